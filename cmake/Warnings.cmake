@@ -1,0 +1,15 @@
+# Warnings are errors on our own code only; third-party headers come in as SYSTEM.
+function(ecm_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+    -Wno-missing-field-initializers)
+endfunction()
+
+# Sources of a layer are every .cpp under its folders, so adding a file needs no CMake edit.
+function(ecm_glob_sources out)
+  set(files)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()

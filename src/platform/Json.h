@@ -1,0 +1,27 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using Json = nlohmann::json;
+
+namespace json {
+
+// Parses text without throwing: text that is not JSON reads as an empty object. Depth is capped
+// so that hostile nesting cannot exhaust the stack.
+Json parse(std::string_view text);
+// Like parse, but tells failure apart: null when the text is not JSON.
+Json parseOrNull(std::string_view text);
+// Compact UTF-8 text; invalid UTF-8 in strings is replaced, so writing never fails.
+std::string dump(const Json& value);
+// The text under a key of an object, when it is a string.
+std::optional<std::string> stringAt(const Json& object, std::string_view key);
+
+inline constexpr int kMaxDepth = 256;
+
+} // namespace json
+} // namespace platform

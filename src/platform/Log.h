@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The system log. Lines go to stderr unless a sink is installed (tests capture them).
+void log(std::string_view line);
+
+using LogSink = std::function<void(const std::string&)>;
+// Installs a sink and returns the previous one; an empty sink restores stderr.
+LogSink setLogSink(LogSink sink);
+
+// Turns every log line off (benchmarks); the sink is not called either.
+void setLogEnabled(bool enabled);
+
+// A description of the calling thread for trace lines.
+std::string currentThreadDescription();
+
+} // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/Clock.h"
+#include "platform/GenericError.h"
+#include "platform/Json.h"
+#include "util/Color.h"
+
+// Class-level helpers used everywhere: trace log, generic error, string tests and the value
+// choosers of record conversion, colours, web addresses, time stamps and date texts, local
+// notifications. Stateless; safe on any thread. Platform services come from platform::current().
+class MyUtils {
+public:
+    MyUtils() = delete;
+
+    // Logging and errors
+    static void logCurrentMethod(std::string_view text);
+    static platform::GenericError createGenericErrorWithCode(int code);
+
+    // String tests and value choosers
+    static bool isStringEmptyOrNull(const std::optional<std::string>& text);
+    static std::string setCorrectValue_String(const std::optional<std::string>& newValue,
+                                              const std::string& old);
+    static std::int64_t setCorrectValue_Number(const std::optional<std::int64_t>& newValue,
+                                               std::int64_t old);
+    static double setCorrectValue_Number(const std::optional<double>& newValue, double old);
+    static std::string setCorrectValue_String_NotEmpty(const std::optional<std::string>& newValue,
+                                                       const std::string& old);
+    static std::int64_t setCorrectValue_Number_Not0(const std::optional<std::int64_t>& newValue,
+                                                    std::int64_t old);
+    // What a cloud value under a text key gives: a text as it is, a number as its decimal text;
+    // null, booleans, arrays and objects are unusable (nullopt).
+    static std::optional<std::string> textFromJson(const platform::Json& value);
+    // A cloud value under a number key: integers as they are, other numbers truncated, numeric
+    // text parsed; anything else is unusable.
+    static std::optional<std::int64_t> integerFromJson(const platform::Json& value);
+
+    // Colours and web
+    static util::Color colorFromHexString(std::string_view text);
+    // Opens an http or https address in the browser; see the implementation for the encoding.
+    // Returns whether an address was handed to the browser.
+    static bool openUrlOnBrowser(const std::string& text);
+    // The encoding step of openUrlOnBrowser: prefix and percent-encoding; nullopt when the
+    // result is not an http or https address.
+    static std::optional<std::string> browserUrlFor(const std::string& text);
+
+    // Time stamps and date texts
+    static std::string getCurrentTimestampString();
+    static std::int64_t getCurrentTimestampNumber();
+    static platform::TimePoint getTodayMidnightTime();
+    static std::string getCurrentTimeForEvents();
+    static std::string getStartTimeForEventsByYear(int year);
+    static std::string getEndTimeForEventsByYear(int year);
+
+    // Local notifications
+    static void setLocalNotificationWithId(const std::string& identifier, platform::TimePoint date,
+                                           const std::string& title, const std::string& message,
+                                           bool dailyRepetitions);
+    static void removeLocalNotificationWithId(const std::string& identifier);
+
+    // Files
+    static void removeFile(const std::filesystem::path& path);
+
+    // Helpers kept for completeness of the set (no caller in the app).
+    static std::string stringFromTimeInterval(double seconds);
+    static std::string stringMinutesFromTimeInterval(double seconds);
+    static std::string stringDayFromTimeInterval(double seconds);
+    static std::string stringHoursFromTimeInterval(double seconds);
+    static std::string minutesHours(platform::TimePoint date);
+    static std::string dayMinutesHours(platform::TimePoint date);
+    static std::string dayLongMinutesHours(platform::TimePoint date);
+    static std::string dayMonthYear(platform::TimePoint date);
+    static std::string hourDayMonth(platform::TimePoint date);
+    static std::string hourDayMonthYear(platform::TimePoint date);
+    static std::string timeFromNowToString(platform::TimePoint date);
+    static std::string getCurrentTime();
+    static platform::TimePoint getDateFromTimestamp(std::int64_t milliseconds);
+    static std::string getDefaultLanguage();
+    static std::string trimLowerString(const std::optional<std::string>& text);
+    static platform::Json getJsonString(const platform::Json& dictionary, const std::string& key);
+    static platform::Json getJsonBoolean(const platform::Json& dictionary, const std::string& key);
+    static platform::Json getJsonNumber(const platform::Json& dictionary, const std::string& key);
+    static platform::Json getJsonDate(const platform::Json& dictionary, const std::string& key);
+    // Opens the maps search page on a place name and coordinate.
+    static bool openMapAddressName(const std::string& name, double latitude, double longitude);
+};
