@@ -1,0 +1,75 @@
+#include "services/MyApp.h"
+
+#include <mutex>
+
+#include "services/MyDataManager.h"
+#include "services/MyPushManager.h"
+#include "store/MyCoreDataManager.h"
+#include "store/MyDBManager.h"
+#include "sync/MyNetworkManager.h"
+
+namespace {
+
+// Accessors may be reached from background queues once listeners run; the guard makes every
+// caller get the same object whoever comes first.
+std::mutex slotsMutex;
+
+struct Slots {
+    std::shared_ptr<MyDataManager> data;
+    std::shared_ptr<MyCoreDataManager> coreData;
+    std::shared_ptr<MyDBManager> db;
+    std::shared_ptr<MyNetworkManager> network;
+    std::shared_ptr<MyPushManager> push;
+};
+
+Slots& slots() {
+    static Slots s;
+    return s;
+}
+
+template <typename T> std::shared_ptr<T> getOrCreate(std::shared_ptr<T> Slots::*member) {
+    std::lock_guard lock(slotsMutex);
+    auto& slot = slots().*member;
+    if (!slot) slot = std::make_shared<T>();
+    return slot;
+}
+
+template <typename T> void setSlot(std::shared_ptr<T> Slots::*member, std::shared_ptr<T> m) {
+    std::lock_guard lock(slotsMutex);
+    slots().*member = std::move(m);
+}
+
+} // namespace
+
+std::shared_ptr<MyDataManager> MyApp::dataManager() { return getOrCreate(&Slots::data); }
+std::shared_ptr<MyCoreDataManager> MyApp::coreDataManager() { return getOrCreate(&Slots::coreData); }
+std::shared_ptr<MyDBManager> MyApp::dbManager() { return getOrCreate(&Slots::db); }
+std::shared_ptr<MyNetworkManager> MyApp::networkManager() { return getOrCreate(&Slots::network); }
+std::shared_ptr<MyPushManager> MyApp::pushManager() { return getOrCreate(&Slots::push); }
+
+void MyApp::configure() {
+    dataManager()->initialize();
+    coreDataManager()->initialize();
+    dbManager()->initialize();
+    networkManager()->initialize();
+    pushManager()->initialize();
+}
+
+void MyApp::setDataManager(std::shared_ptr<MyDataManager> m) { setSlot(&Slots::data, std::move(m)); }
+void MyApp::setCoreDataManager(std::shared_ptr<MyCoreDataManager> m) {
+    setSlot(&Slots::coreData, std::move(m));
+}
+void MyApp::setDBManager(std::shared_ptr<MyDBManager> m) { setSlot(&Slots::db, std::move(m)); }
+void MyApp::setNetworkManager(std::shared_ptr<MyNetworkManager> m) {
+    setSlot(&Slots::network, std::move(m));
+}
+void MyApp::setPushManager(std::shared_ptr<MyPushManager> m) { setSlot(&Slots::push, std::move(m)); }
+
+void MyApp::resetForTests() {
+    Slots old;
+    {
+        std::lock_guard lock(slotsMutex);
+        std::swap(old, slots());
+    }
+    // old's managers are released here, outside the lock.
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// Placeholder until its layer lands: created and started by MyApp.
+class MyDBManager {
+public:
+    void initialize() {}
+};
