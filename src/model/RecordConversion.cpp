@@ -23,6 +23,10 @@ std::int64_t chooseNumber(const Json& value, std::int64_t old) {
     return MyUtils::setCorrectValue_Number(MyUtils::integerFromJson(value), old);
 }
 
+bool hasId(const std::string& id) {
+    return !MyUtils::isStringEmptyOrNull(id);
+}
+
 Json parseDictionary(std::string_view json) {
     return platform::json::parse(json);
 }

@@ -47,6 +47,8 @@ const platform::Json* valueAt(const platform::Json& dictionary, std::string_view
 std::string chooseText(const platform::Json& value, Chooser chooser, const std::string& old);
 std::int64_t chooseNumber(const platform::Json& value, std::int64_t old);
 
+bool hasId(const std::string& id);
+
 template <class Part, std::size_t N>
 void readFields(Part& part, const platform::Json& dictionary,
                 const std::array<Field<Part>, N>& fields) {
@@ -69,6 +71,34 @@ platform::Json writeFields(const Part& part, const std::array<Field<Part>, N>& f
             dictionary[std::string(field.key)] = part.*field.text;
         else
             dictionary[std::string(field.key)] = part.*field.number;
+    }
+    return dictionary;
+}
+
+// The elements of a news list's dictionary, in the dictionary's order. Each takes its id from its
+// own dictionary and remembers the key it stood under.
+template <class Element> std::vector<Element> readElements(const platform::Json& dictionary) {
+    std::vector<Element> elements;
+    if (!dictionary.is_object()) return elements;
+    elements.reserve(dictionary.size());
+    for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+        Element element;
+        element.cloudKey = it.key();
+        element.setFromDictionary(it.value());
+        elements.push_back(std::move(element));
+    }
+    return elements;
+}
+
+// Each element under its id, or under the key it came with when it has none, so elements
+// without ids do not collapse into one; an element whose key equals an earlier one replaces it.
+template <class Element>
+platform::Json writeElements(const std::vector<Element>& elements, std::string Element::*id,
+                             std::string_view mode) {
+    platform::Json dictionary = platform::Json::object();
+    for (const auto& element : elements) {
+        const std::string& key = hasId(element.*id) ? element.*id : element.cloudKey;
+        dictionary[key] = element.getDictionary(mode);
     }
     return dictionary;
 }
