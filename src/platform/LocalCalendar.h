@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/Clock.h"
 
 namespace platform {
 
