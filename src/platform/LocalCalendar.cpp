@@ -46,6 +46,8 @@ icu::Calendar& calendarFor(const std::string& zone) {
         slot->setLenient(true);
         // A wall time that a daylight-saving change skips means the first instant after the gap.
         slot->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+        // One that it repeats means the first of the two, so a day starts at its first midnight.
+        slot->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     }
     return *slot;
 }
@@ -66,7 +68,9 @@ icu::SimpleDateFormat* formatFor(const std::string& zone, const std::string& loc
         if (fixed) {
             // Gregorian calendar whatever the user's region says.
             UErrorCode s2 = U_ZERO_ERROR;
-            fmt->adoptCalendar(new icu::GregorianCalendar(makeZone(zone), loc, s2));
+            auto* gregorian = new icu::GregorianCalendar(makeZone(zone), loc, s2);
+            gregorian->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+            fmt->adoptCalendar(gregorian);
             fmt->setLenient(false);
         } else {
             fmt->adoptTimeZone(makeZone(zone));
