@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::string_view kMapSearchUrl = "https://www.openstreetmap.org/search?query=";
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -46,12 +44,6 @@ std::optional<double> numberAfterKey(std::string_view text,
     return value;
 }
 
-std::string decimal(double value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : "0";
-}
-
 } // namespace
 
 MyUtilsGeo::Location MyUtilsGeo::locationFromGeocodingAnswer(std::string_view answer) {
@@ -76,14 +68,8 @@ MyUtilsGeo::Location MyUtilsGeo::getLocationFromAddressString(const std::string&
     return locationFromGeocodingAnswer(answer.value());
 }
 
-std::string MyUtilsGeo::mapUrlFor(const std::string& name, Location where) {
-    std::string url = std::string(kMapSearchUrl) + platform::http::encodeComponent(name);
-    if (where != Location{})
-        url += "#map=17/" + decimal(where.latitude) + "/" + decimal(where.longitude);
-    return url;
-}
-
 bool MyUtilsGeo::openMapAddressName(const std::string& name) {
     MyUtils::logCurrentMethod("MyUtils:openMapAddressName");
-    return platform::current().urlOpener->open(mapUrlFor(name, getLocationFromAddressString(name)));
+    auto where = getLocationFromAddressString(name);
+    return MyUtils::openMapAddressName(name, where.latitude, where.longitude);
 }

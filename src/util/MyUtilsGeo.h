@@ -28,10 +28,8 @@ public:
     // spacing and whether the number is quoted; a number not found reads as 0.
     static Location locationFromGeocodingAnswer(std::string_view answer);
 
-    // Geocodes the name and opens the maps page there; with no coordinate it opens the search
-    // for the name alone. Returns whether an address was handed to the desktop.
+    // Geocodes the name and opens the maps page there (MyUtils::openMapAddressName); with no
+    // coordinate the page searches for the name alone. Returns whether an address was handed
+    // to the desktop.
     static bool openMapAddressName(const std::string& name);
-    // The maps page for a place: a search for its name, centred on the coordinate when there
-    // is one (not (0, 0)).
-    static std::string mapUrlFor(const std::string& name, Location where);
 };

@@ -79,7 +79,7 @@ TEST_F(MyUtilsGeoService, OpensTheMapsPageOnThePlaceOrSearchesTheNameAlone) {
     EXPECT_TRUE(MyUtilsGeo::openMapAddressName("Via Ignota"));
     EXPECT_EQ(opened(), (std::vector<std::string>{
                             "https://www.openstreetmap.org/search?query=Piazza%20Duomo"
-                            "#map=17/45.4641/9.1919",
+                            "#map=17/45.464100/9.191900",
                             "https://www.openstreetmap.org/search?query=Via%20Ignota",
                         }));
 }
