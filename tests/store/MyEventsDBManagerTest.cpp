@@ -1,16 +1,16 @@
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <set>
-#include <thread>
+#include "store/MyEventsDBManager.h"
 
 #include "StoreFixture.h"
 #include "model/RecordConversion.h"
-#include "store/MyEventsDBManager.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using platform::Json;
 
@@ -38,7 +38,8 @@ Json post(long long id, const std::string& status, const std::string& start,
 
 std::vector<std::string> ids(const std::vector<MyEvent>& events) {
     std::vector<std::string> out;
-    for (const auto& e : events) out.push_back(e.details.eventId);
+    for (const auto& e : events)
+        out.push_back(e.details.eventId);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -149,11 +150,11 @@ TEST_F(EventsStore, YearHoldsEveryStartDayOfTheYearAndOnlyFinishedListedEvents) 
         const char* end;
     };
     const Case cases[] = {
-        {1, "publish", "20221231", ""},         // the year before
-        {2, "publish", "20230101", ""},         // first day
-        {3, "future", "20231231", "20240102"},  // last day, ends in the next year
-        {4, "publish", "20240101", ""},         // the year after
-        {5, "draft", "20230601", "20230602"},   // over, but not listed
+        {1, "publish", "20221231", ""},           // the year before
+        {2, "publish", "20230101", ""},           // first day
+        {3, "future", "20231231", "20240102"},    // last day, ends in the next year
+        {4, "publish", "20240101", ""},           // the year after
+        {5, "draft", "20230601", "20230602"},     // over, but not listed
         {6, "publish", "20230701", "2023-07-02"}, // end date that does not read
     };
     for (const auto& c : cases)
@@ -161,7 +162,8 @@ TEST_F(EventsStore, YearHoldsEveryStartDayOfTheYearAndOnlyFinishedListedEvents) 
 
     auto rowIds = [&](int year) {
         std::vector<std::string> out;
-        for (const auto& r : events()->getAllDBEventsByYear(year)) out.push_back(*r->eventId());
+        for (const auto& r : events()->getAllDBEventsByYear(year))
+            out.push_back(*r->eventId());
         std::sort(out.begin(), out.end());
         return out;
     };
@@ -192,7 +194,8 @@ TEST_F(EventsStore, TwoThreadsUpsertingTheSameIdsLeaveOneRowEach) {
     constexpr int kIds = 40;
     auto run = [&](const std::string& title) {
         for (int i = 0; i < kIds; ++i)
-            manager->insertUpdateEvent(std::to_string(i), post(i, "publish", "20240601", "", title));
+            manager->insertUpdateEvent(std::to_string(i),
+                                       post(i, "publish", "20240601", "", title));
     };
     std::thread a(run, "a"), b(run, "b");
     a.join();
@@ -200,7 +203,8 @@ TEST_F(EventsStore, TwoThreadsUpsertingTheSameIdsLeaveOneRowEach) {
     auto rows = core()->fetchAllEntitiesOfType("DB_Events");
     ASSERT_EQ(rows->size(), static_cast<std::size_t>(kIds));
     std::set<std::string> seen;
-    for (const auto& r : *rows) seen.insert(*std::dynamic_pointer_cast<DB_Events>(r)->eventId());
+    for (const auto& r : *rows)
+        seen.insert(*std::dynamic_pointer_cast<DB_Events>(r)->eventId());
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kIds));
 }
 
@@ -216,8 +220,8 @@ TEST_F(EventsStore, KillDuringUpsertsLeavesAStoreThatOpensWithoutDuplicates) {
         auto manager = db()->eventsDBManager();
         for (long long i = 0;; ++i) {
             long long id = i % 25;
-            manager->insertUpdateEvent(std::to_string(id),
-                                       post(id, "publish", "20240601", "", "run " + std::to_string(i)));
+            manager->insertUpdateEvent(std::to_string(id), post(id, "publish", "20240601", "",
+                                                                "run " + std::to_string(i)));
             char tick = 1;
             if (write(progress[1], &tick, 1) != 1) _exit(2);
         }
@@ -242,7 +246,8 @@ TEST_F(EventsStore, KillDuringUpsertsLeavesAStoreThatOpensWithoutDuplicates) {
     ASSERT_TRUE(rows.has_value());
     EXPECT_FALSE(log_.contains("Error setting up database"));
     std::set<std::string> seen;
-    for (const auto& r : *rows) seen.insert(*std::dynamic_pointer_cast<DB_Events>(r)->eventId());
+    for (const auto& r : *rows)
+        seen.insert(*std::dynamic_pointer_cast<DB_Events>(r)->eventId());
     EXPECT_EQ(rows->size(), 25u);
     EXPECT_EQ(seen.size(), 25u);
     // The store takes writes again.
