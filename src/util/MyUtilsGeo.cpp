@@ -65,7 +65,7 @@ MyUtilsGeo::Location MyUtilsGeo::getLocationFromAddressString(const std::string&
         platform::log("MyUtils:getLocationFromAddressString: " + answer.error().message);
         return {};
     }
-    return locationFromGeocodingAnswer(answer.value());
+    return locationFromGeocodingAnswer(platform::http::toText(answer.value()));
 }
 
 bool MyUtilsGeo::openMapAddressName(const std::string& name) {

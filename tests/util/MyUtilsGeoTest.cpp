@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-using platform::http::Bytes;
 using platform::http::FakeHttpClient;
+using platform::http::toBytes;
 using Location = MyUtilsGeo::Location;
 
 namespace {
@@ -58,12 +58,13 @@ protected:
 TEST_F(MyUtilsGeoService, AsksTheConfiguredEndpointWithTheEncodedAddress) {
     const std::string base(MyUtilsGeo::kDefaultGeocodingUrl);
     http->respond(base + "Via%20Roma%201%2C%20Roma%20%26%20dintorni",
-                  Bytes(R"([{"lat":"41.9","lon":"12.5"}])"));
+                  toBytes(R"([{"lat":"41.9","lon":"12.5"}])"));
     EXPECT_EQ(MyUtilsGeo::getLocationFromAddressString("Via Roma 1, Roma & dintorni"),
               (Location{41.9, 12.5}));
 
     scoped.get().settings->setString(MyUtilsGeo::kGeocodingUrlKey, "http://geo.test/find?address=");
-    http->respond("http://geo.test/find?address=Milano", Bytes(R"({"lat" : 45.46, "lng" : 9.19})"));
+    http->respond("http://geo.test/find?address=Milano",
+                  toBytes(R"({"lat" : 45.46, "lng" : 9.19})"));
     EXPECT_EQ(MyUtilsGeo::getLocationFromAddressString("Milano"), (Location{45.46, 9.19}));
 
     // A failed read and a blank name give (0, 0); a blank name asks nothing.
@@ -74,7 +75,7 @@ TEST_F(MyUtilsGeoService, AsksTheConfiguredEndpointWithTheEncodedAddress) {
 
 TEST_F(MyUtilsGeoService, OpensTheMapsPageOnThePlaceOrSearchesTheNameAlone) {
     const std::string base(MyUtilsGeo::kDefaultGeocodingUrl);
-    http->respond(base + "Piazza%20Duomo", Bytes(R"([{"lat":"45.4641","lon":"9.1919"}])"));
+    http->respond(base + "Piazza%20Duomo", toBytes(R"([{"lat":"45.4641","lon":"9.1919"}])"));
     EXPECT_TRUE(MyUtilsGeo::openMapAddressName("Piazza Duomo"));
     EXPECT_TRUE(MyUtilsGeo::openMapAddressName("Via Ignota"));
     EXPECT_EQ(opened(), (std::vector<std::string>{
