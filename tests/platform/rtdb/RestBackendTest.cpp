@@ -308,3 +308,19 @@ TEST_F(RestBackendTest, SingleReadFailuresReachTheCancelCallback) {
     ASSERT_TRUE(platform.waitFor([&] { return error.has_value(); }));
     EXPECT_EQ(error->code, ErrorCode::NetworkError);
 }
+
+TEST(RestBackendAddress, ATokenOverPlainHttpToAnotherMachineIsWarnedAbout) {
+    TestPlatform platform;
+    LogCapture log;
+    RestOptions options = fastOptions(platform.dir / "cache");
+    options.authToken = kToken;
+    RestBackend local("http://127.0.0.1:9/", options);
+    EXPECT_FALSE(log.contains("unencrypted"));
+    RestBackend remote("http://db.example.invalid", options);
+    EXPECT_TRUE(log.contains("unencrypted"));
+    EXPECT_FALSE(log.contains("s3cret"));
+    EXPECT_EQ(local.requestUrl(QuerySpec{}, false), "http://127.0.0.1:9/.json");
+    EXPECT_EQ(remote.locationText("a b/c"), "http://db.example.invalid/a b/c");
+    EXPECT_EQ(remote.requestUrl(QuerySpec{"a b/c", "", std::string("k"), {}}, false),
+              "http://db.example.invalid/a%20b/c.json?orderBy=%22%24key%22&startAt=%22k%22");
+}
