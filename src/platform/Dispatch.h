@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-#include "platform/Clock.h"
 
 namespace platform {
 
@@ -42,7 +42,8 @@ class MainLoop : public Queue {
 public:
     // Runs the task once after the delay.
     virtual TimerHandle after(Milliseconds delay, Task task) = 0;
-    // Runs the task every interval until cancelled.
+    // Runs the task every interval until cancelled. Runs missed while the loop was busy are not
+    // made up: the timer runs once late, then keeps its original phase.
     virtual TimerHandle every(Milliseconds interval, Task task) = 0;
 };
 
@@ -107,6 +108,7 @@ public:
     void quit();
 
 private:
+    void wake();
     std::shared_ptr<SystemClock> clock_;
     TimerSet timers_;
     mutable std::mutex mutex_;
