@@ -127,6 +127,7 @@ std::string MailComposer::mailtoUrl(const std::string& recipient, const std::str
 }
 
 void MailComposer::send() {
+    if (finished_) return;
     const std::string url =
         mailtoUrl(recipient().toStdString(), subject().toStdString(), body().toStdString());
     auto opener = platform::current().urlOpener;

@@ -105,7 +105,7 @@ void TableViewCell::prepareForReuse() {
 void TableViewCell::layoutSubviews() {
     textLabel_->setVisible(!textLabel_->text().isEmpty());
     detailTextLabel_->setVisible(!detailTextLabel_->text().isEmpty());
-    textBox_->setVisible(textLabel_->isVisibleTo(this) || detailTextLabel_->isVisibleTo(this));
+    textBox_->setVisible(!textLabel_->isHidden() || !detailTextLabel_->isHidden());
     imageView_->setVisible(imageView_->hasImage());
     contentView_->setVisible(contentView_->layout() != nullptr);
     accessoryMark_->setVisible(!accessoryView_ && accessoryType_ != AccessoryType::None);

@@ -17,7 +17,7 @@ Window::Window(QWidget* parent) : QWidget(parent) {
     setObjectName("window");
     setAttribute(Qt::WA_StyledBackground, true);
     resize(kPhoneWidth, kPhoneHeight);
-    setMinimumSize(320, 480);
+    setMinimumSize(320, 320);
     setTintColor(QColor("#e30a0a"));
     setBackgroundColor(Qt::white);
     auto* rotateShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
