@@ -56,9 +56,13 @@ Task TimerSet::takeDue(TimePoint now) {
         auto due = it->first;
         queue_.erase(it);
         if (entry->repeating) {
-            // A repeating timer keeps its phase; a step that is zero would spin.
+            // A repeating timer keeps its phase; a step that is zero would spin. Fire times
+            // missed while the loop was busy are dropped: one late run, then the next one due
+            // after now, instead of a burst of catch-up runs.
             auto step = std::max(entry->interval, Milliseconds(1));
-            queue_.emplace(due + step, entry);
+            auto next = due + step;
+            if (next <= now) next += step * ((now - next) / step + 1);
+            queue_.emplace(next, entry);
         }
         // The task runs outside the lock and checks cancellation right before running.
         return [entry] {
@@ -85,7 +89,9 @@ void ManualMainLoop::post(Task task) {
     cv_.notify_all();
 }
 
-bool ManualMainLoop::isCurrent() const { return std::this_thread::get_id() == owner_; }
+bool ManualMainLoop::isCurrent() const {
+    return std::this_thread::get_id() == owner_;
+}
 
 TimerHandle ManualMainLoop::after(Milliseconds delay, Task task) {
     return timers_.add(clock_->now() + delay, delay, false, std::move(task));
@@ -126,7 +132,8 @@ void ManualMainLoop::advance(Milliseconds d) {
     runPending();
 }
 
-bool ManualMainLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+bool ManualMainLoop::runUntil(const std::function<bool()>& done,
+                              std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         runPending();
@@ -156,14 +163,21 @@ bool RunLoop::isCurrent() const {
 
 TimerHandle RunLoop::after(Milliseconds delay, Task task) {
     auto handle = timers_.add(clock_->now() + delay, delay, false, std::move(task));
-    cv_.notify_all();
+    wake();
     return handle;
 }
 
 TimerHandle RunLoop::every(Milliseconds interval, Task task) {
     auto handle = timers_.add(clock_->now() + interval, interval, true, std::move(task));
-    cv_.notify_all();
+    wake();
     return handle;
+}
+
+void RunLoop::wake() {
+    // Taking the loop's lock orders this after the loop's look at the timers: either the loop
+    // sees the new timer, or it is already waiting and gets the notification.
+    { std::lock_guard lock(mutex_); }
+    cv_.notify_all();
 }
 
 void RunLoop::run() {
@@ -192,7 +206,8 @@ void RunLoop::run() {
         auto next = timers_.nextDue();
         auto wait = std::chrono::milliseconds(50);
         if (next) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*next - clock_->now());
+            // Rounded up, so a timer due within the next millisecond is not polled in a spin.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - clock_->now());
             wait = std::clamp(left, std::chrono::milliseconds(0), wait);
         }
         cv_.wait_for(lock, wait);
@@ -215,7 +230,8 @@ thread_local const ThreadPoolQueue* currentPool = nullptr;
 
 ThreadPoolQueue::ThreadPoolQueue(unsigned threads) {
     if (threads == 0) threads = 1;
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < threads; ++i)
+        workers_.emplace_back([this] { work(); });
 }
 
 ThreadPoolQueue::~ThreadPoolQueue() {
@@ -224,7 +240,8 @@ ThreadPoolQueue::~ThreadPoolQueue() {
         stopping_ = true;
     }
     cv_.notify_all();
-    for (auto& t : workers_) t.join();
+    for (auto& t : workers_)
+        t.join();
 }
 
 void ThreadPoolQueue::post(Task task) {
@@ -235,7 +252,9 @@ void ThreadPoolQueue::post(Task task) {
     cv_.notify_one();
 }
 
-bool ThreadPoolQueue::isCurrent() const { return currentPool == this; }
+bool ThreadPoolQueue::isCurrent() const {
+    return currentPool == this;
+}
 
 void ThreadPoolQueue::waitIdle() {
     std::unique_lock lock(mutex_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-#include "platform/Clock.h"
 
 namespace platform {
 
@@ -107,6 +107,7 @@ public:
     void quit();
 
 private:
+    void wake();
     std::shared_ptr<SystemClock> clock_;
     TimerSet timers_;
     mutable std::mutex mutex_;

@@ -15,8 +15,12 @@ namespace {
 
 using icu::UnicodeString;
 
-UDate toUDate(TimePoint t) { return static_cast<UDate>(toMillis(t)); }
-TimePoint fromUDate(UDate d) { return fromMillis(static_cast<std::int64_t>(d)); }
+UDate toUDate(TimePoint t) {
+    return static_cast<UDate>(toMillis(t));
+}
+TimePoint fromUDate(UDate d) {
+    return fromMillis(static_cast<std::int64_t>(d));
+}
 
 icu::TimeZone* makeZone(const std::string& id) {
     if (id.empty()) return icu::TimeZone::createDefault();
@@ -40,28 +44,33 @@ icu::Calendar& calendarFor(const std::string& zone) {
         slot = std::make_unique<icu::GregorianCalendar>(makeZone(zone), icu::Locale("en_US_POSIX"),
                                                         status);
         slot->setLenient(true);
+        // A wall time that a daylight-saving change skips means the first instant after the gap.
+        slot->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+        // One that it repeats means the first of the two, so a day starts at its first midnight.
+        slot->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     }
     return *slot;
 }
 
 icu::SimpleDateFormat* formatFor(const std::string& zone, const std::string& locale,
                                  std::string_view pattern, bool fixed) {
-    std::string key = zone + '\x1f' + (fixed ? std::string("#posix") : locale) + '\x1f' +
-                      std::string(pattern);
+    std::string key =
+        zone + '\x1f' + (fixed ? std::string("#posix") : locale) + '\x1f' + std::string(pattern);
     auto& slot = cache().formats[key];
     if (!slot) {
         UErrorCode status = U_ZERO_ERROR;
-        icu::Locale loc = fixed ? icu::Locale("en_US_POSIX")
-                                : (locale.empty() ? icu::Locale::getDefault()
-                                                  : icu::Locale(locale.c_str()));
+        icu::Locale loc =
+            fixed ? icu::Locale("en_US_POSIX")
+                  : (locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str()));
         auto fmt = std::make_unique<icu::SimpleDateFormat>(
-            UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), pattern.size())), loc,
-            status);
+            UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), pattern.size())), loc, status);
         if (U_FAILURE(status)) return nullptr;
         if (fixed) {
             // Gregorian calendar whatever the user's region says.
             UErrorCode s2 = U_ZERO_ERROR;
-            fmt->adoptCalendar(new icu::GregorianCalendar(makeZone(zone), loc, s2));
+            auto* gregorian = new icu::GregorianCalendar(makeZone(zone), loc, s2);
+            gregorian->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+            fmt->adoptCalendar(gregorian);
             fmt->setLenient(false);
         } else {
             fmt->adoptTimeZone(makeZone(zone));

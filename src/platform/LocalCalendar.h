@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/Clock.h"
 
 namespace platform {
 
@@ -34,7 +34,8 @@ public:
 
     TimePoint startOfDay(TimePoint t) const;
     DateComponents components(TimePoint t) const;
-    // The instant of these local fields; in a daylight-saving gap, the instant just after it.
+    // The instant of these local fields; in a daylight-saving gap, the instant just after it; in
+    // a repeated hour, the first of the two.
     TimePoint fromComponents(const DateComponents& c) const;
     // Adds whole calendar days, keeping the local time of day.
     TimePoint addDays(TimePoint t, int days) const;

@@ -39,12 +39,15 @@ LogSink setLogSink(LogSink sink) {
     return previous;
 }
 
-void setLogEnabled(bool enabled) { enabledFlag.store(enabled); }
+void setLogEnabled(bool enabled) {
+    enabledFlag.store(enabled);
+}
 
 std::string currentThreadDescription() {
     std::ostringstream out;
     auto id = std::this_thread::get_id();
-    out << "<Thread " << id << ">{name = " << (id == mainThreadId.load() ? "main" : "(null)") << "}";
+    out << "<Thread " << id << ">{name = " << (id == mainThreadId.load() ? "main" : "(null)")
+        << "}";
     return out.str();
 }
 

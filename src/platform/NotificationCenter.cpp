@@ -14,17 +14,26 @@ NotificationCenter::Token NotificationCenter::addObserver(std::string name, Call
 }
 
 void NotificationCenter::removeObserver(Token token) {
-    std::unique_lock lock(mutex_);
-    auto self = std::this_thread::get_id();
-    done_.wait(lock, [&] {
+    std::shared_ptr<Callback> dropped;
+    {
+        std::unique_lock lock(mutex_);
+        auto self = std::this_thread::get_id();
+        done_.wait(lock, [&] {
+            auto it = observers_.find(token);
+            if (it == observers_.end()) return true;
+            const auto& on = it->second.runningOn;
+            // A removal from inside the callback returns at once: waiting for our own run would
+            // never end, and two threads inside the same callback would wait for each other.
+            return it->second.running == 0 || std::find(on.begin(), on.end(), self) != on.end();
+        });
         auto it = observers_.find(token);
-        if (it == observers_.end()) return true;
-        auto& on = it->second.runningOn;
-        // Waiting for our own running callback would never end.
-        bool onlySelf = std::all_of(on.begin(), on.end(), [&](auto id) { return id == self; });
-        return it->second.running == 0 || onlySelf;
-    });
-    observers_.erase(token);
+        if (it == observers_.end()) return;
+        dropped = std::move(it->second.callback);
+        observers_.erase(it);
+    }
+    // The callback's captures are destroyed outside the lock: their destructors may remove
+    // other observers.
+    dropped.reset();
 }
 
 void NotificationCenter::post(const std::string& name, const Json& userInfo) {

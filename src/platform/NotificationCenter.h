@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Json.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -9,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/Json.h"
 
 namespace platform {
 

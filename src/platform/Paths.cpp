@@ -1,13 +1,17 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <pwd.h>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -19,9 +23,17 @@ fs::path envPath(const char* name) {
     if (v && *v) return fs::path(v);
     return {};
 }
+// The XDG variables count only when they hold an absolute path.
+fs::path xdgPath(const char* name) {
+    auto p = envPath(name);
+    return p.is_absolute() ? p : fs::path();
+}
 fs::path home() {
     auto h = envPath("HOME");
-    return h.empty() ? fs::temp_directory_path() : h;
+    if (!h.empty()) return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
+        return fs::path(pw->pw_dir);
+    return fs::temp_directory_path();
 }
 constexpr const char* kAppFolder = "ecm-catalogue";
 } // namespace
@@ -29,11 +41,11 @@ constexpr const char* kAppFolder = "ecm-catalogue";
 Paths Paths::fromEnvironment() {
     auto root = envPath("ECM_CATALOGUE_HOME");
     if (!root.empty()) return Paths(root);
-    auto data = envPath("XDG_DATA_HOME");
+    auto data = xdgPath("XDG_DATA_HOME");
     if (data.empty()) data = home() / ".local" / "share";
-    auto cache = envPath("XDG_CACHE_HOME");
+    auto cache = xdgPath("XDG_CACHE_HOME");
     if (cache.empty()) cache = home() / ".cache";
-    auto config = envPath("XDG_CONFIG_HOME");
+    auto config = xdgPath("XDG_CONFIG_HOME");
     if (config.empty()) config = home() / ".config";
     return Paths(data / kAppFolder / "documents", cache / kAppFolder, data / kAppFolder / "support",
                  config / kAppFolder);
@@ -52,10 +64,18 @@ fs::path Paths::ensure(const fs::path& p) {
     return p;
 }
 
-fs::path Paths::documents() const { return ensure(documents_); }
-fs::path Paths::caches() const { return ensure(caches_); }
-fs::path Paths::applicationSupport() const { return ensure(support_); }
-fs::path Paths::config() const { return ensure(config_); }
+fs::path Paths::documents() const {
+    return ensure(documents_);
+}
+fs::path Paths::caches() const {
+    return ensure(caches_);
+}
+fs::path Paths::applicationSupport() const {
+    return ensure(support_);
+}
+fs::path Paths::config() const {
+    return ensure(config_);
+}
 
 fs::path Paths::resources() {
     auto dir = envPath("ECM_CATALOGUE_RESOURCES");
@@ -68,9 +88,11 @@ std::optional<std::string> writeFileAtomically(const fs::path& target, std::stri
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     fs::path temp = target;
-    temp += ".tmp-" + std::to_string(rng());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return "cannot create " + temp.string() + ": " + std::strerror(errno);
+    // A file the user made private stays private after the rewrite.
+    if (struct stat st{}; ::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -85,10 +107,12 @@ std::optional<std::string> writeFileAtomically(const fs::path& target, std::stri
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        std::string err = std::strerror(errno);
+    int syncError = ::fsync(fd) != 0 ? errno : 0;
+    int closeError = ::close(fd) != 0 ? errno : 0;
+    if (syncError || closeError) {
         ::unlink(temp.c_str());
-        return "cannot flush " + temp.string() + ": " + err;
+        return "cannot flush " + temp.string() + ": " +
+               std::strerror(syncError ? syncError : closeError);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         std::string err = std::strerror(errno);
@@ -113,6 +137,23 @@ std::optional<std::string> readFile(const fs::path& path) {
     out << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return std::move(out).str();
+}
+
+void removeStaleTemporaries(const fs::path& target) {
+    std::error_code ec;
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string prefix = target.filename().string() + ".tmp-";
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        bool alive = pid > 0 && (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+                                 errno == EPERM);
+        if (!alive) stale.push_back(it->path());
+    }
+    for (const auto& p : stale)
+        fs::remove(p, ec);
 }
 
 } // namespace platform

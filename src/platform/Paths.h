@@ -38,6 +38,9 @@ private:
 // the target, so a reader sees the old or the new content, never a part. Returns an error text.
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& target,
                                                std::string_view bytes);
+// A writer killed between creating its temporary file and renaming it leaves the temporary
+// behind; this removes those of processes that are gone.
+void removeStaleTemporaries(const std::filesystem::path& target);
 // Reads a whole file; nullopt when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 

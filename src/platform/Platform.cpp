@@ -61,9 +61,12 @@ Platform& current() {
 }
 
 void install(Platform p) {
+    Platform replaced;
     std::lock_guard lock(installMutex);
+    replaced = std::move(slot());
     slot() = std::move(p);
     installed = true;
+    // `replaced` is declared before the lock, so it is destroyed after the lock is released.
 }
 
 ScopedPlatform::ScopedPlatform(Platform p) {
@@ -76,10 +79,17 @@ ScopedPlatform::ScopedPlatform(Platform p) {
 
 ScopedPlatform::~ScopedPlatform() {
     // Drain background work so that no task outlives the services it uses.
-    if (auto pool = std::dynamic_pointer_cast<ThreadPoolQueue>(current().background)) pool->waitIdle();
-    std::lock_guard lock(installMutex);
-    installed = static_cast<bool>(previous_.clock);
-    slot() = std::move(previous_);
+    if (auto pool = std::dynamic_pointer_cast<ThreadPoolQueue>(current().background))
+        pool->waitIdle();
+    Platform ending;
+    {
+        std::lock_guard lock(installMutex);
+        ending = std::move(slot());
+        installed = static_cast<bool>(previous_.clock);
+        slot() = std::move(previous_);
+    }
+    // The ending services are destroyed outside the lock: a pool joining its workers may still
+    // run a task that reaches for current().
 }
 
 } // namespace platform

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/LocalCalendar.h"
@@ -10,6 +8,8 @@
 #include "platform/Settings.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserNotificationCenter.h"
+
+#include <memory>
 
 namespace platform {
 
@@ -36,7 +36,9 @@ struct Platform {
     static Platform makeForTests(const std::filesystem::path& root, TimePoint start,
                                  std::string timeZone = {});
 
-    std::shared_ptr<FakeClock> fakeClock() const { return std::dynamic_pointer_cast<FakeClock>(clock); }
+    std::shared_ptr<FakeClock> fakeClock() const {
+        return std::dynamic_pointer_cast<FakeClock>(clock);
+    }
     std::shared_ptr<ManualMainLoop> manualLoop() const {
         return std::dynamic_pointer_cast<ManualMainLoop>(mainLoop);
     }

@@ -1,19 +1,22 @@
 #include "platform/Settings.h"
 
-#include <chrono>
-
 #include "platform/Log.h"
 #include "platform/Paths.h"
+
+#include <chrono>
 
 namespace fs = std::filesystem;
 
 namespace platform {
 
-Settings::Settings(fs::path file) : file_(std::move(file)) { load(); }
+Settings::Settings(fs::path file) : file_(std::move(file)) {
+    load();
+}
 
 void Settings::load() {
     if (file_.empty()) return;
     std::error_code ec;
+    removeStaleTemporaries(file_);
     if (!fs::exists(file_, ec)) return;
     auto text = readFile(file_);
     Json parsed = text ? json::parseOrNull(*text) : Json();
@@ -28,8 +31,12 @@ void Settings::load() {
     fs::path aside = file_;
     aside += ".corrupt-" + std::to_string(stamp);
     fs::rename(file_, aside, ec);
-    log("Settings: unreadable file " + file_.string() + " kept as " + aside.string() +
-        "; starting with defaults");
+    if (ec)
+        log("Settings: unreadable file " + file_.string() + " could not be kept aside (" +
+            ec.message() + "); starting with defaults");
+    else
+        log("Settings: unreadable file " + file_.string() + " kept as " + aside.string() +
+            "; starting with defaults");
 }
 
 Json Settings::value(std::string_view key) const {
@@ -53,12 +60,16 @@ std::optional<bool> Settings::boolean(std::string_view key) const {
 
 void Settings::setValue(std::string_view key, Json value) {
     std::lock_guard lock(mutex_);
-    if (value.is_null()) values_.erase(std::string(key));
-    else values_[std::string(key)] = std::move(value);
+    if (value.is_null())
+        values_.erase(std::string(key));
+    else
+        values_[std::string(key)] = std::move(value);
     flushLocked();
 }
 
-void Settings::remove(std::string_view key) { setValue(key, Json()); }
+void Settings::remove(std::string_view key) {
+    setValue(key, Json());
+}
 
 void Settings::flushLocked() {
     if (file_.empty()) return;

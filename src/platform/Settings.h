@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/Json.h"
+
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/Json.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 #include "platform/UserNotificationCenter.h"
 
-#include <algorithm>
-
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -50,6 +50,8 @@ std::optional<TimePoint> UserNotificationCenter::nextFireDate(const Notification
                                                               TimePoint from,
                                                               const LocalCalendar& calendar) {
     const auto& c = trigger.components;
+    // Triggers match whole seconds: the second that is under way still counts as now.
+    from = std::chrono::floor<std::chrono::seconds>(from);
     if (!trigger.repeats) {
         TimePoint at = calendar.fromComponents(c);
         if (at < from) return std::nullopt;
@@ -59,8 +61,8 @@ std::optional<TimePoint> UserNotificationCenter::nextFireDate(const Notification
     // copes with a time that a daylight-saving change skips.
     for (int add = 0; add < 3; ++add) {
         auto day = calendar.components(calendar.addDays(calendar.startOfDay(from), add));
-        TimePoint at = calendar.fromComponents({day.year, day.month, day.day, c.hour, c.minute,
-                                                c.second});
+        TimePoint at =
+            calendar.fromComponents({day.year, day.month, day.day, c.hour, c.minute, c.second});
         if (at >= from) return at;
     }
     return std::nullopt;
@@ -76,11 +78,18 @@ PersistentUserNotificationCenter::PersistentUserNotificationCenter(
 }
 
 void PersistentUserNotificationCenter::load() {
+    removeStaleTemporaries(file_);
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;
     auto text = readFile(file_);
-    if (!text) return;
-    Json root = json::parseOrNull(*text);
+    Json root = text ? json::parseOrNull(*text) : Json();
     if (!root.is_object()) {
-        log("UserNotificationCenter: unreadable " + file_.string() + "; starting empty");
+        // Kept aside, so the next save does not destroy what may still be recovered.
+        auto aside = file_;
+        aside += ".corrupt-" + std::to_string(toMillis(std::chrono::system_clock::now()));
+        std::filesystem::rename(file_, aside, ec);
+        log("UserNotificationCenter: unreadable " + file_.string() + " kept as " + aside.string() +
+            "; starting empty");
         return;
     }
     for (const auto& p : root.value("pending", Json::array())) {
@@ -111,12 +120,14 @@ void PersistentUserNotificationCenter::save() const {
         log("UserNotificationCenter: cannot save: " + *err);
 }
 
-std::optional<std::string> PersistentUserNotificationCenter::add(const NotificationRequest& request) {
+std::optional<std::string>
+PersistentUserNotificationCenter::add(const NotificationRequest& request) {
     if (request.identifier.empty()) return std::string("a request needs an identifier");
     auto fire = UserNotificationCenter::nextFireDate(request.trigger, clock_->now(), *calendar_);
     if (!fire) return std::string("the trigger never fires");
     std::lock_guard lock(mutex_);
-    std::erase_if(pending_, [&](const Pending& p) { return p.request.identifier == request.identifier; });
+    std::erase_if(pending_,
+                  [&](const Pending& p) { return p.request.identifier == request.identifier; });
     pending_.push_back({request, *fire});
     save();
     return std::nullopt;
@@ -125,11 +136,13 @@ std::optional<std::string> PersistentUserNotificationCenter::add(const Notificat
 std::vector<NotificationRequest> PersistentUserNotificationCenter::pendingRequests() const {
     std::lock_guard lock(mutex_);
     std::vector<NotificationRequest> out;
-    for (const auto& p : pending_) out.push_back(p.request);
+    for (const auto& p : pending_)
+        out.push_back(p.request);
     return out;
 }
 
-std::vector<DeliveredNotification> PersistentUserNotificationCenter::deliveredNotifications() const {
+std::vector<DeliveredNotification>
+PersistentUserNotificationCenter::deliveredNotifications() const {
     std::lock_guard lock(mutex_);
     return delivered_;
 }
@@ -143,8 +156,9 @@ void PersistentUserNotificationCenter::removePendingRequests(const std::vector<s
 void PersistentUserNotificationCenter::removeDeliveredNotifications(
     const std::vector<std::string>& ids) {
     std::lock_guard lock(mutex_);
-    std::erase_if(delivered_,
-                  [&](const DeliveredNotification& d) { return contains(ids, d.request.identifier); });
+    std::erase_if(delivered_, [&](const DeliveredNotification& d) {
+        return contains(ids, d.request.identifier);
+    });
     save();
 }
 
@@ -174,8 +188,8 @@ std::vector<DeliveredNotification> PersistentUserNotificationCenter::deliverDue(
         out.push_back(d);
         if (p.request.trigger.repeats) {
             // Next day's occurrence after now; missed days are not replayed one by one.
-            auto next = UserNotificationCenter::nextFireDate(p.request.trigger,
-                                                             now + std::chrono::seconds(1), *calendar_);
+            auto next = UserNotificationCenter::nextFireDate(
+                p.request.trigger, now + std::chrono::seconds(1), *calendar_);
             if (next) keep.push_back({p.request, *next});
         }
     }
@@ -186,7 +200,8 @@ std::vector<DeliveredNotification> PersistentUserNotificationCenter::deliverDue(
 
 // --- RecordingUserNotificationCenter ---
 
-std::optional<std::string> RecordingUserNotificationCenter::add(const NotificationRequest& request) {
+std::optional<std::string>
+RecordingUserNotificationCenter::add(const NotificationRequest& request) {
     std::lock_guard lock(mutex_);
     if (failure_) return failure_;
     std::erase_if(pending_, [&](const auto& r) { return r.identifier == request.identifier; });

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/Clock.h"
+#include "platform/LocalCalendar.h"
+
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/Clock.h"
-#include "platform/LocalCalendar.h"
 
 namespace platform {
 

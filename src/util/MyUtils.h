@@ -1,16 +1,17 @@
 #pragma once
 
+#include "platform/Clock.h"
+#include "platform/GenericError.h"
+#include "platform/Image.h"
+#include "platform/Json.h"
+#include "util/Color.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "platform/Clock.h"
-#include "platform/GenericError.h"
-#include "platform/Json.h"
-#include "util/Color.h"
 
 // Class-level helpers used everywhere: trace log, generic error, string tests and the value
 // choosers of record conversion, colours, web addresses, time stamps and date texts, local
@@ -87,6 +88,18 @@ public:
     static platform::Json getJsonBoolean(const platform::Json& dictionary, const std::string& key);
     static platform::Json getJsonNumber(const platform::Json& dictionary, const std::string& key);
     static platform::Json getJsonDate(const platform::Json& dictionary, const std::string& key);
-    // Opens the maps search page on a place name and coordinate.
+    // Opens the maps search page on a place name and coordinate. The page's address is the
+    // setting kMapsSearchUrlKey (the search text is appended, percent-encoded), else the default.
     static bool openMapAddressName(const std::string& name, double latitude, double longitude);
+    // The address openMapAddressName opens; empty when there is neither a name nor a coordinate.
+    static std::string mapsSearchUrlFor(const std::string& name, double latitude, double longitude);
+    static constexpr const char* kMapsSearchUrlKey = "KEY_MAPS_SEARCH_URL";
+    static constexpr const char* kMapsSearchUrlDefault =
+        "https://www.openstreetmap.org/search?query=";
+
+    // The image itself when neither side exceeds maxDim; otherwise scaled so that its longer
+    // side is maxDim, keeping the aspect ratio. The null image when maxDim is below 1.
+    static platform::Image resizeImage(const platform::Image& image, int maxDim);
+    // The image drawn into exactly width × height pixels.
+    static platform::Image resizeImage(const platform::Image& image, int width, int height);
 };

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/Dispatch.h"
+
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 using platform::FakeClock;

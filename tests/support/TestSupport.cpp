@@ -1,9 +1,10 @@
 #include "support/TestSupport.h"
 
+#include "platform/LocalCalendar.h"
+
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
-
-#include "platform/LocalCalendar.h"
 
 namespace testing_support {
 
@@ -26,7 +27,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { platform::setLogSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    platform::setLogSink(std::move(previous_));
+}
 
 std::vector<std::string> LogCapture::lines() const {
     std::lock_guard lock(mutex_);
@@ -45,6 +48,25 @@ platform::TimePoint romeTime(const std::string& text) {
     auto t = cal.parseFixed(text, "yyyy-MM-dd HH:mm:ss");
     if (!t) throw std::invalid_argument("not a time: " + text);
     return *t;
+}
+
+TestPlatform::TestPlatform(platform::TimePoint start) {
+    scope_.emplace(platform::Platform::makeForTests(dir_.path(), start, "Europe/Rome"));
+}
+
+ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+    if (value)
+        ::setenv(name_.c_str(), value, 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_)
+        ::setenv(name_.c_str(), previous_->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
 }
 
 } // namespace testing_support

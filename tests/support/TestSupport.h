@@ -1,12 +1,15 @@
 #pragma once
 
-#include <filesystem>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Platform.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -40,5 +43,32 @@ private:
 
 // A local instant in Europe/Rome written as "yyyy-MM-dd HH:mm:ss" (tests pin TZ to that zone).
 platform::TimePoint romeTime(const std::string& text);
+
+// Test services installed over a fresh folder for the life of the object: fake clock at `start`,
+// manual main loop, calendar in Europe/Rome with the Italian locale.
+class TestPlatform {
+public:
+    explicit TestPlatform(platform::TimePoint start = romeTime("2024-06-15 12:00:00"));
+    platform::Platform& get() { return platform::current(); }
+    platform::FakeClock& clock() { return *get().fakeClock(); }
+    const std::filesystem::path& root() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::optional<platform::ScopedPlatform> scope_;
+};
+
+// Sets an environment variable for a scope and restores it after.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
 
 } // namespace testing_support
