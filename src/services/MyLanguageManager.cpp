@@ -56,7 +56,8 @@ MyLanguageManager& MyLanguageManager::instance() {
 }
 
 MyLanguageManager::MyLanguageManager(PreferredLanguages preferred)
-    : preferred_(preferred ? std::move(preferred) : preferredLanguagesFromEnvironment) {
+    : preferred_(preferred ? std::move(preferred)
+                           : [] { return preferredLanguagesFromEnvironment(); }) {
     initialize();
 }
 
@@ -120,14 +121,16 @@ std::string MyLanguageManager::languageTagFromLocale(std::string_view locale) {
     return tag;
 }
 
-std::vector<std::string> MyLanguageManager::preferredLanguagesFromEnvironment() {
+std::vector<std::string>
+MyLanguageManager::preferredLanguagesFromEnvironment(const Environment& env) {
+    auto getenv = [&](const char* name) { return env ? env(name) : std::getenv(name); };
     std::vector<std::string> out;
     auto add = [&](std::string_view locale) {
         std::string tag = languageTagFromLocale(locale);
         if (!tag.empty() && std::find(out.begin(), out.end(), tag) == out.end()) out.push_back(tag);
     };
     // GNU gettext reads LANGUAGE only when a locale other than C is in force.
-    const char* language = std::getenv("LANGUAGE");
+    const char* language = getenv("LANGUAGE");
     std::vector<std::string> listed;
     if (language) {
         std::string_view rest(language);
@@ -140,7 +143,7 @@ std::vector<std::string> MyLanguageManager::preferredLanguagesFromEnvironment() 
     }
     std::string locale;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(name);
+        const char* v = getenv(name);
         if (v && *v) {
             locale = v;
             break;

@@ -34,7 +34,8 @@ public:
 
     // LANGUAGE (a ":" list), then LC_ALL, LC_MESSAGES and LANG, each as a tag; "C" and "POSIX"
     // name no language.
-    static std::vector<std::string> preferredLanguagesFromEnvironment();
+    using Environment = std::function<const char*(const char* name)>;
+    static std::vector<std::string> preferredLanguagesFromEnvironment(const Environment& env = {});
     // "it_IT.UTF-8" and "it_IT@euro" → "it-IT"; "" for "C", "POSIX" or nothing.
     static std::string languageTagFromLocale(std::string_view locale);
 
