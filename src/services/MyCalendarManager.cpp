@@ -2,7 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
-#include "platform/calendar/CapitalizedText.h"
+#include "platform/calendar/LocalizedText.h"
 
 using platform::TimePoint;
 using platform::calendar::EventStore;

@@ -8,8 +8,8 @@ extern "C" {
 
 #include "platform/Paths.h"
 #include "platform/Platform.h"
-#include "platform/calendar/CapitalizedText.h"
 #include "platform/calendar/EventStore.h"
+#include "platform/calendar/LocalizedText.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -399,8 +399,16 @@ TEST_F(EventStoreTest, UnreadableAndForeignFilesAreSkipped) {
     EXPECT_FALSE(store.calendarWithIdentifier("../calendars/imported").has_value());
 }
 
-TEST(CapitalizedText, EveryWordStartsWithACapital) {
+TEST(LocalizedText, EveryWordStartsWithACapital) {
     EXPECT_EQ(capitalizedString("05 marzo 2021, 14:30", "it_IT"), "05 Marzo 2021, 14:30");
     EXPECT_EQ(capitalizedString("über ÉLAN  dÉjà\tvu", "fr_FR"), "Über Élan  Déjà\tVu");
     EXPECT_EQ(capitalizedString(""), "");
+}
+
+TEST(LocalizedText, SortsByTheLocaleIgnoringCase) {
+    std::vector<std::string> cities{"roma", "Ancona", "Zola Predosa", "ancona", "Éboli",
+                                    "Bari", "Roma",   "202403",       "202312"};
+    sortLocalizedCaseInsensitive(cities, "it_IT");
+    EXPECT_EQ(cities, (std::vector<std::string>{"202312", "202403", "Ancona", "ancona", "Bari",
+                                                "Éboli", "roma", "Roma", "Zola Predosa"}));
 }
