@@ -47,7 +47,7 @@ public:
     void applyAll(const ViewFunction& fn);
     // Cancels every listener of the view with the error and drops the view.
     void cancel(const std::string& viewId, std::uint64_t serial, const DatabaseError& error);
-    // Cancels the views whose spec matches; answers their ids.
+    // Cancels the views whose location and query match; answers their ids.
     std::vector<std::string> cancelWhere(const std::function<bool(const QuerySpec&)>& match,
                                          const DatabaseError& error);
     // Cancels one listener.

@@ -80,6 +80,20 @@ bool isNullText(std::string_view text) {
     return text.substr(begin, end - begin + 1) == "null";
 }
 
+// https, or plain http that never leaves this machine.
+bool isEncryptedOrLoopback(std::string_view base) {
+    std::string lower;
+    for (char c : base)
+        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    if (lower.rfind("https://", 0) == 0) return true;
+    std::string_view host = std::string_view(lower).substr(7);
+    for (std::string_view local : {"127.0.0.1", "localhost", "[::1]"})
+        if (host.rfind(local, 0) == 0 &&
+            (host.size() == local.size() || host[local.size()] == ':' || host[local.size()] == '/'))
+            return true;
+    return false;
+}
+
 bool retriable(long status) {
     return status >= 500 || status == 408 || status == 429 || status < 400;
 }
@@ -559,7 +573,10 @@ RestBackend::RestBackend(std::string baseUrl, RestOptions options)
     while (!baseUrl.empty() && baseUrl.back() == '/')
         baseUrl.pop_back();
     base_ = std::move(baseUrl);
-    if (auto problem = checkBaseUrl(base_)) logLine("unusable database address: " + *problem);
+    if (auto problem = checkBaseUrl(base_))
+        logLine("unusable database address: " + *problem);
+    else if (!options_.authToken.empty() && !isEncryptedOrLoopback(base_))
+        logLine("the auth token travels unencrypted to " + base_ + "; use an https:// address");
     if (options_.cacheDirectory.empty())
         options_.cacheDirectory = platform::current().paths->caches() / "rtdb";
 }
