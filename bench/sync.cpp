@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +101,12 @@ const Catalogue& catalogue() {
     return c;
 }
 
+// Starts a new high-water mark of the resident memory (Linux).
+void resetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
 long peakResidentKilobytes() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -111,6 +118,7 @@ long peakResidentKilobytes() {
 
 double gRawRate = 0;
 double gSyncRate = 0;
+double gPeakMegabytes = 0;
 
 void BM_RawInsertCommit(benchmark::State& state) {
     Home home;
@@ -162,10 +170,11 @@ void BM_RawInsertCommit(benchmark::State& state) {
     state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                       benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RawInsertCommit)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_RawInsertCommit)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 void BM_FirstSynchronisation(benchmark::State& state) {
     const Catalogue& data = catalogue();
+    long peakKilobytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Home home;
@@ -178,12 +187,14 @@ void BM_FirstSynchronisation(benchmark::State& state) {
         auto token = platform::current().notifications->addObserver(
             "EVENT_EVENTS_ADDED", [&added](const Json&) { ++added; });
         auto& loop = *platform::current().manualLoop();
+        resetPeakResident();
         state.ResumeTiming();
 
         MyApp::configure();
         loop.runUntil([&] { return added.load() >= data.reports; }, std::chrono::minutes(10));
 
         state.PauseTiming();
+        peakKilobytes = std::max(peakKilobytes, peakResidentKilobytes());
         if (added.load() < data.reports) state.SkipWithError("the synchronisation did not end");
         platform::current().notifications->removeObserver(token);
         MyApp::resetForTests();
@@ -193,7 +204,10 @@ void BM_FirstSynchronisation(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEvents);
     state.counters["events_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kEvents), benchmark::Counter::kIsRate);
-    state.counters["peak_rss_MB"] = static_cast<double>(peakResidentKilobytes()) / 1024.0;
+    // The process's peak during the synchronisation: the cloud tree held by the local backend
+    // and its query views, the store and the queues.
+    state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
+    gPeakMegabytes = static_cast<double>(peakKilobytes) / 1024.0;
 }
 BENCHMARK(BM_FirstSynchronisation)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -219,9 +233,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (gRawRate > 0 && gSyncRate > 0) {
         std::printf("first synchronisation: %.0f events/s; raw insert-and-commit: %.0f rows/s; "
-                    "ratio %.2f (goal >= 0.50); peak RSS %.1f MB\n",
-                    gSyncRate, gRawRate, gSyncRate / gRawRate,
-                    static_cast<double>(peakResidentKilobytes()) / 1024.0);
+                    "ratio %.2f (goal >= 0.50); peak RSS during the synchronisation %.1f MB\n",
+                    gSyncRate, gRawRate, gSyncRate / gRawRate, gPeakMegabytes);
     }
     benchmark::Shutdown();
     return 0;

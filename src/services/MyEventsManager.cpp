@@ -82,6 +82,11 @@ void MyEventsManager::checkMediaEvent(const MyEvent& event, const std::string& m
     store::StoreLock hold;
     auto entry = mediaStore->getMediaById(mediaId);
     if (entry) {
+        // A second report of the same picture (both event windows) changes nothing: no write.
+        if (entry->data_url == url && entry->thumbnail_url == url && entry->media_type == "IMAGE" &&
+            entry->data_size.value_or("").empty()) {
+            return;
+        }
         if (entry->data_url != url) entry->setDataNotValid();
     } else {
         entry.emplace();

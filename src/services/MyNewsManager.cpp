@@ -31,6 +31,11 @@ void MyNewsManager::checkMedia(const MyNews_Media& media, const std::string& new
     store::StoreLock hold;
     auto entry = mediaStore->getMediaById(mediaId);
     if (entry) {
+        // An unchanged element needs no write.
+        if (entry->data_url == media.file_url && entry->thumbnail_url == media.thumbnail_url &&
+            entry->media_type == media.file_type && entry->data_size.value_or("") == media.file_size) {
+            return;
+        }
         if (entry->data_url != media.file_url) entry->setDataNotValid();
         if (entry->thumbnail_url != media.thumbnail_url) entry->setThumbnailNotValid();
     } else {
