@@ -134,6 +134,20 @@ TEST_F(SynchronisationTest, ChangesArriveAsUpdatedAndMoveTheStampsForward) {
     EXPECT_TRUE(MyApp::dataManager()->eventsManager()->getEvent("104"));
 }
 
+TEST_F(SynchronisationTest, EventWindowsStayFixedAtTheDayOfAttaching) {
+    configure();
+    NotificationLog notes(kSyncNotifications);
+    // Two days later the windows still start on 15 May: an event of 16 May is still reported.
+    platform::current().fakeClock()->set(testing_support::romeTime("2024-05-17 09:00:00"));
+    backend_->set("prod/wp/posts/post/120", post(120, kRES, "20240516", "20240516"));
+    // One that ended on 14 May is not.
+    backend_->set("prod/wp/posts/post/121", post(121, kRES, "20240514", "20240514"));
+    settle();
+    EXPECT_EQ(notes.count("EVENT_EVENTS_ADDED"), 2);
+    EXPECT_TRUE(MyApp::dataManager()->eventsManager()->getEvent("120"));
+    EXPECT_FALSE(MyApp::dataManager()->eventsManager()->getEvent("121"));
+}
+
 TEST_F(SynchronisationTest, NewsQueryStartsAtTheStoredStamp) {
     platform::current().settings->setString("KEY_LAST_UPDATE_NEWS", "2024-05-05 00:00:00");
     configure();
