@@ -1,5 +1,6 @@
 #include "platform/LocalCalendar.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <unicode/calendar.h>
@@ -146,7 +147,45 @@ TimePoint LocalCalendar::addDays(TimePoint t, int days) const {
     return fromUDate(cal.getTime(status));
 }
 
+namespace {
+
+// "yyyyMMdd" is read and written for every event on every list: it skips ICU's formatter.
+constexpr std::string_view kDayPattern = "yyyyMMdd";
+
+bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int y, int m) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
+}
+
+std::optional<DateComponents> readDayText(std::string_view text) {
+    if (text.size() != 8) return std::nullopt;
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        v[i] = text[i] - '0';
+    }
+    DateComponents c;
+    c.year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+    c.month = v[4] * 10 + v[5];
+    c.day = v[6] * 10 + v[7];
+    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > daysInMonth(c.year, c.month))
+        return std::nullopt;
+    return c;
+}
+
+} // namespace
+
 std::string LocalCalendar::formatFixed(TimePoint t, std::string_view pattern) const {
+    if (pattern == kDayPattern) {
+        auto c = components(t);
+        if (c.year >= 0 && c.year <= 9999) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%04d%02d%02d", c.year, c.month, c.day);
+            return buf;
+        }
+    }
     auto* fmt = formatFor(zone_, locale_, pattern, true);
     if (!fmt) return {};
     UnicodeString out;
@@ -156,6 +195,12 @@ std::string LocalCalendar::formatFixed(TimePoint t, std::string_view pattern) co
 
 std::optional<TimePoint> LocalCalendar::parseFixed(std::string_view text,
                                                    std::string_view pattern) const {
+    if (pattern == kDayPattern) {
+        auto c = readDayText(text);
+        // A TimePoint holds about the years 1678 to 2262.
+        if (!c || c->year < 1678 || c->year > 2261) return std::nullopt;
+        return fromComponents(*c);
+    }
     auto* fmt = formatFor(zone_, locale_, pattern, true);
     if (!fmt || text.empty()) return std::nullopt;
     UnicodeString input = UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
