@@ -1,5 +1,6 @@
 #include "platform/LocalCalendar.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -152,29 +153,6 @@ namespace {
 // "yyyyMMdd" is read and written for every event on every list: it skips ICU's formatter.
 constexpr std::string_view kDayPattern = "yyyyMMdd";
 
-bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
-}
-
-std::optional<DateComponents> readDayText(std::string_view text) {
-    if (text.size() != 8) return std::nullopt;
-    int v[8];
-    for (int i = 0; i < 8; ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        v[i] = text[i] - '0';
-    }
-    DateComponents c;
-    c.year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
-    c.month = v[4] * 10 + v[5];
-    c.day = v[6] * 10 + v[7];
-    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > daysInMonth(c.year, c.month))
-        return std::nullopt;
-    return c;
-}
-
 } // namespace
 
 std::string LocalCalendar::formatFixed(TimePoint t, std::string_view pattern) const {
@@ -195,11 +173,31 @@ std::string LocalCalendar::formatFixed(TimePoint t, std::string_view pattern) co
 
 std::optional<TimePoint> LocalCalendar::parseFixed(std::string_view text,
                                                    std::string_view pattern) const {
-    if (pattern == kDayPattern) {
-        auto c = readDayText(text);
-        // A TimePoint holds about the years 1678 to 2262.
-        if (!c || c->year < 1678 || c->year > 2261) return std::nullopt;
-        return fromComponents(*c);
+    // ICU clones a number format for every numeric field it parses, so a day text costs tens of
+    // microseconds there, and lists read thousands of them. A day of digits is read here with the
+    // same answers.
+    if (pattern == "yyyyMMdd" && text.size() == 8 &&
+        std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+        auto number = [&](std::size_t from, std::size_t length) {
+            int n = 0;
+            for (std::size_t i = from; i < from + length; ++i)
+                n = n * 10 + (text[i] - '0');
+            return n;
+        };
+        int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+        // Other years meet the Julian calendar or leave the range of TimePoint; ICU takes them.
+        if (year >= 1900 && year < 2200) {
+            static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+            if (month < 1 || month > 12) return std::nullopt;
+            int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+            if (day < 1 || day > last) return std::nullopt;
+            TimePoint t = fromComponents({year, month, day, 0, 0, 0});
+            DateComponents back = components(t);
+            // As ICU's strict parse: a day whose midnight a clock change skips does not read.
+            if (back != DateComponents{year, month, day, 0, 0, 0}) return std::nullopt;
+            return t;
+        }
     }
     auto* fmt = formatFor(zone_, locale_, pattern, true);
     if (!fmt || text.empty()) return std::nullopt;
