@@ -7,6 +7,7 @@
 #include "ui/Window.h"
 #include "viewers/MyPdfReaderViewController.h"
 #include "viewers/PdfPageRenderer.h"
+#include "viewers/VideoPlayback.h"
 
 #include <QColor>
 #include <QImage>
@@ -34,9 +35,26 @@ protected:
 
     testing_support::TempDir dir_;
     std::optional<platform::ScopedPlatform> platform_;
+    viewers::VideoPlayback::Factory previousPlayback_;
     ui::Window window;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<ui::NavigationController> nav;
+};
+
+// Stands in for the media backend: records its address and whether it plays.
+class FakePlayback : public viewers::VideoPlayback {
+public:
+    explicit FakePlayback(QUrl url) : url_(std::move(url)) {}
+    QUrl source() const override { return url_; }
+    void play() override { playing_ = true; }
+    void pause() override { playing_ = false; }
+    bool isPlaying() const override { return playing_; }
+    void setPosition(qint64) override {}
+    void showIn(QWidget* area) override;
+
+private:
+    QUrl url_;
+    bool playing_ = false;
 };
 
 // A picture of one colour, encoded (PNG by default).
