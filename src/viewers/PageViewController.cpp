@@ -131,20 +131,24 @@ void PageViewController::watch(QWidget* w) {
 }
 
 bool PageViewController::eventFilter(QObject* watched, QEvent* e) {
-    (void)watched;
+    // Screen positions from the widget that gets the event (the same for every widget it passes).
+    auto screenPos = [watched](QMouseEvent* m) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w ? w->mapToGlobal(m->position()).toPoint() : m->globalPosition().toPoint();
+    };
     const bool horizontal = orientation_ == NavigationOrientation::Horizontal;
     switch (e->type()) {
     case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(e);
         pressed_ = m->button() == Qt::LeftButton;
         swiped_ = false;
-        pressPos_ = m->globalPosition().toPoint();
+        pressPos_ = screenPos(m);
         return false;
     }
     case QEvent::MouseMove: {
         if (!pressed_ || swiped_) return swiped_;
         auto* m = static_cast<QMouseEvent*>(e);
-        QPoint d = m->globalPosition().toPoint() - pressPos_;
+        QPoint d = screenPos(m) - pressPos_;
         int along = horizontal ? d.x() : d.y();
         int across = horizontal ? d.y() : d.x();
         if (std::abs(along) > kSwipeDistance && std::abs(along) > 2 * std::abs(across)) {
