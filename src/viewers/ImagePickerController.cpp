@@ -196,6 +196,13 @@ void ImagePickerController::showCamera() {
         platform::log("ImagePickerController: no camera");
         return;
     }
+    if (cameraOverride) {
+        auto* column = new QVBoxLayout(host_);
+        auto* viewfinder = new QWidget(host_);
+        viewfinder->setObjectName("cameraViewfinder");
+        column->addWidget(viewfinder);
+        return;
+    }
     auto quality = videoQuality_ == QualityType::Low      ? QMediaRecorder::LowQuality
                    : videoQuality_ == QualityType::Medium ? QMediaRecorder::NormalQuality
                                                           : QMediaRecorder::HighQuality;
