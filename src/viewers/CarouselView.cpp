@@ -122,8 +122,8 @@ void CarouselView::layoutItems() {
             x = centre.x() + d * base.width() * spacing_;
         }
         QSize s(std::max(1, int(base.width() * scale)), std::max(1, int(base.height() * scale)));
-        item->setGeometry(int(x - s.width() / 2.0), int(centre.y() - s.height() / 2.0),
-                          s.width(), s.height());
+        item->setGeometry(int(x - s.width() / 2.0), int(centre.y() - s.height() / 2.0), s.width(),
+                          s.height());
         auto* fade = qobject_cast<QGraphicsOpacityEffect*>(item->graphicsEffect());
         if (!fade) {
             fade = new QGraphicsOpacityEffect(item);

@@ -160,7 +160,8 @@ void ImagePickerController::viewDidDisappear(bool animated) {
 void ImagePickerController::releaseCamera() {
     if (!camera_) return;
     std::shared_ptr<CameraCapture> camera(std::move(camera_));
-    QMetaObject::invokeMethod(this, [camera] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [camera] {}, Qt::QueuedConnection);
 }
 
 void ImagePickerController::clearContent() {

@@ -94,9 +94,9 @@ void MyMediaPickerViewController::viewDidLoad() {
     // The style sheet rounds buttons by 10 points.
     ui.confirmButton->setText(ui::loc("strlocConfirm"));
     ui.rightButton->setVisible(isForMessage_);
-    const char* title = isForMessage_   ? "strlocMediaPicker_Title_Create"
-                        : isToModify_   ? "strlocMediaPicker_Title_Modify"
-                                        : "strlocMediaPicker_Title_Create";
+    const char* title = isForMessage_ ? "strlocMediaPicker_Title_Create"
+                        : isToModify_ ? "strlocMediaPicker_Title_Modify"
+                                      : "strlocMediaPicker_Title_Create";
     ui.pageTitle->setText(ui::loc(title));
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
     ui.tableView->registerCell(kCellAuto, [] { return new viewers::MediaLabelCell(kCellAuto); });
@@ -159,9 +159,9 @@ void MyMediaPickerViewController::onClick_Back() {
 }
 
 void MyMediaPickerViewController::createConfirmClose() {
-    auto alert = ui::AlertController::alertControllerWithTitle(
-        ui::loc("strlocConfirmClose"), ui::loc("strlocConfirmCloseMessage"),
-        ui::AlertController::Style::Alert);
+    auto alert = ui::AlertController::alertControllerWithTitle(ui::loc("strlocConfirmClose"),
+                                                               ui::loc("strlocConfirmCloseMessage"),
+                                                               ui::AlertController::Style::Alert);
     alert->addAction({ui::loc("strlocAlertButtonCancel"), ui::AlertAction::Style::Cancel, {}});
     std::weak_ptr<ui::ViewController> weak = weakSelf();
     alert->addAction({ui::loc("strlocConfirmClose"), ui::AlertAction::Style::Default, [weak] {
@@ -205,8 +205,9 @@ QString MyMediaPickerViewController::titleForFooterInSection(ui::TableView& tabl
     return QString();
 }
 
-std::optional<double> MyMediaPickerViewController::heightForRowAtIndexPath(ui::TableView& tableView,
-                                                                           const ui::IndexPath& ip) {
+std::optional<double>
+MyMediaPickerViewController::heightForRowAtIndexPath(ui::TableView& tableView,
+                                                     const ui::IndexPath& ip) {
     (void)tableView;
     if (ip.section == 0 && ip.row == 1) return 200.0;
     return ui::TableView::AutomaticDimension;
@@ -267,8 +268,8 @@ void MyMediaPickerViewController::openDataPickerOptions() {
                           }});
     };
     // A source the device lacks is not offered.
-    const bool camera = ImagePickerController::isSourceTypeAvailable(
-        ImagePickerController::SourceType::Camera);
+    const bool camera =
+        ImagePickerController::isSourceTypeAvailable(ImagePickerController::SourceType::Camera);
     add("strlocMediaPicker_PickerMedia_Image", &MyMediaPickerViewController::openImagePicker);
     if (camera)
         add("strlocMediaPicker_PickerMedia_Image_Shot",
@@ -478,8 +479,8 @@ void MyMediaPickerViewController::documentPickerDidPickDocumentsAtURLs(
             return;
         }
         if (kind == "IMAGE") {
-            QImage image = QImage::fromData(QByteArrayView(bytes->data(),
-                                                           static_cast<qsizetype>(bytes->size())));
+            QImage image = QImage::fromData(
+                QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
             if (!image.isNull()) saveImage(image);
         } else {
             saveDocument(bytes, "PDF", file.fileName().toStdString());

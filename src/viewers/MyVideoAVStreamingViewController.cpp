@@ -1,6 +1,5 @@
 #include "viewers/MyVideoAVStreamingViewController.h"
 
-
 MyVideoAVStreamingViewController::MyVideoAVStreamingViewController(const std::string& url)
     : url_(QUrl(QString::fromStdString(url))) {}
 

@@ -5,7 +5,6 @@
 #include "platform/Platform.h"
 #include "viewers/MyVideo.h"
 
-
 MyVideoViewController::MyVideoViewController(const MyVideo& video) {
     const auto path = platform::current().paths->documents() / "myMove.mov";
     auto data = video.getData();

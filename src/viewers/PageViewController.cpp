@@ -102,7 +102,8 @@ void PageViewController::show(std::shared_ptr<ui::ViewController> page, bool ani
     // is released only once that event is over.
     if (old) {
         retired_.push_back(std::move(old));
-        QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { retired_.clear(); }, Qt::QueuedConnection);
     }
 }
 

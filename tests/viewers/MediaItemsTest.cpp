@@ -122,9 +122,8 @@ TEST_F(ImageItemTest, TheViewerCentresZoomsAndHidesItsBarOnATap) {
     QPoint centre = scroll->viewport()->rect().center();
     QMouseEvent press(QEvent::MouseButtonPress, centre, scroll->viewport()->mapToGlobal(centre),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre,
-                        scroll->viewport()->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, scroll->viewport()->mapToGlobal(centre),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scroll->viewport(), &press);
     QCoreApplication::sendEvent(scroll->viewport(), &release);
     EXPECT_FALSE(bar->isVisible());
@@ -142,7 +141,8 @@ TEST_F(VideoItemTest, OpensThePlayerDirectlyOnItsOwnCopy) {
     ASSERT_TRUE(player);
     const fs::path copy = documents() / "myMove.mov";
     EXPECT_EQ(textOf(copy), "first movie");
-    EXPECT_EQ(player->videoContentUrl(), QUrl::fromLocalFile(QString::fromStdString(copy.string())));
+    EXPECT_EQ(player->videoContentUrl(),
+              QUrl::fromLocalFile(QString::fromStdString(copy.string())));
     // Appearing made a player for the copy.
     ASSERT_TRUE(player->player());
     EXPECT_EQ(player->player()->source(), player->videoContentUrl());
@@ -286,8 +286,9 @@ TEST_F(PdfItemTest, AResourceNameCannotLeaveTheResourceFolder) {
 }
 
 TEST_F(PdfItemTest, NothingToShowPresentsNothingAndReportsNothing) {
-    for (std::optional<std::string> url : {std::optional<std::string>(), std::optional<std::string>(""),
-                                           std::optional<std::string>("NULL")}) {
+    for (std::optional<std::string> url :
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional<std::string>("NULL")}) {
         MyPdf item;
         item.setFromUrl(url);
         item.setFromResource("null");

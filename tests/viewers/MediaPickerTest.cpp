@@ -35,9 +35,12 @@ protected:
     MediaPickerTest() : renderer(std::make_shared<FakePdfRenderer>()) {
         ImagePickerController::setCameraAvailabilityOverride(false);
     }
-    ~MediaPickerTest() override { ImagePickerController::setCameraAvailabilityOverride(std::nullopt); }
+    ~MediaPickerTest() override {
+        ImagePickerController::setCameraAvailabilityOverride(std::nullopt);
+    }
 
-    std::shared_ptr<MyMediaPickerViewController> push(std::shared_ptr<MyMediaPickerViewController> p) {
+    std::shared_ptr<MyMediaPickerViewController>
+    push(std::shared_ptr<MyMediaPickerViewController> p) {
         p->setSavedPressed([this](std::shared_ptr<MyMedia> m) { saved.push_back(m); });
         nav->pushViewController(p, false);
         pump();
@@ -54,7 +57,8 @@ protected:
     }
     QString rowText(MyMediaPickerViewController& p, int section, int row) {
         auto* cell = p.tableView()->cellForRowAtIndexPath({section, row});
-        if (auto* label = dynamic_cast<viewers::MediaLabelCell*>(cell)) return label->myLabel()->text();
+        if (auto* label = dynamic_cast<viewers::MediaLabelCell*>(cell))
+            return label->myLabel()->text();
         if (auto* image = dynamic_cast<viewers::MediaImageCell*>(cell))
             return image->labelCaption()->text();
         return "<none>";
@@ -69,7 +73,8 @@ protected:
     }
     // Picks through the document picker as the user would, or (quicker: no file dialog) hands
     // the file to the picker's callback directly.
-    void pickDocument(MyMediaPickerViewController& p, const fs::path& path, bool viaPicker = false) {
+    void pickDocument(MyMediaPickerViewController& p, const fs::path& path,
+                      bool viaPicker = false) {
         if (!viaPicker) {
             DocumentPickerViewController unshown({"pdf"});
             p.documentPickerDidPickDocumentsAtURLs(unshown, {path.string()});
@@ -108,9 +113,12 @@ TEST_F(MediaPickerTest, TitleAndButtonsFollowTheMode) {
     MyMedia existing;
     existing.caption = "Locandina";
     const Case cases[] = {
-        {MyMediaPickerViewController::initForMessage("IMAGE"), "strlocMediaPicker_Title_Create", true},
-        {MyMediaPickerViewController::initWithMediaId("m1"), "strlocMediaPicker_Title_Create", false},
-        {MyMediaPickerViewController::initWithMedia(existing), "strlocMediaPicker_Title_Modify", false},
+        {MyMediaPickerViewController::initForMessage("IMAGE"), "strlocMediaPicker_Title_Create",
+         true},
+        {MyMediaPickerViewController::initWithMediaId("m1"), "strlocMediaPicker_Title_Create",
+         false},
+        {MyMediaPickerViewController::initWithMedia(existing), "strlocMediaPicker_Title_Modify",
+         false},
     };
     for (const auto& c : cases) {
         c.picker->view();
@@ -307,7 +315,8 @@ TEST_F(MediaPickerTest, DocumentsArePdfsOrPictures) {
 
 TEST_F(MediaPickerTest, UnusableDocumentsAreRefusedWithAMessage) {
     auto p = push(MyMediaPickerViewController::initWithMediaId("m1"));
-    const fs::path refused[] = {file("note.txt", "testo"), file("programma", viewers_test::fakePdf(1)),
+    const fs::path refused[] = {file("note.txt", "testo"),
+                                file("programma", viewers_test::fakePdf(1)),
                                 dir_ / "picked" / "missing.pdf", file("empty.pdf", "")};
     for (const auto& path : refused) {
         pickDocument(*p, path);
@@ -336,7 +345,8 @@ TEST_F(MediaPickerTest, TheCaptionIsEditedInTheTextEditor) {
     existing.setNewData(bytesOf("data"));
     auto p = push(MyMediaPickerViewController::initWithMedia(existing));
     p->tableView()->tapRowAtIndexPath({1, 0});
-    auto editor = std::dynamic_pointer_cast<MyModifierStringViewController>(nav->topViewController());
+    auto editor =
+        std::dynamic_pointer_cast<MyModifierStringViewController>(nav->topViewController());
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->inputField()->toPlainText(), "Locandina");
     EXPECT_EQ(editor->labelTitle()->text(), ui::loc("strlocMediaPicker_Caption_PlaceHolder"));
@@ -371,7 +381,8 @@ TEST_F(MediaPickerTest, BackLeavesAtOnceOnlyWhenThereIsNothingToLose) {
     std::dynamic_pointer_cast<MyModifierStringViewController>(nav->topViewController())
         ->inputField()
         ->setPlainText("Nuova");
-    std::dynamic_pointer_cast<MyModifierStringViewController>(nav->topViewController())->savePressed();
+    std::dynamic_pointer_cast<MyModifierStringViewController>(nav->topViewController())
+        ->savePressed();
     p->view()->findChild<QPushButton*>("backButton")->click();
     auto confirm = presented<AlertController>();
     ASSERT_TRUE(confirm);

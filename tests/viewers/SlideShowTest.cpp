@@ -27,8 +27,8 @@ void click(QWidget* w, QPoint at) {
 
 // The picture shown by the image viewer presented over the navigation controller, if any.
 std::shared_ptr<MyImageViewController> presentedViewer(ui::NavigationController& nav) {
-    auto viewerNav = std::dynamic_pointer_cast<ui::NavigationController>(
-        nav.presentedViewController());
+    auto viewerNav =
+        std::dynamic_pointer_cast<ui::NavigationController>(nav.presentedViewController());
     if (!viewerNav) return nullptr;
     return std::dynamic_pointer_cast<MyImageViewController>(viewerNav->topViewController());
 }

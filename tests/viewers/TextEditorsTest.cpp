@@ -1,8 +1,7 @@
 #include "ViewersTestSupport.h"
+#include "ui/Strings.h"
 #include "viewers/MyModifierStringOneLineViewController.h"
 #include "viewers/MyModifierStringViewController.h"
-
-#include "ui/Strings.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -27,8 +26,7 @@ TEST(TextChangeRule, ShorteningIsAlwaysAllowedGrowingOnlyUpToTheLimit) {
         {150, 10, 1, 1, 100, false},   // replacing one by one above the limit
         {150, 0, 150, 120, 100, true}, // shorter, though still above
         {10, 8, 3, 0, 100, false},     // a range past the end
-        {10, 11, 0, 1, 100, false},
-        {10, 10, 0, 0, 100, true}, // nothing at the end
+        {10, 11, 0, 1, 100, false},    {10, 10, 0, 0, 100, true}, // nothing at the end
     };
     for (const auto& c : cases)
         EXPECT_EQ(allowsTextChange(c.length, c.start, c.removed, c.added, c.limit), c.allowed)
@@ -59,8 +57,8 @@ protected:
 };
 
 TEST_F(TextEditorsTest, ShowsTheGivenTextsAndSavesTheEditedText) {
-    auto editor = push<MyModifierStringViewController>("Didascalia", "Scrivi una didascalia",
-                                                       "Didascalia");
+    auto editor =
+        push<MyModifierStringViewController>("Didascalia", "Scrivi una didascalia", "Didascalia");
     EXPECT_EQ(editor->inputField()->toPlainText(), "Didascalia");
     EXPECT_EQ(editor->labelTitle()->text(), "Scrivi una didascalia");
     EXPECT_EQ(editor->pageTitle()->text(), "Didascalia");
@@ -79,8 +77,8 @@ TEST_F(TextEditorsTest, ShowsTheGivenTextsAndSavesTheEditedText) {
 }
 
 TEST_F(TextEditorsTest, AbsentTextsLeaveTheirViewsAndBackDoesNotSave) {
-    auto editor = push<MyModifierStringOneLineViewController>(std::nullopt, std::nullopt,
-                                                              std::nullopt);
+    auto editor =
+        push<MyModifierStringOneLineViewController>(std::nullopt, std::nullopt, std::nullopt);
     EXPECT_EQ(editor->pageTitleToVisualize(), QString());
     EXPECT_EQ(editor->inputField()->text(), QString());
     type(editor->inputField(), "Mario");

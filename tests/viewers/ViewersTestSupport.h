@@ -11,8 +11,8 @@
 
 #include <QColor>
 #include <QImage>
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,7 +58,8 @@ private:
 };
 
 // A picture of one colour, encoded (PNG by default).
-MyMedia::SharedBytes encodedPicture(int width, int height, QColor colour, const char* format = "PNG");
+MyMedia::SharedBytes encodedPicture(int width, int height, QColor colour,
+                                    const char* format = "PNG");
 QImage picture(int width, int height, QColor colour);
 MyMedia::SharedBytes bytesOf(const std::string& text);
 std::string textOf(const std::filesystem::path& file);
@@ -80,9 +81,9 @@ public:
 // The reader as the host sees it: files that start with "%PDF" open in a plain screen.
 class FakeReaderOpener : public PdfReaderOpener {
 public:
-    std::shared_ptr<ui::ViewController> makeReader(
-        const std::string& path, std::weak_ptr<ui::ViewController> origin,
-        std::function<void(ui::ViewController*)> onDismiss) override;
+    std::shared_ptr<ui::ViewController>
+    makeReader(const std::string& path, std::weak_ptr<ui::ViewController> origin,
+               std::function<void(ui::ViewController*)> onDismiss) override;
     std::vector<std::string> opened;
     std::vector<ui::ViewController*> origins;
     std::shared_ptr<ui::ViewController> lastReader;
