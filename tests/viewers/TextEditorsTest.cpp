@@ -64,6 +64,7 @@ TEST_F(TextEditorsTest, ShowsTheGivenTextsAndSavesTheEditedText) {
     EXPECT_EQ(editor->pageTitle()->text(), "Didascalia");
     EXPECT_EQ(editor->saveButton()->text(), ui::loc("strlocSave"));
     EXPECT_EQ(editor->rightBarButton()->text(), ui::loc("strlocSave"));
+    EXPECT_TRUE(nav->isNavigationBarHidden()); // its own bar instead
     viewers_test::snapshot(&window, "caption_editor");
 
     editor->inputField()->moveCursor(QTextCursor::End);
@@ -74,6 +75,7 @@ TEST_F(TextEditorsTest, ShowsTheGivenTextsAndSavesTheEditedText) {
     editor->saveButton()->click();
     EXPECT_EQ(saved, std::vector<QString>{"Didascalia nuova\nx"});
     EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_FALSE(nav->isNavigationBarHidden());
 }
 
 TEST_F(TextEditorsTest, AbsentTextsLeaveTheirViewsAndBackDoesNotSave) {
