@@ -116,7 +116,7 @@ Result<Bytes> readBundleUrl(const fs::path& resources, std::string_view url,
             return bundleError(ErrorKind::NotFound, url, std::strerror(err));
         }
         if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        bytes.insert(bytes.end(), buffer, buffer + n);
         // The file may grow after fstat.
         if (static_cast<std::int64_t>(bytes.size()) > maxBytes) {
             ::close(fd);

@@ -129,7 +129,7 @@ std::size_t onBodyBytes(char* data, std::size_t size, std::size_t count, void* u
                                    "body larger than " + std::to_string(t->maxBytes) + " bytes");
         return CURL_WRITEFUNC_ERROR;
     }
-    t->body.append(data, length);
+    t->body.insert(t->body.end(), data, data + length);
     if (t->onProgress) t->onProgress(static_cast<std::int64_t>(t->body.size()), t->expected);
     return length;
 }

@@ -83,6 +83,14 @@ ScopedHttpClient::~ScopedHttpClient() {
 
 // --- text helpers ---
 
+Bytes toBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+std::string toText(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string encodeComponent(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;

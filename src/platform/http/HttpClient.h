@@ -10,12 +10,16 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace platform::http {
 
-// A response body. Bytes are kept in a std::string like every other byte buffer of the platform
-// layer (readFile, writeFileAtomically).
-using Bytes = std::string;
+// A response body, the byte buffer type of the stored media.
+using Bytes = std::vector<std::uint8_t>;
+
+// Conversions for text bodies (JSON answers) and for tests.
+Bytes toBytes(std::string_view text);
+std::string toText(const Bytes& bytes);
 
 enum class ErrorKind {
     InvalidUrl,        // no text, or a text that is not a URL

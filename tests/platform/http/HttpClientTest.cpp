@@ -88,7 +88,7 @@ protected:
 TEST_F(HttpClientTest, DownloadWithStatedLengthReportsProgressUpTo100ThenTheBody) {
     auto out = downloadAndWait(server.url("/ok"));
     ASSERT_TRUE(out.result->ok()) << out.result->error().message;
-    EXPECT_EQ(out.result->value(), LoopbackServer::okBody());
+    EXPECT_EQ(toText(out.result->value()), LoopbackServer::okBody());
     ASSERT_FALSE(out.progress.empty());
     int last = -1;
     for (const auto& p : out.progress) {
@@ -103,7 +103,7 @@ TEST_F(HttpClientTest, DownloadWithStatedLengthReportsProgressUpTo100ThenTheBody
 TEST_F(HttpClientTest, DownloadWithoutStatedLengthReportsBytesButNoPercent) {
     auto out = downloadAndWait(server.url("/chunked"));
     ASSERT_TRUE(out.result->ok()) << out.result->error().message;
-    EXPECT_EQ(out.result->value(), std::string(LoopbackServer::kChunkedSize, 'c'));
+    EXPECT_EQ(toText(out.result->value()), std::string(LoopbackServer::kChunkedSize, 'c'));
     ASSERT_FALSE(out.progress.empty());
     for (const auto& p : out.progress)
         EXPECT_EQ(p.percent(), std::nullopt);
@@ -130,10 +130,10 @@ TEST_F(HttpClientTest, SuccessfulReads) {
     for (const auto& c : cases) {
         auto read = client->readAll(c.url);
         ASSERT_TRUE(read.ok()) << c.url << ": " << read.error().message;
-        EXPECT_EQ(read.value(), c.body) << c.url;
+        EXPECT_EQ(toText(read.value()), c.body) << c.url;
         auto out = downloadAndWait(c.url);
         ASSERT_TRUE(out.result->ok()) << c.url << ": " << out.result->error().message;
-        EXPECT_EQ(out.result->value(), c.body) << c.url;
+        EXPECT_EQ(toText(out.result->value()), c.body) << c.url;
     }
 }
 
@@ -359,13 +359,14 @@ TEST(FakeHttpClient, AnswersFromItsTableOnTheMainLoopAndHonoursCancel) {
     ScopedHttpClient shared(fake);
     ASSERT_EQ(HttpClient::shared(), fake);
 
-    fake->respond("http://x/a", Bytes("abc"));
-    EXPECT_EQ(HttpClient::shared()->readAll("http://x/a").value(), "abc");
+    fake->respond("http://x/a", toBytes("abc"));
+    EXPECT_EQ(toText(HttpClient::shared()->readAll("http://x/a").value()), "abc");
     EXPECT_EQ(HttpClient::shared()->readAll("http://x/none").error().status, 404);
 
     fake->hold(true);
     std::vector<std::string> got;
-    auto kept = fake->download("http://x/a", nullptr, [&](Result<Bytes> r) { got.push_back(*r); });
+    auto kept =
+        fake->download("http://x/a", nullptr, [&](Result<Bytes> r) { got.push_back(toText(*r)); });
     auto dropped =
         fake->download("http://x/a", nullptr, [&](Result<Bytes>) { got.push_back("!"); });
     loop.runPending();
