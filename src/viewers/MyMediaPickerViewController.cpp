@@ -2,12 +2,13 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "screens/AutoSingleLabelTableViewCell.h"
+#include "screens/ImageCenteredNoButtonTableViewCell.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationController.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
-#include "viewers/MediaPickerCells.h"
 #include "viewers/MyDocument.h"
 #include "viewers/MyImage.h"
 #include "viewers/MyModifierStringViewController.h"
@@ -99,8 +100,10 @@ void MyMediaPickerViewController::viewDidLoad() {
                                       : "strlocMediaPicker_Title_Create";
     ui.pageTitle->setText(ui::loc(title));
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
-    ui.tableView->registerCell(kCellAuto, [] { return new viewers::MediaLabelCell(kCellAuto); });
-    ui.tableView->registerCell(kCellImage, [] { return new viewers::MediaImageCell(kCellImage); });
+    ui.tableView->registerCell(kCellAuto,
+                               [] { return new AutoSingleLabelTableViewCell(kCellAuto); });
+    ui.tableView->registerCell(kCellImage,
+                               [] { return new ImageCenteredNoButtonTableViewCell(kCellImage); });
     ui.tableView->setRowHeight(ui::TableView::AutomaticDimension);
     ui.tableView->setEstimatedRowHeight(50);
     ui.tableView->setDataSource(this);
@@ -217,7 +220,7 @@ ui::TableViewCell* MyMediaPickerViewController::cellForRowAtIndexPath(ui::TableV
                                                                       const ui::IndexPath& ip) {
     if (ip.section == 0 && ip.row == 1) {
         auto* cell = tableView.dequeueReusableCell(kCellImage, ip);
-        if (auto* image = dynamic_cast<viewers::MediaImageCell*>(cell)) {
+        if (auto* image = dynamic_cast<ImageCenteredNoButtonTableViewCell*>(cell)) {
             image->setMedia(*mediaSelected_);
             std::uint64_t size = mediaSelected_->data ? mediaSelected_->data->size() : 0;
             image->setLabel(QString::fromStdString(MyMedia::byteCountText(size)));
@@ -225,7 +228,7 @@ ui::TableViewCell* MyMediaPickerViewController::cellForRowAtIndexPath(ui::TableV
         return cell;
     }
     auto* cell = tableView.dequeueReusableCell(kCellAuto, ip);
-    auto* label = dynamic_cast<viewers::MediaLabelCell*>(cell);
+    auto* label = dynamic_cast<AutoSingleLabelTableViewCell*>(cell);
     if (!label) return cell;
     QString text;
     if (ip.section == 0) {

@@ -6,5 +6,5 @@ MyVideoAVStreamingViewController::MyVideoAVStreamingViewController(const std::st
 void MyVideoAVStreamingViewController::viewWillAppear(bool animated) {
     viewers::VideoPlayerViewController::viewWillAppear(animated);
     setPlayer(makePlayer(url_));
-    player()->play();
+    if (player()) player()->play();
 }

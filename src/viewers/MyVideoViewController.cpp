@@ -19,5 +19,5 @@ MyVideoViewController::MyVideoViewController(const MyVideo& video) {
 void MyVideoViewController::viewWillAppear(bool animated) {
     viewers::VideoPlayerViewController::viewWillAppear(animated);
     setPlayer(makePlayer(videoContentUrl_));
-    player()->play();
+    if (player()) player()->play();
 }

@@ -1,11 +1,12 @@
 #include "VideoMaker.h"
 #include "ViewersTestSupport.h"
+#include "screens/AutoSingleLabelTableViewCell.h"
+#include "screens/ImageCenteredNoButtonTableViewCell.h"
 #include "ui/AlertController.h"
 #include "ui/Strings.h"
 #include "viewers/DocumentPickerViewController.h"
 #include "viewers/ImageCropViewController.h"
 #include "viewers/ImagePickerController.h"
-#include "viewers/MediaPickerCells.h"
 #include "viewers/MyImageViewController.h"
 #include "viewers/MyMediaPickerViewController.h"
 #include "viewers/MyModifierStringViewController.h"
@@ -57,9 +58,9 @@ protected:
     }
     QString rowText(MyMediaPickerViewController& p, int section, int row) {
         auto* cell = p.tableView()->cellForRowAtIndexPath({section, row});
-        if (auto* label = dynamic_cast<viewers::MediaLabelCell*>(cell))
+        if (auto* label = dynamic_cast<AutoSingleLabelTableViewCell*>(cell))
             return label->myLabel()->text();
-        if (auto* image = dynamic_cast<viewers::MediaImageCell*>(cell))
+        if (auto* image = dynamic_cast<ImageCenteredNoButtonTableViewCell*>(cell))
             return image->labelCaption()->text();
         return "<none>";
     }
