@@ -47,6 +47,9 @@ Result<Document> Document::open(const std::filesystem::path& path) {
     int failed = 0;
     CaughtMessage caught;
     fz_var(doc);
+    fz_var(encrypted);
+    fz_var(locked);
+    fz_var(failed);
     fz_try(ctx) {
         doc = pdf_open_document(ctx, cfile);
         encrypted = doc->crypt != nullptr;
@@ -92,6 +95,7 @@ bool Document::unlock(std::string_view password) {
     const char* cpw = pw.c_str();
     pdf_document* doc = core_->doc;
     int ok = 0;
+    fz_var(ok);
     fz_try(ctx) { ok = pdf_authenticate_password(ctx, doc, cpw); }
     fz_catch(ctx) { ok = 0; }
     if (ok) core_->locked = false;
@@ -108,6 +112,7 @@ Result<int> Document::pageCount() const {
     pdf_document* doc = core_->doc;
     int count = -1;
     CaughtMessage caught;
+    fz_var(count);
     fz_try(ctx) { count = pdf_count_pages(ctx, doc); }
     fz_catch(ctx) {
         caught.take(ctx);
@@ -139,6 +144,12 @@ Result<Page> Document::page(int number) const {
     int failed = 0;
     CaughtMessage caught;
     fz_var(page);
+    fz_var(media);
+    fz_var(crop);
+    fz_var(box);
+    fz_var(ctm);
+    fz_var(rotate);
+    fz_var(failed);
     fz_try(ctx) {
         page = pdf_load_page(ctx, doc, number - 1);
         media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(MediaBox)));
@@ -176,6 +187,7 @@ Object Document::catalog() const {
     fz_context* ctx = tc.get();
     pdf_document* doc = core_->doc;
     pdf_obj* root = nullptr;
+    fz_var(root);
     fz_try(ctx) { root = pdf_keep_obj(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root))); }
     fz_catch(ctx) { root = nullptr; }
     if (!root) return Object();
@@ -196,6 +208,7 @@ std::optional<int> Document::pageNumberOf(const Object& pageObject) const {
     pdf_obj* obj = pageObject.core_->obj;
     const int count = core_->pageCount >= 0 ? core_->pageCount : 0;
     int index = -1;
+    fz_var(index);
     fz_try(ctx) {
         // Only an indirect page object can be found in the page tree. MuPDF's lookup climbs
         // "Parent" links, so a page outside the tree can come back with a number: confirm it,

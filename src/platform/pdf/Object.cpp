@@ -19,6 +19,7 @@ template <class Read> bool guarded(const detail::ObjectCore& core, Read&& read) 
     fz_context* ctx = tc.get();
     pdf_obj* obj = core.obj;
     int ok = 1;
+    fz_var(ok);
     fz_try(ctx) { read(ctx, obj); }
     fz_catch(ctx) { ok = 0; }
     return ok != 0;

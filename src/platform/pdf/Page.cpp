@@ -115,6 +115,7 @@ Result<bool> Page::ensureDisplayList(const CancelToken* cancel) const {
     CaughtMessage caught;
     fz_var(list);
     fz_var(dev);
+    fz_var(failed);
     fz_try(ctx) {
         list = fz_new_display_list(ctx, bounds);
         dev = fz_new_list_device(ctx, list);
@@ -181,6 +182,7 @@ Result<Image> Page::render(int width, int height, const Matrix& transform,
     CaughtMessage caught;
     fz_var(pix);
     fz_var(dev);
+    fz_var(failed);
     fz_try(ctx) {
         // The pixmap draws straight into the image's bytes. Over an opaque white background
         // every pixel stays opaque, so premultiplied and straight alpha are the same.

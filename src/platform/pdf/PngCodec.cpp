@@ -28,12 +28,16 @@ Result<std::string> PngCodec::encode(const Image& image) {
     ThreadContext tc;
     if (!tc) return detail::noContext();
     fz_context* ctx = tc.get();
-    const int w = image.width();
-    const int h = image.height();
-    const int alpha = isOpaque(image) ? 0 : 1;
+    int w = image.width();
+    int h = image.height();
+    int alpha = isOpaque(image) ? 0 : 1;
 
     fz_pixmap* pix = nullptr;
     CaughtMessage caught;
+    fz_var(pix);
+    fz_var(w);
+    fz_var(h);
+    fz_var(alpha);
     fz_try(ctx) { pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, alpha); }
     fz_catch(ctx) {
         caught.take(ctx);
@@ -92,6 +96,8 @@ Result<Image> PngCodec::decode(std::string_view bytes) {
     fz_buffer* buf = nullptr;
     fz_var(buf);
     fz_var(image);
+    fz_var(w);
+    fz_var(h);
     fz_try(ctx) {
         buf = fz_new_buffer_from_copied_data(ctx, data, length);
         image = fz_new_image_from_buffer(ctx, buf); // reads the header only
