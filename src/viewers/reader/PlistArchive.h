@@ -40,6 +40,7 @@ public:
     // nullopt when the file is missing, too large, not a property list, or not a dictionary.
     static std::optional<PlistDictionary> read(const std::filesystem::path& path);
 
-    // Dates are stored as seconds from the reference date, 1 January 2001 00:00:00 UTC.
+    // Dates are stored to the second (as XML property lists do), counted from the reference
+    // date, 1 January 2001 00:00:00 UTC.
     static platform::TimePoint referenceDate();
 };

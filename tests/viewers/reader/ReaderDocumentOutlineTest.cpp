@@ -15,14 +15,15 @@ std::string ref(int n) {
 }
 
 // Writes a five-page document whose outline items are given as dictionaries (without /Next,
-// which is added to chain them). `$P1`..`$P5` in an item stand for the page references.
+// which is added to chain them). `$P1`..`$P5` in an item or in the catalog's extra entries stand
+// for the page references.
 class Outline : public ::testing::Test {
 protected:
     std::optional<ReaderDocumentOutline::Entries> outline(const std::vector<std::string>& items,
-                                                          const std::string& catalogExtra = "",
-                                                          const std::string& extraObjects = "") {
+                                                          const std::string& catalogExtra = "") {
+        const std::string extraObjects;
         const std::string bytes = pdf_test::makeDocument(
-            std::vector<pdf_test::PageSpec>(5), catalogExtra, [&](PdfBuilder& b, const Layout& l) {
+            std::vector<pdf_test::PageSpec>(5), "", [&](PdfBuilder& b, const Layout& l) {
                 auto fill = [&](std::string text) {
                     for (int p = 1; p <= 5; ++p) {
                         const std::string key = "$P" + std::to_string(p);
@@ -38,8 +39,7 @@ protected:
                     if (i + 1 < items.size()) body.insert(body.rfind(">>"), " /Next " + ref(numbers[i + 1]) + " ");
                     b.set(numbers[i], body);
                 }
-                std::string extra = fill(extraObjects);
-                if (!extra.empty()) extra = " " + extra;
+                std::string extra = " " + fill(catalogExtra) + " " + fill(extraObjects);
                 if (items.empty()) return extra;
                 const int outlines = b.add("<< /Type /Outlines /First " + ref(numbers.front()) + " >>");
                 return "/Outlines " + ref(outlines) + extra;

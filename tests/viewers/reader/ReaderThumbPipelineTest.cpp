@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -313,6 +314,12 @@ TEST_F(ThumbPipeline, MemoryIsBoundedByCost) {
     EXPECT_EQ(cache_->totalCost(), 0u);
 }
 
+void setModified(const std::filesystem::path& p, platform::TimePoint t) {
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+    const timespec times[2] = {{static_cast<time_t>(s), 0}, {static_cast<time_t>(s), 0}};
+    ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+}
+
 platform::TimePoint modified(const std::filesystem::path& p) {
     struct stat st {};
     ::stat(p.c_str(), &st);
@@ -336,9 +343,8 @@ TEST_F(ThumbPipeline, TouchAndPurgeWorkOnFolderDates) {
     ReaderThumbCache::touchThumbCacheWithGUID(newGuid);
     EXPECT_EQ(modified(ReaderThumbCache::thumbCachePathForGUID(newGuid)),
               std::chrono::floor<std::chrono::seconds>(start));
-    std::filesystem::last_write_time(caches / "short-name", std::filesystem::file_time_type::clock::now() - 1000h);
-    std::filesystem::last_write_time(caches / std::string(36, 'f'),
-                                     std::filesystem::file_time_type::clock::now() - 1000h);
+    setModified(caches / "short-name", start - 1000h);
+    setModified(caches / std::string(36, 'f'), start - 1000h);
 
     ReaderThumbCache::purgeThumbCachesOlderThan(24h);
     std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform_.get().background)->waitIdle();
