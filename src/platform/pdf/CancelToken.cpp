@@ -9,7 +9,8 @@ void CancelToken::cancel() {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
     // The renderer polls the flag from its own thread without a lock.
-    for (int* flag : flags_) std::atomic_ref<int>(*flag).store(1, std::memory_order_relaxed);
+    for (int* flag : flags_)
+        std::atomic_ref<int>(*flag).store(1, std::memory_order_relaxed);
 }
 
 bool CancelToken::isCancelled() const {

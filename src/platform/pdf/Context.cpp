@@ -134,13 +134,20 @@ namespace platform::pdf {
 
 std::string_view toString(ErrorKind kind) {
     switch (kind) {
-    case ErrorKind::Unreadable: return "unreadable";
-    case ErrorKind::Damaged: return "damaged";
-    case ErrorKind::NeedsPassword: return "needs password";
-    case ErrorKind::NoSuchPage: return "no such page";
-    case ErrorKind::TooLarge: return "too large";
-    case ErrorKind::Cancelled: return "cancelled";
-    case ErrorKind::Failed: return "failed";
+    case ErrorKind::Unreadable:
+        return "unreadable";
+    case ErrorKind::Damaged:
+        return "damaged";
+    case ErrorKind::NeedsPassword:
+        return "needs password";
+    case ErrorKind::NoSuchPage:
+        return "no such page";
+    case ErrorKind::TooLarge:
+        return "too large";
+    case ErrorKind::Cancelled:
+        return "cancelled";
+    case ErrorKind::Failed:
+        return "failed";
     }
     return "failed";
 }

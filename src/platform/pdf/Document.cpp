@@ -96,8 +96,12 @@ bool Document::unlock(std::string_view password) {
     pdf_document* doc = core_->doc;
     int ok = 0;
     fz_var(ok);
-    fz_try(ctx) { ok = pdf_authenticate_password(ctx, doc, cpw); }
-    fz_catch(ctx) { ok = 0; }
+    fz_try(ctx) {
+        ok = pdf_authenticate_password(ctx, doc, cpw);
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
     if (ok) core_->locked = false;
     return ok != 0;
 }
@@ -113,7 +117,9 @@ Result<int> Document::pageCount() const {
     int count = -1;
     CaughtMessage caught;
     fz_var(count);
-    fz_try(ctx) { count = pdf_count_pages(ctx, doc); }
+    fz_try(ctx) {
+        count = pdf_count_pages(ctx, doc);
+    }
     fz_catch(ctx) {
         caught.take(ctx);
         count = -1;
@@ -128,8 +134,8 @@ Result<Page> Document::page(int number) const {
     auto count = pageCount();
     if (!count) return count.error();
     if (number < 1 || number > *count)
-        return Error{ErrorKind::NoSuchPage, "no page " + std::to_string(number) + " in a document of " +
-                                                std::to_string(*count)};
+        return Error{ErrorKind::NoSuchPage, "no page " + std::to_string(number) +
+                                                " in a document of " + std::to_string(*count)};
     ThreadContext tc;
     if (!tc) return detail::noContext();
     fz_context* ctx = tc.get();
@@ -188,8 +194,12 @@ Object Document::catalog() const {
     pdf_document* doc = core_->doc;
     pdf_obj* root = nullptr;
     fz_var(root);
-    fz_try(ctx) { root = pdf_keep_obj(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root))); }
-    fz_catch(ctx) { root = nullptr; }
+    fz_try(ctx) {
+        root = pdf_keep_obj(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)));
+    }
+    fz_catch(ctx) {
+        root = nullptr;
+    }
     if (!root) return Object();
     auto core = std::make_shared<detail::ObjectCore>();
     core->document = core_;
@@ -216,14 +226,17 @@ std::optional<int> Document::pageNumberOf(const Object& pageObject) const {
         if (pdf_is_indirect(ctx, obj) && pdf_is_dict(ctx, obj)) {
             const int num = pdf_to_num(ctx, obj);
             index = pdf_lookup_page_number(ctx, doc, obj);
-            if (index < 0 || index >= count || pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, index)) != num) {
+            if (index < 0 || index >= count ||
+                pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, index)) != num) {
                 index = -1;
                 for (int i = 0; i < count && index < 0; ++i)
                     if (pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, i)) == num) index = i;
             }
         }
     }
-    fz_catch(ctx) { index = -1; }
+    fz_catch(ctx) {
+        index = -1;
+    }
     if (index < 0) return std::nullopt;
     return index + 1;
 }

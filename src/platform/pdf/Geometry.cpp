@@ -54,8 +54,8 @@ Matrix Matrix::scaling(double sx, double sy) {
 }
 
 Matrix Matrix::then(const Matrix& n) const {
-    return Matrix{a * n.a + b * n.c,       a * n.b + b * n.d,       c * n.a + d * n.c,
-                  c * n.b + d * n.d,       e * n.a + f * n.c + n.e, e * n.b + f * n.d + n.f};
+    return Matrix{a * n.a + b * n.c, a * n.b + b * n.d,       c * n.a + d * n.c,
+                  c * n.b + d * n.d, e * n.a + f * n.c + n.e, e * n.b + f * n.d + n.f};
 }
 
 Point Matrix::apply(Point p) const {

@@ -20,8 +20,12 @@ template <class Read> bool guarded(const detail::ObjectCore& core, Read&& read) 
     pdf_obj* obj = core.obj;
     int ok = 1;
     fz_var(ok);
-    fz_try(ctx) { read(ctx, obj); }
-    fz_catch(ctx) { ok = 0; }
+    fz_try(ctx) {
+        read(ctx, obj);
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
     return ok != 0;
 }
 
@@ -31,14 +35,22 @@ Object::Type Object::type() const {
     if (!core_) return Type::Null;
     Type t = Type::Null;
     const bool ok = guarded(*core_, [&](fz_context* ctx, pdf_obj* obj) {
-        if (pdf_is_dict(ctx, obj)) t = Type::Dictionary;
-        else if (pdf_is_array(ctx, obj)) t = Type::Array;
-        else if (pdf_is_name(ctx, obj)) t = Type::Name;
-        else if (pdf_is_string(ctx, obj)) t = Type::String;
-        else if (pdf_is_int(ctx, obj)) t = Type::Integer;
-        else if (pdf_is_real(ctx, obj)) t = Type::Real;
-        else if (pdf_is_bool(ctx, obj)) t = Type::Boolean;
-        else if (pdf_is_stream(ctx, obj)) t = Type::Dictionary;
+        if (pdf_is_dict(ctx, obj))
+            t = Type::Dictionary;
+        else if (pdf_is_array(ctx, obj))
+            t = Type::Array;
+        else if (pdf_is_name(ctx, obj))
+            t = Type::Name;
+        else if (pdf_is_string(ctx, obj))
+            t = Type::String;
+        else if (pdf_is_int(ctx, obj))
+            t = Type::Integer;
+        else if (pdf_is_real(ctx, obj))
+            t = Type::Real;
+        else if (pdf_is_bool(ctx, obj))
+            t = Type::Boolean;
+        else if (pdf_is_stream(ctx, obj))
+            t = Type::Dictionary;
     });
     return ok ? t : Type::Null;
 }
@@ -67,7 +79,8 @@ std::size_t Object::size() const {
 }
 
 Object Object::at(std::size_t index) const {
-    if (!core_ || index > static_cast<std::size_t>(std::numeric_limits<int>::max())) return Object();
+    if (!core_ || index > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return Object();
     const int i = static_cast<int>(index);
     pdf_obj* value = nullptr;
     guarded(*core_, [&](fz_context* ctx, pdf_obj* obj) {
@@ -137,8 +150,10 @@ std::optional<double> Object::number() const {
     guarded(*core_, [&](fz_context* ctx, pdf_obj* obj) {
         isNumber = pdf_is_number(ctx, obj);
         isInt = pdf_is_int(ctx, obj);
-        if (isInt) whole = pdf_to_int64(ctx, obj);
-        else if (isNumber) real = pdf_to_real(ctx, obj);
+        if (isInt)
+            whole = pdf_to_int64(ctx, obj);
+        else if (isNumber)
+            real = pdf_to_real(ctx, obj);
     });
     if (!isNumber) return std::nullopt;
     return isInt ? static_cast<double>(whole) : static_cast<double>(real);

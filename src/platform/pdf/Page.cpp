@@ -18,7 +18,8 @@ namespace {
 // Ties a render's abort flag to the caller's token for the length of a scope.
 class Attachment {
 public:
-    Attachment(const CancelToken* token, int* flag) : token_(const_cast<CancelToken*>(token)), flag_(flag) {
+    Attachment(const CancelToken* token, int* flag)
+        : token_(const_cast<CancelToken*>(token)), flag_(flag) {
         attached_ = !token_ || token_->attach(flag_);
     }
     ~Attachment() {
@@ -122,7 +123,9 @@ Result<bool> Page::ensureDisplayList(const CancelToken* cancel) const {
         fz_run_page(ctx, page, dev, fz_identity, &cookie);
         fz_close_device(ctx, dev);
     }
-    fz_always(ctx) { fz_drop_device(ctx, dev); }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+    }
     fz_catch(ctx) {
         caught.take(ctx);
         failed = 1;
@@ -186,8 +189,8 @@ Result<Image> Page::render(int width, int height, const Matrix& transform,
     fz_try(ctx) {
         // The pixmap draws straight into the image's bytes. Over an opaque white background
         // every pixel stays opaque, so premultiplied and straight alpha are the same.
-        pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 1,
-                                      width * 4, samples);
+        pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 1, width * 4,
+                                      samples);
         fz_clear_pixmap_with_value(ctx, pix, 255);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
         fz_run_display_list(ctx, list, dev, ctm, scissor, &cookie);

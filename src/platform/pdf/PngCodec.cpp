@@ -38,7 +38,9 @@ Result<std::string> PngCodec::encode(const Image& image) {
     fz_var(w);
     fz_var(h);
     fz_var(alpha);
-    fz_try(ctx) { pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, alpha); }
+    fz_try(ctx) {
+        pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, alpha);
+    }
     fz_catch(ctx) {
         caught.take(ctx);
         pix = nullptr;
@@ -54,7 +56,8 @@ Result<std::string> PngCodec::encode(const Image& image) {
         for (int x = 0; x < w; ++x) {
             const std::uint8_t* p = &src[(static_cast<std::size_t>(y) * w + x) * 4];
             if (alpha) {
-                for (int c = 0; c < 3; ++c) *row++ = static_cast<unsigned char>((p[c] * p[3] + 127) / 255);
+                for (int c = 0; c < 3; ++c)
+                    *row++ = static_cast<unsigned char>((p[c] * p[3] + 127) / 255);
                 *row++ = p[3];
             } else {
                 *row++ = p[0];
@@ -66,8 +69,12 @@ Result<std::string> PngCodec::encode(const Image& image) {
 
     fz_buffer* buf = nullptr;
     fz_var(buf);
-    fz_try(ctx) { buf = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params); }
-    fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
+    fz_try(ctx) {
+        buf = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params);
+    }
+    fz_always(ctx) {
+        fz_drop_pixmap(ctx, pix);
+    }
     fz_catch(ctx) {
         caught.take(ctx);
         buf = nullptr;
@@ -81,7 +88,8 @@ Result<std::string> PngCodec::encode(const Image& image) {
 }
 
 Result<Image> PngCodec::decode(std::string_view bytes) {
-    if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
+    if (bytes.size() < sizeof kSignature ||
+        std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
         return Error{ErrorKind::Damaged, "not PNG data"};
     ThreadContext tc;
     if (!tc) return detail::noContext();
@@ -104,7 +112,9 @@ Result<Image> PngCodec::decode(std::string_view bytes) {
         w = image->w;
         h = image->h;
     }
-    fz_always(ctx) { fz_drop_buffer(ctx, buf); }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, buf);
+    }
     fz_catch(ctx) {
         caught.take(ctx);
         fz_drop_image(ctx, image);
@@ -114,8 +124,8 @@ Result<Image> PngCodec::decode(std::string_view bytes) {
     if (w < 1 || h < 1 || w > Image::kMaxSide || h > Image::kMaxSide ||
         static_cast<long long>(w) * h > kMaxPixels) {
         fz_drop_image(ctx, image);
-        return Error{ErrorKind::TooLarge, "a PNG of " + std::to_string(w) + " x " + std::to_string(h) +
-                                              " pixels is too large"};
+        return Error{ErrorKind::TooLarge, "a PNG of " + std::to_string(w) + " x " +
+                                              std::to_string(h) + " pixels is too large"};
     }
 
     fz_pixmap* pix = nullptr;
@@ -124,7 +134,8 @@ Result<Image> PngCodec::decode(std::string_view bytes) {
     fz_var(rgb);
     fz_try(ctx) {
         pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-        if (fz_pixmap_colorspace(ctx, pix) != fz_device_rgb(ctx) || fz_pixmap_colorants(ctx, pix) != 3)
+        if (fz_pixmap_colorspace(ctx, pix) != fz_device_rgb(ctx) ||
+            fz_pixmap_colorants(ctx, pix) != 3)
             rgb = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr,
                                     fz_default_color_params, 1);
         else
@@ -160,8 +171,9 @@ Result<Image> PngCodec::decode(std::string_view bytes) {
             const unsigned char* s = row + static_cast<std::ptrdiff_t>(x) * n;
             const int a = hasAlpha ? s[3] : 255;
             for (int c = 0; c < 3; ++c)
-                p[c] = a == 255 || a == 0 ? s[c]
-                                          : static_cast<std::uint8_t>(std::min(255, (s[c] * 255 + a / 2) / a));
+                p[c] = a == 255 || a == 0
+                           ? s[c]
+                           : static_cast<std::uint8_t>(std::min(255, (s[c] * 255 + a / 2) / a));
             p[3] = static_cast<std::uint8_t>(a);
         }
     }

@@ -35,7 +35,8 @@ public:
         order_.push_back(Entry{key, std::move(value), cost});
         index_[key] = std::prev(order_.end());
         total_ += cost;
-        while (total_ > limit_ && !order_.empty()) erase(order_.begin());
+        while (total_ > limit_ && !order_.empty())
+            erase(order_.begin());
     }
 
     void removeObjectForKey(const Key& key) {

@@ -15,7 +15,8 @@ OperationQueue::~OperationQueue() {
         waiting_.clear();
     }
     wake_.notify_all();
-    for (auto& t : threads_) t.join();
+    for (auto& t : threads_)
+        t.join();
 }
 
 void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
@@ -60,7 +61,8 @@ bool OperationQueue::isSuspended() const {
 
 void OperationQueue::cancelAllOperations() {
     // Operations' cancel() may take other locks (a cache's), so it runs outside the queue's.
-    for (const auto& op : operations()) op->cancel();
+    for (const auto& op : operations())
+        op->cancel();
     wake_.notify_all();
 }
 

@@ -2,13 +2,12 @@
 
 #include "platform/Paths.h"
 
-#include <plist/plist.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <plist/plist.h>
 #include <system_error>
 
 namespace {
@@ -38,13 +37,16 @@ plist_t newDate(platform::TimePoint t) {
 plist_t toNode(const PlistValue& v) {
     struct Visitor {
         plist_t operator()(const std::string& s) const { return plist_new_string(s.c_str()); }
-        plist_t operator()(std::int64_t i) const { return plist_new_uint(static_cast<std::uint64_t>(i)); }
+        plist_t operator()(std::int64_t i) const {
+            return plist_new_uint(static_cast<std::uint64_t>(i));
+        }
         plist_t operator()(double d) const { return plist_new_real(d); }
         plist_t operator()(bool b) const { return plist_new_bool(b ? 1 : 0); }
         plist_t operator()(const PlistDate& d) const { return newDate(d.time); }
         plist_t operator()(const PlistArray& a) const {
             plist_t array = plist_new_array();
-            for (const auto& item : a) plist_array_append_item(array, toNode(item));
+            for (const auto& item : a)
+                plist_array_append_item(array, toNode(item));
             return array;
         }
     };
@@ -80,9 +82,10 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
     case PLIST_DATE: {
         std::int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        return PlistValue{PlistDate{PlistArchive::referenceDate() +
-                                    std::chrono::duration_cast<platform::TimePoint::duration>(
-                                        std::chrono::seconds(sec) + std::chrono::microseconds(usec))}};
+        return PlistValue{
+            PlistDate{PlistArchive::referenceDate() +
+                      std::chrono::duration_cast<platform::TimePoint::duration>(
+                          std::chrono::seconds(sec) + std::chrono::microseconds(usec))}};
     }
     case PLIST_ARRAY: {
         PlistArray array;

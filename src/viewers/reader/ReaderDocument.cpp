@@ -3,14 +3,13 @@
 #include "platform/Platform.h"
 #include "viewers/reader/ReaderOpenPDFDocument.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -118,8 +117,9 @@ ReaderDocument::withDocumentFilePath(const std::filesystem::path& filePath,
     return initWithFilePath(filePath, password);
 }
 
-std::shared_ptr<ReaderDocument> ReaderDocument::initWithFilePath(const std::filesystem::path& filePath,
-                                                                 const std::string& password) {
+std::shared_ptr<ReaderDocument>
+ReaderDocument::initWithFilePath(const std::filesystem::path& filePath,
+                                 const std::string& password) {
     if (!isPDF(filePath)) return nullptr;
     std::shared_ptr<ReaderDocument> document(new ReaderDocument());
     document->guid_ = GUID();
@@ -150,11 +150,12 @@ void ReaderDocument::updateDocumentProperties() {
 
 PlistDictionary ReaderDocument::encodeWithCoder() const {
     PlistArray marks;
-    for (std::int64_t page : bookmarks_) marks.push_back(PlistValue{page});
+    for (std::int64_t page : bookmarks_)
+        marks.push_back(PlistValue{page});
     PlistDictionary d{
-        {kFileGUID, PlistValue{guid_}},          {kFileDate, PlistValue{PlistDate{fileDate_}}},
-        {kPageNumber, PlistValue{pageNumber_}},  {kBookmarks, PlistValue{std::move(marks)}},
-        {kFileSize, PlistValue{fileSize_}},      {kLastOpen, PlistValue{PlistDate{lastOpen_}}},
+        {kFileGUID, PlistValue{guid_}},         {kFileDate, PlistValue{PlistDate{fileDate_}}},
+        {kPageNumber, PlistValue{pageNumber_}}, {kBookmarks, PlistValue{std::move(marks)}},
+        {kFileSize, PlistValue{fileSize_}},     {kLastOpen, PlistValue{PlistDate{lastOpen_}}},
     };
     if (pageCount_) d[kPageCount] = PlistValue{*pageCount_};
     return d;
@@ -163,7 +164,8 @@ PlistDictionary ReaderDocument::encodeWithCoder() const {
 std::shared_ptr<ReaderDocument> ReaderDocument::initWithCoder(const PlistDictionary& archive) {
     std::shared_ptr<ReaderDocument> document(new ReaderDocument());
     auto guid = archive.find(kFileGUID);
-    const std::string* text = guid == archive.end() ? nullptr : std::get_if<std::string>(&guid->second.value);
+    const std::string* text =
+        guid == archive.end() ? nullptr : std::get_if<std::string>(&guid->second.value);
     // The GUID names a folder under the caches: only a well-formed one is taken.
     document->guid_ = text && isValidGUID(*text) ? *text : GUID();
     if (auto date = dateOf(archive, kFileDate)) document->fileDate_ = *date;
@@ -174,7 +176,8 @@ std::shared_ptr<ReaderDocument> ReaderDocument::initWithCoder(const PlistDiction
     if (auto it = archive.find(kBookmarks); it != archive.end())
         if (auto* marks = std::get_if<PlistArray>(&it->second.value))
             for (const auto& mark : *marks)
-                if (auto* page = std::get_if<std::int64_t>(&mark.value)) document->bookmarks_.insert(*page);
+                if (auto* page = std::get_if<std::int64_t>(&mark.value))
+                    document->bookmarks_.insert(*page);
     return document;
 }
 

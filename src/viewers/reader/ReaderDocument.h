@@ -29,11 +29,11 @@ public:
 
     // The archived record of the path's file name, given the path and password; null when there
     // is none or it cannot be read.
-    static std::shared_ptr<ReaderDocument> unarchiveFromFileName(const std::filesystem::path& filePath,
-                                                                 const std::string& password);
+    static std::shared_ptr<ReaderDocument>
+    unarchiveFromFileName(const std::filesystem::path& filePath, const std::string& password);
     // The archived record, else a new one; null when the file is no PDF.
-    static std::shared_ptr<ReaderDocument> withDocumentFilePath(const std::filesystem::path& filePath,
-                                                                const std::string& password);
+    static std::shared_ptr<ReaderDocument>
+    withDocumentFilePath(const std::filesystem::path& filePath, const std::string& password);
     // A new record for the file, archived at once; null when the file is no PDF.
     static std::shared_ptr<ReaderDocument> initWithFilePath(const std::filesystem::path& filePath,
                                                             const std::string& password);

@@ -39,7 +39,8 @@ bool ReaderDocumentOutline::isURLText(const std::string& text) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c <= 0x20 || c >= 0x7F) return false;
         if (std::strchr("\"<>\\^`{|}", c)) return false;
-        if (c == '%' && (i + 2 >= text.size() || !hex(text[i + 1]) || !hex(text[i + 2]))) return false;
+        if (c == '%' && (i + 2 >= text.size() || !hex(text[i + 1]) || !hex(text[i + 2])))
+            return false;
     }
     return true;
 }
@@ -96,17 +97,22 @@ DocumentOutlineEntry::Target ReaderDocumentOutline::outlineEntryTarget(const Obj
         const auto kind = action.get("S").name();
         if (kind == "GoTo") {
             const Object d = action.get("D");
-            if (d.isArray()) destArray = d;
-            else if (d.isString()) destString = d.string();
+            if (d.isArray())
+                destArray = d;
+            else if (d.isString())
+                destString = d.string();
         } else if (kind == "URI") {
             const auto uri = action.get("URI").string();
             if (uri && isURLText(*uri)) target = *uri;
         }
     } else {
         const Object dest = item.get("Dest");
-        if (dest.isArray()) destArray = dest;
-        else if (dest.isString()) destString = dest.string();
-        else if (dest.isName()) destName = dest.name();
+        if (dest.isArray())
+            destArray = dest;
+        else if (dest.isString())
+            destString = dest.string();
+        else if (dest.isName())
+            destName = dest.name();
     }
 
     if (destString) {
@@ -147,7 +153,8 @@ Object ReaderDocumentOutline::destinationWithName(const std::string& name, const
 
 Object ReaderDocumentOutline::destinationWithName(const std::string& name, const Object& node,
                                                   Walk& walk, int depth) {
-    if (!node.isDictionary() || depth > kMaxDepth || !walk.visited.firstVisit(node)) return Object();
+    if (!node.isDictionary() || depth > kMaxDepth || !walk.visited.firstVisit(node))
+        return Object();
 
     const Object limits = node.get("Limits");
     if (limits.isArray()) {
@@ -189,7 +196,8 @@ Object ReaderDocumentOutline::destinationWithName(const std::string& name, const
 void ReaderDocumentOutline::logDocumentOutlineArray(const Entries& entries) {
     for (const auto& entry : entries) {
         if (!entry) continue;
-        const std::string indent(static_cast<std::size_t>(std::max<std::int64_t>(0, entry->level())) * 2, ' ');
+        const std::string indent(
+            static_cast<std::size_t>(std::max<std::int64_t>(0, entry->level())) * 2, ' ');
         platform::log(indent + entry->description());
         if (entry->children()) logDocumentOutlineArray(*entry->children());
     }

@@ -21,8 +21,9 @@ public:
     static std::optional<Entries> outlineFromFileURL(const std::filesystem::path& fileURL,
                                                      const std::string& password);
     // Appends the entries of the chain of siblings that starts at `item`.
-    static void outlineItems(const platform::pdf::Object& item, const platform::pdf::Document& document,
-                             Entries& array, std::int64_t level);
+    static void outlineItems(const platform::pdf::Object& item,
+                             const platform::pdf::Document& document, Entries& array,
+                             std::int64_t level);
     static DocumentOutlineEntry::Target outlineEntryTarget(const platform::pdf::Object& item,
                                                            const platform::pdf::Document& document);
     // The destination array of `name` in a name tree, or null. Names compare byte by byte up to
@@ -38,8 +39,9 @@ public:
 
 private:
     struct Walk;
-    static void outlineItems(const platform::pdf::Object& item, const platform::pdf::Document& document,
-                             Entries& array, std::int64_t level, Walk& walk);
+    static void outlineItems(const platform::pdf::Object& item,
+                             const platform::pdf::Document& document, Entries& array,
+                             std::int64_t level, Walk& walk);
     static platform::pdf::Object destinationWithName(const std::string& name,
                                                      const platform::pdf::Object& node, Walk& walk,
                                                      int depth);

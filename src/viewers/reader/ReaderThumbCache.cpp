@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-
 #include <system_error>
 
 namespace {
@@ -35,8 +34,9 @@ std::shared_ptr<ReaderThumbCache> ReaderThumbCache::sharedInstance() {
     return *instance;
 }
 
-std::shared_ptr<ReaderThumbCache> ReaderThumbCache::make(std::shared_ptr<ReaderThumbQueue> queue,
-                                                         std::shared_ptr<platform::MainLoop> mainLoop) {
+std::shared_ptr<ReaderThumbCache>
+ReaderThumbCache::make(std::shared_ptr<ReaderThumbQueue> queue,
+                       std::shared_ptr<platform::MainLoop> mainLoop) {
     return std::make_shared<ReaderThumbCache>(std::move(queue), std::move(mainLoop));
 }
 
@@ -44,15 +44,16 @@ ReaderThumbCache::ReaderThumbCache(std::shared_ptr<ReaderThumbQueue> queue,
                                    std::shared_ptr<platform::MainLoop> mainLoop)
     : queue_(std::move(queue)), mainLoop_(std::move(mainLoop)) {}
 
-ReaderThumbImagePtr ReaderThumbCache::thumbRequest(const std::shared_ptr<ReaderThumbRequest>& request,
-                                                   bool priority) {
+ReaderThumbImagePtr
+ReaderThumbCache::thumbRequest(const std::shared_ptr<ReaderThumbRequest>& request, bool priority) {
     if (!request) return nullptr;
     std::lock_guard lock(lock_);
     if (auto found = thumbCache_.objectForKey(request->cacheKey())) return *found;
 
     thumbCache_.setObject(request->cacheKey(), nullptr, kPlaceholderCost);
     auto fetch = std::make_shared<ReaderThumbFetch>(request, weak_from_this());
-    fetch->setQueuePriority(priority ? Operation::QueuePriority::Normal : Operation::QueuePriority::Low);
+    fetch->setQueuePriority(priority ? Operation::QueuePriority::Normal
+                                     : Operation::QueuePriority::Low);
     fetch->setThreadPriority(priority ? 0.55 : 0.35);
     if (auto view = request->thumbView()) view->setOperation(fetch);
     queue_->addLoadOperation(fetch);
@@ -133,8 +134,10 @@ void ReaderThumbCache::purgeThumbCachesOlderThan(std::chrono::seconds interval) 
             if (path.filename().string().size() != 36) continue;
             struct stat st {};
             if (::lstat(path.c_str(), &st) != 0) continue;
-            const auto modified = platform::TimePoint(std::chrono::duration_cast<platform::TimePoint::duration>(
-                std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+            const auto modified =
+                platform::TimePoint(std::chrono::duration_cast<platform::TimePoint::duration>(
+                    std::chrono::seconds(st.st_mtim.tv_sec) +
+                    std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
             if (now - modified > interval) {
                 std::error_code ignored;
                 std::filesystem::remove_all(path, ignored);

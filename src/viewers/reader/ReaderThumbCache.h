@@ -32,7 +32,8 @@ public:
 
     // The image when memory holds it. Otherwise null: the thumbnail is on its way and will be
     // delivered to the request's view (a fetch is queued unless one already is).
-    ReaderThumbImagePtr thumbRequest(const std::shared_ptr<ReaderThumbRequest>& request, bool priority);
+    ReaderThumbImagePtr thumbRequest(const std::shared_ptr<ReaderThumbRequest>& request,
+                                     bool priority);
 
     void setObject(const ReaderThumbImagePtr& image, const std::string& key);
     void removeObjectForKey(const std::string& key);
@@ -59,7 +60,8 @@ public:
     ReaderThumbQueue& queue() { return *queue_; }
     platform::MainLoop& mainLoop() { return *mainLoop_; }
 
-    ReaderThumbCache(std::shared_ptr<ReaderThumbQueue> queue, std::shared_ptr<platform::MainLoop> mainLoop);
+    ReaderThumbCache(std::shared_ptr<ReaderThumbQueue> queue,
+                     std::shared_ptr<platform::MainLoop> mainLoop);
 
 private:
     std::shared_ptr<ReaderThumbQueue> queue_;

@@ -33,7 +33,8 @@ void ReaderThumbFetch::main() {
         return;
     }
     // PngCodec hands over decoded pixels, so the main thread only has to show them.
-    auto image = std::make_shared<ReaderThumbImage>(ReaderThumbImage{std::move(decoded).value(), request_->scale()});
+    auto image = std::make_shared<ReaderThumbImage>(
+        ReaderThumbImage{std::move(decoded).value(), request_->scale()});
     cache->setObject(image, request_->cacheKey());
     if (!isCancelled()) deliver(cache, image);
     clearViewOperation();

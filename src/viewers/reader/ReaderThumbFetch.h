@@ -6,7 +6,8 @@
 // ReaderThumbRender for the same request on the work queue.
 class ReaderThumbFetch : public ReaderThumbOperation {
 public:
-    ReaderThumbFetch(std::shared_ptr<ReaderThumbRequest> request, std::weak_ptr<ReaderThumbCache> cache);
+    ReaderThumbFetch(std::shared_ptr<ReaderThumbRequest> request,
+                     std::weak_ptr<ReaderThumbCache> cache);
     void main() override;
     std::filesystem::path thumbFileURL() const { return thumbFilePath(); }
 

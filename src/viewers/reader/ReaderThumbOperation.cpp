@@ -33,5 +33,6 @@ void ReaderThumbOperation::deliver(const std::shared_ptr<ReaderThumbCache>& cach
 }
 
 void ReaderThumbOperation::clearViewOperation() {
-    if (auto view = request_ ? request_->thumbView() : nullptr) view->replaceOperation(this, nullptr);
+    if (auto view = request_ ? request_->thumbView() : nullptr)
+        view->replaceOperation(this, nullptr);
 }

@@ -30,7 +30,8 @@ protected:
     // The thumbnail file: <document folder>/<thumbName>.png; empty without a folder.
     std::filesystem::path thumbFilePath() const;
     // Hands the image to the request's view on the main queue, if the view still waits for it.
-    void deliver(const std::shared_ptr<ReaderThumbCache>& cache, const ReaderThumbImagePtr& image) const;
+    void deliver(const std::shared_ptr<ReaderThumbCache>& cache,
+                 const ReaderThumbImagePtr& image) const;
     // Clears the view's operation when it is this one.
     void clearViewOperation();
 

@@ -6,7 +6,8 @@ namespace {
 
 void cancelMatching(OperationQueue& queue, const std::string& guid) {
     for (const auto& op : queue.operations())
-        if (auto thumb = std::dynamic_pointer_cast<ReaderThumbOperation>(op); thumb && thumb->guid() == guid)
+        if (auto thumb = std::dynamic_pointer_cast<ReaderThumbOperation>(op);
+            thumb && thumb->guid() == guid)
             thumb->cancel();
 }
 
@@ -14,18 +15,21 @@ void cancelMatching(OperationQueue& queue, const std::string& guid) {
 
 std::shared_ptr<ReaderThumbQueue> ReaderThumbQueue::sharedInstance() {
     // Kept for the process: its threads may still run while static objects are destroyed.
-    static auto* instance = new std::shared_ptr<ReaderThumbQueue>(std::make_shared<ReaderThumbQueue>());
+    static auto* instance =
+        new std::shared_ptr<ReaderThumbQueue>(std::make_shared<ReaderThumbQueue>());
     return *instance;
 }
 
 ReaderThumbQueue::ReaderThumbQueue() = default;
 
 void ReaderThumbQueue::addLoadOperation(const std::shared_ptr<Operation>& operation) {
-    if (std::dynamic_pointer_cast<ReaderThumbOperation>(operation)) loadQueue_.addOperation(operation);
+    if (std::dynamic_pointer_cast<ReaderThumbOperation>(operation))
+        loadQueue_.addOperation(operation);
 }
 
 void ReaderThumbQueue::addWorkOperation(const std::shared_ptr<Operation>& operation) {
-    if (std::dynamic_pointer_cast<ReaderThumbOperation>(operation)) workQueue_.addOperation(operation);
+    if (std::dynamic_pointer_cast<ReaderThumbOperation>(operation))
+        workQueue_.addOperation(operation);
 }
 
 void ReaderThumbQueue::cancelOperationsWithGUID(const std::string& guid) {

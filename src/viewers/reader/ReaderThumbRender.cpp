@@ -28,7 +28,8 @@ ReaderThumbRender::ReaderThumbRender(std::shared_ptr<ReaderThumbRequest> request
                                 : std::filesystem::path()) {}
 
 ReaderThumbRender::ReaderThumbRender(std::shared_ptr<ReaderThumbRequest> request,
-                                     std::weak_ptr<ReaderThumbCache> cache, std::filesystem::path folder)
+                                     std::weak_ptr<ReaderThumbCache> cache,
+                                     std::filesystem::path folder)
     : ReaderThumbOperation(std::move(request), std::move(cache), std::move(folder)) {}
 
 std::filesystem::path ReaderThumbRender::thumbFileURL() const {
@@ -38,12 +39,15 @@ std::filesystem::path ReaderThumbRender::thumbFileURL() const {
     return thumbFilePath();
 }
 
-platform::pdf::Size ReaderThumbRender::thumbnailSize(platform::pdf::Size page, platform::pdf::Size target) {
+platform::pdf::Size ReaderThumbRender::thumbnailSize(platform::pdf::Size page,
+                                                     platform::pdf::Size target) {
     const double pw = page.width, ph = page.height, tw = target.width, th = target.height;
     if (!(pw > 0) || !(ph > 0)) return {};
     double scale = 0;
-    if (ph > pw) scale = th > tw ? tw / pw : th / ph;
-    else scale = th < tw ? th / ph : tw / pw;
+    if (ph > pw)
+        scale = th > tw ? tw / pw : th / ph;
+    else
+        scale = th < tw ? th / ph : tw / pw;
     return platform::pdf::Size{evenWhole(pw * scale), evenWhole(ph * scale)};
 }
 
@@ -66,20 +70,23 @@ void ReaderThumbRender::main() {
     const double scale = request_->scale();
     const double wpx = std::trunc(points.width * scale);
     const double hpx = std::trunc(points.height * scale);
-    if (!(wpx >= 1) || !(hpx >= 1) || wpx > platform::Image::kMaxSide || hpx > platform::Image::kMaxSide)
+    if (!(wpx >= 1) || !(hpx >= 1) || wpx > platform::Image::kMaxSide ||
+        hpx > platform::Image::kMaxSide)
         return fail(cache);
     const int w = static_cast<int>(wpx);
     const int h = static_cast<int>(hpx);
     auto bitmap = page->render(w, h, page->fitTransform(platform::pdf::Rect{0, 0, wpx, hpx}));
     if (!bitmap) return fail(cache);
 
-    auto image = std::make_shared<ReaderThumbImage>(ReaderThumbImage{std::move(bitmap).value(), scale});
+    auto image =
+        std::make_shared<ReaderThumbImage>(ReaderThumbImage{std::move(bitmap).value(), scale});
     cache->setObject(image, request_->cacheKey());
     if (!isCancelled()) deliver(cache, image);
 
     // The file is written even for cancelled work: the next request finds it on disk. A failed
     // write only means the page is drawn again next time.
     if (const auto file = thumbFileURL(); !file.empty())
-        if (auto png = platform::pdf::PngCodec::encode(image->bitmap)) platform::writeFileAtomically(file, *png);
+        if (auto png = platform::pdf::PngCodec::encode(image->bitmap))
+            platform::writeFileAtomically(file, *png);
     clearViewOperation();
 }

@@ -28,16 +28,17 @@ int clampedPage(std::int64_t page) {
 
 std::shared_ptr<ReaderThumbRequest>
 ReaderThumbRequest::newForView(const std::shared_ptr<ReaderThumbTarget>& view,
-                               std::filesystem::path fileURL, std::string password, std::string guid,
-                               std::int64_t page, platform::pdf::Size size, double scale) {
+                               std::filesystem::path fileURL, std::string password,
+                               std::string guid, std::int64_t page, platform::pdf::Size size,
+                               double scale) {
     return std::make_shared<ReaderThumbRequest>(view, std::move(fileURL), std::move(password),
                                                 std::move(guid), page, size, scale);
 }
 
 ReaderThumbRequest::ReaderThumbRequest(const std::shared_ptr<ReaderThumbTarget>& view,
                                        std::filesystem::path fileURL, std::string password,
-                                       std::string guid, std::int64_t page, platform::pdf::Size size,
-                                       double scale)
+                                       std::string guid, std::int64_t page,
+                                       platform::pdf::Size size, double scale)
     : fileURL_(std::move(fileURL)), password_(std::move(password)), guid_(std::move(guid)),
       thumbPage_(page), thumbSize_(size), scale_(std::isfinite(scale) && scale > 0 ? scale : 1.0),
       thumbView_(view) {

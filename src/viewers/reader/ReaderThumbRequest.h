@@ -19,9 +19,9 @@ public:
                std::string password, std::string guid, std::int64_t page, platform::pdf::Size size,
                double scale = screenScale());
 
-    ReaderThumbRequest(const std::shared_ptr<ReaderThumbTarget>& view, std::filesystem::path fileURL,
-                       std::string password, std::string guid, std::int64_t page,
-                       platform::pdf::Size size, double scale);
+    ReaderThumbRequest(const std::shared_ptr<ReaderThumbTarget>& view,
+                       std::filesystem::path fileURL, std::string password, std::string guid,
+                       std::int64_t page, platform::pdf::Size size, double scale);
 
     const std::filesystem::path& fileURL() const { return fileURL_; }
     const std::string& guid() const { return guid_; }

@@ -3,7 +3,6 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 using platform::Image;
@@ -72,11 +71,20 @@ TEST_F(PdfDocument, RefusesWhatIsNoReadablePdfWithAClearError) {
 TEST_F(PdfDocument, BrokenFilesNeverCrash) {
     const std::string good = pdf_test::pages(3);
     std::vector<std::string> broken = {
-        good.substr(0, good.size() / 2),                  // cut in the middle
-        good.substr(0, good.find("xref")),                // no cross-reference table
-        [&] { auto s = good; s.replace(s.find("/Kids"), 5, "/Kidz"); return s; }(),
-        [&] { auto s = good; s.replace(s.find("startxref\n") + 10, 3, "999"); return s; }(),
-        pdf_test::makeDocument({pdf_test::PageSpec{.content = "0 0 0 rg 0 0 100 re f BT /F9 Tf ET q q q"}}),
+        good.substr(0, good.size() / 2),   // cut in the middle
+        good.substr(0, good.find("xref")), // no cross-reference table
+        [&] {
+            auto s = good;
+            s.replace(s.find("/Kids"), 5, "/Kidz");
+            return s;
+        }(),
+        [&] {
+            auto s = good;
+            s.replace(s.find("startxref\n") + 10, 3, "999");
+            return s;
+        }(),
+        pdf_test::makeDocument(
+            {pdf_test::PageSpec{.content = "0 0 0 rg 0 0 100 re f BT /F9 Tf ET q q q"}}),
         // A page tree that contains itself.
         "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
         "2 0 obj << /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >> endobj\n"
@@ -111,11 +119,20 @@ TEST_F(PdfDocument, PageBoxesRotationAndSize) {
         {{.width = 200, .height = 100, .rotate = -90}, {0, 0, 200, 100}, 270, {100, 200}},
         {{.width = 200, .height = 100, .rotate = 540}, {0, 0, 200, 100}, 180, {200, 100}},
         {{.width = 200, .height = 100, .rotate = 45}, {0, 0, 200, 100}, 90, {100, 200}},
-        {{.width = 200, .height = 100, .cropBox = "[50 20 150 80]"}, {50, 20, 100, 60}, 0, {100, 60}},
+        {{.width = 200, .height = 100, .cropBox = "[50 20 150 80]"},
+         {50, 20, 100, 60},
+         0,
+         {100, 60}},
         // The crop box reaches beyond the media box: only the common part is visible.
-        {{.width = 200, .height = 100, .cropBox = "[150 -50 300 50]"}, {150, 0, 50, 50}, 0, {50, 50}},
+        {{.width = 200, .height = 100, .cropBox = "[150 -50 300 50]"},
+         {150, 0, 50, 50},
+         0,
+         {50, 50}},
         // Corners given the other way round.
-        {{.width = 200, .height = 100, .cropBox = "[150 80 50 20]"}, {50, 20, 100, 60}, 0, {100, 60}},
+        {{.width = 200, .height = 100, .cropBox = "[150 80 50 20]"},
+         {50, 20, 100, 60},
+         0,
+         {100, 60}},
     };
     for (const auto& c : cases) {
         Document doc = open("box.pdf", pdf_test::makeDocument({c.spec}));
@@ -130,7 +147,8 @@ TEST_F(PdfDocument, PageBoxesRotationAndSize) {
 }
 
 TEST_F(PdfDocument, PageMatrixMapsUserSpaceToTheShownPage) {
-    Document doc = open("rot.pdf", pdf_test::makeDocument({{.width = 200, .height = 100, .rotate = 90}}));
+    Document doc =
+        open("rot.pdf", pdf_test::makeDocument({{.width = 200, .height = 100, .rotate = 90}}));
     auto page = doc.page(1);
     ASSERT_TRUE(page.ok());
     const Matrix m = page->pageMatrix();
@@ -238,7 +256,8 @@ TEST_F(PdfDocument, PagesRenderOnSeveralThreadsAtOnce) {
             same[static_cast<std::size_t>(t)] = image.ok() && *image == *reference;
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(same, std::vector<int>(8, 1));
 }
 

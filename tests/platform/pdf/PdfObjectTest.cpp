@@ -16,7 +16,8 @@ struct Fixture {
 
     Fixture() {
         const std::string bytes = pdf_test::makeDocument(
-            std::vector<pdf_test::PageSpec>(3), "", [&](pdf_test::PdfBuilder& b, const pdf_test::Layout& l) {
+            std::vector<pdf_test::PageSpec>(3), "",
+            [&](pdf_test::PdfBuilder& b, const pdf_test::Layout& l) {
                 layout = l;
                 loopA = b.reserve();
                 loopB = b.reserve();
@@ -27,7 +28,8 @@ struct Fixture {
                 stray = b.add("<< /Type /Page /MediaBox [0 0 5 5] >>");
                 return "/Test << /Int 42 /Neg -7 /Real 2.5 /Name /GoTo /Str (a\\)b) "
                        "/Text <FEFF00C80043004D> /DocText (Caf\\351) /Arr [1 (x) /N] "
-                       "/Loop " + std::to_string(loopA) + " 0 R /Self " + std::to_string(self) +
+                       "/Loop " +
+                       std::to_string(loopA) + " 0 R /Self " + std::to_string(self) +
                        " 0 R /Missing 99 0 R /Page " + std::to_string(l.pageObjects[1]) +
                        " 0 R /Stray " + std::to_string(stray) + " 0 R >>";
             });
@@ -54,7 +56,8 @@ TEST(PdfObject, ReadsEveryKindOfValue) {
     EXPECT_EQ(t.get("Name").name(), "GoTo");
     EXPECT_FALSE(t.get("Name").string());
     EXPECT_EQ(t.get("Str").string(), "a)b");
-    EXPECT_EQ(t.get("Text").textString(), "\xC3\x88" "CM");
+    EXPECT_EQ(t.get("Text").textString(), "\xC3\x88"
+                                          "CM");
     EXPECT_EQ(t.get("DocText").textString(), "Caf\xC3\xA9");
     EXPECT_FALSE(t.get("Int").textString());
 

@@ -67,9 +67,9 @@ struct PageSpec {
     double width = 200;
     double height = 100;
     int rotate = 0;
-    std::string cropBox;          // e.g. "[0 0 100 100]"; empty for none
-    std::string content = "";     // the content stream
-    std::string extra = "";       // more entries of the page dictionary
+    std::string cropBox;      // e.g. "[0 0 100 100]"; empty for none
+    std::string content = ""; // the content stream
+    std::string extra = "";   // more entries of the page dictionary
 };
 
 // The object numbers of a document made by makeDocument.
@@ -89,7 +89,8 @@ std::string makeDocument(const std::vector<PageSpec>& pages, const std::string& 
     layout.catalog = b.reserve();
     layout.pages = b.reserve();
     const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (std::size_t i = 0; i < pages.size(); ++i) layout.pageObjects.push_back(b.reserve());
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        layout.pageObjects.push_back(b.reserve());
     std::string kids;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const PageSpec& p = pages[i];
@@ -104,8 +105,8 @@ std::string makeDocument(const std::vector<PageSpec>& pages, const std::string& 
         b.set(layout.pageObjects[i], dict.str());
         kids += std::to_string(layout.pageObjects[i]) + " 0 R ";
     }
-    b.set(layout.pages, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                            std::to_string(pages.size()) + " >>");
+    b.set(layout.pages,
+          "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
     const std::string catalogBody = more(b, layout);
     b.set(layout.catalog, "<< /Type /Catalog /Pages " + std::to_string(layout.pages) + " 0 R " +
                               catalogExtra + " " + catalogBody + " >>");
@@ -114,13 +115,15 @@ std::string makeDocument(const std::vector<PageSpec>& pages, const std::string& 
 
 inline std::string makeDocument(const std::vector<PageSpec>& pages,
                                 const std::string& catalogExtra = "") {
-    return makeDocument(pages, catalogExtra, [](PdfBuilder&, const Layout&) { return std::string(); });
+    return makeDocument(pages, catalogExtra,
+                        [](PdfBuilder&, const Layout&) { return std::string(); });
 }
 
 // n pages of 200 × 100 points, each with a black square over its left half.
 inline std::string pages(int n) {
     std::vector<PageSpec> specs(static_cast<std::size_t>(n));
-    for (auto& s : specs) s.content = "0 0 0 rg 0 0 100 100 re f";
+    for (auto& s : specs)
+        s.content = "0 0 0 rg 0 0 100 100 re f";
     return makeDocument(specs);
 }
 
@@ -134,8 +137,10 @@ inline bool encryptFile(const std::filesystem::path& source, const std::filesyst
                         const char* userPassword, const char* ownerPassword) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
     if (!ctx) return false;
-    fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
-    fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+    fz_set_warning_callback(
+        ctx, [](void*, const char*) {}, nullptr);
+    fz_set_error_callback(
+        ctx, [](void*, const char*) {}, nullptr);
     pdf_document* doc = nullptr;
     int ok = 1;
     const char* src = source.c_str();
@@ -150,8 +155,12 @@ inline bool encryptFile(const std::filesystem::path& source, const std::filesyst
         std::snprintf(opts.opwd_utf8, sizeof opts.opwd_utf8, "%s", ownerPassword);
         pdf_save_document(ctx, doc, dst, &opts);
     }
-    fz_always(ctx) { pdf_drop_document(ctx, doc); }
-    fz_catch(ctx) { ok = 0; }
+    fz_always(ctx) {
+        pdf_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
     fz_drop_context(ctx);
     return ok != 0;
 }

@@ -1,7 +1,6 @@
 #include "platform/pdf/PngCodec.h"
 
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 using platform::Image;
@@ -14,7 +13,9 @@ TEST(PngCodec, RoundTripsOpaqueAndTranslucentImages) {
     Image opaque(7, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
-            opaque.setPixel(x, y, {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 50), 9, 255});
+            opaque.setPixel(
+                x, y,
+                {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 50), 9, 255});
     auto png = PngCodec::encode(opaque);
     ASSERT_TRUE(png.ok());
     EXPECT_EQ(png->substr(1, 3), "PNG");
@@ -36,19 +37,22 @@ TEST(PngCodec, RoundTripsOpaqueAndTranslucentImages) {
 std::string chunk(const std::string& type, const std::string& data) {
     std::string out;
     const auto len = static_cast<std::uint32_t>(data.size());
-    for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((len >> s) & 0xff);
+    for (int s = 24; s >= 0; s -= 8)
+        out += static_cast<char>((len >> s) & 0xff);
     out += type + data;
     const std::string crcInput = type + data;
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(crcInput.data()), static_cast<uInt>(crcInput.size())));
-    for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((crc >> s) & 0xff);
+    const auto crc = static_cast<std::uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(crcInput.data()), static_cast<uInt>(crcInput.size())));
+    for (int s = 24; s >= 0; s -= 8)
+        out += static_cast<char>((crc >> s) & 0xff);
     return out;
 }
 
 std::string header(std::uint32_t w, std::uint32_t h) {
     std::string ihdr;
     for (std::uint32_t v : {w, h})
-        for (int s = 24; s >= 0; s -= 8) ihdr += static_cast<char>((v >> s) & 0xff);
+        for (int s = 24; s >= 0; s -= 8)
+            ihdr += static_cast<char>((v >> s) & 0xff);
     ihdr += std::string("\x08\x02\x00\x00\x00", 5);
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr);
 }

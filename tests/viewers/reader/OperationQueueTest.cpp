@@ -1,9 +1,9 @@
-#include "viewers/reader/CostCache.h"
 #include "viewers/reader/OperationQueue.h"
 
-#include <gtest/gtest.h>
+#include "viewers/reader/CostCache.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace {
@@ -26,7 +26,8 @@ private:
 
 class Step : public Operation {
 public:
-    Step(Recorder& r, int id, std::function<void()> body = {}) : r_(r), id_(id), body_(std::move(body)) {}
+    Step(Recorder& r, int id, std::function<void()> body = {})
+        : r_(r), id_(id), body_(std::move(body)) {}
     void main() override {
         if (body_) body_();
         r_.add(id_);
@@ -44,7 +45,8 @@ TEST(OperationQueue, RunsByPriorityThenInOrderAndNeverStartsCancelledWork) {
     queue.setSuspended(true);
     using P = Operation::QueuePriority;
     std::vector<std::shared_ptr<Operation>> ops;
-    const std::pair<int, P> plan[] = {{1, P::Low}, {2, P::Normal}, {3, P::Low}, {4, P::High}, {5, P::Normal}, {6, P::Normal}};
+    const std::pair<int, P> plan[] = {{1, P::Low},  {2, P::Normal}, {3, P::Low},
+                                      {4, P::High}, {5, P::Normal}, {6, P::Normal}};
     for (auto [id, p] : plan) {
         auto op = std::make_shared<Step>(r, id);
         op->setQueuePriority(p);
@@ -61,7 +63,8 @@ TEST(OperationQueue, RunsByPriorityThenInOrderAndNeverStartsCancelledWork) {
     queue.setSuspended(false);
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_EQ(r.order(), (std::vector<int>{4, 2, 6, 1, 3}));
-    for (const auto& op : ops) EXPECT_TRUE(op->isFinished());
+    for (const auto& op : ops)
+        EXPECT_TRUE(op->isFinished());
     EXPECT_EQ(queue.operationCount(), 0u);
 }
 
@@ -87,7 +90,8 @@ TEST(OperationQueue, RunsOneAtATimeAndCancelsWhatWaits) {
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_LE(most.load(), 1);
     EXPECT_TRUE(second->isCancelled());
-    for (int id : r.order()) EXPECT_EQ(id, 1);
+    for (int id : r.order())
+        EXPECT_EQ(id, 1);
 }
 
 TEST(OperationQueue, SeveralAtATimeWhenAllowed) {
@@ -119,7 +123,7 @@ TEST(CostCache, EvictsTheLeastRecentlyUsedBeyondTheLimit) {
     cache.setObject("a", 1, 4);
     cache.setObject("b", 2, 4);
     EXPECT_EQ(cache.objectForKey("a"), 1); // now newer than b
-    cache.setObject("c", 3, 4);              // 12 > 10: b goes
+    cache.setObject("c", 3, 4);            // 12 > 10: b goes
     EXPECT_EQ(cache.objectForKey("b"), std::nullopt);
     EXPECT_EQ(cache.objectForKey("a"), 1);
     EXPECT_EQ(cache.totalCost(), 8u);

@@ -1,6 +1,7 @@
+#include "viewers/reader/ReaderDocumentOutline.h"
+
 #include "platform/pdf/PdfTestFiles.h"
 #include "support/TestSupport.h"
-#include "viewers/reader/ReaderDocumentOutline.h"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +29,24 @@ protected:
                     for (int p = 1; p <= 5; ++p) {
                         const std::string key = "$P" + std::to_string(p);
                         for (auto at = text.find(key); at != std::string::npos; at = text.find(key))
-                            text.replace(at, key.size(), ref(l.pageObjects[static_cast<std::size_t>(p - 1)]));
+                            text.replace(at, key.size(),
+                                         ref(l.pageObjects[static_cast<std::size_t>(p - 1)]));
                     }
                     return text;
                 };
                 std::vector<int> numbers;
-                for (std::size_t i = 0; i < items.size(); ++i) numbers.push_back(b.reserve());
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    numbers.push_back(b.reserve());
                 for (std::size_t i = 0; i < items.size(); ++i) {
                     std::string body = fill(items[i]);
-                    if (i + 1 < items.size()) body.insert(body.rfind(">>"), " /Next " + ref(numbers[i + 1]) + " ");
+                    if (i + 1 < items.size())
+                        body.insert(body.rfind(">>"), " /Next " + ref(numbers[i + 1]) + " ");
                     b.set(numbers[i], body);
                 }
                 std::string extra = " " + fill(catalogExtra) + " " + fill(extraObjects);
                 if (items.empty()) return extra;
-                const int outlines = b.add("<< /Type /Outlines /First " + ref(numbers.front()) + " >>");
+                const int outlines =
+                    b.add("<< /Type /Outlines /First " + ref(numbers.front()) + " >>");
                 return "/Outlines " + ref(outlines) + extra;
             });
         pdf_test::writeFile(dir_ / "o.pdf", bytes);
@@ -62,14 +67,15 @@ TEST_F(Outline, TitlesLevelsAndChildren) {
     // Items 0..3 at the top; item 1 has the children defined inline through an object chain.
     const std::string bytes = pdf_test::makeDocument(
         std::vector<pdf_test::PageSpec>(2), "", [&](PdfBuilder& b, const Layout& l) {
-            const int a = b.reserve(), c1 = b.reserve(), c2 = b.reserve(), g = b.reserve(), skip = b.reserve(),
-                      z = b.reserve();
-            b.set(a, "<< /Title (  Chapter\t1 \t) /Dest [" + ref(l.pageObjects[1]) + " /Fit] /First " + ref(c1) +
-                         " /Next " + ref(skip) + " >>");
+            const int a = b.reserve(), c1 = b.reserve(), c2 = b.reserve(), g = b.reserve(),
+                      skip = b.reserve(), z = b.reserve();
+            b.set(a, "<< /Title (  Chapter\t1 \t) /Dest [" + ref(l.pageObjects[1]) +
+                         " /Fit] /First " + ref(c1) + " /Next " + ref(skip) + " >>");
             b.set(c1, "<< /Title (Section) /First " + ref(g) + " /Next " + ref(c2) + " >>");
             b.set(g, "<< /Title <FEFF00C8> >>");
             b.set(c2, "<< /Title (Section 2) >>");
-            b.set(skip, "<< /Dest [0 /Fit] /First " + ref(c1) + " /Next " + ref(z) + " >>"); // no title
+            b.set(skip,
+                  "<< /Dest [0 /Fit] /First " + ref(c1) + " /Next " + ref(z) + " >>"); // no title
             b.set(z, "<< /Title () >>");
             return "/Outlines << /First " + ref(a) + " >>";
         });
@@ -97,7 +103,8 @@ TEST_F(Outline, TitlesLevelsAndChildren) {
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].rfind("<DocumentOutlineEntry: 0x", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("> Title = 'Chapter\t1', Target = '2', Level = (0)"), std::string::npos);
+    EXPECT_NE(lines[0].find("> Title = 'Chapter\t1', Target = '2', Level = (0)"),
+              std::string::npos);
     EXPECT_EQ(lines[1].rfind("  <DocumentOutlineEntry", 0), 0u);
     EXPECT_EQ(lines[2].rfind("    <DocumentOutlineEntry", 0), 0u);
     EXPECT_NE(lines[3].find("Target = '(null)', Level = (1)"), std::string::npos);
@@ -113,10 +120,11 @@ TEST_F(Outline, NoOutlineOrNoFileGivesNothing) {
 }
 
 TEST_F(Outline, DestinationsAndActionsGiveTheirTargets) {
-    const std::string names =
-        "/Names << /Dests << /Kids [<< /Limits [(a) (c)] /Names [(a) [$P2 /Fit] (b) << /D [$P3 /Fit] >> "
-        "(c) /Bad] >> << /Limits [(m) (zzz)] /Names [(zz) [$P1 /Fit]] >> << /Names [(zz) [$P5 /Fit] (y) [$P4 /Fit]] >>] >> >> "
-        "/Dests << /Old << /D [$P4 /Fit] >> /Bare [$P5 /Fit] >>";
+    const std::string names = "/Names << /Dests << /Kids [<< /Limits [(a) (c)] /Names [(a) [$P2 "
+                              "/Fit] (b) << /D [$P3 /Fit] >> "
+                              "(c) /Bad] >> << /Limits [(m) (zzz)] /Names [(zz) [$P1 /Fit]] >> << "
+                              "/Names [(zz) [$P5 /Fit] (y) [$P4 /Fit]] >>] >> >> "
+                              "/Dests << /Old << /D [$P4 /Fit] >> /Bare [$P5 /Fit] >>";
     struct Case {
         std::string item;
         Target target;
@@ -128,18 +136,20 @@ TEST_F(Outline, DestinationsAndActionsGiveTheirTargets) {
         {"<< /Title (t) /Dest [<< /Type /Page >> /Fit] >>", Target()}, // not one of the pages
         {"<< /Title (t) /Dest [] >>", Target()},
         {"<< /Title (t) /Dest (a) >>", std::int64_t{2}},
-        {"<< /Title (t) /Dest (b) >>", std::int64_t{3}},   // a dictionary with /D
-        {"<< /Title (t) /Dest (c) >>", Target()},          // neither array nor dictionary
-        {"<< /Title (t) /Dest (y) >>", std::int64_t{4}},   // third kid, no limits
-        {"<< /Title (t) /Dest (zz) >>", std::int64_t{1}},  // the first kid that holds it
+        {"<< /Title (t) /Dest (b) >>", std::int64_t{3}},  // a dictionary with /D
+        {"<< /Title (t) /Dest (c) >>", Target()},         // neither array nor dictionary
+        {"<< /Title (t) /Dest (y) >>", std::int64_t{4}},  // third kid, no limits
+        {"<< /Title (t) /Dest (zz) >>", std::int64_t{1}}, // the first kid that holds it
         {"<< /Title (t) /Dest (nope) >>", Target()},
         {"<< /Title (t) /Dest /Old >>", std::int64_t{4}},
-        {"<< /Title (t) /Dest /Bare >>", Target()},        // old-style value must be a dictionary
+        {"<< /Title (t) /Dest /Bare >>", Target()}, // old-style value must be a dictionary
         {"<< /Title (t) /A << /S /GoTo /D [$P2 /Fit] >> >>", std::int64_t{2}},
         {"<< /Title (t) /A << /S /GoTo /D (a) >> >>", std::int64_t{2}},
         {"<< /Title (t) /A << /S /GoTo /D /Old >> >>", Target()},
-        {"<< /Title (t) /A << /S /URI /URI (https://example.org/a?b=1#c) >> >>", std::string("https://example.org/a?b=1#c")},
-        {"<< /Title (t) /A << /S /URI /URI (www.example.org/%41) >> >>", std::string("www.example.org/%41")},
+        {"<< /Title (t) /A << /S /URI /URI (https://example.org/a?b=1#c) >> >>",
+         std::string("https://example.org/a?b=1#c")},
+        {"<< /Title (t) /A << /S /URI /URI (www.example.org/%41) >> >>",
+         std::string("www.example.org/%41")},
         {"<< /Title (t) /A << /S /URI /URI (https://example.org/a b) >> >>", Target()},
         {"<< /Title (t) /A << /S /URI /URI (https://example.org/\\351) >> >>", Target()},
         {"<< /Title (t) /A << /S /URI /URI (bad%zz) >> >>", Target()},
@@ -147,12 +157,14 @@ TEST_F(Outline, DestinationsAndActionsGiveTheirTargets) {
         {"<< /Title (t) /A << /S /Launch /F (x.exe) >> /Dest [0 /Fit] >>", Target()},
         {"<< /Title (t) /A << /D [0 /Fit] >> >>", Target()},
     };
-    for (const auto& c : cases) EXPECT_EQ(targetOf(c.item, names), c.target) << c.item;
+    for (const auto& c : cases)
+        EXPECT_EQ(targetOf(c.item, names), c.target) << c.item;
 }
 
 TEST_F(Outline, NameTreeLimitsCutTheSearch) {
     // The kid holds "b", but its node's limits say it cannot.
-    const std::string names = "/Names << /Dests << /Limits [(m) (z)] /Kids [<< /Names [(b) [$P2 /Fit]] >>] >> >>";
+    const std::string names =
+        "/Names << /Dests << /Limits [(m) (z)] /Kids [<< /Names [(b) [$P2 /Fit]] >>] >> >>";
     EXPECT_EQ(targetOf("<< /Title (t) /Dest (b) >>", names), Target());
 }
 
@@ -180,10 +192,13 @@ TEST_F(Outline, VeryDeepNestingIsCut) {
     const std::string bytes = pdf_test::makeDocument(
         std::vector<pdf_test::PageSpec>(1), "", [&](PdfBuilder& b, const Layout&) {
             std::vector<int> n;
-            for (int i = 0; i < 300; ++i) n.push_back(b.reserve());
+            for (int i = 0; i < 300; ++i)
+                n.push_back(b.reserve());
             for (int i = 0; i < 300; ++i)
                 b.set(n[static_cast<std::size_t>(i)],
-                      "<< /Title (x) " + (i + 1 < 300 ? "/First " + ref(n[static_cast<std::size_t>(i + 1)]) : "") + " >>");
+                      "<< /Title (x) " +
+                          (i + 1 < 300 ? "/First " + ref(n[static_cast<std::size_t>(i + 1)]) : "") +
+                          " >>");
             return "/Outlines << /First " + ref(n[0]) + " >>";
         });
     pdf_test::writeFile(dir_ / "deep.pdf", bytes);

@@ -1,10 +1,10 @@
+#include "viewers/reader/ReaderDocument.h"
+
 #include "platform/pdf/PdfTestFiles.h"
 #include "support/TestSupport.h"
-#include "viewers/reader/ReaderDocument.h"
 #include "viewers/reader/ReaderOpenPDFDocument.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 
 namespace {
@@ -39,7 +39,8 @@ TEST_F(ReaderDocumentTest, IsPDFLooksForTheMarkerBeforeAnyZeroByteInTheFirstKilo
         {"empty", "", false},
         {"lower case", "%pdf-1.4", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReaderDocument::isPDF(write("f.bin", c.bytes)), c.pdf) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(ReaderDocument::isPDF(write("f.bin", c.bytes)), c.pdf) << c.name;
     EXPECT_FALSE(ReaderDocument::isPDF(platform_.root() / "missing.pdf"));
     EXPECT_FALSE(ReaderDocument::isPDF(platform_.root()));
 }
@@ -54,7 +55,8 @@ TEST_F(ReaderDocumentTest, GUIDsAreUpperCaseUUIDs) {
         seen.insert(guid);
     }
     EXPECT_EQ(seen.size(), 50u);
-    for (const char* bad : {"", "../../etc", "0123456789ABCDEF0123456789ABCDEF0123", "ZZZZZZZZ-0000-0000-0000-000000000000"})
+    for (const char* bad : {"", "../../etc", "0123456789ABCDEF0123456789ABCDEF0123",
+                            "ZZZZZZZZ-0000-0000-0000-000000000000"})
         EXPECT_FALSE(ReaderDocument::isValidGUID(bad)) << bad;
 }
 
@@ -91,7 +93,8 @@ TEST_F(ReaderDocumentTest, NewRecordIsFilledFromTheFileAndArchivedAtOnce) {
 }
 
 TEST_F(ReaderDocumentTest, ASecondFileOfTheSameNameTakesTheArchivedRecord) {
-    auto first = ReaderDocument::withDocumentFilePath(write("a/report.pdf", pdf_test::pages(3)), "");
+    auto first =
+        ReaderDocument::withDocumentFilePath(write("a/report.pdf", pdf_test::pages(3)), "");
     ASSERT_TRUE(first);
     first->setPageNumber(2);
     first->bookmarks().insert({1, 3});
@@ -127,21 +130,27 @@ TEST_F(ReaderDocumentTest, ArchiveReadingFillsGapsAndDistrustsItsContent) {
         {"no GUID, no bookmarks", "<dict><key>PageNumber</key><integer>4</integer></dict>", false},
         {"GUID that is a path", "<dict><key>FileGUID</key><string>../../x</string></dict>", false},
         {"GUID of the wrong kind", "<dict><key>FileGUID</key><integer>7</integer></dict>", false},
-        {"well formed", "<dict><key>FileGUID</key><string>0A1B2C3D-0000-4000-8000-00000000000F</string>"
-                        "<key>Bookmarks</key><array><integer>2</integer><string>x</string></array></dict>", true},
+        {"well formed",
+         "<dict><key>FileGUID</key><string>0A1B2C3D-0000-4000-8000-00000000000F</string>"
+         "<key>Bookmarks</key><array><integer>2</integer><string>x</string></array></dict>",
+         true},
     };
     for (const auto& c : cases) {
         pdf_test::writeFile(archiveOf("x.pdf"),
-                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + c.xml + "</plist>\n");
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" +
+                                c.xml + "</plist>\n");
         auto doc = ReaderDocument::unarchiveFromFileName(path, "");
         ASSERT_TRUE(doc) << c.name;
         EXPECT_TRUE(ReaderDocument::isValidGUID(doc->guid())) << c.name;
         EXPECT_EQ(doc->guid() == "0A1B2C3D-0000-4000-8000-00000000000F", c.keepsGuid) << c.name;
-        EXPECT_EQ(doc->bookmarks(), c.keepsGuid ? std::set<std::int64_t>{2} : std::set<std::int64_t>{}) << c.name;
+        EXPECT_EQ(doc->bookmarks(),
+                  c.keepsGuid ? std::set<std::int64_t>{2} : std::set<std::int64_t>{})
+            << c.name;
     }
     EXPECT_EQ(ReaderDocument::unarchiveFromFileName(path, "")->pageCount(), std::nullopt);
 
-    for (const std::string junk : {"", "garbage", "<plist><array/></plist>", "<plist><dict><key>a</key>"}) {
+    for (const std::string junk :
+         {"", "garbage", "<plist><array/></plist>", "<plist><dict><key>a</key>"}) {
         pdf_test::writeFile(archiveOf("x.pdf"), junk);
         EXPECT_FALSE(ReaderDocument::unarchiveFromFileName(path, "")) << junk;
         auto fresh = ReaderDocument::withDocumentFilePath(path, "");
@@ -157,7 +166,8 @@ TEST_F(ReaderDocumentTest, ArchiveRoundTripsEveryField) {
     doc->setPageNumber(9);
     doc->setLastOpen(platform::fromMillis(1718445600000));
     const auto coded = doc->encodeWithCoder();
-    for (const char* key : {"FileGUID", "FileDate", "PageCount", "PageNumber", "Bookmarks", "FileSize", "LastOpen"})
+    for (const char* key :
+         {"FileGUID", "FileDate", "PageCount", "PageNumber", "Bookmarks", "FileSize", "LastOpen"})
         EXPECT_TRUE(coded.count(key)) << key;
     EXPECT_EQ(coded.size(), 7u); // no path, name, password or screen
 
@@ -201,10 +211,11 @@ TEST_F(ReaderDocumentTest, OpenUnlocksWithTheEmptyPasswordThenTheGivenOne) {
         std::string password;
         bool opens;
     } cases[] = {
-        {plain, "", true},         {plain, "whatever", true}, {open, "", true},
-        {open, "wrong", true},     {locked, "", false},       {locked, "wrong", false},
-        {locked, "secret", true},  {locked, "owner", true},   {"", "secret", false},
-        {platform_.root() / "none.pdf", "", false},
+        {plain, "", true},        {plain, "whatever", true},
+        {open, "", true},         {open, "wrong", true},
+        {locked, "", false},      {locked, "wrong", false},
+        {locked, "secret", true}, {locked, "owner", true},
+        {"", "secret", false},    {platform_.root() / "none.pdf", "", false},
     };
     for (const auto& c : cases) {
         auto doc = ReaderOpenPDFDocument(c.path, c.password);

@@ -8,9 +8,8 @@
 #include "viewers/reader/ReaderThumbRender.h"
 #include "viewers/reader/ReaderThumbRequest.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -45,9 +44,11 @@ protected:
         drainQueues();
         loop().runPending();
     }
-    std::shared_ptr<ReaderThumbRequest> request(const std::shared_ptr<ReaderThumbTarget>& view, std::int64_t page,
-                                                Size size = {144, 144}, const std::string& guid = "") {
-        return ReaderThumbRequest::newForView(view, pdf_, "", guid.empty() ? guid_ : guid, page, size, 2.0);
+    std::shared_ptr<ReaderThumbRequest> request(const std::shared_ptr<ReaderThumbTarget>& view,
+                                                std::int64_t page, Size size = {144, 144},
+                                                const std::string& guid = "") {
+        return ReaderThumbRequest::newForView(view, pdf_, "", guid.empty() ? guid_ : guid, page,
+                                              size, 2.0);
     }
     std::filesystem::path fileOf(const ReaderThumbRequest& r) const {
         return ReaderThumbCache::thumbCachePathForGUID(r.guid()) / (r.thumbName() + ".png");
@@ -59,7 +60,8 @@ protected:
 
     testing_support::TestPlatform platform_;
     std::shared_ptr<ReaderThumbQueue> queue_ = std::make_shared<ReaderThumbQueue>();
-    std::shared_ptr<ReaderThumbCache> cache_ = ReaderThumbCache::make(queue_, platform_.get().mainLoop);
+    std::shared_ptr<ReaderThumbCache> cache_ =
+        ReaderThumbCache::make(queue_, platform_.get().mainLoop);
     std::string guid_ = ReaderDocument::GUID();
     std::filesystem::path pdf_;
 };
@@ -75,7 +77,8 @@ TEST_F(ThumbPipeline, RequestNamesTheThumbnailAndTagsItsView) {
     EXPECT_EQ(r->targetTag(), ReaderThumbRequest::tagForKey(r->cacheKey()));
     EXPECT_EQ(r->scale(), 3.0);
     EXPECT_EQ(r->thumbView(), view);
-    EXPECT_EQ(ReaderThumbRequest::newForView(view, pdf_, "", guid_, 12, {33, 42})->thumbName(), "0000012-0033x0042");
+    EXPECT_EQ(ReaderThumbRequest::newForView(view, pdf_, "", guid_, 12, {33, 42})->thumbName(),
+              "0000012-0033x0042");
     EXPECT_NE(request(view, 2)->targetTag(), r->targetTag());
 }
 
@@ -84,15 +87,14 @@ TEST_F(ThumbPipeline, ThumbnailSizeFitsThePageAndKeepsSidesEven) {
         Size page, target, expected;
     } cases[] = {
         {{595, 842}, {144, 144}, {100, 144}}, // a 90° page of 842 × 595, as the page turned
-        {{200, 100}, {144, 144}, {144, 72}},
-        {{100, 100}, {33, 42}, {32, 32}},
-        {{100, 200}, {33, 42}, {32, 66}},
-        {{595, 842}, {48, 63}, {48, 66}},
+        {{200, 100}, {144, 144}, {144, 72}},  {{100, 100}, {33, 42}, {32, 32}},
+        {{100, 200}, {33, 42}, {32, 66}},     {{595, 842}, {48, 63}, {48, 66}},
         {{0, 842}, {48, 63}, {0, 0}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReaderThumbRender::thumbnailSize(c.page, c.target), c.expected)
-            << c.page.width << "x" << c.page.height << " in " << c.target.width << "x" << c.target.height;
+            << c.page.width << "x" << c.page.height << " in " << c.target.width << "x"
+            << c.target.height;
 }
 
 TEST_F(ThumbPipeline, RendersOnceThenAnswersFromMemoryThenFromDisk) {
@@ -142,7 +144,8 @@ TEST_F(ThumbPipeline, RendersOnceThenAnswersFromMemoryThenFromDisk) {
 }
 
 TEST_F(ThumbPipeline, RotatedPageIsDrawnAsShown) {
-    pdf_test::writeFile(pdf_, pdf_test::makeDocument({{.width = 842, .height = 595, .rotate = 90}}));
+    pdf_test::writeFile(pdf_,
+                        pdf_test::makeDocument({{.width = 842, .height = 595, .rotate = 90}}));
     Display display;
     auto view = ReaderThumbTarget::create(&display);
     cache_->thumbRequest(request(view, 1), true);
@@ -186,7 +189,8 @@ TEST_F(ThumbPipeline, AnImageForAReusedViewIsKeptButNotShown) {
     queue_->loadQueue().setSuspended(false);
     drain();
     ASSERT_EQ(display.shown.size(), 1u);
-    EXPECT_EQ(cache_->entryForKey(page2->cacheKey()), std::optional<ReaderThumbImagePtr>(display.shown[0]));
+    EXPECT_EQ(cache_->entryForKey(page2->cacheKey()),
+              std::optional<ReaderThumbImagePtr>(display.shown[0]));
 }
 
 TEST_F(ThumbPipeline, CancellingRemovesThePlaceholderSoTheNextRequestStartsAgain) {
@@ -221,7 +225,8 @@ TEST_F(ThumbPipeline, CancellingADocumentLeavesOtherDocumentsAlone) {
     auto vb = ReaderThumbTarget::create(&b);
     queue_->loadQueue().setSuspended(true);
     auto ra1 = request(va1, 1), ra2 = request(va2, 2), rb = request(vb, 1, {144, 144}, other);
-    for (const auto& r : {ra1, ra2, rb}) cache_->thumbRequest(r, false);
+    for (const auto& r : {ra1, ra2, rb})
+        cache_->thumbRequest(r, false);
     queue_->loadQueue().setSuspended(false); // cancelOperationsWithGUID suspends by itself
     queue_->cancelOperationsWithGUID(guid_);
     EXPECT_FALSE(cache_->entryForKey(ra1->cacheKey()));
@@ -240,8 +245,10 @@ TEST_F(ThumbPipeline, FailuresRemoveThePlaceholderAndShowNothing) {
     auto noPage = request(view, 9);
     auto zero = request(view, 0);
     auto tiny = request(view, 1, {1, 1}); // nothing left once made even
-    auto notPdf = ReaderThumbRequest::newForView(view, platform_.root() / "text.pdf", "", guid_, 1, {144, 144}, 2.0);
-    for (const auto& r : {noPage, zero, tiny, notPdf}) cache_->thumbRequest(r, true);
+    auto notPdf = ReaderThumbRequest::newForView(view, platform_.root() / "text.pdf", "", guid_, 1,
+                                                 {144, 144}, 2.0);
+    for (const auto& r : {noPage, zero, tiny, notPdf})
+        cache_->thumbRequest(r, true);
     drain();
     for (const auto& r : {noPage, zero, tiny, notPdf}) {
         EXPECT_FALSE(cache_->entryForKey(r->cacheKey())) << r->thumbName();
@@ -270,7 +277,8 @@ TEST_F(ThumbPipeline, ABadGuidNamesNoFolder) {
     EXPECT_TRUE(ReaderThumbCache::thumbCachePathForGUID("../../x").empty());
     Display display;
     auto view = ReaderThumbTarget::create(&display);
-    cache_->thumbRequest(ReaderThumbRequest::newForView(view, pdf_, "", "../escape", 1, {50, 50}, 1.0), true);
+    cache_->thumbRequest(
+        ReaderThumbRequest::newForView(view, pdf_, "", "../escape", 1, {50, 50}, 1.0), true);
     drain();
     EXPECT_EQ(display.shown.size(), 1u); // drawn, only not kept on disk
     EXPECT_FALSE(std::filesystem::exists(platform_.root() / "escape"));
@@ -301,8 +309,10 @@ TEST_F(ThumbPipeline, QueueTakesOnlyThumbnailWork) {
 }
 
 TEST_F(ThumbPipeline, MemoryIsBoundedByCost) {
-    const auto big = std::make_shared<ReaderThumbImage>(ReaderThumbImage{platform::Image(512, 512), 1.0});
-    for (int i = 0; i < 4; ++i) cache_->setObject(big, "k" + std::to_string(i)); // 1 MiB each
+    const auto big =
+        std::make_shared<ReaderThumbImage>(ReaderThumbImage{platform::Image(512, 512), 1.0});
+    for (int i = 0; i < 4; ++i)
+        cache_->setObject(big, "k" + std::to_string(i)); // 1 MiB each
     EXPECT_LE(cache_->totalCost(), ReaderThumbCache::kCostLimit);
     EXPECT_FALSE(cache_->entryForKey("k0"));
     EXPECT_TRUE(cache_->entryForKey("k3"));
