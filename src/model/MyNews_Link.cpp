@@ -46,3 +46,8 @@ std::string MyNews_Link::getJson(std::string_view mode) const {
     MyUtils::logCurrentMethod("MyNews_Link:getJson");
     return record_conversion::writeJson(getDictionary(mode));
 }
+
+bool MyNews_Link::operator==(const MyNews_Link& other) const {
+    return linkId == other.linkId && name == other.name && sequence == other.sequence &&
+           url == other.url && timestamp_update == other.timestamp_update;
+}

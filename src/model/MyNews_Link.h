@@ -26,5 +26,6 @@ public:
     void setFromJson(std::string_view json);
     std::string getJson(std::string_view mode) const;
 
-    bool operator==(const MyNews_Link&) const = default;
+    // The fields of the element; the key it came with does not count.
+    bool operator==(const MyNews_Link& other) const;
 };

@@ -78,3 +78,10 @@ void MyNews_Media::copyFromMedia(const MyMedia& media) {
     thumbnail_height = media.thumbnail_height.value_or(0);
     timestamp_update = media.timestamp_update.value_or("");
 }
+
+bool MyNews_Media::operator==(const MyNews_Media& other) const {
+    return mediaId == other.mediaId && sequence == other.sequence && file_type == other.file_type &&
+           file_url == other.file_url && file_size == other.file_size && caption == other.caption &&
+           thumbnail_url == other.thumbnail_url && thumbnail_width == other.thumbnail_width &&
+           thumbnail_height == other.thumbnail_height && timestamp_update == other.timestamp_update;
+}

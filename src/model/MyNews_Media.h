@@ -39,5 +39,6 @@ public:
     // becomes "" or 0. Id and sequence stay.
     void copyFromMedia(const MyMedia& media);
 
-    bool operator==(const MyNews_Media&) const = default;
+    // The fields of the element; the key it came with does not count.
+    bool operator==(const MyNews_Media& other) const;
 };

@@ -42,7 +42,8 @@ class MainLoop : public Queue {
 public:
     // Runs the task once after the delay.
     virtual TimerHandle after(Milliseconds delay, Task task) = 0;
-    // Runs the task every interval until cancelled.
+    // Runs the task every interval until cancelled. Runs missed while the loop was busy are not
+    // made up: the timer runs once late, then keeps its original phase.
     virtual TimerHandle every(Milliseconds interval, Task task) = 0;
 };
 

@@ -166,6 +166,9 @@ std::optional<TimePoint> LocalCalendar::parseFixed(std::string_view text,
     UnicodeString again;
     fmt->format(d, again);
     if (again != input) return std::nullopt;
+    // A TimePoint holds about the years 1678 to 2262; a date beyond them ("99991231") is none.
+    constexpr double kLimitMs = 9.2e12;
+    if (!(d > -kLimitMs && d < kLimitMs)) return std::nullopt;
     return fromUDate(d);
 }
 

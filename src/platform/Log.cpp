@@ -39,6 +39,8 @@ LogSink setLogSink(LogSink sink) {
     return previous;
 }
 
+bool isLogEnabled() { return enabledFlag.load(std::memory_order_relaxed); }
+
 void setLogEnabled(bool enabled) {
     enabledFlag.store(enabled);
 }

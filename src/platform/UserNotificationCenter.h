@@ -47,7 +47,8 @@ public:
     virtual void removePendingRequests(const std::vector<std::string>& identifiers) = 0;
     virtual void removeDeliveredNotifications(const std::vector<std::string>& identifiers) = 0;
 
-    // The first instant at or after `from` at which the trigger fires, in the calendar's zone.
+    // The first instant at which the trigger fires, in the calendar's zone, counting from the
+    // start of the second that `from` lies in (triggers match whole seconds).
     static std::optional<TimePoint> nextFireDate(const NotificationTrigger& trigger, TimePoint from,
                                                  const LocalCalendar& calendar);
 };

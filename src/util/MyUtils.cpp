@@ -17,6 +17,8 @@ using platform::TimePoint;
 // --- Logging and errors ---
 
 void MyUtils::logCurrentMethod(std::string_view text) {
+    // Trace lines are on every conversion path: skip the formatting when nobody reads them.
+    if (!platform::isLogEnabled()) return;
     auto& p = platform::current();
     std::string time = p.calendar->formatFixed(p.clock->now(), "HH:mm:ss");
     std::string line = "\n[" + time + "] thread:" + platform::currentThreadDescription() +

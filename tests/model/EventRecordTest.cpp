@@ -205,6 +205,8 @@ TEST_F(EventRecord, StartedAndCompletedAroundMidnightInRome) {
         {"2024-06-01 12:00:00", "20240515", "2024-05-16", true, false}, // end does not parse
         {"2024-06-01 12:00:00", "", "20240516", false, false},
         {"2024-06-01 12:00:00", "garbage", "", false, false},
+        {"2024-06-01 12:00:00", "99991231", "", false, false}, // beyond what a TimePoint holds
+        {"2024-06-01 12:00:00", "20240101", "99991231", true, false},
         // The night summer time starts: midnight still exists and counts.
         {"2024-03-31 00:00:01", "20240331", "20240331", true, true},
         {"2024-03-30 23:59:59", "20240331", "20240331", false, false},
@@ -242,7 +244,8 @@ TEST_F(EventRecord, PublishDateReadsTwentyFourHourTimes) {
     EXPECT_EQ(*date, testing_support::romeTime("2024-02-20 14:05:10"));
     details.publish_date = "2024-02-20 12:00:00";
     EXPECT_EQ(details.getPublishDate_asDate(), testing_support::romeTime("2024-02-20 12:00:00"));
-    for (const char* text : {"", "2024-02-20", "20/02/2024 14:05:10", "2024-02-20 24:00:00"}) {
+    for (const char* text : {"", "2024-02-20", "20/02/2024 14:05:10", "2024-02-20 24:00:00",
+                             "4119-12-01 09:30:00", "1012-04-02 16:45:00"}) {
         details.publish_date = text;
         EXPECT_FALSE(details.getPublishDate_asDate()) << text;
     }

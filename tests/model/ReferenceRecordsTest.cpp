@@ -176,4 +176,17 @@ TEST_F(ReferenceRecords, ConversionsWriteTheirTraceLines) {
         EXPECT_TRUE(log_.contains(name)) << name;
 }
 
+TEST_F(ReferenceRecords, InvalidUtf8IsReplacedWhenWrittenNeverLost) {
+    MyConstant constant;
+    constant.details.constantId = "K";
+    constant.details.value = std::string("caf\xe9 \xff", 6);
+    std::string text = constant.details.getJson(DATA_FOR_DATABASE);
+    ASSERT_FALSE(text.empty());
+    MyConstant_Details back;
+    back.setFromJson(text);
+    EXPECT_EQ(back.constantId, "K");
+    EXPECT_EQ(back.value, "caf\xEF\xBF\xBD \xEF\xBF\xBD");
+    EXPECT_EQ(back.getJson(DATA_FOR_DATABASE), text);
+}
+
 } // namespace

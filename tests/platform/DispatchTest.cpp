@@ -58,3 +58,47 @@ TEST(ThreadPoolQueue, RunsEveryTaskAndKnowsItsThreads) {
     EXPECT_EQ(onPool, 100);
     EXPECT_FALSE(pool.isCurrent());
 }
+
+TEST(ManualMainLoop, RepeatingTimerRunsOnceAfterALongStallAndKeepsItsPhase) {
+    auto clock = std::make_shared<FakeClock>();
+    ManualMainLoop loop(clock);
+    std::vector<std::int64_t> at;
+    auto timer = loop.every(1000ms, [&] { at.push_back(clock->nowMillis()); });
+    // The loop was busy for 5.5 s: the missed runs collapse into one.
+    clock->advance(5500ms);
+    loop.runPending();
+    EXPECT_EQ(at, (std::vector<std::int64_t>{5500}));
+    loop.advance(1000ms);
+    EXPECT_EQ(at, (std::vector<std::int64_t>{5500, 6000}));
+    timer->cancel();
+}
+
+TEST(ManualMainLoop, TimersSetByTimersFireInTimeOrder) {
+    auto clock = std::make_shared<FakeClock>();
+    ManualMainLoop loop(clock);
+    std::vector<std::string> seen;
+    loop.after(200ms, [&] {
+        seen.push_back("200");
+        loop.after(50ms, [&] { seen.push_back("250:" + std::to_string(clock->nowMillis())); });
+    });
+    loop.after(300ms, [&] { seen.push_back("300"); });
+    loop.post([&] { seen.push_back("posted"); });
+    loop.advance(1s);
+    EXPECT_EQ(seen, (std::vector<std::string>{"posted", "200", "250:250", "300"}));
+}
+
+TEST(RunLoop, RunsWorkPostedFromOtherThreadsUntilQuit) {
+    platform::RunLoop loop;
+    std::vector<int> seen;
+    std::thread other([&] {
+        loop.post([&] { seen.push_back(1); });
+        loop.after(0ms, [&] {
+            seen.push_back(2);
+            loop.quit();
+        });
+    });
+    loop.run();
+    other.join();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(loop.isCurrent());
+}

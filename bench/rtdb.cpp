@@ -1,0 +1,211 @@
+// First attach of a 10,000-child node through each backend, beside parsing the same JSON alone.
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Platform.h"
+#include "platform/rtdb/Database.h"
+#include "platform/rtdb/LocalBackend.h"
+#include "platform/rtdb/RestBackend.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using platform::Json;
+namespace rtdb = platform::rtdb;
+
+namespace {
+
+constexpr int kChildren = 10000;
+
+// An events node shaped like the catalogue's.
+const std::string& nodeText() {
+    static const std::string text = [] {
+        Json node = Json::object();
+        for (int i = 0; i < kChildren; ++i) {
+            std::string id = std::to_string(100000 + i);
+            node[id] = {{"details",
+                         {{"ID", 100000 + i},
+                          {"post_title", "Corso di aggiornamento " + id},
+                          {"post_status", "publish"},
+                          {"post_modified", "2024-01-05 10:00:00"}}},
+                        {"fields",
+                         {{"tipologia_evento", Json::array({"FAD"})},
+                          {"data_inizio", "2024" + std::to_string(1000 + i % 300)},
+                          {"data_fine", "20241231"},
+                          {"citta", "Roma"},
+                          {"crediti_ecm", "12"}}},
+                        {"image", {{"medium", "https://example.invalid/" + id + ".jpg"}}}};
+        }
+        return platform::json::dump(node);
+    }();
+    return text;
+}
+
+struct BenchPlatform {
+    std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                 ("ecm-bench-rtdb-" + std::to_string(std::random_device{}()));
+    platform::ScopedPlatform scoped{
+        platform::Platform::makeForTests(root, platform::fromMillis(0))};
+    ~BenchPlatform() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    platform::ManualMainLoop& loop() { return *scoped.get().manualLoop(); }
+};
+
+int attach(const std::shared_ptr<rtdb::Database>& db, platform::ManualMainLoop& loop) {
+    int received = 0;
+    db->reference("prod/events")
+        .observe(rtdb::EventType::ChildAdded, [&](const rtdb::DataSnapshot&) { ++received; });
+    loop.runUntil([&] { return received == kChildren; }, std::chrono::seconds(60));
+    return received;
+}
+
+// Answers every request with one event stream holding a "put" of the whole node.
+class StreamServer {
+public:
+    StreamServer() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listen_, 16);
+        socklen_t len = sizeof addr;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        body_ = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n"
+                "event: put\ndata: {\"path\":\"/\",\"data\":" +
+                nodeText() + "}\n\n";
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StreamServer() {
+        stop_ = true;
+        ::shutdown(listen_, SHUT_RDWR);
+        thread_.join();
+        ::close(listen_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void serve() {
+        while (!stop_) {
+            int fd = ::accept(listen_, nullptr, nullptr);
+            if (fd < 0) return;
+            char buffer[4096];
+            std::string request;
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                request.append(buffer, std::size_t(n));
+            }
+            std::size_t sent = 0;
+            while (sent < body_.size()) {
+                ssize_t n = ::send(fd, body_.data() + sent, body_.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += std::size_t(n);
+            }
+            // Keep the stream open until the client leaves.
+            while (!stop_) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 100) > 0 && ::read(fd, buffer, sizeof buffer) <= 0) break;
+            }
+            ::close(fd);
+        }
+    }
+    int listen_ = -1;
+    int port_ = 0;
+    std::string body_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void BM_ParseOnly(benchmark::State& state) {
+    const auto& text = nodeText();
+    for (auto _ : state) {
+        Json node = platform::json::parse(text);
+        benchmark::DoNotOptimize(node.size());
+    }
+    state.counters["children/s"] =
+        benchmark::Counter(double(kChildren), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LocalFirstAttach(benchmark::State& state) {
+    platform::setLogEnabled(false);
+    BenchPlatform bp;
+    auto file = bp.root / "tree.json";
+    platform::writeFileAtomically(file, "{\"prod\":{\"events\":" + nodeText() + "}}");
+    for (auto _ : state) {
+        // Loading the file is part of a first attach on a fresh start.
+        auto db =
+            std::make_shared<rtdb::Database>(std::make_shared<rtdb::LocalBackend>(file, false));
+        if (attach(db, bp.loop()) != kChildren) state.SkipWithError("children missing");
+    }
+    state.counters["children/s"] =
+        benchmark::Counter(double(kChildren), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LocalFirstAttach)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RestFirstAttach(benchmark::State& state) {
+    platform::setLogEnabled(false);
+    BenchPlatform bp;
+    StreamServer server;
+    for (auto _ : state) {
+        rtdb::RestOptions options;
+        options.cacheDirectory = bp.root / "cache";
+        auto db = std::make_shared<rtdb::Database>(
+            std::make_shared<rtdb::RestBackend>(server.url(), options));
+        if (attach(db, bp.loop()) != kChildren) state.SkipWithError("children missing");
+    }
+    state.counters["children/s"] =
+        benchmark::Counter(double(kChildren), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RestFirstAttach)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prints each backend's rate as a share of the parse rate measured in the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            auto it = run.counters.find("children/s");
+            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
+                rates_[run.run_name.function_name] = it->second.value;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        double parse = rates_["BM_ParseOnly"];
+        if (parse <= 0) return;
+        for (const char* name : {"BM_LocalFirstAttach", "BM_RestFirstAttach"})
+            if (rates_.count(name))
+                std::printf("%s: %.0f children/s = %.2f x parsing alone (%.0f children/s)\n", name,
+                            rates_[name], rates_[name] / parse, parse);
+    }
+
+private:
+    std::map<std::string, double> rates_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

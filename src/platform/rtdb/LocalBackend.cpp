@@ -1,0 +1,248 @@
+#include "platform/rtdb/LocalBackend.h"
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Platform.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform::rtdb {
+
+namespace {
+
+const Json& nullJson() {
+    static const Json n;
+    return n;
+}
+
+std::string firstSegment(std::string_view rel) {
+    auto slash = rel.find('/');
+    return std::string(rel.substr(0, slash));
+}
+
+bool isNullText(std::string_view text) {
+    auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) return false;
+    auto end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1) == "null";
+}
+
+// The tree of a file, or an error text.
+std::optional<Json> loadTree(const fs::path& file, std::string& error) {
+    auto text = readFile(file);
+    if (!text) {
+        error = "cannot read " + file.string();
+        return std::nullopt;
+    }
+    Json tree = json::parseOrNull(*text);
+    if (tree.is_null() && !isNullText(*text)) {
+        error = file.string() + " is not JSON";
+        return std::nullopt;
+    }
+    ViewEngine::normalize(tree);
+    return tree;
+}
+
+} // namespace
+
+LocalBackend::LocalBackend(Json tree)
+    : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)), tree_(std::move(tree)) {
+    ViewEngine::normalize(tree_);
+}
+
+LocalBackend::LocalBackend(fs::path file, bool watch)
+    : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)) {
+    std::error_code ec;
+    file_ = fs::absolute(file, ec);
+    if (ec) file_ = std::move(file);
+    if (!fs::exists(file_, ec)) {
+        log("rtdb: " + file_.string() + " does not exist; starting with an empty tree");
+    } else {
+        std::string error;
+        if (auto tree = loadTree(file_, error))
+            tree_ = std::move(*tree);
+        else
+            log("rtdb: " + error + "; starting with an empty tree");
+    }
+    if (watch) startWatching();
+}
+
+LocalBackend::~LocalBackend() {
+    if (watcher_.joinable()) {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+        watcher_.join();
+    }
+    if (inotifyFd_ >= 0) ::close(inotifyFd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void LocalBackend::startWatching() {
+    inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (inotifyFd_ < 0 || wakeFd_ < 0) {
+        log(std::string("rtdb: cannot watch ") + file_.string() + ": " + std::strerror(errno));
+        return;
+    }
+    // The folder is watched, not the file: an atomic write replaces the file's inode.
+    auto folder = file_.parent_path();
+    if (::inotify_add_watch(inotifyFd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+        log("rtdb: cannot watch " + folder.string() + ": " + std::strerror(errno));
+        return;
+    }
+    watcher_ = std::thread([this] { watch(); });
+}
+
+void LocalBackend::watch() {
+    const std::string name = file_.filename().string();
+    alignas(inotify_event) std::array<char, 8192> buffer{};
+    for (;;) {
+        std::array<pollfd, 2> fds{pollfd{inotifyFd_, POLLIN, 0}, pollfd{wakeFd_, POLLIN, 0}};
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            log(std::string("rtdb: file watch stopped: ") + std::strerror(errno));
+            return;
+        }
+        if (fds[1].revents) return;
+        bool changed = false;
+        for (;;) {
+            ssize_t n = ::read(inotifyFd_, buffer.data(), buffer.size());
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+                if ((event->mask & IN_Q_OVERFLOW) || (event->len > 0 && name == event->name))
+                    changed = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (changed) reload();
+    }
+}
+
+bool LocalBackend::reload() {
+    if (file_.empty()) return false;
+    std::string error;
+    auto tree = loadTree(file_, error);
+    if (!tree) {
+        log("rtdb: " + error + "; keeping the tree loaded before");
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    tree_ = std::move(*tree);
+    hub_->applyAll(
+        [this](ListenerHub::View& view) { return view.reset(nodeAt(view.spec().path)); });
+    return true;
+}
+
+const Json& LocalBackend::nodeAt(std::string_view path) const {
+    const Json* node = ViewEngine::find(tree_, path);
+    return node ? *node : nullJson();
+}
+
+void LocalBackend::applyWrites(const std::vector<std::string>& paths) {
+    hub_->applyAll([&](ListenerHub::View& view) -> std::vector<ViewEngine::Change> {
+        const std::string& at = view.spec().path;
+        bool whole = false;
+        std::vector<std::string> keys;
+        for (const auto& written : paths) {
+            if (auto rel = path::relative(at, written)) {
+                if (rel->empty())
+                    whole = true;
+                else
+                    keys.push_back(firstSegment(*rel));
+            } else if (path::relative(written, at)) {
+                whole = true;
+            }
+        }
+        if (whole) return view.reset(nodeAt(at));
+        if (!keys.empty()) return view.refresh(nodeAt(at), keys);
+        return {};
+    });
+}
+
+void LocalBackend::set(std::string_view where, Json value) {
+    std::string at = path::normalize(where);
+    std::lock_guard lock(mutex_);
+    ViewEngine::setAt(tree_, at, std::move(value));
+    applyWrites({at});
+}
+
+void LocalBackend::update(std::string_view where, const Json& values) {
+    if (!values.is_object()) {
+        log("rtdb: an update of /" + path::normalize(where) + " needs an object of values");
+        return;
+    }
+    std::vector<std::string> written;
+    std::lock_guard lock(mutex_);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        std::string at = path::concat(where, it.key());
+        ViewEngine::setAt(tree_, at, it.value());
+        written.push_back(std::move(at));
+    }
+    applyWrites(written);
+}
+
+void LocalBackend::remove(std::string_view where) {
+    set(where, Json());
+}
+
+void LocalBackend::cancel(std::string_view pathPrefix, const DatabaseError& error) {
+    std::string prefix = path::normalize(pathPrefix);
+    std::lock_guard lock(mutex_);
+    hub_->cancelWhere(
+        [&](const QuerySpec& spec) { return path::relative(prefix, spec.path).has_value(); },
+        error);
+}
+
+void LocalBackend::setReadFailure(std::optional<DatabaseError> error) {
+    std::lock_guard lock(mutex_);
+    readFailure_ = std::move(error);
+}
+
+Json LocalBackend::value(std::string_view where) const {
+    std::lock_guard lock(mutex_);
+    return nodeAt(path::normalize(where));
+}
+
+Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCallback callback,
+                             CancelCallback cancel) {
+    std::lock_guard lock(mutex_);
+    auto attached = hub_->add(spec, type, std::move(callback), std::move(cancel));
+    if (readFailure_) {
+        hub_->cancelListener(attached.handle, *readFailure_);
+    } else if (attached.newView) {
+        hub_->apply(attached.viewId, attached.serial,
+                    [&](ListenerHub::View& view) { return view.reset(nodeAt(spec.path)); });
+    }
+    return attached.handle;
+}
+
+void LocalBackend::observeSingleValue(const QuerySpec& spec, SnapshotCallback callback,
+                                      CancelCallback cancel) {
+    std::lock_guard lock(mutex_);
+    if (readFailure_) {
+        hub_->deliverError(std::move(cancel), *readFailure_);
+        return;
+    }
+    auto value = std::make_shared<const Json>(ViewEngine::select(nodeAt(spec.path), spec));
+    hub_->deliverValue(std::move(callback), DataSnapshot(path::lastSegment(spec.path), value));
+}
+
+void LocalBackend::removeObserver(Handle handle) {
+    hub_->remove(handle);
+}
+
+std::string LocalBackend::locationText(std::string_view where) const {
+    std::string base = file_.empty() ? std::string("memory:") : "file://" + file_.string();
+    return base + "#/" + path::normalize(where);
+}
+
+} // namespace platform::rtdb

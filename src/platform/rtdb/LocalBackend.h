@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/Json.h"
+#include "platform/rtdb/Backend.h"
+#include "platform/rtdb/ListenerHub.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace platform::rtdb {
+
+// A database whose whole tree is held in memory: the embedded catalogue of the app and the
+// double of the synchronisation tests. Built from a JSON file, it watches that file and reloads
+// it when another program replaces it (written atomically, or closed after writing); the write
+// API changes only the tree in memory, and a reload of the file replaces those changes.
+class LocalBackend final : public Backend {
+public:
+    // A tree kept in memory only.
+    explicit LocalBackend(Json tree = Json());
+    // The tree of a JSON file. A missing file starts empty; an unreadable one is reported in
+    // the log and starts empty too.
+    explicit LocalBackend(std::filesystem::path file, bool watch = true);
+    ~LocalBackend() override;
+    LocalBackend(const LocalBackend&) = delete;
+    LocalBackend& operator=(const LocalBackend&) = delete;
+
+    // Writes; the listeners hear of them on the main loop.
+    void set(std::string_view path, Json value);
+    // Sets each {relative path: value} below `path` in one step.
+    void update(std::string_view path, const Json& values);
+    void remove(std::string_view path);
+    // Cancels the listeners at or below the path prefix with the error.
+    void cancel(std::string_view pathPrefix, const DatabaseError& error);
+    // While set, listeners are cancelled as they attach and single reads fail with the error.
+    void setReadFailure(std::optional<DatabaseError> error);
+    // The raw value at a path (null when nothing is there).
+    Json value(std::string_view path) const;
+    // Reads the file again and tells the listeners what changed. Answers false (and keeps the
+    // tree) when the file cannot be read or is not JSON.
+    bool reload();
+    const std::filesystem::path& file() const { return file_; }
+
+    Handle observe(const QuerySpec& spec, EventType type, SnapshotCallback callback,
+                   CancelCallback cancel) override;
+    void observeSingleValue(const QuerySpec& spec, SnapshotCallback callback,
+                            CancelCallback cancel) override;
+    void removeObserver(Handle handle) override;
+    std::string locationText(std::string_view path) const override;
+
+private:
+    void applyWrites(const std::vector<std::string>& paths);
+    void startWatching();
+    void watch();
+    const Json& nodeAt(std::string_view path) const;
+
+    std::shared_ptr<ListenerHub> hub_;
+    mutable std::mutex mutex_; // the tree; taken before the hub's lock
+    Json tree_;
+    std::optional<DatabaseError> readFailure_;
+    std::filesystem::path file_;
+    int inotifyFd_ = -1;
+    int wakeFd_ = -1;
+    std::thread watcher_;
+};
+
+} // namespace platform::rtdb

@@ -1,0 +1,739 @@
+#include "platform/rtdb/RestBackend.h"
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Platform.h"
+#include "platform/rtdb/EventStreamParser.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <curl/curl.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace platform::rtdb {
+
+namespace {
+
+constexpr std::size_t kMaxErrorBody = 64 * 1024;
+
+void initCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string percentEncode(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string firstSegment(std::string_view rel) {
+    return std::string(rel.substr(0, rel.find('/')));
+}
+
+std::string hex64(std::uint64_t v) {
+    static const char* hex = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, v >>= 4)
+        out[std::size_t(i)] = hex[v & 15];
+    return out;
+}
+
+std::uint64_t fnv1a(std::string_view text) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+// A short, printable excerpt of outside text for messages.
+std::string excerpt(std::string_view text, std::size_t max = 200) {
+    std::string out;
+    for (char c : text.substr(0, max))
+        out.push_back(std::iscntrl(static_cast<unsigned char>(c)) ? ' ' : c);
+    if (text.size() > max) out += "…";
+    return out;
+}
+
+bool isNullText(std::string_view text) {
+    auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) return false;
+    auto end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1) == "null";
+}
+
+// https, or plain http that never leaves this machine.
+bool isEncryptedOrLoopback(std::string_view base) {
+    std::string lower;
+    for (char c : base)
+        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    if (lower.rfind("https://", 0) == 0) return true;
+    std::string_view host = std::string_view(lower).substr(7);
+    for (std::string_view local : {"127.0.0.1", "localhost", "[::1]"})
+        if (host.rfind(local, 0) == 0 &&
+            (host.size() == local.size() || host[local.size()] == ':' || host[local.size()] == '/'))
+            return true;
+    return false;
+}
+
+bool retriable(long status) {
+    return status >= 500 || status == 408 || status == 429 || status < 400;
+}
+
+DatabaseError httpError(long status, const std::string& body) {
+    std::string message = "HTTP " + std::to_string(status);
+    if (auto text = json::stringAt(json::parseOrNull(body), "error"))
+        message += ": " + excerpt(*text);
+    ErrorCode code = ErrorCode::BadRequest;
+    if (status == 401 || status == 403)
+        code = ErrorCode::PermissionDenied;
+    else if (status == 404)
+        code = ErrorCode::NotFound;
+    else if (status >= 500 || status < 400)
+        code = ErrorCode::NetworkError;
+    return DatabaseError{code, message};
+}
+
+// Text of an event's data: the string it holds as JSON, or the raw text.
+std::string eventText(const std::string& data) {
+    Json parsed = json::parseOrNull(data);
+    if (parsed.is_string()) return excerpt(parsed.get<std::string>());
+    return excerpt(data);
+}
+
+CURL* makeEasy(const std::string& url, const RestOptions& options, curl_slist* headers,
+               char* errorBuffer) {
+    CURL* easy = curl_easy_init();
+    if (!easy) return nullptr;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "ecm-catalogue");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    errorBuffer[0] = '\0';
+    return easy;
+}
+
+std::string curlMessage(CURLcode code, const char* buffer) {
+    return buffer[0] ? std::string(buffer) : std::string(curl_easy_strerror(code));
+}
+
+} // namespace
+
+// --- Stream: one server-sent event stream feeding one view ---
+
+class RestBackend::Stream {
+public:
+    Stream(RestBackend& owner, QuerySpec spec, std::string viewId, std::uint64_t serial,
+           bool persistence)
+        : owner_(owner), spec_(std::move(spec)), viewId_(std::move(viewId)), serial_(serial),
+          persistence_(persistence), multi_(curl_multi_init()) {}
+
+    ~Stream() {
+        stop();
+        join();
+        if (multi_) curl_multi_cleanup(multi_);
+    }
+
+    void start() {
+        thread_ = std::thread([this] { run(); });
+    }
+    void stop() {
+        stop_ = true;
+        { std::lock_guard lock(waitMutex_); }
+        waitCv_.notify_all();
+        if (multi_) curl_multi_wakeup(multi_);
+    }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool finished() const { return finished_; }
+    const std::string& viewId() const { return viewId_; }
+    std::uint64_t serial() const { return serial_; }
+
+private:
+    enum class Next { Retry, Stop, Cancel };
+    struct Connection {
+        explicit Connection(std::size_t max) : parser(max) {}
+        EventStreamParser parser;
+        CURL* easy = nullptr;
+        long status = 0;
+        std::string body; // of an error answer
+        std::optional<Next> decided;
+        std::string reason;
+        DatabaseError error;
+        SteadyClock::time_point lastActivity = SteadyClock::now();
+        bool gotPut = false;
+    };
+
+    void run() {
+        replayCache();
+        milliseconds delay = owner_.options_.reconnectDelay;
+        while (!stop_) {
+            Next next = connect();
+            if (next == Next::Stop || stop_) break;
+            if (next == Next::Cancel) {
+                owner_.logLine("listener of " + location() +
+                               " cancelled: " + conn_->error.description());
+                flushCache(true);
+                owner_.streamCancelled(*this, conn_->error);
+                break;
+            }
+            if (conn_->gotPut) delay = owner_.options_.reconnectDelay;
+            owner_.logLine("stream of " + location() + ": " + conn_->reason + "; reconnecting in " +
+                           std::to_string(delay.count()) + " ms");
+            if (!waitFor(delay)) break;
+            delay = std::min(delay * 2, owner_.options_.reconnectDelayMax);
+        }
+        flushCache(true);
+        finished_ = true;
+    }
+
+    std::string location() const {
+        std::string text = owner_.locationText(spec_.path);
+        if (!spec_.isPlainLocation()) text += " (query)";
+        return text;
+    }
+
+    bool waitFor(milliseconds d) {
+        std::unique_lock lock(waitMutex_);
+        waitCv_.wait_for(lock, d, [this] { return stop_.load(); });
+        return !stop_;
+    }
+
+    Next connect() {
+        conn_ = std::make_unique<Connection>(owner_.options_.maxEventBytes);
+        std::string url = owner_.requestUrl(spec_, true);
+        curl_slist* headers = curl_slist_append(nullptr, "Accept: text/event-stream");
+        char errorBuffer[CURL_ERROR_SIZE];
+        CURL* easy = makeEasy(url, owner_.options_, headers, errorBuffer);
+        if (!easy || !multi_) {
+            curl_slist_free_all(headers);
+            if (easy) curl_easy_cleanup(easy);
+            conn_->reason = "cannot start a transfer";
+            return Next::Retry;
+        }
+        conn_->easy = easy;
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Stream::onWrite);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Stream::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        owner_.logLine("listening to " + url);
+        curl_multi_add_handle(multi_, easy);
+
+        const milliseconds silence = owner_.options_.silenceTimeout;
+        std::optional<CURLcode> result;
+        for (;;) {
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &left))
+                if (message->msg == CURLMSG_DONE) result = message->data.result;
+            if (conn_->decided || result || running == 0 || stop_) break;
+            auto idle =
+                std::chrono::duration_cast<milliseconds>(SteadyClock::now() - conn_->lastActivity);
+            if (idle >= silence) {
+                conn_->decided = Next::Retry;
+                conn_->reason = "nothing received for " + std::to_string(silence.count()) + " ms";
+                break;
+            }
+            flushCache(false);
+            auto wait = std::clamp(silence - idle, milliseconds(1), milliseconds(250));
+            curl_multi_poll(multi_, nullptr, 0, int(wait.count()), nullptr);
+        }
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_multi_remove_handle(multi_, easy);
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+        conn_->easy = nullptr;
+
+        if (stop_) return Next::Stop;
+        if (conn_->decided) return *conn_->decided;
+        if (result && *result != CURLE_OK) {
+            conn_->reason = curlMessage(*result, errorBuffer);
+            return Next::Retry;
+        }
+        if (status == 200) {
+            conn_->reason = "the server ended the stream";
+            return Next::Retry;
+        }
+        DatabaseError error = httpError(status, conn_->body);
+        error.message = owner_.redact(error.message);
+        if (retriable(status)) {
+            conn_->reason = error.message;
+            return Next::Retry;
+        }
+        conn_->error = error;
+        return Next::Cancel;
+    }
+
+    static std::size_t onHeader(char*, std::size_t size, std::size_t count, void* self) {
+        static_cast<Stream*>(self)->conn_->lastActivity = SteadyClock::now();
+        return size * count;
+    }
+
+    static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self) {
+        return static_cast<Stream*>(self)->received(std::string_view(data, size * count));
+    }
+
+    std::size_t received(std::string_view bytes) {
+        Connection& c = *conn_;
+        c.lastActivity = SteadyClock::now();
+        if (c.status == 0) curl_easy_getinfo(c.easy, CURLINFO_RESPONSE_CODE, &c.status);
+        if (c.status != 200) {
+            if (c.body.size() < kMaxErrorBody)
+                c.body.append(bytes.substr(0, kMaxErrorBody - c.body.size()));
+            return bytes.size();
+        }
+        bool ok = c.parser.feed(bytes, [this](EventStreamParser::Event&& e) { return event(e); });
+        if (ok) return bytes.size();
+        if (c.parser.overflowed()) {
+            c.decided = Next::Cancel;
+            c.error = DatabaseError{ErrorCode::TooLarge,
+                                    "an event exceeds " +
+                                        std::to_string(owner_.options_.maxEventBytes) + " bytes"};
+        }
+        return 0; // stops the transfer
+    }
+
+    bool malformed(const std::string& what) {
+        conn_->decided = Next::Retry;
+        conn_->reason = "malformed " + what + " event";
+        return false;
+    }
+
+    bool event(EventStreamParser::Event& e) {
+        Connection& c = *conn_;
+        if (e.type == "keep-alive") return true;
+        if (e.type == "put" || e.type == "patch") {
+            Json message = json::parseOrNull(e.data);
+            auto where = json::stringAt(message, "path");
+            if (!where || !message.contains("data")) return malformed(e.type);
+            Json data = std::move(message["data"]);
+            if (e.type == "put") {
+                put(path::normalize(*where), std::move(data));
+                c.gotPut = true;
+            } else {
+                if (!data.is_object()) return malformed(e.type);
+                patch(path::normalize(*where), data);
+            }
+            return true;
+        }
+        if (e.type == "cancel" || e.type == "auth_revoked") {
+            c.decided = Next::Cancel;
+            bool revoked = e.type == "auth_revoked";
+            std::string text = owner_.redact(eventText(e.data));
+            c.error = DatabaseError{revoked ? ErrorCode::AuthRevoked : ErrorCode::Cancelled, text};
+            return false;
+        }
+        return true; // other events are not part of the protocol; skip them
+    }
+
+    void put(const std::string& where, Json data) {
+        if (where.empty()) {
+            ViewEngine::normalize(data);
+            node_ = std::move(data);
+            owner_.hub_->apply(viewId_, serial_,
+                               [this](ListenerHub::View& view) { return view.reset(node_); });
+        } else {
+            ViewEngine::setAt(node_, where, std::move(data));
+            std::vector<std::string> keys{firstSegment(where)};
+            owner_.hub_->apply(viewId_, serial_,
+                               [&](ListenerHub::View& view) { return view.refresh(node_, keys); });
+        }
+        dirty_ = true;
+    }
+
+    void patch(const std::string& where, const Json& data) {
+        bool whole = false;
+        std::vector<std::string> keys;
+        for (auto it = data.begin(); it != data.end(); ++it) {
+            std::string at = path::concat(where, it.key());
+            if (at.empty())
+                whole = true;
+            else
+                keys.push_back(firstSegment(at));
+            ViewEngine::setAt(node_, at, it.value());
+        }
+        owner_.hub_->apply(viewId_, serial_, [&](ListenerHub::View& view) {
+            return whole ? view.reset(node_) : view.refresh(node_, keys);
+        });
+        dirty_ = true;
+    }
+
+    void replayCache() {
+        if (!persistence_) return;
+        auto text = readFile(owner_.cacheFile(spec_));
+        if (!text) return;
+        Json cached = json::parseOrNull(*text);
+        if (!cached.is_object() ||
+            json::stringAt(cached, "location") != owner_.locationText(spec_.path) ||
+            json::stringAt(cached, "orderBy") != spec_.orderByChild) {
+            owner_.logLine("ignoring an unreadable disk cache of " + location());
+            return;
+        }
+        node_ = std::move(cached["children"]);
+        ViewEngine::normalize(node_);
+        std::size_t shown = 0;
+        owner_.hub_->apply(viewId_, serial_, [&](ListenerHub::View& view) {
+            auto changes = view.reset(node_);
+            shown = view.size();
+            return changes;
+        });
+        owner_.logLine("showing " + std::to_string(shown) + " children of " + location() +
+                       " from the disk cache");
+        lastFlush_ = SteadyClock::now();
+    }
+
+    void flushCache(bool force) {
+        if (!persistence_ || !dirty_) return;
+        auto now = SteadyClock::now();
+        if (!force && now - lastFlush_ < owner_.options_.cacheWriteInterval) return;
+        Json content = {{"location", owner_.locationText(spec_.path)},
+                        {"orderBy", spec_.orderByChild},
+                        {"children", node_}};
+        if (auto error = writeFileAtomically(owner_.cacheFile(spec_), json::dump(content)))
+            owner_.logLine("cannot write the disk cache: " + *error);
+        dirty_ = false;
+        lastFlush_ = now;
+    }
+
+    RestBackend& owner_;
+    const QuerySpec spec_;
+    const std::string viewId_;
+    const std::uint64_t serial_;
+    const bool persistence_;
+    CURLM* multi_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::mutex waitMutex_;
+    std::condition_variable waitCv_;
+    std::thread thread_;
+    // Owned by the stream's thread.
+    std::unique_ptr<Connection> conn_;
+    Json node_; // the location as the server last described it
+    bool dirty_ = false;
+    SteadyClock::time_point lastFlush_{};
+};
+
+// --- Read: one plain GET ---
+
+class RestBackend::Read {
+public:
+    Read(RestBackend& owner, QuerySpec spec, SnapshotCallback callback, CancelCallback cancel)
+        : owner_(owner), spec_(std::move(spec)), callback_(std::move(callback)),
+          cancel_(std::move(cancel)), multi_(curl_multi_init()) {}
+    ~Read() {
+        stop();
+        join();
+        if (multi_) curl_multi_cleanup(multi_);
+    }
+    void start() {
+        thread_ = std::thread([this] { run(); });
+    }
+    void stop() {
+        stop_ = true;
+        if (multi_) curl_multi_wakeup(multi_);
+    }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool finished() const { return finished_; }
+
+private:
+    void run() {
+        deliver();
+        finished_ = true;
+    }
+
+    void fail(DatabaseError error) {
+        owner_.logLine("read of " + owner_.locationText(spec_.path) +
+                       " failed: " + error.description());
+        owner_.hub_->deliverError(std::move(cancel_), std::move(error));
+    }
+
+    static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* read = static_cast<Read*>(self);
+        std::size_t n = size * count;
+        if (read->body_.size() + n > read->owner_.options_.maxEventBytes) {
+            read->tooLarge_ = true;
+            return 0;
+        }
+        read->body_.append(data, n);
+        return n;
+    }
+
+    void deliver() {
+        std::string url = owner_.requestUrl(spec_, true);
+        curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
+        char errorBuffer[CURL_ERROR_SIZE];
+        CURL* easy = makeEasy(url, owner_.options_, headers, errorBuffer);
+        if (!easy || !multi_) {
+            curl_slist_free_all(headers);
+            if (easy) curl_easy_cleanup(easy);
+            fail(DatabaseError{ErrorCode::NetworkError, "cannot start a transfer"});
+            return;
+        }
+        auto stall = std::chrono::duration_cast<std::chrono::seconds>(
+            owner_.options_.readStallTimeout + std::chrono::milliseconds(999));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max<long>(1, stall.count())));
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Read::onWrite);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_multi_add_handle(multi_, easy);
+        std::optional<CURLcode> result;
+        while (!stop_) {
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &left))
+                if (message->msg == CURLMSG_DONE) result = message->data.result;
+            if (result || running == 0) break;
+            curl_multi_poll(multi_, nullptr, 0, 250, nullptr);
+        }
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_multi_remove_handle(multi_, easy);
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+
+        if (stop_) return;
+        if (tooLarge_) {
+            fail(DatabaseError{ErrorCode::TooLarge,
+                               "the answer exceeds " +
+                                   std::to_string(owner_.options_.maxEventBytes) + " bytes"});
+            return;
+        }
+        if (!result || *result != CURLE_OK) {
+            fail(DatabaseError{ErrorCode::NetworkError,
+                               owner_.redact(curlMessage(result.value_or(CURLE_ABORTED_BY_CALLBACK),
+                                                         errorBuffer))});
+            return;
+        }
+        if (status < 200 || status >= 300) {
+            DatabaseError error = httpError(status, body_);
+            error.message = owner_.redact(error.message);
+            fail(std::move(error));
+            return;
+        }
+        Json value = json::parseOrNull(body_);
+        if (value.is_null() && !isNullText(body_)) {
+            fail(DatabaseError{ErrorCode::InvalidData, "the answer is not JSON"});
+            return;
+        }
+        ViewEngine::normalize(value);
+        auto selected = std::make_shared<const Json>(ViewEngine::select(value, spec_));
+        owner_.hub_->deliverValue(std::move(callback_),
+                                  DataSnapshot(path::lastSegment(spec_.path), std::move(selected)));
+    }
+
+    RestBackend& owner_;
+    const QuerySpec spec_;
+    SnapshotCallback callback_;
+    CancelCallback cancel_;
+    CURLM* multi_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+    std::string body_;
+    bool tooLarge_ = false;
+};
+
+// --- RestBackend ---
+
+RestBackend::RestBackend(std::string baseUrl, RestOptions options)
+    : options_(std::move(options)),
+      hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)) {
+    initCurl();
+    while (!baseUrl.empty() && baseUrl.back() == '/')
+        baseUrl.pop_back();
+    base_ = std::move(baseUrl);
+    if (auto problem = checkBaseUrl(base_))
+        logLine("unusable database address: " + *problem);
+    else if (!options_.authToken.empty() && !isEncryptedOrLoopback(base_))
+        logLine("the auth token travels unencrypted to " + base_ + "; use an https:// address");
+    if (options_.cacheDirectory.empty())
+        options_.cacheDirectory = platform::current().paths->caches() / "rtdb";
+}
+
+RestBackend::~RestBackend() {
+    std::map<std::string, std::shared_ptr<Stream>> streams;
+    std::vector<std::shared_ptr<Stream>> stopping;
+    std::vector<std::shared_ptr<Read>> reads;
+    {
+        std::lock_guard lock(mutex_);
+        streams.swap(streams_);
+        stopping.swap(stopping_);
+        reads.swap(reads_);
+    }
+    for (auto& [id, s] : streams)
+        s->stop();
+    for (auto& r : reads)
+        r->stop();
+    for (auto& [id, s] : streams)
+        s->join();
+    for (auto& s : stopping)
+        s->join();
+    for (auto& r : reads)
+        r->join();
+}
+
+std::optional<std::string> RestBackend::checkBaseUrl(std::string_view url) {
+    std::string lower;
+    for (char c : url.substr(0, 8))
+        lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    std::size_t hostStart = 0;
+    if (lower.rfind("https://", 0) == 0)
+        hostStart = 8;
+    else if (lower.rfind("http://", 0) == 0)
+        hostStart = 7;
+    else
+        return "not an http:// or https:// address";
+    if (url.size() <= hostStart || url[hostStart] == '/') return "no host";
+    for (char c : url)
+        if (std::isspace(static_cast<unsigned char>(c)) ||
+            std::iscntrl(static_cast<unsigned char>(c)) || c == '?' || c == '#')
+            return "a base address has no spaces, query or fragment";
+    return std::nullopt;
+}
+
+std::string RestBackend::requestUrl(const QuerySpec& spec, bool withAuth) const {
+    std::string url = base_ + "/";
+    bool first = true;
+    for (const auto& segment : path::split(spec.path)) {
+        if (!first) url += '/';
+        url += percentEncode(segment);
+        first = false;
+    }
+    url += ".json";
+    std::vector<std::string> params;
+    auto quoted = [](std::string_view v) { return percentEncode(json::dump(Json(v))); };
+    if (!spec.orderByChild.empty())
+        params.push_back("orderBy=" + quoted(spec.orderByChild));
+    else if (spec.hasWindow())
+        params.push_back("orderBy=" + quoted("$key"));
+    if (spec.startAt) params.push_back("startAt=" + quoted(*spec.startAt));
+    if (spec.endAt) params.push_back("endAt=" + quoted(*spec.endAt));
+    if (withAuth && !options_.authToken.empty())
+        params.push_back("auth=" + percentEncode(options_.authToken));
+    for (std::size_t i = 0; i < params.size(); ++i)
+        url += (i == 0 ? "?" : "&") + params[i];
+    return url;
+}
+
+std::string RestBackend::locationText(std::string_view where) const {
+    std::string p = path::normalize(where);
+    return p.empty() ? base_ : base_ + "/" + p;
+}
+
+fs::path RestBackend::cacheFile(const QuerySpec& spec) const {
+    return options_.cacheDirectory /
+           (hex64(fnv1a(locationText(spec.path) + "\n" + spec.orderByChild)) + ".json");
+}
+
+std::string RestBackend::redact(std::string text) const {
+    const std::string& token = options_.authToken;
+    if (token.empty()) return text;
+    for (const std::string& secret : {token, percentEncode(token)}) {
+        for (std::size_t at = text.find(secret); at != std::string::npos;
+             at = text.find(secret, at + 10))
+            text.replace(at, secret.size(), "<redacted>");
+    }
+    return text;
+}
+
+void RestBackend::logLine(const std::string& text) const {
+    log("rtdb: " + redact(text));
+}
+
+void RestBackend::setPersistenceEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    persistence_ = enabled;
+}
+
+void RestBackend::reapLocked() {
+    auto done = [](const auto& task) {
+        if (!task->finished()) return false;
+        task->join();
+        return true;
+    };
+    stopping_.erase(std::remove_if(stopping_.begin(), stopping_.end(), done), stopping_.end());
+    reads_.erase(std::remove_if(reads_.begin(), reads_.end(), done), reads_.end());
+}
+
+Handle RestBackend::observe(const QuerySpec& spec, EventType type, SnapshotCallback callback,
+                            CancelCallback cancel) {
+    std::lock_guard lock(mutex_);
+    reapLocked();
+    auto attached = hub_->add(spec, type, std::move(callback), std::move(cancel));
+    if (attached.newView) {
+        auto stream =
+            std::make_shared<Stream>(*this, spec, attached.viewId, attached.serial, persistence_);
+        streams_[attached.viewId] = stream;
+        stream->start();
+    }
+    return attached.handle;
+}
+
+void RestBackend::observeSingleValue(const QuerySpec& spec, SnapshotCallback callback,
+                                     CancelCallback cancel) {
+    std::lock_guard lock(mutex_);
+    reapLocked();
+    auto read = std::make_shared<Read>(*this, spec, std::move(callback), std::move(cancel));
+    reads_.push_back(read);
+    read->start();
+}
+
+void RestBackend::removeObserver(Handle handle) {
+    std::lock_guard lock(mutex_);
+    reapLocked();
+    auto emptied = hub_->remove(handle);
+    if (!emptied) return;
+    auto it = streams_.find(*emptied);
+    if (it == streams_.end()) return;
+    it->second->stop();
+    stopping_.push_back(std::move(it->second));
+    streams_.erase(it);
+}
+
+void RestBackend::streamCancelled(Stream& stream, const DatabaseError& error) {
+    std::lock_guard lock(mutex_);
+    hub_->cancel(stream.viewId(), stream.serial(), error);
+    auto it = streams_.find(stream.viewId());
+    if (it != streams_.end() && it->second.get() == &stream) {
+        stopping_.push_back(std::move(it->second));
+        streams_.erase(it);
+    }
+}
+
+std::size_t RestBackend::streamCount() const {
+    std::lock_guard lock(mutex_);
+    return streams_.size();
+}
+
+} // namespace platform::rtdb

@@ -1,0 +1,106 @@
+#include "platform/rtdb/Types.h"
+
+namespace platform::rtdb {
+
+namespace {
+const Json& nullJson() {
+    static const Json n;
+    return n;
+}
+const char* codeText(ErrorCode code) {
+    switch (code) {
+    case ErrorCode::PermissionDenied:
+        return "permission denied";
+    case ErrorCode::NotFound:
+        return "not found";
+    case ErrorCode::BadRequest:
+        return "bad request";
+    case ErrorCode::Cancelled:
+        return "cancelled by the server";
+    case ErrorCode::AuthRevoked:
+        return "credentials revoked";
+    case ErrorCode::NetworkError:
+        return "network error";
+    case ErrorCode::InvalidData:
+        return "invalid data";
+    case ErrorCode::TooLarge:
+        return "too large";
+    case ErrorCode::Unavailable:
+        return "unavailable";
+    }
+    return "error";
+}
+} // namespace
+
+std::string DatabaseError::description() const {
+    std::string text = codeText(code);
+    if (!message.empty()) text += ": " + message;
+    return text;
+}
+
+const Json& DataSnapshot::value() const {
+    return value_ ? *value_ : nullJson();
+}
+
+std::string QuerySpec::identifier() const {
+    Json parts = Json::array(
+        {path, orderByChild, startAt ? Json(*startAt) : Json(), endAt ? Json(*endAt) : Json()});
+    return json::dump(parts);
+}
+
+namespace path {
+
+std::vector<std::string> split(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        std::size_t j = text.find('/', i);
+        if (j == std::string_view::npos) j = text.size();
+        if (j > i) out.emplace_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string join(const std::vector<std::string>& segments) {
+    std::string out;
+    for (const auto& s : segments) {
+        if (!out.empty()) out += '/';
+        out += s;
+    }
+    return out;
+}
+
+std::string normalize(std::string_view text) {
+    // Most paths are already clean; skip the allocation of a split then.
+    bool clean = !text.empty() && text.front() != '/' && text.back() != '/' &&
+                 text.find("//") == std::string_view::npos;
+    if (clean || text.empty()) return std::string(text);
+    return join(split(text));
+}
+
+std::string concat(std::string_view base, std::string_view rest) {
+    std::string b = normalize(base);
+    std::string r = normalize(rest);
+    if (b.empty()) return r;
+    if (r.empty()) return b;
+    return b + "/" + r;
+}
+
+std::string lastSegment(std::string_view normalized) {
+    auto slash = normalized.rfind('/');
+    if (slash == std::string_view::npos) return std::string(normalized);
+    return std::string(normalized.substr(slash + 1));
+}
+
+std::optional<std::string> relative(std::string_view outer, std::string_view inner) {
+    if (outer.empty()) return std::string(inner);
+    if (inner == outer) return std::string();
+    if (inner.size() > outer.size() && inner.substr(0, outer.size()) == outer &&
+        inner[outer.size()] == '/')
+        return std::string(inner.substr(outer.size() + 1));
+    return std::nullopt;
+}
+
+} // namespace path
+} // namespace platform::rtdb

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "model/MyEvent.h"
+#include "model/MyEventType.h"
+#include "services/MyEventFilterHelper.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Narrows event lists by five facets (kind, professions, specializations, city, start month) and
+// a search text. The one instance holds the selections (in memory only); the filtering itself
+// is a pure function of the events, the selections and the search text.
+class MyEventFilterManager {
+public:
+    // What the filter reads from the catalogue's services; the app wires the data manager's
+    // event types and the distinct-value lists of the events. Unset parts give nothing.
+    struct Catalogue {
+        std::function<std::vector<MyEventType>()> getAllEventType;
+        std::function<std::optional<MyEventType>(const std::string& eventTypeId)> getEventType;
+        std::function<std::vector<std::string>(const std::vector<MyEvent>&)>
+            getAllProfessionsInEvents;
+        std::function<std::vector<std::string>(const std::vector<MyEvent>&)>
+            getAllSpecializationsInEvents;
+        std::function<std::vector<std::string>(const std::vector<MyEvent>&)> getAllCitiesInEvents;
+        std::function<std::vector<std::string>(const std::vector<MyEvent>&)> getAllMonthInEvents;
+    };
+
+    enum class Facet { EventType, Professions, Specializations, Cities, Month };
+
+    struct Selections {
+        std::vector<std::string> eventTypeIds;
+        std::vector<std::string> professionsIds;
+        std::vector<std::string> specializationIds;
+        std::vector<std::string> cityIds;
+        std::vector<std::string> monthIds;
+        const std::vector<std::string>& of(Facet f) const;
+        std::vector<std::string>& of(Facet f);
+    };
+
+    // Which facets a filtering applies (each also needs a non-empty selection).
+    struct Enabled {
+        bool eventType = false;
+        bool professions = false;
+        bool specializations = false;
+        bool city = false;
+        bool month = false;
+    };
+
+    static MyEventFilterManager& instance();
+    static void setCatalogue(Catalogue catalogue);
+
+    // Calls initialize().
+    MyEventFilterManager();
+    void initialize();
+
+    std::vector<MyEvent> getEventsFiltered(const std::vector<MyEvent>& events,
+                                           const std::optional<std::string>& key,
+                                           bool eventTypeFilterEnabled,
+                                           bool professionsFilterEnabled,
+                                           bool specializationFilterEnabled, bool cityFilterEnabled,
+                                           bool monthFilterEnabled) const;
+    std::vector<MyEvent> getEventsFiltered(const std::vector<MyEvent>& events) const;
+    std::vector<MyEvent> getEventsFilteredOnly(const std::vector<MyEvent>& events,
+                                               const std::optional<std::string>& key) const;
+
+    void setFilter_EventType(const std::vector<std::string>& ids);
+    void resetFilter_EventType();
+    bool isEnabledFilter_EventType() const;
+    std::string getAllFilter_EventType() const;
+    MyEventFilterHelper getFilterHelper_EventType(const std::vector<MyEvent>& events) const;
+
+    void setFilter_Professions(const std::vector<std::string>& ids);
+    void resetFilter_Professions();
+    bool isEnabledFilter_Professions() const;
+    std::string getAllFilter_Professions() const;
+    MyEventFilterHelper getFilterHelper_Professions(const std::vector<MyEvent>& events) const;
+
+    void setFilter_Specializations(const std::vector<std::string>& ids);
+    void resetFilter_Specializations();
+    bool isEnabledFilter_Specializations() const;
+    std::string getAllFilter_Specializations() const;
+    MyEventFilterHelper getFilterHelper_Specializations(const std::vector<MyEvent>& events) const;
+
+    void setFilter_Cities(const std::vector<std::string>& ids);
+    void resetFilter_Cities();
+    bool isEnabledFilter_Cities() const;
+    std::string getAllFilter_Cities() const;
+    MyEventFilterHelper getFilterHelper_Cities(const std::vector<MyEvent>& events) const;
+
+    void setFilter_Month(const std::vector<std::string>& ids);
+    void resetFilter_Month();
+    bool isEnabledFilter_Month() const;
+    std::string getAllFilter_Month() const;
+    MyEventFilterHelper getFilterHelper_Month(const std::vector<MyEvent>& events) const;
+
+    const Selections& selections() const { return selections_; }
+
+    // --- the pure filter ---
+
+    // Positions of the events that pass, in input order.
+    static std::vector<std::size_t> filterIndexes(const std::vector<MyEvent>& events,
+                                                  const Selections& selections,
+                                                  const std::optional<std::string>& key,
+                                                  Enabled enabled);
+    // The facet's helper over the events within the other facets' selections.
+    static MyEventFilterHelper filterHelper(Facet facet, const std::vector<MyEvent>& events,
+                                            const Selections& selections,
+                                            const Catalogue& catalogue);
+    // The start month as "yyyyMM" (the start date read as "yyyyMMdd"); none when unreadable.
+    static std::optional<std::string> startMonth(const MyEvent& event);
+    // "MMMM yyyy" of a "yyyyMM" text in the user's language; the text itself when unreadable.
+    static std::string monthDisplay(const std::string& month);
+
+private:
+    static Catalogue catalogue();
+    std::string display(Facet facet) const;
+
+    Selections selections_;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The user's favourite events: their ids in "KEY_FAVORITE_EVENTS" in the order they were added,
+// each with a reminder two days before the event starts. Class-level operations; the settings
+// store holds all state.
+class MyFavoriteManager {
+public:
+    MyFavoriteManager() = delete;
+
+    static std::vector<std::string> getAllFavoriteEvents();
+    static bool isFavoriteEvent(const std::string& eventId);
+    static void addFavoriteEvent(const std::string& eventId);
+    static void removeFavoriteEvent(const std::string& eventId);
+};

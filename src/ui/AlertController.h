@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/ViewController.h"
+
+#include <QColor>
+#include <QPushButton>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ui {
+
+struct AlertAction {
+    enum class Style { Default, Cancel, Destructive };
+    QString title;
+    Style style = Style::Default;
+    std::function<void()> handler;
+};
+
+// An alert (centred dialog) or an action sheet (from the bottom), presented over the window and
+// non-blocking: present returns at once; tapping an action dismisses the controller and then runs
+// the action's handler. Actions are listed in the order they were added (the screens add the
+// cancel action first).
+class AlertController : public ViewController {
+    Q_OBJECT
+public:
+    enum class Style { Alert, ActionSheet };
+
+    static std::shared_ptr<AlertController> alertControllerWithTitle(std::optional<QString> title,
+                                                                     std::optional<QString> message,
+                                                                     Style style);
+
+    AlertController(std::optional<QString> title, std::optional<QString> message, Style style);
+
+    void addAction(AlertAction action);
+    const std::vector<AlertAction>& actions() const { return actions_; }
+    Style preferredStyle() const { return style_; }
+    std::optional<QString> alertTitle() const { return title_; }
+    std::optional<QString> message() const { return message_; }
+
+    // The colour of the action titles (the window's tint until set).
+    void setTintColor(const QColor& c);
+    QColor tintColor() const { return tint_; }
+
+    // The action buttons in the order shown.
+    std::vector<QPushButton*> actionButtons() const { return buttons_; }
+    // Acts as a tap on the action at the index.
+    void tapActionAtIndex(std::size_t index);
+
+protected:
+    void loadView() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void styleButtons();
+
+    std::optional<QString> title_;
+    std::optional<QString> message_;
+    Style style_;
+    std::vector<AlertAction> actions_;
+    std::vector<QPushButton*> buttons_;
+    QColor tint_;
+    bool done_ = false;
+};
+
+} // namespace ui

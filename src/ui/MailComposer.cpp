@@ -1,0 +1,153 @@
+#include "ui/MailComposer.h"
+
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "ui/Strings.h"
+
+namespace ui {
+
+namespace {
+
+bool unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+std::string percentEncode(const std::string& text, bool keepAt) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if (unreserved(c) || (keepAt && c == '@')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+// Header fields are one line: line breaks become blanks.
+std::string oneLine(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c == '\r' || c == '\n') c = ' ';
+    return out;
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+} // namespace
+
+MailComposer::MailComposer() = default;
+
+bool MailComposer::canSendMail() {
+    return platform::current().urlOpener != nullptr;
+}
+
+void MailComposer::setToRecipients(const QStringList& recipients) {
+    recipient_ = recipients.isEmpty() ? QString() : recipients.front();
+    if (isViewLoaded()) ui.toField->setText(recipient_);
+}
+
+void MailComposer::setSubject(const QString& subject) {
+    subject_ = subject;
+    if (isViewLoaded()) ui.subjectField->setText(subject_);
+}
+
+void MailComposer::setMessageBody(const QString& body, bool isHTML) {
+    (void)isHTML;
+    body_ = body;
+    if (isViewLoaded()) ui.bodyField->setPlainText(body_);
+}
+
+QString MailComposer::recipient() const {
+    return isViewLoaded() ? ui.toField->text() : recipient_;
+}
+QString MailComposer::subject() const {
+    return isViewLoaded() ? ui.subjectField->text() : subject_;
+}
+QString MailComposer::body() const {
+    return isViewLoaded() ? ui.bodyField->toPlainText() : body_;
+}
+
+void MailComposer::viewDidLoad() {
+    ViewController::viewDidLoad();
+    ui.titleLabel->setText(loc("strlocMail_NewMessage"));
+    ui.cancelButton->setText(loc("strlocMail_Cancel"));
+    ui.sendButton->setText(loc("strlocMail_Send"));
+    ui.sendButton->setObjectName("sendButton");
+    ui.toLabel->setText(loc("strlocMail_To"));
+    ui.subjectLabel->setText(loc("strlocMail_Subject"));
+    ui.toField->setText(recipient_);
+    ui.subjectField->setText(subject_);
+    ui.bodyField->setPlainText(body_);
+    connect(ui.sendButton, &QPushButton::clicked, this, &MailComposer::send);
+    connect(ui.cancelButton, &QPushButton::clicked, this, &MailComposer::cancel);
+}
+
+std::string MailComposer::mailtoUrl(const std::string& recipient, const std::string& subject,
+                                    const std::string& body) {
+    std::string url = "mailto:" + percentEncode(trim(oneLine(recipient)), true);
+    std::string query;
+    auto add = [&query](const char* name, const std::string& value) {
+        if (value.empty()) return;
+        query += query.empty() ? "?" : "&";
+        query += name;
+        query += '=';
+        query += percentEncode(value, false);
+    };
+    add("subject", oneLine(subject));
+    add("body", crlf(body));
+    return url + query;
+}
+
+void MailComposer::send() {
+    if (finished_) return;
+    const std::string url =
+        mailtoUrl(recipient().toStdString(), subject().toStdString(), body().toStdString());
+    auto opener = platform::current().urlOpener;
+    bool ok = opener && opener->open(url);
+    if (!ok) platform::log("MailComposer: the mail could not be handed to the mail program");
+    finish(ok ? MailComposeResult::Sent : MailComposeResult::Failed);
+}
+
+void MailComposer::cancel() {
+    finish(MailComposeResult::Cancelled);
+}
+
+void MailComposer::finish(MailComposeResult result) {
+    if (finished_) return;
+    finished_ = true;
+    auto self = shared_from_this();
+    if (auto d = delegate_.lock())
+        d->mailComposeControllerDidFinish(*this, result);
+    else
+        dismissViewControllerAnimated(true);
+}
+
+} // namespace ui

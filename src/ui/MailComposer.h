@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/ViewController.h"
+#include "ui_MailComposer.h"
+
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class MailComposer;
+
+enum class MailComposeResult { Cancelled, Saved, Sent, Failed };
+
+class MailComposeDelegate {
+public:
+    virtual ~MailComposeDelegate() = default;
+    // The delegate dismisses the composer.
+    virtual void mailComposeControllerDidFinish(MailComposer& composer,
+                                                MailComposeResult result) = 0;
+};
+
+// The compose screen: one recipient, a subject and a plain-text body. Send hands the mail to the
+// desktop mail program as a mailto: address through the URL opener.
+class MailComposer : public UiViewController<Ui::MailComposer> {
+    Q_OBJECT
+public:
+    MailComposer();
+
+    // Mail can be handed over when a URL opener is installed.
+    static bool canSendMail();
+
+    void setMailComposeDelegate(std::weak_ptr<MailComposeDelegate> d) { delegate_ = std::move(d); }
+    // Only the first recipient is used.
+    void setToRecipients(const QStringList& recipients);
+    void setSubject(const QString& subject);
+    // Bodies are plain text; an HTML body is shown and sent as its text.
+    void setMessageBody(const QString& body, bool isHTML = false);
+
+    QString recipient() const;
+    QString subject() const;
+    QString body() const;
+
+    // The RFC 6068 address of a mail: every field percent-encoded as UTF-8, line breaks in the
+    // body as CRLF, none in the recipient or the subject.
+    static std::string mailtoUrl(const std::string& recipient, const std::string& subject,
+                                 const std::string& body);
+
+public slots:
+    void send();
+    void cancel();
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void finish(MailComposeResult result);
+
+    std::weak_ptr<MailComposeDelegate> delegate_;
+    QString recipient_, subject_, body_;
+    bool finished_ = false;
+};
+
+} // namespace ui

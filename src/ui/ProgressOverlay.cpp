@@ -1,0 +1,149 @@
+#include "ui/ProgressOverlay.h"
+
+#include "platform/Platform.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace ui {
+
+ProgressOverlay::ProgressOverlay(QWidget* parent) : QWidget(parent) {
+    setObjectName("progressOverlay");
+    setAttribute(Qt::WA_NoSystemBackground);
+    spin_.setInterval(80);
+    connect(&spin_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 30) % 360;
+        update();
+    });
+    if (parent) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+    QWidget::hide();
+}
+
+void ProgressOverlay::setLabelText(const QString& text) {
+    text_ = text;
+    update();
+}
+
+void ProgressOverlay::setOpacity(qreal o) {
+    opacity_ = o;
+    update();
+}
+
+void ProgressOverlay::showAnimated(bool animated) {
+    shown_ = true;
+    if (fade_) fade_->stop();
+    if (parentWidget()) setGeometry(parentWidget()->rect());
+    raise();
+    QWidget::show();
+    spin_.start();
+    if (!animated) {
+        setOpacity(1.0);
+        return;
+    }
+    auto* a = new QPropertyAnimation(this, "opacity", this);
+    a->setDuration(200);
+    a->setStartValue(opacity_ >= 1.0 ? 0.0 : opacity_);
+    a->setEndValue(1.0);
+    fade_ = a;
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ProgressOverlay::hideAnimated(bool animated) {
+    shown_ = false;
+    if (fade_) fade_->stop();
+    if (!animated || !isVisible()) {
+        spin_.stop();
+        QWidget::hide();
+        setOpacity(1.0);
+        return;
+    }
+    auto* a = new QPropertyAnimation(this, "opacity", this);
+    a->setDuration(300);
+    a->setStartValue(opacity_);
+    a->setEndValue(0.0);
+    connect(a, &QPropertyAnimation::finished, this, [this] {
+        if (shown_) return;
+        spin_.stop();
+        QWidget::hide();
+        setOpacity(1.0);
+    });
+    fade_ = a;
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool ProgressOverlay::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == parentWidget() && e->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, e);
+}
+
+void ProgressOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(opacity_);
+    const QRectF panel(width() / 2.0 - 120, height() / 2.0 - 70, 240, 140);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 30, 30, 215));
+    p.drawRoundedRect(panel, 14, 14);
+    // Spinner: twelve spokes, the current one brightest.
+    const QPointF c(panel.center().x(), panel.top() + 38);
+    for (int i = 0; i < 12; ++i) {
+        int a = (angle_ / 30 - i + 12) % 12;
+        QColor spoke(255, 255, 255, 255 - a * 18);
+        p.save();
+        p.translate(c);
+        p.rotate(i * 30.0);
+        p.setPen(QPen(spoke, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, -8), QPointF(0, -15));
+        p.restore();
+    }
+    p.setPen(Qt::white);
+    QFont f = font();
+    f.setPointSizeF(std::max(9.0, f.pointSizeF()));
+    p.setFont(f);
+    p.drawText(panel.adjusted(14, 62, -14, -10), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+               text_);
+}
+
+// --- HudController ---
+
+HudController::HudController(QWidget* view, QString defaultText)
+    : view_(view), defaultText_(std::move(defaultText)) {}
+
+HudController::~HudController() {
+    if (timer_) timer_->cancel();
+}
+
+void HudController::showHUD() {
+    showHUD(defaultText_);
+}
+
+void HudController::showHUD(const QString& text) {
+    if (!hud_ && view_) {
+        hud_ = new ProgressOverlay(view_);
+        hud_->hideAnimated(false);
+    }
+    if (hud_) hud_->setLabelText(text);
+    // A pending show is cancelled before it is replaced, so it cannot fire after a hide.
+    if (timer_) timer_->cancel();
+    timer_ = platform::current().mainLoop->after(kShowDelay, [this] { showHudNow(); });
+}
+
+void HudController::showHudNow() {
+    if (hud_) hud_->showAnimated(true);
+}
+
+void HudController::hideHUD() {
+    hideHUDWithDuration(0.3);
+}
+
+void HudController::hideHUDWithDuration(double seconds) {
+    if (timer_) timer_->cancel();
+    timer_.reset();
+    if (hud_) hud_->hideAnimated(seconds != 0);
+}
+
+} // namespace ui

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/Dispatch.h"
+
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QWidget>
+
+namespace ui {
+
+// A progress overlay over a view: a spinner and a text label on a dark rounded panel. show() and
+// hide() take effect at once for isShown(); an animated hide fades the panel out.
+class ProgressOverlay : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
+public:
+    explicit ProgressOverlay(QWidget* parent);
+
+    void setLabelText(const QString& text);
+    QString labelText() const { return text_; }
+    void showAnimated(bool animated);
+    void hideAnimated(bool animated);
+    // Whether the overlay is (or is becoming) visible.
+    bool isShown() const { return shown_; }
+
+    qreal opacity() const { return opacity_; }
+    void setOpacity(qreal o);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QString text_;
+    QTimer spin_;
+    QPointer<QPropertyAnimation> fade_;
+    qreal opacity_ = 1.0;
+    int angle_ = 0;
+    bool shown_ = false;
+};
+
+// The progress-overlay habit of the screens: the overlay is asked for with a text and becomes
+// visible 0.3 s later, so short waits show nothing; hiding cancels a pending show. Timers run on
+// the core's main loop.
+class HudController {
+public:
+    // `view` is the screen's view; `defaultText` is shown by showHUD() without a text.
+    HudController(QWidget* view, QString defaultText);
+    ~HudController();
+    HudController(const HudController&) = delete;
+    HudController& operator=(const HudController&) = delete;
+
+    void showHUD();
+    void showHUD(const QString& text);
+    void showHudNow();
+    void hideHUD();
+    // The value only says whether the hide is animated (non-zero) or immediate.
+    void hideHUDWithDuration(double seconds);
+
+    ProgressOverlay* hud() const { return hud_; }
+    bool isShowPending() const { return timer_ && timer_->isActive(); }
+
+    static constexpr platform::Milliseconds kShowDelay{300};
+
+private:
+    QPointer<QWidget> view_;
+    QString defaultText_;
+    QPointer<ProgressOverlay> hud_;
+    platform::TimerHandle timer_;
+};
+
+} // namespace ui

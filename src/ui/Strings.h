@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace ui {
+
+// The localised texts: key → text from resources/strings/<lang>.json. A missing key reads as the
+// key itself. Format texts take "%@", "%d", "%ld", "%i" (in order) or "%N$@" (by position);
+// "%%" is a percent sign. Arguments are inserted as they are and never read as a format.
+class Strings {
+public:
+    static Strings& shared();
+
+    // Loads the table of a language ("it", "en"); an unknown language falls back to Italian.
+    // Returns false when no table could be read.
+    bool load(const std::string& language);
+    // The language the user's locale asks for, when a table exists for it; else "it".
+    static std::string preferredLanguage();
+    std::string language() const;
+
+    QString text(const QString& key) const;
+    QString format(const QString& key, const QStringList& args) const;
+
+    // Fills a format text (see above) safely.
+    static QString fill(const QString& format, const QStringList& args);
+
+private:
+    mutable std::mutex mutex_;
+    std::string language_;
+    std::map<QString, QString> table_;
+    bool loaded_ = false;
+};
+
+// Shorthands for the shared table.
+QString loc(const char* key);
+QString locFormat(const char* key, const QStringList& args);
+
+} // namespace ui

@@ -1,0 +1,400 @@
+#include "ui/TableView.h"
+
+#include "platform/Log.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+constexpr int kHeaderHeight = 34;
+constexpr int kFooterHeight = 28;
+constexpr int kTapSlop = 10;
+} // namespace
+
+TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName("tableView");
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setObjectName("tableViewport");
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(24);
+}
+
+TableView::~TableView() = default;
+
+void TableView::registerCell(const QString& reuseIdentifier, CellFactory factory) {
+    factories_[reuseIdentifier] = std::move(factory);
+}
+
+TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier) {
+    auto& pooled = pool_[reuseIdentifier];
+    if (!pooled.empty()) {
+        TableViewCell* cell = pooled.back();
+        pooled.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    TableViewCell* cell = nullptr;
+    auto it = factories_.find(reuseIdentifier);
+    if (it != factories_.end()) {
+        cell = it->second();
+    } else {
+        platform::log("TableView: no cell registered for " + reuseIdentifier.toStdString());
+    }
+    if (!cell) cell = new TableViewCell(reuseIdentifier);
+    cell->setReuseIdentifier(reuseIdentifier);
+    cell->setParent(viewport());
+    cell->hide();
+    cell->awakeFromNib();
+    return cell;
+}
+
+void TableView::setRowHeight(double h) {
+    rowHeight_ = h;
+    reloadData();
+}
+
+void TableView::setEstimatedRowHeight(double h) {
+    estimatedRowHeight_ = h;
+    reloadData();
+}
+
+int TableView::numberOfRowsInSection(int section) const {
+    if (section < 0 || section >= static_cast<int>(rowCounts_.size())) return 0;
+    return rowCounts_[section];
+}
+
+void TableView::enqueue(TableViewCell* cell) {
+    cell->hide();
+    cell->setHighlighted(false);
+    pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+QLabel* TableView::takeHeaderLabel() {
+    if (!headerPool_.empty()) {
+        QLabel* l = headerPool_.back();
+        headerPool_.pop_back();
+        return l;
+    }
+    auto* l = new QLabel(viewport());
+    l->setObjectName("tableSectionHeader");
+    l->setTextFormat(Qt::PlainText);
+    l->setAttribute(Qt::WA_StyledBackground, true);
+    l->setContentsMargins(16, 8, 16, 4);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    return l;
+}
+
+int TableView::rowHeightFor(const IndexPath& ip) const {
+    std::optional<double> h;
+    if (delegate_) h = delegate_->heightForRowAtIndexPath(const_cast<TableView&>(*this), ip);
+    double v = h ? *h : rowHeight_;
+    if (v == AutomaticDimension || v < 0) return -1;
+    return static_cast<int>(std::lround(v));
+}
+
+void TableView::rebuildItems() {
+    for (auto& [index, cell] : visibleCells_)
+        enqueue(cell);
+    visibleCells_.clear();
+    for (auto& [index, label] : visibleHeaders_) {
+        label->hide();
+        headerPool_.push_back(label);
+    }
+    visibleHeaders_.clear();
+    items_.clear();
+    rowCounts_.clear();
+    sectionStart_.clear();
+    if (!dataSource_) {
+        offsetsDirty_ = true;
+        return;
+    }
+    const int estimate = estimatedRowHeight_ > 0 ? static_cast<int>(estimatedRowHeight_) : 44;
+    const int sections = std::max(0, dataSource_->numberOfSectionsInTableView(*this));
+    for (int s = 0; s < sections; ++s) {
+        const int rows = std::max(0, dataSource_->numberOfRowsInSection(*this, s));
+        rowCounts_.push_back(rows);
+        sectionStart_.push_back(static_cast<int>(items_.size()));
+        if (!dataSource_->titleForHeaderInSection(*this, s).isEmpty())
+            items_.push_back({Kind::Header, s, -1, kHeaderHeight, true});
+        for (int r = 0; r < rows; ++r) {
+            int fixed = rowHeightFor({s, r});
+            items_.push_back({Kind::Row, s, r, fixed >= 0 ? fixed : estimate, fixed >= 0});
+        }
+        if (!dataSource_->titleForFooterInSection(*this, s).isEmpty())
+            items_.push_back({Kind::Footer, s, -1, kFooterHeight, true});
+    }
+    offsetsDirty_ = true;
+}
+
+void TableView::recomputeOffsets() {
+    if (!offsetsDirty_) return;
+    offsets_.resize(items_.size() + 1);
+    long long y = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        offsets_[i] = y;
+        y += items_[i].height;
+    }
+    offsets_[items_.size()] = y;
+    offsetsDirty_ = false;
+}
+
+int TableView::contentHeight() const {
+    const_cast<TableView*>(this)->recomputeOffsets();
+    return offsets_.empty() ? 0 : static_cast<int>(offsets_.back());
+}
+
+int TableView::itemAt(int contentY) const {
+    if (items_.empty()) return -1;
+    auto it =
+        std::upper_bound(offsets_.begin(), offsets_.end() - 1, static_cast<long long>(contentY));
+    int index = static_cast<int>(it - offsets_.begin()) - 1;
+    if (index < 0 || index >= static_cast<int>(items_.size())) return -1;
+    return index;
+}
+
+int TableView::itemIndexFor(const IndexPath& ip) const {
+    if (ip.section < 0 || ip.section >= static_cast<int>(rowCounts_.size())) return -1;
+    if (ip.row < 0 || ip.row >= rowCounts_[ip.section]) return -1;
+    int index = sectionStart_[ip.section];
+    if (items_[index].kind == Kind::Header) ++index;
+    return index + ip.row;
+}
+
+int TableView::measure(TableViewCell* cell) const {
+    const int w = viewport()->width();
+    cell->layoutSubviews();
+    int h = cell->hasHeightForWidth() ? cell->heightForWidth(w) : -1;
+    if (h <= 0) h = cell->sizeHint().height();
+    return std::max({h, cell->minimumHeight(), 1});
+}
+
+void TableView::reloadData() {
+    rebuildItems();
+    layoutVisible();
+}
+
+void TableView::layoutVisible() {
+    if (laying_) return;
+    laying_ = true;
+    const int width = viewport()->width();
+    const int viewHeight = viewport()->height();
+    for (int pass = 0; pass < 6; ++pass) {
+        recomputeOffsets();
+        const int total = static_cast<int>(offsets_.empty() ? 0 : offsets_.back());
+        QScrollBar* bar = verticalScrollBar();
+        {
+            QSignalBlocker block(bar);
+            bar->setRange(0, std::max(0, total - viewHeight));
+            bar->setPageStep(viewHeight);
+        }
+        const int y0 = bar->value();
+        const int y1 = y0 + viewHeight;
+
+        // The items in view.
+        std::vector<int> wanted;
+        int first = itemAt(y0);
+        if (first >= 0)
+            for (int i = first; i < static_cast<int>(items_.size()) && offsets_[i] < y1; ++i)
+                wanted.push_back(i);
+
+        // Cells and headers that left the view go back to their pools.
+        for (auto it = visibleCells_.begin(); it != visibleCells_.end();) {
+            if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+                enqueue(it->second);
+                it = visibleCells_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = visibleHeaders_.begin(); it != visibleHeaders_.end();) {
+            if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+                it->second->hide();
+                headerPool_.push_back(it->second);
+                it = visibleHeaders_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+
+        bool heightsChanged = false;
+        for (int i : wanted) {
+            Item& item = items_[i];
+            if (item.kind != Kind::Row) {
+                if (!visibleHeaders_.count(i)) {
+                    QLabel* l = takeHeaderLabel();
+                    l->setProperty("footer", item.kind == Kind::Footer);
+                    l->setText(item.kind == Kind::Header
+                                   ? dataSource_->titleForHeaderInSection(*this, item.section)
+                                   : dataSource_->titleForFooterInSection(*this, item.section));
+                    visibleHeaders_[i] = l;
+                }
+                continue;
+            }
+            auto found = visibleCells_.find(i);
+            TableViewCell* cell = found == visibleCells_.end() ? nullptr : found->second;
+            if (!cell) {
+                cell = dataSource_->cellForRowAtIndexPath(*this, {item.section, item.row});
+                if (!cell) cell = dequeueReusableCell(QStringLiteral("__missing"));
+                cell->setParent(viewport());
+                visibleCells_[i] = cell;
+                cell->layoutSubviews();
+            }
+            if (!item.measured) {
+                cell->resize(width, item.height);
+                int h = measure(cell);
+                item.measured = true;
+                if (h != item.height) {
+                    item.height = h;
+                    offsetsDirty_ = true;
+                    heightsChanged = true;
+                }
+            }
+        }
+        if (heightsChanged) continue;
+
+        for (int i : wanted) {
+            QRect r(0, static_cast<int>(offsets_[i] - y0), width, items_[i].height);
+            if (auto it = visibleCells_.find(i); it != visibleCells_.end()) {
+                it->second->setGeometry(r);
+                it->second->show();
+            } else if (auto h = visibleHeaders_.find(i); h != visibleHeaders_.end()) {
+                h->second->setGeometry(r);
+                h->second->show();
+                h->second->raise();
+            }
+        }
+        break;
+    }
+    laying_ = false;
+}
+
+TableViewCell* TableView::cellForRowAtIndexPath(const IndexPath& ip) const {
+    int index = itemIndexFor(ip);
+    auto it = visibleCells_.find(index);
+    return it == visibleCells_.end() ? nullptr : it->second;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
+    for (const auto& [index, c] : visibleCells_)
+        if (c == cell) return IndexPath{items_[index].section, items_[index].row};
+    return std::nullopt;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
+    std::vector<IndexPath> out;
+    for (const auto& [index, c] : visibleCells_)
+        out.push_back({items_[index].section, items_[index].row});
+    return out;
+}
+
+std::vector<TableViewCell*> TableView::visibleCells() const {
+    std::vector<TableViewCell*> out;
+    for (const auto& [index, c] : visibleCells_)
+        out.push_back(c);
+    return out;
+}
+
+QLabel* TableView::headerViewForSection(int section) const {
+    for (const auto& [index, l] : visibleHeaders_)
+        if (items_[index].kind == Kind::Header && items_[index].section == section) return l;
+    return nullptr;
+}
+
+std::optional<std::pair<int, int>> TableView::rectForRow(const IndexPath& ip) const {
+    int index = itemIndexFor(ip);
+    if (index < 0) return std::nullopt;
+    const_cast<TableView*>(this)->recomputeOffsets();
+    return std::make_pair(static_cast<int>(offsets_[index]), items_[index].height);
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& ip) {
+    // Measuring the row may move it; two rounds settle it.
+    for (int round = 0; round < 2; ++round) {
+        auto r = rectForRow(ip);
+        if (!r) return;
+        QScrollBar* bar = verticalScrollBar();
+        const int top = r->first, bottom = r->first + r->second;
+        if (top < bar->value())
+            bar->setValue(top);
+        else if (bottom > bar->value() + viewport()->height())
+            bar->setValue(std::min(top, bottom - viewport()->height()));
+        layoutVisible();
+    }
+}
+
+void TableView::tapRowAtIndexPath(const IndexPath& ip) {
+    if (itemIndexFor(ip) < 0) return;
+    scrollToRowAtIndexPath(ip);
+    TableViewCell* cell = cellForRowAtIndexPath(ip);
+    if (cell && !cell->isUserInteractionEnabled()) return;
+    if (delegate_) delegate_->didSelectRowAtIndexPath(*this, ip);
+}
+
+void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool animated) {
+    if (auto* cell = cellForRowAtIndexPath(ip)) cell->setSelected(false, animated);
+}
+
+int TableView::cellWidgetCount() const {
+    return static_cast<int>(
+        viewport()->findChildren<TableViewCell*>(Qt::FindDirectChildrenOnly).size());
+}
+
+void TableView::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    if (viewport()->width() != lastWidth_) {
+        lastWidth_ = viewport()->width();
+        // Wrapped texts change height with the width: measure again as rows come into view.
+        for (auto& item : items_)
+            if (item.kind == Kind::Row && rowHeightFor({item.section, item.row}) < 0)
+                item.measured = false;
+    }
+    layoutVisible();
+}
+
+void TableView::showEvent(QShowEvent* e) {
+    QAbstractScrollArea::showEvent(e);
+    layoutVisible();
+}
+
+void TableView::scrollContentsBy(int, int) {
+    layoutVisible();
+}
+
+void TableView::mousePressEvent(QMouseEvent* e) {
+    pressedItem_ = -1;
+    if (e->button() != Qt::LeftButton) return;
+    pressPos_ = e->position().toPoint();
+    int index = itemAt(verticalScrollBar()->value() + pressPos_.y());
+    if (index < 0 || items_[index].kind != Kind::Row) return;
+    pressedItem_ = index;
+    if (auto it = visibleCells_.find(index); it != visibleCells_.end())
+        if (it->second->isUserInteractionEnabled()) it->second->setHighlighted(true);
+}
+
+void TableView::mouseMoveEvent(QMouseEvent* e) {
+    if (pressedItem_ < 0) return;
+    if ((e->position().toPoint() - pressPos_).manhattanLength() > kTapSlop) {
+        if (auto it = visibleCells_.find(pressedItem_); it != visibleCells_.end())
+            it->second->setHighlighted(false);
+        pressedItem_ = -1;
+    }
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent* e) {
+    int pressed = pressedItem_;
+    pressedItem_ = -1;
+    if (pressed < 0 || e->button() != Qt::LeftButton) return;
+    if (auto it = visibleCells_.find(pressed); it != visibleCells_.end())
+        it->second->setHighlighted(false);
+    int index = itemAt(verticalScrollBar()->value() + e->position().toPoint().y());
+    if (index != pressed) return;
+    tapRowAtIndexPath({items_[index].section, items_[index].row});
+}
+
+} // namespace ui

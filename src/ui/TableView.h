@@ -1,0 +1,161 @@
+#pragma once
+
+#include "ui/TableViewCell.h"
+
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QString>
+#include <compare>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ui {
+
+struct IndexPath {
+    int section = 0;
+    int row = 0;
+    auto operator<=>(const IndexPath&) const = default;
+};
+
+class TableView;
+
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(TableView& tableView) {
+        (void)tableView;
+        return 1;
+    }
+    virtual int numberOfRowsInSection(TableView& tableView, int section) = 0;
+    // Returns a cell from tableView.dequeueReusableCell(...), filled for the row.
+    virtual TableViewCell* cellForRowAtIndexPath(TableView& tableView, const IndexPath& ip) = 0;
+    virtual QString titleForHeaderInSection(TableView& tableView, int section) {
+        (void)tableView, (void)section;
+        return {};
+    }
+    virtual QString titleForFooterInSection(TableView& tableView, int section) {
+        (void)tableView, (void)section;
+        return {};
+    }
+};
+
+class TableViewDelegate {
+public:
+    virtual ~TableViewDelegate() = default;
+    virtual void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& ip) {
+        (void)tableView, (void)ip;
+    }
+    // A row's height; nullopt uses the table's rowHeight (which may be automatic).
+    virtual std::optional<double> heightForRowAtIndexPath(TableView& tableView,
+                                                          const IndexPath& ip) {
+        (void)tableView, (void)ip;
+        return std::nullopt;
+    }
+};
+
+// A virtualised list of sections and rows: only the rows in view have cell widgets; cells that
+// leave the view go to a pool per reuse identifier and are handed out again by dequeue. With an
+// automatic row height, rows count at the estimate until they are first shown and measured.
+class TableView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr double AutomaticDimension = -1;
+    using CellFactory = std::function<TableViewCell*()>;
+
+    explicit TableView(QWidget* parent = nullptr);
+    ~TableView() override;
+
+    void setDataSource(TableViewDataSource* ds) { dataSource_ = ds; }
+    void setDelegate(TableViewDelegate* d) { delegate_ = d; }
+
+    // Registers how cells of an identifier are made (a class, or a class with its interface file).
+    void registerCell(const QString& reuseIdentifier, CellFactory factory);
+    template <class Cell> void registerClass(const QString& reuseIdentifier) {
+        registerCell(reuseIdentifier, [reuseIdentifier] { return new Cell(reuseIdentifier); });
+    }
+    // A pooled cell of the identifier, or a new one from its registration (a plain cell when the
+    // identifier was never registered, logged).
+    TableViewCell* dequeueReusableCell(const QString& reuseIdentifier);
+    TableViewCell* dequeueReusableCell(const QString& reuseIdentifier, const IndexPath& ip) {
+        (void)ip;
+        return dequeueReusableCell(reuseIdentifier);
+    }
+
+    void setRowHeight(double h);
+    double rowHeight() const { return rowHeight_; }
+    void setEstimatedRowHeight(double h);
+    double estimatedRowHeight() const { return estimatedRowHeight_; }
+
+    void reloadData();
+
+    int numberOfSections() const { return static_cast<int>(rowCounts_.size()); }
+    int numberOfRowsInSection(int section) const;
+    TableViewCell* cellForRowAtIndexPath(const IndexPath& ip) const;
+    std::optional<IndexPath> indexPathForCell(const TableViewCell* cell) const;
+    std::vector<IndexPath> indexPathsForVisibleRows() const;
+    std::vector<TableViewCell*> visibleCells() const;
+    QLabel* headerViewForSection(int section) const;
+    void scrollToRowAtIndexPath(const IndexPath& ip);
+    // The row's top and height in content coordinates.
+    std::optional<std::pair<int, int>> rectForRow(const IndexPath& ip) const;
+    int contentHeight() const;
+
+    // Acts as a tap on the row: brings it into view and tells the delegate, unless the cell does
+    // not take interaction.
+    void tapRowAtIndexPath(const IndexPath& ip);
+    void deselectRowAtIndexPath(const IndexPath& ip, bool animated);
+
+    // Every cell widget the table holds, in view or pooled.
+    int cellWidgetCount() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    enum class Kind { Header, Row, Footer };
+    struct Item {
+        Kind kind;
+        int section;
+        int row;
+        int height;
+        bool measured;
+    };
+
+    void rebuildItems();
+    void recomputeOffsets();
+    void layoutVisible();
+    int itemAt(int contentY) const;
+    int itemIndexFor(const IndexPath& ip) const;
+    int rowHeightFor(const IndexPath& ip) const;
+    int measure(TableViewCell* cell) const;
+    void enqueue(TableViewCell* cell);
+    QLabel* takeHeaderLabel();
+
+    TableViewDataSource* dataSource_ = nullptr;
+    TableViewDelegate* delegate_ = nullptr;
+    std::map<QString, CellFactory> factories_;
+    std::map<QString, std::vector<TableViewCell*>> pool_;
+    std::map<int, TableViewCell*> visibleCells_; // by item index
+    std::map<int, QLabel*> visibleHeaders_;      // by item index
+    std::vector<QLabel*> headerPool_;
+    std::vector<int> rowCounts_;
+    std::vector<int> sectionStart_; // item index of each section's first item
+    std::vector<Item> items_;
+    std::vector<long long> offsets_; // items_.size() + 1 entries
+    bool offsetsDirty_ = true;
+    bool laying_ = false;
+    double rowHeight_ = AutomaticDimension;
+    double estimatedRowHeight_ = 44;
+    int pressedItem_ = -1;
+    QPoint pressPos_;
+    int lastWidth_ = -1;
+};
+
+} // namespace ui

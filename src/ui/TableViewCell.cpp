@@ -1,0 +1,125 @@
+#include "ui/TableViewCell.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace ui {
+
+TableViewCell::TableViewCell(QString reuseIdentifier, QWidget* parent)
+    : QWidget(parent), reuseIdentifier_(std::move(reuseIdentifier)) {
+    setObjectName("tableViewCell");
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 12, 0);
+    row->setSpacing(12);
+
+    imageView_ = new ImageView(this);
+    imageView_->setFixedSize(40, 40);
+    imageView_->hide();
+    row->addWidget(imageView_, 0, Qt::AlignVCenter);
+
+    textBox_ = new QWidget(this);
+    auto* texts = new QVBoxLayout(textBox_);
+    texts->setContentsMargins(0, 11, 0, 11);
+    texts->setSpacing(2);
+    textLabel_ = new QLabel(textBox_);
+    textLabel_->setObjectName("cellTextLabel");
+    textLabel_->setWordWrap(true);
+    detailTextLabel_ = new QLabel(textBox_);
+    detailTextLabel_->setObjectName("cellDetailTextLabel");
+    detailTextLabel_->setWordWrap(true);
+    texts->addWidget(textLabel_);
+    texts->addWidget(detailTextLabel_);
+    row->addWidget(textBox_, 1);
+
+    contentView_ = new QWidget(this);
+    contentView_->setObjectName("contentView");
+    row->addWidget(contentView_, 1);
+
+    accessoryMark_ = new QLabel(this);
+    accessoryMark_->setObjectName("cellAccessory");
+    accessoryMark_->setTextFormat(Qt::PlainText);
+    accessoryMark_->hide();
+    row->addWidget(accessoryMark_, 0, Qt::AlignVCenter);
+
+    enforcePlainText(this);
+    layoutSubviews();
+}
+
+void TableViewCell::setAccessoryType(AccessoryType t) {
+    accessoryType_ = t;
+    switch (t) {
+    case AccessoryType::None:
+        accessoryMark_->clear();
+        break;
+    case AccessoryType::DisclosureIndicator:
+        accessoryMark_->setText(QStringLiteral("›"));
+        break;
+    case AccessoryType::Checkmark:
+        accessoryMark_->setText(QStringLiteral("✓"));
+        break;
+    }
+    accessoryMark_->setProperty("kind", t == AccessoryType::Checkmark ? "check" : "disclosure");
+    layoutSubviews();
+}
+
+void TableViewCell::setAccessoryView(QWidget* v) {
+    if (accessoryView_ == v) return;
+    if (accessoryView_) accessoryView_->deleteLater();
+    accessoryView_ = v;
+    if (v) {
+        v->setParent(this);
+        static_cast<QHBoxLayout*>(layout())->addWidget(v, 0, Qt::AlignVCenter);
+        v->show();
+    }
+    layoutSubviews();
+}
+
+void TableViewCell::setEditing(bool editing, bool animated) {
+    (void)animated;
+    editing_ = editing;
+}
+
+void TableViewCell::setSelected(bool selected, bool animated) {
+    (void)animated;
+    selected_ = selected;
+    update();
+}
+
+void TableViewCell::setHighlighted(bool on) {
+    highlighted_ = on;
+    update();
+}
+
+void TableViewCell::setShowsSeparator(bool on) {
+    separator_ = on;
+    update();
+}
+
+void TableViewCell::prepareForReuse() {
+    setSelected(false, false);
+    setHighlighted(false);
+}
+
+void TableViewCell::layoutSubviews() {
+    textLabel_->setVisible(!textLabel_->text().isEmpty());
+    detailTextLabel_->setVisible(!detailTextLabel_->text().isEmpty());
+    textBox_->setVisible(!textLabel_->isHidden() || !detailTextLabel_->isHidden());
+    imageView_->setVisible(imageView_->hasImage());
+    contentView_->setVisible(contentView_->layout() != nullptr);
+    accessoryMark_->setVisible(!accessoryView_ && accessoryType_ != AccessoryType::None);
+    if (auto* l = layout()) l->invalidate();
+}
+
+void TableViewCell::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    QPainter p(this);
+    if (selected_ || highlighted_) p.fillRect(rect(), QColor(0, 0, 0, 18));
+    if (separator_) {
+        p.setPen(QColor("#e0e0e0"));
+        p.drawLine(16, height() - 1, width(), height() - 1);
+    }
+}
+
+} // namespace ui

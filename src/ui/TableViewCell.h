@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ui/ImageView.h"
+#include "ui/PlainText.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace ui {
+
+// A table row. The built-in title, detail and image serve plain cells; cells with an interface
+// file put it into contentView() (see UiTableViewCell). Built-in parts with nothing in them take
+// no room.
+class TableViewCell : public QWidget {
+    Q_OBJECT
+public:
+    enum class AccessoryType { None, DisclosureIndicator, Checkmark };
+
+    explicit TableViewCell(QString reuseIdentifier = {}, QWidget* parent = nullptr);
+
+    const QString& reuseIdentifier() const { return reuseIdentifier_; }
+    void setReuseIdentifier(const QString& id) { reuseIdentifier_ = id; }
+
+    QLabel* textLabel() const { return textLabel_; }
+    QLabel* detailTextLabel() const { return detailTextLabel_; }
+    ImageView* imageView() const { return imageView_; }
+    // Where the cell's own interface goes.
+    QWidget* contentView() const { return contentView_; }
+
+    void setAccessoryType(AccessoryType t);
+    AccessoryType accessoryType() const { return accessoryType_; }
+    // A widget shown at the trailing edge instead of the accessory mark; the cell takes it.
+    void setAccessoryView(QWidget* v);
+    QWidget* accessoryView() const { return accessoryView_; }
+
+    void setUserInteractionEnabled(bool on) { interaction_ = on; }
+    bool isUserInteractionEnabled() const { return interaction_; }
+    void setEditing(bool editing, bool animated = false);
+    bool isEditing() const { return editing_; }
+    virtual void setSelected(bool selected, bool animated);
+    bool isSelected() const { return selected_; }
+    void setHighlighted(bool on);
+    void setShowsSeparator(bool on);
+
+    // Called once after the cell is made from its registration.
+    virtual void awakeFromNib() {}
+    // Called before a reused cell is handed out again.
+    virtual void prepareForReuse();
+    // Brings the built-in parts in line with their content before the row is measured.
+    virtual void layoutSubviews();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString reuseIdentifier_;
+    QLabel* textLabel_;
+    QLabel* detailTextLabel_;
+    ImageView* imageView_;
+    QWidget* textBox_;
+    QWidget* contentView_;
+    QLabel* accessoryMark_;
+    QPointer<QWidget> accessoryView_;
+    AccessoryType accessoryType_ = AccessoryType::None;
+    bool interaction_ = true;
+    bool editing_ = false;
+    bool selected_ = false;
+    bool highlighted_ = false;
+    bool separator_ = true;
+};
+
+// A cell whose interface comes from the .ui file named after it (Form is its uic class); the
+// widget object names are its outlets (ui.<name>).
+template <class Form> class UiTableViewCell : public TableViewCell {
+public:
+    explicit UiTableViewCell(QString reuseIdentifier = {}) : TableViewCell(reuseIdentifier) {
+        ui.setupUi(contentView());
+        enforcePlainText(contentView());
+    }
+
+protected:
+    Form ui;
+};
+
+} // namespace ui

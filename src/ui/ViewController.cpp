@@ -1,0 +1,174 @@
+#include "ui/ViewController.h"
+
+#include "platform/Log.h"
+#include "ui/NavigationController.h"
+#include "ui/PlainText.h"
+#include "ui/Window.h"
+
+#include <QAbstractButton>
+#include <QMetaMethod>
+
+namespace ui {
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController() {
+    if (presented_) presented_->presenting_ = nullptr;
+    if (view_) delete view_.data();
+}
+
+QWidget* ViewController::view() {
+    if (!view_) {
+        loadView();
+        if (!view_) setView(new QWidget);
+        enforcePlainText(view_);
+        bindActions(view_, this);
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void ViewController::loadView() {
+    setView(new QWidget);
+}
+
+void ViewController::setView(QWidget* v) {
+    view_ = v;
+    if (v && v->objectName().isEmpty()) v->setObjectName(metaObject()->className());
+    if (v) v->setAttribute(Qt::WA_StyledBackground, true);
+}
+
+NavigationController* ViewController::navigationController() const {
+    for (auto* p = parent_; p; p = p->parent_)
+        if (auto* nav = qobject_cast<NavigationController*>(p)) return nav;
+    return nullptr;
+}
+
+Window* ViewController::window() const {
+    if (!view_) return nullptr;
+    return qobject_cast<Window*>(view_->window());
+}
+
+ViewController* ViewController::presentationHost() {
+    ViewController* host = this;
+    while (host->parent_)
+        host = host->parent_;
+    return host;
+}
+
+void ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
+                                           std::function<void()> completion) {
+    if (!vc) return;
+    ViewController* host = presentationHost();
+    if (host->presented_) {
+        platform::log(std::string("ViewController: ") + host->metaObject()->className() +
+                      " is already presenting a screen; not presenting " +
+                      vc->metaObject()->className());
+        return;
+    }
+    Window* win = host->window();
+    host->presented_ = vc;
+    vc->presenting_ = host;
+    QWidget* v = vc->view();
+    vc->beginAppearanceTransition(true, animated);
+    if (win) win->showPresented(v);
+    vc->endAppearanceTransition();
+    if (win) win->updateOrientation();
+    if (completion) completion();
+}
+
+std::shared_ptr<ViewController> ViewController::presentedViewController() const {
+    if (presented_) return presented_;
+    // A child answers with what its outermost container presents.
+    for (auto* p = parent_; p; p = p->parent_)
+        if (p->presented_) return p->presented_;
+    return nullptr;
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated,
+                                                   std::function<void()> completion) {
+    ViewController* host = presentationHost();
+    if (host->presented_) {
+        host->dismissPresented(animated, std::move(completion));
+        return;
+    }
+    if (host->presenting_) {
+        host->presenting_->dismissPresented(animated, std::move(completion));
+        return;
+    }
+    if (completion) completion();
+}
+
+void ViewController::dismissPresented(bool animated, std::function<void()> completion) {
+    auto vc = presented_;
+    if (!vc) {
+        if (completion) completion();
+        return;
+    }
+    // Whatever the presented screen presents goes with it.
+    if (vc->presented_) vc->dismissPresented(false, {});
+    Window* win = window();
+    if (!win && vc->view_) win = qobject_cast<Window*>(vc->view_->window());
+    vc->beginAppearanceTransition(false, animated);
+    if (win && vc->view_) win->hidePresented(vc->view_);
+    presented_.reset();
+    vc->presenting_ = nullptr;
+    vc->endAppearanceTransition();
+    if (win) win->updateOrientation();
+    if (completion) completion();
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    if (appearing && (state_ == State::Appeared || state_ == State::Appearing)) return;
+    if (!appearing && (state_ == State::Disappeared || state_ == State::Disappearing)) return;
+    view();
+    appearingTarget_ = appearing;
+    transitionAnimated_ = animated;
+    state_ = appearing ? State::Appearing : State::Disappearing;
+    if (appearing)
+        viewWillAppear(animated);
+    else
+        viewWillDisappear(animated);
+    for (auto* child : appearanceChildren())
+        child->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition() {
+    if (state_ != State::Appearing && state_ != State::Disappearing) return;
+    bool appearing = appearingTarget_;
+    state_ = appearing ? State::Appeared : State::Disappeared;
+    if (appearing)
+        viewDidAppear(transitionAnimated_);
+    else
+        viewDidDisappear(transitionAnimated_);
+    for (auto* child : appearanceChildren())
+        child->endAppearanceTransition();
+}
+
+void bindActions(QWidget* view, QObject* receiver) {
+    if (!view || !receiver) return;
+    const QMetaObject* mo = receiver->metaObject();
+    for (auto* button : view->findChildren<QAbstractButton*>()) {
+        QByteArray action = button->property("action").toByteArray();
+        if (action.isEmpty()) continue;
+        int withArg = mo->indexOfMethod(QMetaObject::normalizedSignature(action + "(QObject*)"));
+        int noArg = mo->indexOfMethod(action + "()");
+        if (withArg < 0 && noArg < 0) {
+            platform::log(std::string("bindActions: ") + mo->className() + " has no action " +
+                          action.toStdString());
+            continue;
+        }
+        QPointer<QObject> target(receiver);
+        QObject::connect(button, &QAbstractButton::clicked, receiver,
+                         [target, button, mo, withArg, noArg] {
+                             if (!target) return;
+                             if (withArg >= 0)
+                                 mo->method(withArg).invoke(target.data(), Qt::DirectConnection,
+                                                            Q_ARG(QObject*, button));
+                             else
+                                 mo->method(noArg).invoke(target.data(), Qt::DirectConnection);
+                         });
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class NavigationController;
+class Window;
+
+// A screen. Its view is made on first use (loadView, then viewDidLoad once). Containers and the
+// window send the appearance callbacks in the toolkit's order; presenting or dismissing a screen
+// never sends them to the presenter.
+class ViewController : public QObject, public std::enable_shared_from_this<ViewController> {
+    Q_OBJECT
+public:
+    ViewController();
+    ~ViewController() override;
+
+    // The view, loaded on first access.
+    QWidget* view();
+    bool isViewLoaded() const { return view_ != nullptr; }
+
+    QString title() const { return title_; }
+    void setTitle(const QString& t) { title_ = t; }
+
+    // Appearance callbacks, overridden by screens. Each override calls the base first.
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) { (void)animated; }
+    virtual void viewDidAppear(bool animated) { (void)animated; }
+    virtual void viewWillDisappear(bool animated) { (void)animated; }
+    virtual void viewDidDisappear(bool animated) { (void)animated; }
+
+    // The container that holds this screen, if any.
+    ViewController* parentViewController() const { return parent_; }
+    // The navigation controller this screen (or an ancestor) is in.
+    NavigationController* navigationController() const;
+
+    // Presents a screen over the whole window, non-blocking. The presentation is made by the
+    // outermost container of this screen; a host already presenting refuses (logged).
+    void presentViewController(std::shared_ptr<ViewController> vc, bool animated,
+                               std::function<void()> completion = {});
+    // Dismisses the screen this one presents, or this one when it presents none.
+    void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
+    std::shared_ptr<ViewController> presentedViewController() const;
+    ViewController* presentingViewController() const { return presenting_; }
+
+    // The window the view is in, if any.
+    Window* window() const;
+
+    std::weak_ptr<ViewController> weakSelf() { return weak_from_this(); }
+
+    // Appearance bookkeeping used by containers and the window: each call is sent at most once
+    // per transition, and forwarded to the visible children.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+    bool isVisible() const { return state_ == State::Appeared; }
+
+protected:
+    // Makes the view; the default is an empty widget. Screens with an interface file use
+    // UiViewController, which builds the view from the form named after the class.
+    virtual void loadView();
+    void setView(QWidget* v);
+    // The children that receive the appearance callbacks with this one.
+    virtual std::vector<ViewController*> appearanceChildren() const { return {}; }
+    void setParentViewController(ViewController* p) { parent_ = p; }
+
+private:
+    friend class NavigationController;
+    enum class State { Disappeared, Appearing, Appeared, Disappearing };
+
+    ViewController* presentationHost();
+    void dismissPresented(bool animated, std::function<void()> completion);
+
+    QPointer<QWidget> view_;
+    QString title_;
+    ViewController* parent_ = nullptr;
+    ViewController* presenting_ = nullptr;
+    std::shared_ptr<ViewController> presented_;
+    State state_ = State::Disappeared;
+    bool appearingTarget_ = false;
+    bool transitionAnimated_ = false;
+};
+
+// A screen whose view comes from its interface file: Form is the uic class of the .ui file named
+// after the screen. Widget object names are the outlets (ui.<name>); a button's dynamic property
+// "action" names the screen's slot it triggers.
+template <class Form> class UiViewController : public ViewController {
+protected:
+    Form ui;
+    void loadView() override {
+        auto* w = new QWidget;
+        ui.setupUi(w);
+        setView(w);
+    }
+};
+
+// Connects every button in the view that carries an "action" property to the receiver's slot (or
+// invokable method) of that name, taking no argument or the pressed button.
+void bindActions(QWidget* view, QObject* receiver);
+
+} // namespace ui

@@ -1,0 +1,181 @@
+#include "RtdbTestSupport.h"
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+
+using namespace rtdb_test;
+using testing_support::LogCapture;
+
+namespace {
+
+class LocalBackendTest : public testing::Test {
+protected:
+    TestPlatform platform;
+    std::filesystem::path file = platform.dir / "tree.json";
+
+    void write(const Json& tree) { ASSERT_FALSE(platform::writeFileAtomically(file, tree.dump())); }
+};
+
+Json catalogue() {
+    return Json::parse(R"({"prod": {"Constants": {"A": {"value": "1"}, "B": {"value": "2"}}}})");
+}
+
+} // namespace
+
+TEST_F(LocalBackendTest, AnotherProgramsEditOfTheFileReachesTheListeners) {
+    write(catalogue());
+    auto backend = std::make_shared<LocalBackend>(file);
+    auto db = std::make_shared<Database>(backend);
+    Recorder r;
+    r.attach(db->reference("prod/Constants"));
+    platform.loop().runPending();
+    ASSERT_EQ(r.addedKeys(), (std::vector<std::string>{"A", "B"}));
+
+    Json edited = catalogue();
+    edited["prod"]["Constants"]["B"]["value"] = "changed";
+    edited["prod"]["Constants"]["C"] = {{"value", "3"}};
+    write(edited);
+    ASSERT_TRUE(platform.waitFor([&] { return r.changed.size() == 1 && r.added.size() == 3; }));
+    EXPECT_EQ(r.changed[0], (std::pair<std::string, Json>{"B", {{"value", "changed"}}}));
+    EXPECT_EQ(r.added[2].first, "C");
+}
+
+TEST_F(LocalBackendTest, AFileThatIsNotJsonKeepsTheTreeAndSaysWhy) {
+    write(catalogue());
+    auto backend = std::make_shared<LocalBackend>(file, false);
+    LogCapture log;
+    ASSERT_FALSE(platform::writeFileAtomically(file, "{\"prod\": {"));
+    EXPECT_FALSE(backend->reload());
+    EXPECT_TRUE(log.contains("is not JSON"));
+    EXPECT_EQ(backend->value("prod/Constants/A/value"), Json("1"));
+
+    std::filesystem::remove(file);
+    EXPECT_FALSE(backend->reload());
+    EXPECT_EQ(backend->value("prod/Constants/A/value"), Json("1"));
+
+    auto missing = std::make_shared<LocalBackend>(platform.dir / "absent.json", false);
+    EXPECT_TRUE(missing->value("").is_null());
+    EXPECT_TRUE(log.contains("does not exist"));
+}
+
+TEST_F(LocalBackendTest, NoCallbackAfterRemoveObserverEvenWhenAlreadyQueued) {
+    auto backend = std::make_shared<LocalBackend>(catalogue());
+    auto db = std::make_shared<Database>(backend);
+    auto ref = db->reference("prod/Constants");
+    int calls = 0;
+    Handle h = ref.observe(EventType::ChildAdded, [&](const DataSnapshot&) { ++calls; });
+    db->removeObserver(h); // its first children are already posted
+    platform.loop().runPending();
+    EXPECT_EQ(calls, 0);
+
+    // A callback that removes its own listener hears nothing more, not even the rest of a batch.
+    Handle self = 0;
+    self = ref.observe(EventType::ChildAdded, [&](const DataSnapshot&) {
+        ++calls;
+        db->removeObserver(self);
+    });
+    platform.loop().runPending();
+    backend->set("prod/Constants/Z", Json{{"value", "9"}});
+    platform.loop().runPending();
+    EXPECT_EQ(calls, 1);
+
+    db->removeObserver(424242); // unknown: ignored
+    db->removeObserver(self);   // twice: ignored
+}
+
+TEST_F(LocalBackendTest, ReadFailuresAndCancelReachTheCancelCallbacks) {
+    auto backend = std::make_shared<LocalBackend>(catalogue());
+    auto db = std::make_shared<Database>(backend);
+    Recorder constants, other;
+    constants.attach(db->reference("prod/Constants"));
+    other.attach(db->reference("prod/Other"));
+    backend->cancel("prod/Const",
+                    DatabaseError{ErrorCode::Cancelled, "x"}); // not a segment: no match
+    backend->cancel("prod/Constants", DatabaseError{ErrorCode::PermissionDenied, "rules"});
+    platform.loop().runPending();
+    EXPECT_EQ(constants.cancelled.size(), 2u);
+    EXPECT_TRUE(other.cancelled.empty());
+
+    backend->setReadFailure(DatabaseError{ErrorCode::Unavailable, "offline"});
+    Recorder failing;
+    failing.attach(db->reference("prod/Constants"));
+    std::vector<DatabaseError> readErrors;
+    bool read = false;
+    db->reference("prod").observeSingleValue(
+        [&](const DataSnapshot&) { read = true; },
+        [&](const DatabaseError& e) { readErrors.push_back(e); });
+    platform.loop().runPending();
+    EXPECT_TRUE(failing.added.empty());
+    ASSERT_EQ(failing.cancelled.size(), 2u);
+    EXPECT_EQ(failing.cancelled[0], (DatabaseError{ErrorCode::Unavailable, "offline"}));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(readErrors.size(), 1u);
+
+    backend->setReadFailure(std::nullopt);
+    Recorder recovered;
+    recovered.attach(db->reference("prod/Constants"));
+    platform.loop().runPending();
+    EXPECT_EQ(recovered.added.size(), 2u);
+}
+
+TEST_F(LocalBackendTest, WritesAndRemovalsInTheTree) {
+    auto backend = std::make_shared<LocalBackend>(Json());
+    backend->update("prod", Json{{"a/b", 1}, {"c", Json::array({"x", "y"})}});
+    EXPECT_EQ(backend->value("prod"), Json::parse(R"({"a": {"b": 1}, "c": {"0": "x", "1": "y"}})"));
+    backend->remove("prod/a/b");
+    EXPECT_EQ(backend->value(""), Json::parse(R"({"prod": {"c": {"0": "x", "1": "y"}}})"));
+    LogCapture log;
+    backend->update("prod", Json("not an object"));
+    EXPECT_TRUE(log.contains("needs an object"));
+}
+
+TEST(Database, AddressesChooseTheBackend) {
+    TestPlatform platform;
+    std::string error;
+    auto local = Database::open(" " + (platform.dir / "my tree.json").string(), {}, &error);
+    ASSERT_TRUE(local);
+    EXPECT_NE(dynamic_cast<LocalBackend*>(&local->backend()), nullptr);
+    auto fileUrl =
+        Database::open("file://" + (platform.dir / "my%20tree.json").string(), {}, &error);
+    ASSERT_TRUE(fileUrl);
+    EXPECT_EQ(dynamic_cast<LocalBackend&>(fileUrl->backend()).file(),
+              platform.dir / "my tree.json");
+    auto rest = Database::open("HTTPS://example.invalid/", {}, &error);
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->reference("prod/News").toString(), "HTTPS://example.invalid/prod/News");
+    for (const char* bad : {"", "ftp://host/x", "https://", "https://host/?q=1",
+                            "file://elsewhere/x", "file:relative"}) {
+        error.clear();
+        EXPECT_FALSE(Database::open(bad, {}, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+TEST(Database, ReferencesAndPersistenceSwitch) {
+    TestPlatform platform;
+    auto db = std::make_shared<Database>(std::make_shared<LocalBackend>(Json()));
+    EXPECT_TRUE(db->setPersistenceEnabled(true));
+    auto news = db->reference().child("prod").child("/wp//posts/post/");
+    LogCapture log;
+    EXPECT_FALSE(db->setPersistenceEnabled(false));
+    EXPECT_TRUE(db->isPersistenceEnabled());
+    EXPECT_TRUE(log.contains("before the first reference"));
+    EXPECT_EQ(news.path(), "prod/wp/posts/post");
+    EXPECT_EQ(news.key(), "post");
+    EXPECT_EQ(news.parent().path(), "prod/wp/posts");
+    EXPECT_EQ(news.root().key(), "");
+    EXPECT_EQ(news, db->reference("prod/wp/posts/post"));
+    EXPECT_EQ(news.toString(), "memory:#/prod/wp/posts/post");
+    EXPECT_NE(news.toString(), news.parent().toString());
+    EXPECT_EQ(news.orderByChild("fields/data_inizio").ref(), news);
+}
+
+TEST(Database, TheProcessWideInstanceCanBeReplaced) {
+    TestPlatform platform;
+    auto mine = std::make_shared<Database>(std::make_shared<LocalBackend>(Json()));
+    auto previous = Database::setInstance(mine);
+    EXPECT_EQ(Database::instance(), mine);
+    Database::setInstance(previous);
+    EXPECT_NE(Database::instance(), mine);
+    Database::setInstance(previous); // leave what was there
+}

@@ -1,0 +1,155 @@
+#include "UiTestSupport.h"
+#include "ui/AlertController.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressOverlay.h"
+#include "ui/ViewAdditions.h"
+#include "ui/Window.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using ui::AlertAction;
+using ui::AlertController;
+using ui::HudController;
+
+namespace {
+
+class OverlayTest : public ui_test::UiTest {
+protected:
+    QWidget view;
+    HudController hud{&view, "strlocLoggingIn"};
+    bool shown() const { return hud.hud() && hud.hud()->isShown(); }
+};
+
+TEST_F(OverlayTest, ShowsOnlyAfterThreeTenthsOfASecond) {
+    hud.showHUD("Aggiornamento");
+    ASSERT_NE(hud.hud(), nullptr);
+    EXPECT_FALSE(shown());
+    loop().advance(299ms);
+    EXPECT_FALSE(shown());
+    loop().advance(1ms);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(hud.hud()->labelText(), "Aggiornamento");
+    hud.hideHUD();
+    EXPECT_FALSE(shown());
+}
+
+TEST_F(OverlayTest, AWaitShorterThanTheDelayShowsNothing) {
+    hud.showHUD("Aggiornamento");
+    loop().advance(200ms);
+    hud.hideHUD();
+    loop().advance(5s);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(hud.isShowPending());
+}
+
+TEST_F(OverlayTest, ShowShowHideStaysHidden) {
+    // The second show replaces the first timer; the first must not fire after the hide.
+    hud.showHUD("uno");
+    loop().advance(100ms);
+    hud.showHUD("due");
+    hud.hideHUDWithDuration(0);
+    loop().advance(5s);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(hud.hud()->isVisible());
+}
+
+TEST_F(OverlayTest, TheOverlayIsMadeOnceAndKeptWithItsDefaultText) {
+    hud.showHUD();
+    ui::ProgressOverlay* first = hud.hud();
+    loop().advance(300ms);
+    EXPECT_EQ(first->labelText(), "strlocLoggingIn");
+    hud.hideHUD();
+    hud.showHUD("di nuovo");
+    EXPECT_EQ(hud.hud(), first);
+    EXPECT_EQ(first->parentWidget(), &view);
+}
+
+class AlertTest : public ui_test::UiTest {
+protected:
+    void SetUp() override {
+        root = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<ui::NavigationController>(root);
+        window.setRootViewController(nav);
+        window.makeKeyAndVisible();
+    }
+    static QStringList titles(const AlertController& a) {
+        QStringList out;
+        for (auto* b : a.actionButtons())
+            out << b->text();
+        return out;
+    }
+    ui::Window window;
+    std::shared_ptr<ui::ViewController> root;
+    std::shared_ptr<ui::NavigationController> nav;
+};
+
+TEST_F(AlertTest, ActionSheetListsItsActionsInOrderAndRunsTheChosenOne) {
+    std::vector<std::string> ran;
+    auto sheet = AlertController::alertControllerWithTitle(std::nullopt, std::nullopt,
+                                                           AlertController::Style::ActionSheet);
+    sheet->addAction({"Annulla", AlertAction::Style::Cancel, [&] { ran.push_back("cancel"); }});
+    sheet->addAction(
+        {"Chiama 06 1234", AlertAction::Style::Default, [&] { ran.push_back("call"); }});
+    sheet->addAction(
+        {"Scrivi a a@b.it", AlertAction::Style::Default, [&] { ran.push_back("mail"); }});
+    nav->presentViewController(sheet, true);
+    sheet->setTintColor(QColor("#007aff"));
+
+    // Non-blocking: we are back here with the sheet on screen.
+    EXPECT_EQ(nav->presentedViewController(), sheet);
+    EXPECT_TRUE(sheet->view()->isVisible());
+    EXPECT_EQ(titles(*sheet), (QStringList{"Annulla", "Chiama 06 1234", "Scrivi a a@b.it"}));
+    // Shown top to bottom in that order.
+    auto buttons = sheet->actionButtons();
+    EXPECT_LT(buttons[0]->mapTo(&window, QPoint()).y(), buttons[1]->mapTo(&window, QPoint()).y());
+    EXPECT_LT(buttons[1]->mapTo(&window, QPoint()).y(), buttons[2]->mapTo(&window, QPoint()).y());
+    EXPECT_EQ(sheet->tintColor(), QColor("#007aff"));
+    EXPECT_EQ(sheet->view()->findChild<QLabel*>("alertTitle"), nullptr);
+
+    buttons[2]->click();
+    EXPECT_EQ(ran, (std::vector<std::string>{"mail"}));
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    // A second tap on a closed sheet does nothing.
+    sheet->tapActionAtIndex(1);
+    EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST_F(AlertTest, ConfirmationAlertShowsTitleAndActionsInOrder) {
+    bool confirmed = false;
+    auto alert = AlertController::alertControllerWithTitle(
+        QString("Aprire la mappa?"), std::nullopt, AlertController::Style::Alert);
+    alert->addAction({"Annulla", AlertAction::Style::Cancel, {}});
+    alert->addAction({"Conferma", AlertAction::Style::Default, [&] { confirmed = true; }});
+    root->presentViewController(alert, true);
+    EXPECT_EQ(titles(*alert), (QStringList{"Annulla", "Conferma"}));
+    auto* title = alert->view()->findChild<QLabel*>("alertTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Aprire la mappa?");
+    alert->tapActionAtIndex(0);
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+TEST_F(AlertTest, AlertWithTitleHasOneOkButtonAndClosesItself) {
+    auto alert = ui::alertWithTitle("Errore di connessione", std::optional<QString>("<i>x</i>"));
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(nav->presentedViewController(), alert);
+    EXPECT_EQ(titles(*alert), (QStringList{"Ok"}));
+    EXPECT_EQ(alert->actions()[0].style, AlertAction::Style::Cancel);
+    auto* message = alert->view()->findChild<QLabel*>("alertMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    // A second alert while one is up stacks on top of it.
+    auto second = ui::alertWithTitle("Secondo", std::nullopt);
+    EXPECT_EQ(alert->presentedViewController(), second);
+    second->actionButtons()[0]->click();
+    alert->actionButtons()[0]->click();
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+
+    auto withError = ui::alertWithTitle("Titolo", platform::GenericError{"", 0});
+    EXPECT_EQ(*withError->message(), ui::localizedDescription({"", 0}));
+}
+
+} // namespace

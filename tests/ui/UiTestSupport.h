@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "support/TestSupport.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ui_test {
+
+// Each UI test runs on a fresh platform in a temporary folder: fake clock, manual main loop
+// (pumped by the test), recording URL opener; Italian texts and the app's style sheet.
+class UiTest : public ::testing::Test {
+protected:
+    UiTest();
+    ~UiTest() override;
+
+    platform::ManualMainLoop& loop() { return *platform_->get().manualLoop(); }
+    platform::RecordingUrlOpener& urlOpener() {
+        return *std::dynamic_pointer_cast<platform::RecordingUrlOpener>(platform_->get().urlOpener);
+    }
+    // Runs posted Qt events (layout, deferred deletes) and the manual loop's ready tasks.
+    void pump();
+
+    testing_support::TempDir dir_;
+    std::optional<platform::ScopedPlatform> platform_;
+};
+
+// Writes a PNG of the widget to $ECM_SNAPSHOT_DIR/<name>.png when that variable is set.
+void snapshot(QWidget* widget, const std::string& name);
+
+} // namespace ui_test

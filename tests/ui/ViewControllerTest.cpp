@@ -1,0 +1,193 @@
+#include "UiTestSupport.h"
+#include "ui/NavigationController.h"
+#include "ui/PostToMain.h"
+#include "ui/Window.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using ui::NavigationController;
+using ui::ViewController;
+using ui::Window;
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+class Screen : public ViewController {
+public:
+    Screen(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
+    void viewDidLoad() override { note("load"); }
+    void viewWillAppear(bool) override { note("willAppear"); }
+    void viewDidAppear(bool) override { note("didAppear"); }
+    void viewWillDisappear(bool) override { note("willDisappear"); }
+    void viewDidDisappear(bool) override { note("didDisappear"); }
+
+private:
+    void note(const char* what) { journal_.push_back(name_ + "." + what); }
+    std::string name_;
+    Journal& journal_;
+};
+
+class LifecycleTest : public ui_test::UiTest {
+protected:
+    void SetUp() override {
+        a = std::make_shared<Screen>("A", journal);
+        nav = std::make_shared<NavigationController>(a);
+        window.setRootViewController(nav);
+        window.makeKeyAndVisible();
+    }
+    Journal take() { return std::exchange(journal, {}); }
+
+    Journal journal;
+    Window window;
+    std::shared_ptr<Screen> a;
+    std::shared_ptr<NavigationController> nav;
+};
+
+TEST_F(LifecycleTest, ShowingTheWindowLoadsAndShowsTheRootScreen) {
+    EXPECT_EQ(take(), (Journal{"A.load", "A.willAppear", "A.didAppear"}));
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(nav->topViewController(), a);
+}
+
+TEST_F(LifecycleTest, PushAndPopFollowTheToolkitOrder) {
+    take();
+    auto b = std::make_shared<Screen>("B", journal);
+    nav->pushViewController(b, true);
+    EXPECT_EQ(take(), (Journal{"B.load", "A.willDisappear", "B.willAppear", "A.didDisappear",
+                               "B.didAppear"}));
+    EXPECT_EQ(b->navigationController(), nav.get());
+    EXPECT_TRUE(b->view()->isVisible());
+    EXPECT_FALSE(a->view()->isVisible());
+
+    auto popped = nav->popViewControllerAnimated(true);
+    EXPECT_EQ(popped, b);
+    EXPECT_EQ(take(),
+              (Journal{"B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(b->navigationController(), nullptr);
+
+    // Pushing the same screen again does not load its view a second time.
+    nav->pushViewController(b, false);
+    EXPECT_EQ(take(),
+              (Journal{"A.willDisappear", "B.willAppear", "A.didDisappear", "B.didAppear"}));
+    // The root cannot be popped.
+    nav->popViewControllerAnimated(false);
+    take();
+    EXPECT_EQ(nav->popViewControllerAnimated(false), nullptr);
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(LifecycleTest, PopToSkipsTheScreensInBetween) {
+    auto b = std::make_shared<Screen>("B", journal);
+    auto c = std::make_shared<Screen>("C", journal);
+    nav->pushViewController(b, false);
+    nav->pushViewController(c, false);
+    take();
+    auto popped = nav->popToViewController(a.get(), true);
+    ASSERT_EQ(popped.size(), 2u);
+    EXPECT_EQ(popped[0], b);
+    EXPECT_EQ(popped[1], c);
+    // B was never on screen again: it gets nothing.
+    EXPECT_EQ(take(),
+              (Journal{"C.willDisappear", "A.willAppear", "C.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(LifecycleTest, PresentAndDismissNeverTouchThePresenter) {
+    take();
+    auto p = std::make_shared<Screen>("P", journal);
+    bool presented = false;
+    a->presentViewController(p, true, [&] { presented = true; });
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(take(), (Journal{"P.load", "P.willAppear", "P.didAppear"}));
+    // The presentation is made by the outermost container.
+    EXPECT_EQ(nav->presentedViewController(), p);
+    EXPECT_EQ(a->presentedViewController(), p);
+    EXPECT_EQ(p->presentingViewController(), nav.get());
+    EXPECT_EQ(window.topmostViewController(), p.get());
+    EXPECT_TRUE(p->view()->isVisible());
+
+    // A second presentation while one is up is refused.
+    auto q = std::make_shared<Screen>("Q", journal);
+    testing_support::LogCapture log;
+    a->presentViewController(q, false);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(nav->presentedViewController(), p);
+
+    p->dismissViewControllerAnimated(true);
+    EXPECT_EQ(take(), (Journal{"P.willDisappear", "P.didDisappear"}));
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_FALSE(p->view()->isVisible());
+    EXPECT_EQ(window.topmostViewController(), nav.get());
+}
+
+TEST_F(LifecycleTest, DismissingAScreenTakesWhatItPresentsWithIt) {
+    auto p = std::make_shared<NavigationController>(std::make_shared<Screen>("P", journal));
+    a->presentViewController(p, false);
+    auto q = std::make_shared<Screen>("Q", journal);
+    p->topViewController()->presentViewController(q, false);
+    EXPECT_EQ(p->presentedViewController(), q);
+    take();
+    a->dismissViewControllerAnimated(false);
+    EXPECT_EQ(take(),
+              (Journal{"Q.willDisappear", "Q.didDisappear", "P.willDisappear", "P.didDisappear"}));
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+TEST_F(LifecycleTest, PushOnAContainerNotOnScreenSendsNoCallbacks) {
+    Journal offscreen;
+    auto root = std::make_shared<Screen>("R", offscreen);
+    NavigationController hidden(root);
+    hidden.pushViewController(std::make_shared<Screen>("S", offscreen), false);
+    EXPECT_EQ(offscreen, (Journal{"S.load"}));
+}
+
+TEST_F(LifecycleTest, HiddenBarStaysHiddenAcrossPushes) {
+    nav->setNavigationBarHidden(true, false);
+    nav->pushViewController(std::make_shared<Screen>("B", journal), false);
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    auto* bar = nav->view()->findChild<QWidget*>("navigationBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(LifecycleTest, PostToMainSkipsScreensAlreadyGone) {
+    int ran = 0;
+    auto b = std::make_shared<Screen>("B", journal);
+    std::weak_ptr<Screen> weak = b;
+    ui::postToMain(weak, [&](Screen&) { ++ran; });
+    ui::postToMain(std::weak_ptr<Screen>(a), [&](Screen&) { ++ran; });
+    b.reset();
+    loop().runPending();
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(LifecycleTest, WindowIsPhoneSizedTintedAndWhite) {
+    EXPECT_EQ(window.size(), QSize(390, 844));
+    EXPECT_EQ(window.tintColor(), QColor("#e30a0a"));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(a->view()->window(), &window);
+}
+
+TEST_F(LifecycleTest, WindowTurnsOnlyWhenLandscapeIsSupported) {
+    unsigned supported = ui::OrientationPortrait;
+    window.setSupportedOrientationsProvider([&] { return supported; });
+    window.rotate();
+    EXPECT_FALSE(window.isLandscape());
+    EXPECT_EQ(window.size(), QSize(390, 844));
+
+    supported = ui::OrientationAllButUpsideDown;
+    window.rotate();
+    EXPECT_TRUE(window.isLandscape());
+    EXPECT_EQ(window.size(), QSize(844, 390));
+
+    // When the viewer that allowed it goes, the window returns to portrait.
+    supported = ui::OrientationPortrait;
+    window.updateOrientation();
+    EXPECT_FALSE(window.isLandscape());
+    EXPECT_EQ(window.size(), QSize(390, 844));
+}
+
+} // namespace
