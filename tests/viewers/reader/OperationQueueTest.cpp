@@ -55,8 +55,8 @@ TEST(OperationQueue, RunsByPriorityThenInOrderAndNeverStartsCancelledWork) {
     }
     queue.addOperation(ops[0]); // a second add is ignored
     queue.addOperation(nullptr);
-    ops[4]->cancel();
     EXPECT_EQ(queue.operationCount(), 6u);
+    ops[4]->cancel(); // waiting work that is cancelled may leave the queue at any time
     queue.waitUntilAllOperationsAreFinished(); // suspended: returns with work waiting
     EXPECT_TRUE(r.order().empty());
 
