@@ -1,16 +1,18 @@
 #include "platform/Platform.h"
+#include "screens/AppLaunch.h"
 #include "ui/DesktopUrlOpener.h"
 #include "ui/QtMainLoop.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
-#include "ui/Window.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ecm-catalogue");
+    QApplication::setApplicationDisplayName("ECM Catalogue");
     {
+        // The core's main queue is the Qt event loop; addresses go to the desktop.
         auto p = platform::Platform::makeDefault();
         p.mainLoop = std::make_shared<ui::QtMainLoop>();
         p.urlOpener = std::make_shared<ui::DesktopUrlOpener>();
@@ -18,7 +20,17 @@ int main(int argc, char** argv) {
     }
     ui::Strings::shared().load(ui::Strings::preferredLanguage());
     ui::applyStyle(app);
-    ui::Window window;
-    window.makeKeyAndVisible();
-    return app.exec();
+
+    int result = 0;
+    {
+        AppLaunch launch;
+        launch.start();
+        result = app.exec();
+    }
+    // Background work ends before the services it uses go away with the main loop.
+    if (auto pool =
+            std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background))
+        pool->waitIdle();
+    platform::install(platform::Platform{});
+    return result;
 }

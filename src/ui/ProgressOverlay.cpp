@@ -74,6 +74,10 @@ void ProgressOverlay::hideAnimated(bool animated) {
     a->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void ProgressOverlay::finishFade() {
+    if (fade_) fade_->setCurrentTime(fade_->duration());
+}
+
 bool ProgressOverlay::eventFilter(QObject* watched, QEvent* e) {
     if (watched == parentWidget() && e->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());

@@ -24,6 +24,9 @@ public:
     // Whether the overlay is (or is becoming) visible.
     bool isShown() const { return shown_; }
 
+    // Ends a running fade at its end value (snapshots).
+    void finishFade();
+
     qreal opacity() const { return opacity_; }
     void setOpacity(qreal o);
 

@@ -3,9 +3,11 @@
 #include "platform/Log.h"
 #include "ui/NavigationController.h"
 #include "ui/PlainText.h"
+#include "ui/Strings.h"
 #include "ui/Window.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMetaMethod>
 
 namespace ui {
@@ -22,6 +24,7 @@ QWidget* ViewController::view() {
         loadView();
         if (!view_) setView(new QWidget);
         enforcePlainText(view_);
+        localizeTexts(view_);
         bindActions(view_, this);
         viewDidLoad();
     }
@@ -35,7 +38,10 @@ void ViewController::loadView() {
 void ViewController::setView(QWidget* v) {
     view_ = v;
     if (v && v->objectName().isEmpty()) v->setObjectName(metaObject()->className());
-    if (v) v->setAttribute(Qt::WA_StyledBackground, true);
+    if (v) {
+        v->setAttribute(Qt::WA_StyledBackground, true);
+        v->setProperty("ecmScreenView", true);
+    }
 }
 
 NavigationController* ViewController::navigationController() const {
@@ -145,10 +151,31 @@ void ViewController::endAppearanceTransition() {
         child->endAppearanceTransition();
 }
 
+void localizeTexts(QWidget* view) {
+    if (!view) return;
+    auto apply = [](QWidget* w) {
+        QByteArray key = w->property("locText").toByteArray();
+        if (key.isEmpty()) return;
+        QString text = loc(key.constData());
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(text);
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(text);
+    };
+    apply(view);
+    for (auto* w : view->findChildren<QWidget*>())
+        apply(w);
+}
+
 void bindActions(QWidget* view, QObject* receiver) {
     if (!view || !receiver) return;
     const QMetaObject* mo = receiver->metaObject();
     for (auto* button : view->findChildren<QAbstractButton*>()) {
+        // Buttons inside a child screen's view belong to that screen.
+        bool foreign = false;
+        for (QWidget* p = button->parentWidget(); p && p != view; p = p->parentWidget())
+            if (p->property("ecmScreenView").toBool()) foreign = true;
+        if (foreign) continue;
         QByteArray action = button->property("action").toByteArray();
         if (action.isEmpty()) continue;
         int withArg = mo->indexOfMethod(QMetaObject::normalizedSignature(action + "(QObject*)"));

@@ -100,6 +100,10 @@ protected:
     }
 };
 
+// Sets the text of every button and label that carries a "locText" property to the localised
+// text of that key.
+void localizeTexts(QWidget* view);
+
 // Connects every button in the view that carries an "action" property to the receiver's slot (or
 // invokable method) of that name, taking no argument or the pressed button.
 void bindActions(QWidget* view, QObject* receiver);

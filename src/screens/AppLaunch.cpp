@@ -1,0 +1,88 @@
+#include "screens/AppLaunch.h"
+
+#include "platform/Platform.h"
+#include "screens/CoreAccess.h"
+#include "screens/MyHomeViewController.h"
+#include "util/MyUtils.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+// The viewers that may rotate, by class name (subclasses included).
+bool isRotatingViewer(const ui::ViewController* vc) {
+    return vc && (vc->inherits("MyVideoViewController") || vc->inherits("MyImageViewController") ||
+                  vc->inherits("ReaderViewController"));
+}
+
+QColor toQColor(const util::Color& c) {
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+} // namespace
+
+AppLaunch::AppLaunch() {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                &AppLaunch::applicationStateChanged);
+}
+
+AppLaunch::~AppLaunch() {
+    if (delay_) delay_->cancel();
+}
+
+void AppLaunch::start() {
+    auto delay = core_access::launchDelay();
+    delay_ = platform::current().mainLoop->after(delay, [this] { didFinishLaunching(); });
+}
+
+void AppLaunch::didFinishLaunching() {
+    if (window_) return;
+    core_access::startCloudServices();
+
+    home_ = std::make_shared<MyHomeViewController>();
+    nav_ = std::make_shared<ui::NavigationController>(home_);
+    window_ = std::make_unique<ui::Window>();
+    window_->setWindowTitle(QStringLiteral("ECM Catalogue"));
+    window_->setRootViewController(nav_);
+    window_->setSupportedOrientationsProvider(
+        [this] { return supportedInterfaceOrientations(nav_.get()); });
+    window_->setTintColor(toQColor(MyUtils::colorFromHexString("#e30a0a")));
+    window_->setBackgroundColor(Qt::white);
+    window_->makeKeyAndVisible();
+
+    // Due reminders are shown on the desktop, except while the app is in the foreground.
+    auto center = std::dynamic_pointer_cast<platform::PersistentUserNotificationCenter>(
+        platform::current().userNotifications);
+    if (center) {
+        presenter_ = std::make_unique<ui::NotificationPresenter>(center);
+        presenter_->setFilter([this](const platform::NotificationRequest& r) {
+            if (state_ != Qt::ApplicationActive) return true;
+            core_access::willPresentNotification(r.identifier);
+            return false;
+        });
+        presenter_->start();
+    }
+    emit launched();
+}
+
+unsigned AppLaunch::supportedInterfaceOrientations(const ui::ViewController* root) {
+    auto presented = root ? root->presentedViewController() : nullptr;
+    if (!presented) return ui::OrientationPortrait;
+    if (isRotatingViewer(presented.get())) return ui::OrientationAllButUpsideDown;
+    if (auto* nav = qobject_cast<ui::NavigationController*>(presented.get())) {
+        auto top = nav->topViewController();
+        if (isRotatingViewer(top.get())) return ui::OrientationAllButUpsideDown;
+        if (top && isRotatingViewer(top->presentedViewController().get()))
+            return ui::OrientationAllButUpsideDown;
+    }
+    return ui::OrientationPortrait;
+}
+
+void AppLaunch::applicationStateChanged(Qt::ApplicationState state) {
+    if (state_ == Qt::ApplicationActive && state != Qt::ApplicationActive)
+        core_access::applicationWillResignActive();
+    if (state == Qt::ApplicationActive && state_ != Qt::ApplicationActive)
+        core_access::applicationDidBecomeActive();
+    state_ = state;
+}

@@ -1,0 +1,5 @@
+#include "screens/AutoSingleLabelTableViewCell.h"
+
+void AutoSingleLabelTableViewCell::setMyLabelText(const QString& text) {
+    ui.myLabel->setText(text);
+}

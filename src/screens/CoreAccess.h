@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// The services the home screen, the screen bar and the launch use, in one place.
+namespace core_access {
+
+bool isFirstOpeningDone();
+void setFirstOpeningDone();
+// Starts every manager (MyApp configure).
+void configure();
+// True once, when the first update has calmed down.
+bool isStoreCalm();
+// The number of open last-minute offers.
+std::size_t lastMinuteOfferCount();
+// The details value of a constant record, when the record exists.
+std::optional<std::string> constantValue(const std::string& constantId);
+
+// The favourites screen opens at most once at a time.
+void openIfPossibleFavorite(const std::function<void()>& pushFavorites);
+void closeFavoriteActivity();
+bool isFavoriteActivityOpened();
+
+// The wait before the launch ("KEY_LAUNCH_DELAY_MS" in settings, 3000 ms by default).
+platform::Milliseconds launchDelay();
+// Launch steps of the core: cloud client, its persistence, push registration.
+void startCloudServices();
+// Lifecycle: a save of the store that does not stamp the write time.
+void applicationWillResignActive();
+void applicationDidBecomeActive();
+// A notification about to be shown while the app is in the foreground: logged, not shown.
+void willPresentNotification(const std::string& identifier);
+
+} // namespace core_access

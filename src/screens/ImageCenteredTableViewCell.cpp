@@ -1,0 +1,22 @@
+#include "screens/ImageCenteredTableViewCell.h"
+
+void ImageCenteredTableViewCell::setImageFromData(const QByteArray& bytes,
+                                                  std::shared_ptr<ui::ViewController> vc) {
+    data_ = bytes;
+    vc_ = std::move(vc);
+    ui.imageV->setImageData(bytes);
+}
+
+void ImageCenteredTableViewCell::setLabel(const QString& text) {
+    ui.label->setText(text);
+}
+
+void ImageCenteredTableViewCell::setMedia(const MyMedia& media,
+                                          std::shared_ptr<ui::ViewController> vc) {
+    if (!media.thumbnail_data) return;
+    const auto& bytes = *media.thumbnail_data;
+    setImageFromData(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                static_cast<qsizetype>(bytes.size())),
+                     std::move(vc));
+    setLabel(QString::fromStdString(media.caption.value_or("")));
+}

@@ -1,0 +1,5 @@
+#include "screens/LabelTitleTableViewCell.h"
+
+void LabelTitleTableViewCell::setMyLabelText(const QString& text) {
+    ui.myLabel->setText(text);
+}

@@ -1,0 +1,174 @@
+#include "screens/MyHomeViewController.h"
+
+#include "platform/Platform.h"
+#include "screens/CoreAccess.h"
+#include "screens/ScreenBar.h"
+#include "screens/ScreenDirectory.h"
+#include "ui/NavigationController.h"
+#include "ui/PostToMain.h"
+#include "ui/Strings.h"
+
+#include <QPainter>
+
+using screen_directory::Screen;
+
+namespace {
+
+// The kind's badge on its tile: the kind's letters on a rounded square of the application colour.
+QIcon kindBadge(const QString& kind) {
+    const int side = 96;
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor("#e30a0a"));
+    p.drawRoundedRect(QRectF(0, 0, side, side), 22, 22);
+    QFont f("DejaVu Sans");
+    f.setBold(true);
+    f.setPixelSize(30);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, kind);
+    return QIcon(pm);
+}
+
+} // namespace
+
+MyHomeViewController::MyHomeViewController() = default;
+
+MyHomeViewController::~MyHomeViewController() {
+    removeObservers();
+    if (_timerCC) _timerCC->cancel();
+}
+
+void MyHomeViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    auto tileText = [](const char* title, const char* detail) {
+        // The spaces keep the text clear of the badge.
+        return "  " + ui::loc(title) + "\n  " + ui::loc(detail);
+    };
+    const struct {
+        QPushButton* button;
+        const char* kind;
+        const char* title;
+        const char* detail;
+    } tiles[] = {
+        {ui.btnEventiFAD, "FAD", "strlocHome_EventsFAD", "strlocHome_EventsFAD_Detail"},
+        {ui.btnEventiRES, "RES", "strlocHome_EventsRES", "strlocHome_EventsRES_Detail"},
+        {ui.btnEventiFSC, "FSC", "strlocHome_EventsFSC", "strlocHome_EventsFSC_Detail"},
+    };
+    for (const auto& t : tiles) {
+        t.button->setText(tileText(t.title, t.detail));
+        t.button->setIcon(kindBadge(t.kind));
+        t.button->setIconSize(QSize(48, 48));
+    }
+    hud_ = std::make_unique<ui::HudController>(view(), ui::loc("strlocLoggingIn"));
+
+    if (!core_access::isFirstOpeningDone()) {
+        showHUD(ui::loc("strlocUpdatingFirstTime"));
+        if (!_timerCC)
+            _timerCC = platform::current().mainLoop->every(std::chrono::seconds(1),
+                                                           [this] { checkUpdateEnded(); });
+    }
+    core_access::configure();
+}
+
+void MyHomeViewController::checkUpdateEnded() {
+    if (!core_access::isStoreCalm()) return;
+    core_access::setFirstOpeningDone();
+    if (_timerCC) _timerCC->cancel();
+    _timerCC.reset();
+    hideHUD();
+}
+
+void MyHomeViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    addObservers();
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
+    refresh();
+}
+
+void MyHomeViewController::viewWillDisappear(bool animated) {
+    ViewController::viewWillDisappear(animated);
+    removeObservers();
+}
+
+void MyHomeViewController::refresh() {
+    ui.btnEventiLastMinute->setVisible(core_access::lastMinuteOfferCount() > 0);
+}
+
+void MyHomeViewController::addObservers() {
+    // Tokens held from an earlier registration are removed first, so none leaks.
+    removeObservers();
+    auto& center = *platform::current().notifications;
+    std::weak_ptr<MyHomeViewController> weak =
+        std::static_pointer_cast<MyHomeViewController>(shared_from_this());
+    auto onChange = [weak](const platform::Json&) {
+        ui::postToMain(weak, [](MyHomeViewController& home) { home.refresh(); });
+    };
+    _constantsAddedChanges = center.addObserver("EVENT_CONSTANTS_ADDED", onChange);
+    _constantsUpdatedChanges = center.addObserver("EVENT_CONSTANTS_UPDATED", onChange);
+}
+
+void MyHomeViewController::removeObservers() {
+    auto& center = *platform::current().notifications;
+    if (_constantsAddedChanges) center.removeObserver(*_constantsAddedChanges);
+    if (_constantsUpdatedChanges) center.removeObserver(*_constantsUpdatedChanges);
+    _constantsAddedChanges.reset();
+    _constantsUpdatedChanges.reset();
+}
+
+void MyHomeViewController::showHUD() {
+    hud_->showHUD();
+}
+void MyHomeViewController::showHUD(const QString& text) {
+    hud_->showHUD(text);
+}
+void MyHomeViewController::showHudNow() {
+    hud_->showHudNow();
+}
+void MyHomeViewController::hideHUD() {
+    hud_->hideHUD();
+}
+void MyHomeViewController::hideHUDWithDuration(double seconds) {
+    hud_->hideHUDWithDuration(seconds);
+}
+
+void MyHomeViewController::onClick_OpenArchive(QObject*) {
+    screen_directory::push(*this, Screen::Archive);
+}
+void MyHomeViewController::onClick_OpenNews(QObject*) {
+    screen_directory::push(*this, Screen::News);
+}
+void MyHomeViewController::onClick_OpenEvents(QObject*) {
+    screen_directory::push(*this, Screen::EventsList);
+}
+void MyHomeViewController::onClick_OpenEventsFSC(QObject*) {
+    screen_directory::push(*this, Screen::EventsFSC);
+}
+void MyHomeViewController::onClick_OpenEventsFAD(QObject*) {
+    screen_directory::push(*this, Screen::EventsFAD);
+}
+void MyHomeViewController::onClick_OpenEventsRES(QObject*) {
+    screen_directory::push(*this, Screen::EventsRES);
+}
+void MyHomeViewController::onClick_OpenEventsLastMinute(QObject*) {
+    screen_directory::push(*this, Screen::LastMinute);
+}
+void MyHomeViewController::onClick_Facebook(QObject*) {
+    screen_bar::openSocial(screen_bar::Social::Facebook);
+}
+void MyHomeViewController::onClick_Linkedin(QObject*) {
+    screen_bar::openSocial(screen_bar::Social::Linkedin);
+}
+void MyHomeViewController::onClick_Instagram(QObject*) {
+    screen_bar::openSocial(screen_bar::Social::Instagram);
+}
+void MyHomeViewController::onClick_Settings(QObject*) {
+    core_access::openIfPossibleFavorite(
+        [this] { screen_directory::push(*this, Screen::Favorites); });
+}
+void MyHomeViewController::onClick_Info(QObject*) {
+    screen_directory::push(*this, Screen::Info);
+}

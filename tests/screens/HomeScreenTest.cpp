@@ -1,0 +1,117 @@
+#include "../ui/UiTestSupport.h"
+#include "screens/AppLaunch.h"
+#include "screens/MyHomeViewController.h"
+#include "screens/ScreenBar.h"
+#include "screens/ScreenDirectory.h"
+#include "ui/Strings.h"
+
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using screen_directory::Screen;
+
+namespace {
+
+class HomeScreenTest : public ui_test::UiTest {
+protected:
+    void SetUp() override {
+        settings().setValue("KEY_LAUNCH_DELAY_MS", 0);
+        for (auto s : {Screen::Favorites, Screen::Info, Screen::EventsFAD, Screen::Archive})
+            screen_directory::registerMaker(s, [this, s] {
+                opened.push_back(s);
+                return std::make_shared<ui::ViewController>();
+            });
+    }
+    void TearDown() override {
+        for (auto s : {Screen::Favorites, Screen::Info, Screen::EventsFAD, Screen::Archive})
+            screen_directory::registerMaker(s, {});
+    }
+    platform::Settings& settings() { return *platform::current().settings; }
+    void launch() {
+        app.start();
+        loop().runPending();
+        ASSERT_TRUE(app.isLaunched());
+    }
+    MyHomeViewController& home() { return *app.homeViewController(); }
+    bool overlayShown() { return home().hud() && home().hud()->isShown(); }
+
+    AppLaunch app;
+    std::vector<Screen> opened;
+};
+
+TEST_F(HomeScreenTest, LaunchWaitsForItsDelayOnTheMainLoop) {
+    settings().setValue("KEY_LAUNCH_DELAY_MS", 3000);
+    app.start();
+    loop().advance(2999ms);
+    EXPECT_FALSE(app.isLaunched());
+    loop().advance(1ms);
+    ASSERT_TRUE(app.isLaunched());
+    ui::Window* w = app.window();
+    EXPECT_EQ(w->rootViewController(), app.navigationController());
+    EXPECT_EQ(app.navigationController()->topViewController(), app.homeViewController());
+    EXPECT_EQ(w->tintColor(), QColor("#e30a0a"));
+    EXPECT_EQ(w->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(w->size(), QSize(390, 844));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(app.navigationController()->isNavigationBarHidden());
+}
+
+TEST_F(HomeScreenTest, FirstStartShowsTheUpdateOverlayUntilTheStoreIsCalm) {
+    launch();
+    EXPECT_TRUE(home().isWaitingForFirstUpdate());
+    EXPECT_FALSE(overlayShown());
+    loop().advance(300ms);
+    ASSERT_TRUE(overlayShown());
+    EXPECT_EQ(home().hud()->labelText(), ui::loc("strlocUpdatingFirstTime"));
+    home().hud()->finishFade();
+    ui_test::snapshot(app.window(), "home-first-start");
+    loop().advance(700ms); // the first poll tick finds the store calm
+    EXPECT_FALSE(overlayShown());
+    EXPECT_FALSE(home().isWaitingForFirstUpdate());
+    EXPECT_EQ(settings().string("MY_LC_FIRST_OPENING_DONE"), "YES");
+}
+
+TEST_F(HomeScreenTest, LaterStartShowsNoOverlay) {
+    settings().setString("MY_LC_FIRST_OPENING_DONE", "YES");
+    launch();
+    loop().advance(5s);
+    EXPECT_FALSE(overlayShown());
+    EXPECT_FALSE(home().isWaitingForFirstUpdate());
+    ui_test::snapshot(app.window(), "home");
+}
+
+TEST_F(HomeScreenTest, SocialLinksOpenTheirDefaultPagesWhenNoConstantIsStored) {
+    launch();
+    auto* bar = home().view()->findChild<ScreenBar*>("screenBar");
+    ASSERT_NE(bar, nullptr);
+    bar->button("btnFacebook")->click();
+    bar->button("btnLinkedin")->click();
+    bar->button("btnInstagram")->click();
+    EXPECT_EQ(urlOpener().opened(),
+              (std::vector<std::string>{screen_bar::defaultPage(screen_bar::Social::Facebook),
+                                        screen_bar::defaultPage(screen_bar::Social::Linkedin),
+                                        screen_bar::defaultPage(screen_bar::Social::Instagram)}));
+}
+
+TEST_F(HomeScreenTest, FavouritesOpenOnceAndInformationPushes) {
+    launch();
+    auto* bar = home().view()->findChild<ScreenBar*>("screenBar");
+    bar->button("btnSettings")->click();
+    bar->button("btnSettings")->click();
+    EXPECT_EQ(opened, (std::vector<Screen>{Screen::Favorites}));
+    EXPECT_EQ(app.navigationController()->viewControllers().size(), 2u);
+    app.navigationController()->popToRootViewControllerAnimated(false);
+    bar->button("btnInfo")->click();
+    EXPECT_EQ(opened, (std::vector<Screen>{Screen::Favorites, Screen::Info}));
+    // Home's buttons open their screens.
+    app.navigationController()->popToRootViewControllerAnimated(false);
+    home().view()->findChild<QPushButton*>("btnEventiFAD")->click();
+    EXPECT_EQ(opened.back(), Screen::EventsFAD);
+    app.navigationController()->popToRootViewControllerAnimated(false);
+    home().view()->findChild<QPushButton*>("btnArchive")->click();
+    EXPECT_EQ(opened.back(), Screen::Archive);
+    EXPECT_EQ(app.navigationController()->viewControllers().size(), 2u);
+}
+
+} // namespace
