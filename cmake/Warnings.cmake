@@ -1,7 +1,9 @@
 # Warnings are errors on our own code only; third-party headers come in as SYSTEM.
 function(ecm_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
-    -Wno-missing-field-initializers)
+    -Wno-missing-field-initializers
+    # g++ 12 reports false -Wrestrict positives on std::string at -O3.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
 # Sources of a layer are every .cpp under its folders, so adding a file needs no CMake edit.

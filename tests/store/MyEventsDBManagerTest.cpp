@@ -4,6 +4,8 @@
 #include "model/RecordConversion.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <signal.h>
@@ -208,23 +210,51 @@ TEST_F(EventsStore, TwoThreadsUpsertingTheSameIdsLeaveOneRowEach) {
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kIds));
 }
 
+// The writer of the kill test, run in a process of its own: the test binary started again with
+// this filter and the writer's folder and pipe in its environment.
+TEST(EventsStoreWriter, UpsertsUntilKilled) {
+    const char* root = std::getenv("ECM_STORE_WRITER_ROOT");
+    const char* fd = std::getenv("ECM_STORE_WRITER_FD");
+    if (!root || !fd) GTEST_SKIP() << "runs only as the writer of the kill test";
+    platform::ScopedPlatform scoped(platform::Platform::makeForTests(
+        root, testing_support::romeTime("2024-05-15 10:00:00"), "Europe/Rome"));
+    MyApp::resetForTests();
+    platform::setLogEnabled(false);
+    MyApp::dbManager()->initialize();
+    auto manager = MyApp::dbManager()->eventsDBManager();
+    const int out = std::atoi(fd);
+    for (long long i = 0;; ++i) {
+        long long id = i % 25;
+        manager->insertUpdateEvent(std::to_string(id), post(id, "publish", "20240601", "",
+                                                            "run " + std::to_string(i)));
+        char tick = 1;
+        if (write(out, &tick, 1) != 1) _exit(2);
+    }
+}
+
 TEST_F(EventsStore, KillDuringUpsertsLeavesAStoreThatOpensWithoutDuplicates) {
-    // Nothing is opened before the fork: a SQLite connection must not cross it.
+    // The writer is a fresh process (fork + exec): a forked copy of this multi-threaded process
+    // could inherit a lock held by one of its threads and never run.
     int progress[2];
     ASSERT_EQ(pipe(progress), 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back("ECM_STORE_WRITER_ROOT=" + dir_.path().string());
+    env.push_back("ECM_STORE_WRITER_FD=" + std::to_string(progress[1]));
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=EventsStoreWriter.UpsertsUntilKilled";
+    char* argv[] = {self.data(), filter.data(), nullptr};
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(progress[0]);
-        platform::setLogEnabled(false);
-        auto manager = db()->eventsDBManager();
-        for (long long i = 0;; ++i) {
-            long long id = i % 25;
-            manager->insertUpdateEvent(std::to_string(id), post(id, "publish", "20240601", "",
-                                                                "run " + std::to_string(i)));
-            char tick = 1;
-            if (write(progress[1], &tick, 1) != 1) _exit(2);
-        }
+        execve(self.c_str(), argv, envp.data());
+        _exit(3);
     }
     close(progress[1]);
     // Let it commit a good number of upserts, then kill it wherever it is.
