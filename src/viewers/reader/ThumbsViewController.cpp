@@ -158,7 +158,8 @@ void ThumbsViewController::thumbsViewUpdateThumbCell(ReaderThumbsView&, ReaderTh
     auto request = ReaderThumbRequest::newForView(thumb->target(), document_->fileURL(),
                                                   document_->password(), document_->guid(), page,
                                                   platform::pdf::Size{size.width(), size.height()});
-    if (auto image = ReaderThumbCache::sharedInstance()->thumbRequest(request, true))
+    if (!thumbCache_) thumbCache_ = ReaderThumbCache::sharedInstance();
+    if (auto image = thumbCache_->thumbRequest(request, true))
         thumb->ReaderThumbView::showImage(image);
 }
 

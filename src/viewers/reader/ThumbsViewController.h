@@ -10,6 +10,7 @@
 #include <vector>
 
 class ReaderDocument;
+class ReaderThumbCache;
 class ThumbsViewController;
 
 class ThumbsViewControllerDelegate {
@@ -37,6 +38,9 @@ public:
 
     ThumbsViewControllerDelegate* delegate() const { return delegate_; }
     void setDelegate(ThumbsViewControllerDelegate* d) { delegate_ = d; }
+
+    // The cache the cells ask (the shared one unless replaced, as tests do).
+    void setThumbCache(std::shared_ptr<ReaderThumbCache> cache) { thumbCache_ = std::move(cache); }
 
     // The cell side for a root view whose smaller side is `m`: floor(m / 3) above 320, else 160
     // on a phone; 256 on a tablet.
@@ -87,4 +91,5 @@ private:
     bool showBookmarked_ = false;
     int fontSize_ = 16;
     ThumbsViewControllerDelegate* delegate_ = nullptr;
+    std::shared_ptr<ReaderThumbCache> thumbCache_;
 };
