@@ -14,6 +14,10 @@ namespace {
 // Forces the next scroll report to lay out.
 const QPointF kMarker(std::numeric_limits<double>::min(), std::numeric_limits<double>::min());
 constexpr int kLongPressMs = 800;
+// Exact: QPointF's own comparison is fuzzy and takes the marker for (0, 0).
+bool sameOffset(QPointF a, QPointF b) {
+    return a.x() == b.x() && a.y() == b.y();
+}
 constexpr int kTapSlop = 10;
 } // namespace
 
@@ -187,7 +191,7 @@ void ReaderThumbsView::placeIndex(std::int64_t index) {
 void ReaderThumbsView::scrollViewDidScroll() {
     if (!canUpdate_ || thumbCount_ == 0 || !delegate_) return;
     const QPointF offset = contentOffset();
-    if (offset == lastContentOffset_) return;
+    if (sameOffset(offset, lastContentOffset_)) return;
     lastContentOffset_ = offset;
     const QRect bounds = visibleBounds();
     std::vector<std::int64_t> staying;
@@ -232,7 +236,7 @@ void ReaderThumbsView::reloadAt(std::optional<std::int64_t> centerIndex, double 
         y = std::clamp(y, 0.0, maxY);
     }
     const QPointF target(0, y - topInset_);
-    if (contentOffset() == target) {
+    if (sameOffset(contentOffset(), target)) {
         scrollViewDidScroll();
     } else {
         setContentOffset(target);
