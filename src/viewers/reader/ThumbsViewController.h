@@ -5,6 +5,7 @@
 #include "viewers/reader/ThumbsMainToolbar.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -82,8 +83,8 @@ private:
     std::int64_t pageForIndex(std::int64_t index) const;
 
     std::shared_ptr<ReaderDocument> document_;
-    ThumbsMainToolbar* mainToolbar_ = nullptr;
-    ReaderThumbsView* theThumbsView_ = nullptr;
+    QPointer<ThumbsMainToolbar> mainToolbar_;
+    QPointer<ReaderThumbsView> theThumbsView_;
     std::vector<std::int64_t> bookmarked_;
     QPointF thumbsOffset_;
     QPointF markedOffset_;
