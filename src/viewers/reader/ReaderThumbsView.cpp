@@ -34,6 +34,10 @@ ReaderThumbsView::ReaderThumbsView(const QRect& frame, QWidget* parent) : QScrol
     content_->setAutoFillBackground(false);
     content_->setAttribute(Qt::WA_TransparentForMouseEvents);
     setWidget(content_);
+    // The grid shows its parent's background between and below the cells.
+    content_->setObjectName("thumbsContent");
+    viewport()->setObjectName("thumbsViewport");
+    setStyleSheet("ReaderThumbsView, #thumbsViewport, #thumbsContent { background: transparent; }");
     applyContentWidgetSize();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { scrollViewDidScroll(); });
