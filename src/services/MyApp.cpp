@@ -1,12 +1,17 @@
 #include "services/MyApp.h"
 
 #include <mutex>
+#include <optional>
+#include <utility>
 
+#include "platform/Platform.h"
+#include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
 #include "services/MyPushManager.h"
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "sync/MyNetworkManager.h"
+#include "util/MyUtils.h"
 
 namespace {
 
@@ -25,6 +30,25 @@ struct Slots {
 Slots& slots() {
     static Slots s;
     return s;
+}
+
+std::atomic<bool> favoriteActivityOpened{false};
+
+// A token may arrive before configure: it waits until the push manager is initialised, so that
+// initialize() cannot blank it.
+std::mutex pushMutex;
+bool pushManagerReady = false;
+std::optional<std::string> pendingPushToken;
+
+// A template, so that the call is checked against the push manager the build has.
+template <class Push>
+void handTokenToPushManager(const std::shared_ptr<Push>& push, const std::string& token) {
+    if constexpr (requires(Push& m) { m.initializePushToken(token); }) {
+        push->initializePushToken(token);
+    } else {
+        (void)push;
+        (void)token;
+    }
 }
 
 template <typename T> std::shared_ptr<T> getOrCreate(std::shared_ptr<T> Slots::*member) {
@@ -52,8 +76,54 @@ void MyApp::configure() {
     coreDataManager()->initialize();
     dbManager()->initialize();
     networkManager()->initialize();
-    pushManager()->initialize();
+    auto push = pushManager();
+    push->initialize();
+    std::optional<std::string> token;
+    {
+        std::lock_guard lock(pushMutex);
+        pushManagerReady = true;
+        token = std::exchange(pendingPushToken, std::nullopt);
+    }
+    if (token) handTokenToPushManager(push, *token);
 }
+
+void MyApp::deliverPushToken(const std::string& token) {
+    {
+        std::lock_guard lock(pushMutex);
+        if (!pushManagerReady) {
+            pendingPushToken = token;
+            return;
+        }
+    }
+    handTokenToPushManager(pushManager(), token);
+}
+
+void MyApp::setFirstOpeningDone() {
+    platform::current().settings->setString(kKeyFirstOpeningDone, "YES");
+}
+
+bool MyApp::isFirstOpeningDone() {
+    return platform::current().settings->string(kKeyFirstOpeningDone) == "YES";
+}
+
+std::string MyApp::getFADWebSite() {
+    if (auto constants = dataManager()->constantsManager()) {
+        if (auto constant = constants->getConstant("FAD_WEBSITE")) return constant->details.value;
+    }
+    return platform::current().settings->string(kKeyDefaultFADWebSite).value_or(kDefaultFADWebSite);
+}
+
+void MyApp::openFADWebSite() { MyUtils::openUrlOnBrowser(getFADWebSite()); }
+
+void MyApp::openIfPossibleFavorite(const std::function<void()>& pushFavorites) {
+    bool expected = false;
+    if (!favoriteActivityOpened.compare_exchange_strong(expected, true)) return;
+    if (pushFavorites) pushFavorites();
+}
+
+void MyApp::closeFavoriteActivity() { favoriteActivityOpened = false; }
+
+bool MyApp::isFavoriteActivityOpened() { return favoriteActivityOpened; }
 
 void MyApp::setDataManager(std::shared_ptr<MyDataManager> m) { setSlot(&Slots::data, std::move(m)); }
 void MyApp::setCoreDataManager(std::shared_ptr<MyCoreDataManager> m) {
@@ -70,6 +140,12 @@ void MyApp::resetForTests() {
     {
         std::lock_guard lock(slotsMutex);
         std::swap(old, slots());
+    }
+    favoriteActivityOpened = false;
+    {
+        std::lock_guard lock(pushMutex);
+        pushManagerReady = false;
+        pendingPushToken.reset();
     }
     // old's managers are released here, outside the lock.
 }
