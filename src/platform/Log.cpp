@@ -43,6 +43,10 @@ void setLogEnabled(bool enabled) {
     enabledFlag.store(enabled);
 }
 
+bool isLogEnabled() {
+    return enabledFlag.load(std::memory_order_relaxed);
+}
+
 std::string currentThreadDescription() {
     std::ostringstream out;
     auto id = std::this_thread::get_id();

@@ -15,6 +15,7 @@ LogSink setLogSink(LogSink sink);
 
 // Turns every log line off (benchmarks); the sink is not called either.
 void setLogEnabled(bool enabled);
+bool isLogEnabled();
 
 // A description of the calling thread for trace lines.
 std::string currentThreadDescription();

@@ -10,7 +10,12 @@ namespace store {
 namespace {
 
 std::string quoted(const std::string& identifier) {
-    return "\"" + identifier + "\"";
+    std::string out;
+    out.reserve(identifier.size() + 2);
+    out += '"';
+    out += identifier;
+    out += '"';
+    return out;
 }
 
 const char* columnType(AttributeType type) {

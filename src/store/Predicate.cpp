@@ -94,7 +94,12 @@ bool holds(Comparison op, int c) {
 }
 
 std::string quoted(const std::string& identifier) {
-    return "\"" + identifier + "\"";
+    std::string out;
+    out.reserve(identifier.size() + 2);
+    out += '"';
+    out += identifier;
+    out += '"';
+    return out;
 }
 
 } // namespace
@@ -158,11 +163,21 @@ bool Predicate::evaluate(const ManagedObject& row) const {
 std::string Predicate::description() const {
     if (!node_) return "";
     const Node& n = *node_;
-    if (n.kind != Node::Kind::Compare)
-        return "(" + Predicate(n.left).description() +
-               (n.kind == Node::Kind::And ? " AND " : " OR ") + Predicate(n.right).description() +
-               ")";
-    return n.attribute + " " + textOperator(n.op) + " " + describe(n.value);
+    std::string out;
+    if (n.kind != Node::Kind::Compare) {
+        out += '(';
+        out += Predicate(n.left).description();
+        out += n.kind == Node::Kind::And ? " AND " : " OR ";
+        out += Predicate(n.right).description();
+        out += ')';
+        return out;
+    }
+    out += n.attribute;
+    out += ' ';
+    out += textOperator(n.op);
+    out += ' ';
+    out += describe(n.value);
+    return out;
 }
 
 } // namespace store

@@ -61,9 +61,19 @@ int compareValues(const Value& a, const Value& b) {
 
 std::string describe(const Value& v) {
     if (isNull(v)) return "nil";
-    if (auto* s = std::get_if<std::string>(&v)) return "\"" + *s + "\"";
+    if (auto* s = std::get_if<std::string>(&v)) {
+        std::string out;
+        out.reserve(s->size() + 2);
+        out += '"';
+        out += *s;
+        out += '"';
+        return out;
+    }
     if (auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-    return "<" + std::to_string(std::get<Bytes>(v).size()) + " bytes>";
+    std::string out = "<";
+    out += std::to_string(std::get<Bytes>(v).size());
+    out += " bytes>";
+    return out;
 }
 
 } // namespace store

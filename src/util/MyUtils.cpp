@@ -17,6 +17,8 @@ using platform::TimePoint;
 // --- Logging and errors ---
 
 void MyUtils::logCurrentMethod(std::string_view text) {
+    // The line is not built when nobody will see it (benchmarks).
+    if (!platform::isLogEnabled()) return;
     auto& p = platform::current();
     std::string time = p.calendar->formatFixed(p.clock->now(), "HH:mm:ss");
     std::string line = "\n[" + time + "] thread:" + platform::currentThreadDescription() +
