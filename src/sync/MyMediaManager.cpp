@@ -53,12 +53,12 @@ void MyMediaManager::downloadAndSaveData(const std::string& mediaId, const std::
     MyApp::networkManager()->downloadDataFromUrl(
         url,
         [self = shared_from_this(), mediaId, completion = std::move(completion)](
-            std::optional<std::string> bytes, std::optional<platform::GenericError> error) {
+            std::optional<MyNetworkManager::Bytes> bytes, std::optional<platform::GenericError> error) {
             // An empty body is no picture: it must not be stored as valid bytes.
             if (error || !bytes || bytes->empty()) {
                 if (completion) completion(nullptr, MyUtils::createGenericErrorWithCode(0));
             } else if (completion) {
-                auto data = std::make_shared<const MyMedia::Bytes>(bytes->begin(), bytes->end());
+                auto data = std::make_shared<const MyMedia::Bytes>(std::move(*bytes));
                 completion(std::move(data), std::nullopt);
             }
             std::lock_guard lock(self->downloadLock_);

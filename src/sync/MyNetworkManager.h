@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/GenericError.h"
+#include "platform/http/HttpClient.h"
 #include "platform/rtdb/DatabaseReference.h"
 #include "sync/MyNetworkDataHandler.h"
 
@@ -20,7 +21,7 @@ class MyNewsNetworkManager;
 // two download entry points.
 class MyNetworkManager {
 public:
-    using Bytes = std::string;
+    using Bytes = platform::http::Bytes;
     using DownloadCompletion =
         std::function<void(std::optional<Bytes> data, std::optional<platform::GenericError> error)>;
     using DownloadProgress = std::function<void(std::optional<int> percent)>;
