@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QUrl>
 
 std::shared_ptr<ui::MailComposer> CatalogueScreen::presentMailComposer(const QString& recipient,
                                                                        const QString& subject,
@@ -43,9 +42,15 @@ void CatalogueScreen::mailComposeControllerDidFinish(ui::MailComposer& composer,
 }
 
 bool CatalogueScreen::callPhoneNumber(const QString& number) {
+    // The number goes into the link as it stands: only characters a link may hold as they are.
+    static const QString allowed =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                       "0123456789-._~:/?#[]@!$&'()*+,;=%");
     const QString link = QStringLiteral("tel://") + number;
-    const QUrl url(link, QUrl::StrictMode);
-    if (!url.isValid() || number.isEmpty()) {
+    bool valid = !number.isEmpty();
+    for (QChar c : number)
+        if (!allowed.contains(c)) valid = false;
+    if (!valid) {
         platform::log("callPhoneNumber: not a valid phone link: " + link.toStdString());
         return false;
     }

@@ -126,7 +126,9 @@ TEST_F(EventDetailsTest, RowsFollowThePresentFieldsInOrder) {
     EXPECT_EQ(fad->rows()[1].value, ui::loc("strlocEvent_Details_Options_OpenFAD"));
     // A leader id that names no stored leader: the row is there without texts.
     auto unknown = open(504);
-    EXPECT_TRUE(unknown->rows()[3].value.isEmpty());
+    EXPECT_EQ(unknown->rowTotal(), 6);
+    EXPECT_TRUE(unknown->rows()[2].title.isEmpty());
+    EXPECT_TRUE(unknown->rows()[2].value.isEmpty());
 }
 
 TEST_F(EventDetailsTest, EachRowOpensTheSheetOfItsOwnField) {
@@ -244,7 +246,7 @@ TEST_F(EventDetailsTest, MenuPutsTheCourseIntoTheCalendarAndShowsTheResult) {
               (std::vector<QString>{ui::loc("strlocAlertButtonCancel"),
                                     ui::loc("strlocEvent_Details_Options_Agenda")}));
     nav->dismissViewControllerAnimated(false);
-    unknown->tableView()->tapRowAtIndexPath({0, 3});
+    unknown->tableView()->tapRowAtIndexPath({0, 2});
     pump();
     EXPECT_EQ(actionTitles(*presentedAlert()),
               (std::vector<QString>{ui::loc("strlocAlertButtonCancel")}));

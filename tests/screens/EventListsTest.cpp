@@ -315,10 +315,16 @@ class ArchiveTest : public ScreensTest {
 protected:
     // The cloud holds two courses of 2023 (one FAD, one RES) and a FAD draft.
     void SetUp() override {
+        // The kind as a plain text: the cloud's one-element lists do not survive the local
+        // database's array handling.
+        auto cloudPost = [](int id, const char* kind, const char* start, const char* end,
+                            const char* status = "publish") {
+            return post(id, kind, start, end, {{"categoria", kind}}, status);
+        };
         Json posts = {
-            {"401", post(401, kFAD, "20230310", "20230312")},
-            {"402", post(402, kRES, "20230601", "20230601")},
-            {"403", post(403, kFAD, "20230701", "20230702", Json::object(), "draft")},
+            {"401", cloudPost(401, kFAD, "20230310", "20230312")},
+            {"402", cloudPost(402, kRES, "20230601", "20230601")},
+            {"403", cloudPost(403, kFAD, "20230701", "20230702", "draft")},
         };
         Json types = {
             {kFAD, {{"details", {{"id", kFAD}, {"name", "FAD"}}}}},

@@ -76,6 +76,7 @@ protected:
     std::vector<std::string> opened() { return urlOpener().opened(); }
     void snapshot(const std::string& name);
 
+    testing_support::LogCapture log_;
     ui::Window window;
     std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<platform::rtdb::Database> previousDatabase_;
