@@ -1,6 +1,7 @@
 #include "platform/LocalCalendar.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <unicode/calendar.h>
@@ -147,7 +148,22 @@ TimePoint LocalCalendar::addDays(TimePoint t, int days) const {
     return fromUDate(cal.getTime(status));
 }
 
+namespace {
+
+// "yyyyMMdd" is read and written for every event on every list: it skips ICU's formatter.
+constexpr std::string_view kDayPattern = "yyyyMMdd";
+
+} // namespace
+
 std::string LocalCalendar::formatFixed(TimePoint t, std::string_view pattern) const {
+    if (pattern == kDayPattern) {
+        auto c = components(t);
+        if (c.year >= 0 && c.year <= 9999) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%04d%02d%02d", c.year, c.month, c.day);
+            return buf;
+        }
+    }
     auto* fmt = formatFor(zone_, locale_, pattern, true);
     if (!fmt) return {};
     UnicodeString out;

@@ -2,7 +2,9 @@
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/push/PushMessaging.h"
 #include "services/MyApp.h"
+#include "services/MyPushManager.h"
 
 namespace core_access {
 
@@ -57,7 +59,21 @@ platform::Milliseconds launchDelay() {
     return platform::Milliseconds(3000);
 }
 
-void startCloudServices() {}
+void startCloudServices() {
+    // The push client's token and data messages arrive here, then the push manager registers.
+    auto push = MyApp::pushManager();
+    if (auto messaging = push->pushMessaging()) {
+        messaging->setTokenHandler([](const std::string& token) {
+            platform::log("FCM registration token: " + token);
+            platform::current().notifications->post("FCMToken", platform::Json{{"token", token}});
+            MyApp::pushManager()->initializePushToken(token);
+        });
+        messaging->setMessageHandler([](const platform::Json& data) {
+            platform::log("Received data message: " + platform::json::dump(data));
+        });
+    }
+    push->registerForPushNotifications();
+}
 
 void applicationWillResignActive() {}
 

@@ -5,7 +5,10 @@
 #include "util/MyUtils.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 using Facet = MyEventFilterManager::Facet;
@@ -19,8 +22,8 @@ MyEventFilterManager::Catalogue& catalogueSlot() {
 }
 
 // A contains B: B occurs in A, case and accents significant; an empty B is in nothing.
-bool contains(const std::string& a, const std::string& b) {
-    return !b.empty() && a.find(b) != std::string::npos;
+bool contains(std::string_view a, std::string_view b) {
+    return !b.empty() && a.find(b) != std::string_view::npos;
 }
 
 bool containsAny(const std::string& a, const std::vector<std::string>& selected) {
@@ -28,6 +31,44 @@ bool containsAny(const std::string& a, const std::vector<std::string>& selected)
         if (contains(a, s)) return true;
     return false;
 }
+
+// One facet's test within one filtering. Event texts repeat (cities, kinds, the pieces of
+// profession lists), so each distinct text or piece is tested against the selection once. A
+// selected value without a comma lies within one comma-separated piece.
+class FacetTest {
+public:
+    FacetTest(const std::vector<std::string>& selected, bool byPiece) : selected_(selected) {
+        byPiece_ = byPiece && std::none_of(selected.begin(), selected.end(), [](const auto& v) {
+                       return v.find(',') != std::string::npos;
+                   });
+    }
+
+    bool operator()(std::string_view text) {
+        if (!byPiece_) return cached(text);
+        while (true) {
+            auto comma = text.find(',');
+            if (cached(text.substr(0, comma))) return true;
+            if (comma == std::string_view::npos) return false;
+            text.remove_prefix(comma + 1);
+        }
+    }
+
+private:
+    bool cached(std::string_view text) {
+        auto [it, fresh] = cache_.try_emplace(text, false);
+        if (fresh)
+            for (const auto& v : selected_)
+                if (contains(text, v)) {
+                    it->second = true;
+                    break;
+                }
+        return it->second;
+    }
+
+    const std::vector<std::string>& selected_;
+    bool byPiece_ = false;
+    std::unordered_map<std::string_view, bool> cache_;
+};
 
 bool matchesKey(const MyEvent& e, const std::string& key) {
     const auto& f = e.customFields;
@@ -52,8 +93,43 @@ std::string join(const std::vector<std::string>& parts) {
     return out;
 }
 
-// The text a facet tests in an event; none when the event has no such text.
-std::optional<std::string> testedText(Facet facet, const MyEvent& e) {
+// For each candidate, the number of texts containing it. A candidate without a comma lies
+// within one comma-separated piece of a text, and texts share few distinct pieces (cities,
+// months, professions), so each distinct piece is tested once; a candidate holding a comma is
+// tested on every text.
+std::vector<int> countContaining(const std::vector<std::string_view>& texts,
+                                 const std::vector<std::string>& candidates) {
+    std::vector<std::size_t> plain, spanning;
+    for (std::size_t c = 0; c < candidates.size(); ++c)
+        (candidates[c].find(',') == std::string::npos ? plain : spanning).push_back(c);
+    std::unordered_map<std::string_view, std::vector<std::size_t>> matches;
+    std::vector<std::size_t> lastText(candidates.size(), SIZE_MAX);
+    std::vector<int> counts(candidates.size(), 0);
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        std::string_view rest = texts[t];
+        while (true) {
+            auto comma = rest.find(',');
+            std::string_view piece = rest.substr(0, comma);
+            auto [it, fresh] = matches.try_emplace(piece);
+            if (fresh)
+                for (auto c : plain)
+                    if (contains(piece, candidates[c])) it->second.push_back(c);
+            for (auto c : it->second)
+                if (lastText[c] != t) { // one text counts once, even listing a value twice
+                    lastText[c] = t;
+                    ++counts[c];
+                }
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+        for (auto c : spanning)
+            if (contains(texts[t], candidates[c])) ++counts[c];
+    }
+    return counts;
+}
+
+// The text field a facet tests (months are computed instead).
+const std::string& testedField(Facet facet, const MyEvent& e) {
     switch (facet) {
     case Facet::EventType:
         return e.customFields.event_type;
@@ -64,9 +140,28 @@ std::optional<std::string> testedText(Facet facet, const MyEvent& e) {
     case Facet::Cities:
         return e.customFields.city;
     case Facet::Month:
-        return MyEventFilterManager::startMonth(e);
+        break;
     }
-    return std::nullopt;
+    return e.customFields.start_date;
+}
+
+// Month names come from the calendar's formatter, which is slow to build: keep each text.
+std::string cachedMonthDisplay(const std::string& month) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> cache;
+    const auto& calendar = *platform::current().calendar;
+    std::string key = calendar.localeId() + "|" + calendar.timeZoneId() + "|" + month;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = cache.find(key); it != cache.end()) return it->second;
+    }
+    std::string text = month;
+    if (auto date = calendar.parseFixed(month, "yyyyMM"))
+        text = calendar.formatLocalized(*date, "MMMM yyyy");
+    std::lock_guard lock(mutex);
+    if (cache.size() > 4096) cache.clear();
+    cache.emplace(std::move(key), text);
+    return text;
 }
 
 } // namespace
@@ -126,18 +221,22 @@ std::vector<std::size_t> MyEventFilterManager::filterIndexes(const std::vector<M
     const bool city = enabled.city && !s.cityIds.empty();
     const bool month = enabled.month && !s.monthIds.empty();
     const bool search = !MyUtils::isStringEmptyOrNull(key);
+    FacetTest typeTest(s.eventTypeIds, false), cityTest(s.cityIds, false);
+    FacetTest professionsTest(s.professionsIds, true),
+        specializationsTest(s.specializationIds, true);
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const MyEvent& e = events[i];
         const auto& f = e.customFields;
-        if (type && !containsAny(f.event_type, s.eventTypeIds)) continue;
-        if (professions && !containsAny(f.professions, s.professionsIds)) continue;
-        if (specializations && !containsAny(f.specializations, s.specializationIds)) continue;
-        if (city && !containsAny(f.city, s.cityIds)) continue;
+        // An event must pass every test, so the cheap ones run first.
+        if (type && !typeTest(f.event_type)) continue;
         if (month) {
             auto m = startMonth(e);
             if (!m || !containsAny(*m, s.monthIds)) continue;
         }
+        if (city && !cityTest(f.city)) continue;
+        if (professions && !professionsTest(f.professions)) continue;
+        if (specializations && !specializationsTest(f.specializations)) continue;
         if (search && !matchesKey(e, *key)) continue;
         out.push_back(i);
     }
@@ -188,10 +287,7 @@ std::optional<std::string> MyEventFilterManager::startMonth(const MyEvent& event
 }
 
 std::string MyEventFilterManager::monthDisplay(const std::string& month) {
-    const auto& calendar = *platform::current().calendar;
-    auto date = calendar.parseFixed(month, "yyyyMM");
-    if (!date) return month;
-    return calendar.formatLocalized(*date, "MMMM yyyy");
+    return cachedMonthDisplay(month);
 }
 
 // --- facet helpers ---
@@ -244,16 +340,24 @@ MyEventFilterHelper MyEventFilterManager::filterHelper(Facet facet,
         others.month = false;
         break;
     }
-    // Events share few distinct texts (cities, months, profession lists): test each text once.
-    std::unordered_map<std::string, int> texts;
-    for (auto i : filterIndexes(events, selections, std::nullopt, others))
-        if (auto t = testedText(facet, events[i])) ++texts[*t];
+    std::vector<std::string> months; // storage for the computed month texts
+    std::vector<std::string_view> texts;
+    auto base = filterIndexes(events, selections, std::nullopt, others);
+    if (facet == Facet::Month) months.reserve(base.size());
+    texts.reserve(base.size());
+    for (auto i : base) {
+        if (facet != Facet::Month) {
+            texts.push_back(testedField(facet, events[i]));
+        } else if (auto m = startMonth(events[i])) {
+            months.push_back(std::move(*m));
+            texts.push_back(months.back());
+        }
+    }
+    auto counts = countContaining(texts, candidates);
 
     MyEventFilterHelper helper;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
-        int count = 0;
-        for (const auto& [text, n] : texts)
-            if (contains(text, candidates[c])) count += n;
+        int count = counts[c];
         if (count <= 0) continue;
         helper.ids.push_back(candidates[c]);
         helper.values.push_back(shown[c] + " (" + std::to_string(count) + ")");

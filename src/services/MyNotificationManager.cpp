@@ -131,11 +131,13 @@ void MyNotificationManager::addInternalNotification(const std::string& eventId) 
     }
     auto threshold = platform::current().clock->now() + kThreshold;
     auto event = lookup ? lookup(eventId) : std::nullopt;
-    if (!event || !event->startDate || *event->startDate <= threshold) return;
+    if (!event) return;
+    auto start = event->customFields.getStartDate_asDate();
+    if (!start || *start <= threshold) return;
     const std::string key = "strlocNotification_FavoritesMessage";
     std::string body = localizer ? localizer(key) : key;
-    MyUtils::setLocalNotificationWithId(
-        reminderIdentifier(eventId), *event->startDate - kReminderLead, event->title, body, false);
+    MyUtils::setLocalNotificationWithId(reminderIdentifier(eventId), *start - kReminderLead,
+                                        event->details.title, body, false);
 }
 
 void MyNotificationManager::removeInternalNotification(const std::string& eventId) {

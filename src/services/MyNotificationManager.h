@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Clock.h"
+#include "model/MyEvent.h"
 
 #include <functional>
 #include <optional>
@@ -38,12 +38,8 @@ class MyNotificationManager {
 public:
     MyNotificationManager() = delete;
 
-    // What a reminder needs of an event.
-    struct ReminderEvent {
-        std::string title;
-        std::optional<platform::TimePoint> startDate; // midnight of the start day
-    };
-    using EventLookup = std::function<std::optional<ReminderEvent>(const std::string& eventId)>;
+    // The stored event of an id (the data manager's events service once the app wires it).
+    using EventLookup = std::function<std::optional<MyEvent>(const std::string& eventId)>;
     using Localizer = std::function<std::string(const std::string& key)>;
 
     // Until the app wires them, no event is found and a text is its key.

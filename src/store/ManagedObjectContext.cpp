@@ -59,14 +59,6 @@ std::optional<Rows> ManagedObjectContext::execute(const FetchRequest& request, S
             return fail(
                 {0, "entity " + entity->name() + " has no attribute " + *request.sortAttribute});
     }
-    if (request.predicate) {
-        // Checked before anything runs, so a bad predicate fails the same with or without
-        // unsaved rows.
-        std::string sql;
-        std::vector<Value> bindings;
-        if (auto e = request.predicate->compile(*entity, sql, bindings)) return fail({0, *e});
-    }
-
     // Unsaved state of this entity: changed rows by row id (the latest object wins) and deletions.
     std::unordered_map<std::int64_t, std::shared_ptr<ManagedObject>> changed;
     std::unordered_set<std::int64_t> deleted;
@@ -77,6 +69,13 @@ std::optional<Rows> ManagedObjectContext::execute(const FetchRequest& request, S
     bool anyInserted = std::any_of(inserted_.begin(), inserted_.end(),
                                    [&](const auto& r) { return &r->entity() == entity; });
     bool pending = anyInserted || !changed.empty() || !deleted.empty();
+    if (pending && request.predicate) {
+        // Unsaved rows are tested in memory, which cannot report a bad predicate: check it first
+        // so that it fails the same with or without them.
+        std::string sql;
+        std::vector<Value> bindings;
+        if (auto e = request.predicate->compile(*entity, sql, bindings)) return fail({0, *e});
+    }
     auto matches = [&](const ManagedObject& r) {
         return !request.predicate || request.predicate->evaluate(r);
     };

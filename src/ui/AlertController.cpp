@@ -46,6 +46,8 @@ void AlertController::styleButtons() {
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         const auto style = actions_[i].style;
         QColor color = style == AlertAction::Style::Destructive ? QColor("#ff3b30") : tint_;
+        // Without a title the first action needs no line above it.
+        buttons_[i]->setProperty("first", i == 0 && !view()->findChild<QLabel*>());
         buttons_[i]->setProperty("actionStyle", style == AlertAction::Style::Cancel ? "cancel"
                                                 : style == AlertAction::Style::Destructive
                                                     ? "destructive"
@@ -70,7 +72,8 @@ void AlertController::loadView() {
     card->setProperty("sheet", style_ == Style::ActionSheet);
     card->setAttribute(Qt::WA_StyledBackground, true);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 12, 0, 4);
+    const bool hasText = (title_ && !title_->isEmpty()) || (message_ && !message_->isEmpty());
+    column->setContentsMargins(0, hasText ? 12 : 0, 0, 0);
     column->setSpacing(0);
     auto addText = [&](const std::optional<QString>& text, const char* name) {
         if (!text || text->isEmpty()) return;

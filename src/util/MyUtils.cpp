@@ -17,7 +17,7 @@ using platform::TimePoint;
 // --- Logging and errors ---
 
 void MyUtils::logCurrentMethod(std::string_view text) {
-    // The line is not built when nobody will see it (benchmarks).
+    // Trace lines are on every conversion path: skip the formatting when nobody reads them.
     if (!platform::isLogEnabled()) return;
     auto& p = platform::current();
     std::string time = p.calendar->formatFixed(p.clock->now(), "HH:mm:ss");

@@ -35,6 +35,7 @@ void CarouselView::reloadData() {
     pool_.clear();
     count_ = dataSource_ ? std::max(0, dataSource_->numberOfItemsInCarousel(*this)) : 0;
     spacing_ = option(CarouselOption::Spacing, type_ == CarouselType::CoverFlow ? 0.25 : 1.0);
+    tilt_ = option(CarouselOption::Tilt, 0.9);
     offset_ = count_ == 0 ? 0 : std::clamp(offset_, 0.0, double(count_ - 1));
     lastIndex_ = currentItemIndex();
     for (int i = 0; i < count_; ++i) {
@@ -112,18 +113,15 @@ void CarouselView::layoutItems() {
         double scale = 1.0;
         double x = centre.x() + d * spacing_ * base.width();
         if (type_ == CarouselType::CoverFlow) {
-            double side = std::min(std::abs(d), 1.0);
-            scale = 1.0 - 0.25 * side;
-            // Items beyond the first neighbour stack closer together, as in a cover flow.
-            double sign = d < 0 ? -1.0 : 1.0;
-            double beyond = std::max(0.0, std::abs(d) - 1.0);
-            x = centre.x() + sign * (side * 0.5 + beyond * spacing_) * base.width();
-        } else {
-            x = centre.x() + d * base.width() * spacing_;
+            // The neighbours turn away (here: shrink) and stand aside by half the tilt, the
+            // others follow at the spacing.
+            double clamped = std::clamp(d, -1.0, 1.0);
+            scale = 1.0 - 0.25 * std::abs(clamped);
+            x = centre.x() + (clamped * 0.5 * tilt_ + d * spacing_) * base.width();
         }
         QSize s(std::max(1, int(base.width() * scale)), std::max(1, int(base.height() * scale)));
-        item->setGeometry(int(x - s.width() / 2.0), int(centre.y() - s.height() / 2.0),
-                          s.width(), s.height());
+        item->setGeometry(int(x - s.width() / 2.0), int(centre.y() - s.height() / 2.0), s.width(),
+                          s.height());
         auto* fade = qobject_cast<QGraphicsOpacityEffect*>(item->graphicsEffect());
         if (!fade) {
             fade = new QGraphicsOpacityEffect(item);

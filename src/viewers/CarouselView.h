@@ -37,8 +37,9 @@ public:
 
 // A row of item views around a current one. In the cover-flow arrangement the current item
 // faces the viewer in the middle and its neighbours stand smaller and dimmer at its sides, as far
-// apart as the spacing option says (in item widths). Dragging, the wheel and the arrow keys move
-// it; tapping an item selects it (the delegate hears of it first) and brings it to the middle.
+// apart as the tilt and spacing options say (in item widths). Dragging, the wheel and the arrow
+// keys move it; tapping an item selects it (the delegate hears of it first) and brings it to the
+// middle.
 class CarouselView : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +82,7 @@ private:
     int count_ = 0;
     double offset_ = 0;
     double spacing_ = 0.25;
+    double tilt_ = 0.9;
     int lastIndex_ = -1;
     std::map<int, QPointer<QWidget>> items_;
     std::vector<QPointer<QWidget>> pool_;

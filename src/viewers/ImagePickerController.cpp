@@ -160,7 +160,8 @@ void ImagePickerController::viewDidDisappear(bool animated) {
 void ImagePickerController::releaseCamera() {
     if (!camera_) return;
     std::shared_ptr<CameraCapture> camera(std::move(camera_));
-    QMetaObject::invokeMethod(this, [camera] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [camera] {}, Qt::QueuedConnection);
 }
 
 void ImagePickerController::clearContent() {
@@ -194,6 +195,13 @@ void ImagePickerController::showLibrary() {
 void ImagePickerController::showCamera() {
     if (!isSourceTypeAvailable(SourceType::Camera)) {
         platform::log("ImagePickerController: no camera");
+        return;
+    }
+    if (cameraOverride) {
+        auto* column = new QVBoxLayout(host_);
+        auto* viewfinder = new QWidget(host_);
+        viewfinder->setObjectName("cameraViewfinder");
+        column->addWidget(viewfinder);
         return;
     }
     auto quality = videoQuality_ == QualityType::Low      ? QMediaRecorder::LowQuality

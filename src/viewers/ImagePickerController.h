@@ -45,7 +45,8 @@ public:
     ~ImagePickerController() override;
 
     static bool isSourceTypeAvailable(SourceType type);
-    // Pretends a camera is there (true) or not (false); nullopt asks the devices again. Tests.
+    // Pretends a camera is there (true) or not (false) without touching the devices; a pretended
+    // camera shows an empty viewfinder. nullopt asks the devices again. For tests.
     static void setCameraAvailabilityOverride(std::optional<bool> available);
 
     void setDelegate(ImagePickerControllerDelegate* d) { delegate_ = d; }

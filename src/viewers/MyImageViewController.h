@@ -2,8 +2,8 @@
 
 #include "ui/ImageView.h"
 #include "ui/ViewController.h"
-#include "viewers/ZoomingScrollView.h"
 #include "ui_MyImageViewController.h"
+#include "viewers/ZoomingScrollView.h"
 
 #include <QImage>
 #include <QPointer>

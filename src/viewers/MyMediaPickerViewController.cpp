@@ -2,12 +2,13 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "screens/AutoSingleLabelTableViewCell.h"
+#include "screens/ImageCenteredNoButtonTableViewCell.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationController.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
-#include "viewers/MediaPickerCells.h"
 #include "viewers/MyDocument.h"
 #include "viewers/MyImage.h"
 #include "viewers/MyModifierStringViewController.h"
@@ -94,13 +95,15 @@ void MyMediaPickerViewController::viewDidLoad() {
     // The style sheet rounds buttons by 10 points.
     ui.confirmButton->setText(ui::loc("strlocConfirm"));
     ui.rightButton->setVisible(isForMessage_);
-    const char* title = isForMessage_   ? "strlocMediaPicker_Title_Create"
-                        : isToModify_   ? "strlocMediaPicker_Title_Modify"
-                                        : "strlocMediaPicker_Title_Create";
+    const char* title = isForMessage_ ? "strlocMediaPicker_Title_Create"
+                        : isToModify_ ? "strlocMediaPicker_Title_Modify"
+                                      : "strlocMediaPicker_Title_Create";
     ui.pageTitle->setText(ui::loc(title));
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
-    ui.tableView->registerCell(kCellAuto, [] { return new viewers::MediaLabelCell(kCellAuto); });
-    ui.tableView->registerCell(kCellImage, [] { return new viewers::MediaImageCell(kCellImage); });
+    ui.tableView->registerCell(kCellAuto,
+                               [] { return new AutoSingleLabelTableViewCell(kCellAuto); });
+    ui.tableView->registerCell(kCellImage,
+                               [] { return new ImageCenteredNoButtonTableViewCell(kCellImage); });
     ui.tableView->setRowHeight(ui::TableView::AutomaticDimension);
     ui.tableView->setEstimatedRowHeight(50);
     ui.tableView->setDataSource(this);
@@ -159,9 +162,9 @@ void MyMediaPickerViewController::onClick_Back() {
 }
 
 void MyMediaPickerViewController::createConfirmClose() {
-    auto alert = ui::AlertController::alertControllerWithTitle(
-        ui::loc("strlocConfirmClose"), ui::loc("strlocConfirmCloseMessage"),
-        ui::AlertController::Style::Alert);
+    auto alert = ui::AlertController::alertControllerWithTitle(ui::loc("strlocConfirmClose"),
+                                                               ui::loc("strlocConfirmCloseMessage"),
+                                                               ui::AlertController::Style::Alert);
     alert->addAction({ui::loc("strlocAlertButtonCancel"), ui::AlertAction::Style::Cancel, {}});
     std::weak_ptr<ui::ViewController> weak = weakSelf();
     alert->addAction({ui::loc("strlocConfirmClose"), ui::AlertAction::Style::Default, [weak] {
@@ -205,8 +208,9 @@ QString MyMediaPickerViewController::titleForFooterInSection(ui::TableView& tabl
     return QString();
 }
 
-std::optional<double> MyMediaPickerViewController::heightForRowAtIndexPath(ui::TableView& tableView,
-                                                                           const ui::IndexPath& ip) {
+std::optional<double>
+MyMediaPickerViewController::heightForRowAtIndexPath(ui::TableView& tableView,
+                                                     const ui::IndexPath& ip) {
     (void)tableView;
     if (ip.section == 0 && ip.row == 1) return 200.0;
     return ui::TableView::AutomaticDimension;
@@ -216,7 +220,7 @@ ui::TableViewCell* MyMediaPickerViewController::cellForRowAtIndexPath(ui::TableV
                                                                       const ui::IndexPath& ip) {
     if (ip.section == 0 && ip.row == 1) {
         auto* cell = tableView.dequeueReusableCell(kCellImage, ip);
-        if (auto* image = dynamic_cast<viewers::MediaImageCell*>(cell)) {
+        if (auto* image = dynamic_cast<ImageCenteredNoButtonTableViewCell*>(cell)) {
             image->setMedia(*mediaSelected_);
             std::uint64_t size = mediaSelected_->data ? mediaSelected_->data->size() : 0;
             image->setLabel(QString::fromStdString(MyMedia::byteCountText(size)));
@@ -224,7 +228,7 @@ ui::TableViewCell* MyMediaPickerViewController::cellForRowAtIndexPath(ui::TableV
         return cell;
     }
     auto* cell = tableView.dequeueReusableCell(kCellAuto, ip);
-    auto* label = dynamic_cast<viewers::MediaLabelCell*>(cell);
+    auto* label = dynamic_cast<AutoSingleLabelTableViewCell*>(cell);
     if (!label) return cell;
     QString text;
     if (ip.section == 0) {
@@ -267,8 +271,8 @@ void MyMediaPickerViewController::openDataPickerOptions() {
                           }});
     };
     // A source the device lacks is not offered.
-    const bool camera = ImagePickerController::isSourceTypeAvailable(
-        ImagePickerController::SourceType::Camera);
+    const bool camera =
+        ImagePickerController::isSourceTypeAvailable(ImagePickerController::SourceType::Camera);
     add("strlocMediaPicker_PickerMedia_Image", &MyMediaPickerViewController::openImagePicker);
     if (camera)
         add("strlocMediaPicker_PickerMedia_Image_Shot",
@@ -478,8 +482,8 @@ void MyMediaPickerViewController::documentPickerDidPickDocumentsAtURLs(
             return;
         }
         if (kind == "IMAGE") {
-            QImage image = QImage::fromData(QByteArrayView(bytes->data(),
-                                                           static_cast<qsizetype>(bytes->size())));
+            QImage image = QImage::fromData(
+                QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
             if (!image.isNull()) saveImage(image);
         } else {
             saveDocument(bytes, "PDF", file.fileName().toStdString());

@@ -3,10 +3,10 @@
 #include "model/MyMedia.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
+#include "ui_MyMediaPickerViewController.h"
 #include "viewers/DocumentPickerViewController.h"
 #include "viewers/ImageCropViewController.h"
 #include "viewers/ImagePickerController.h"
-#include "ui_MyMediaPickerViewController.h"
 
 #include <QImage>
 #include <QPointer>
@@ -80,12 +80,12 @@ public:
                       const std::string& fileName);
 
     // Platform callbacks
-    void imagePickerControllerDidFinishPickingMediaWithInfo(viewers::ImagePickerController& picker,
-                                                            const viewers::PickedMedia& info) override;
+    void
+    imagePickerControllerDidFinishPickingMediaWithInfo(viewers::ImagePickerController& picker,
+                                                       const viewers::PickedMedia& info) override;
     void imagePickerControllerDidCancel(viewers::ImagePickerController& picker) override;
     void cropViewControllerDidCropToImage(viewers::ImageCropViewController& cropper,
-                                          const QImage& image, QRect cropRect,
-                                          int angle) override;
+                                          const QImage& image, QRect cropRect, int angle) override;
     void documentPickerDidPickDocumentsAtURLs(viewers::DocumentPickerViewController& picker,
                                               const std::vector<std::string>& paths) override;
     void documentPickerWasCancelled(viewers::DocumentPickerViewController& picker) override;

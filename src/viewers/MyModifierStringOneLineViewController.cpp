@@ -2,8 +2,7 @@
 
 MyModifierStringOneLineViewController::MyModifierStringOneLineViewController(
     std::optional<QString> text, std::optional<QString> title, std::optional<QString> pageTitle)
-    : StringEditorViewController(std::move(text), std::move(title), std::move(pageTitle),
-                                 kLimit) {}
+    : StringEditorViewController(std::move(text), std::move(title), std::move(pageTitle), kLimit) {}
 
 void MyModifierStringOneLineViewController::loadView() {
     auto* w = new QWidget;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewers/StringEditorViewController.h"
 #include "ui_MyModifierStringOneLineViewController.h"
+#include "viewers/StringEditorViewController.h"
 
 // Edits a one-line text of at most 100 characters (a longer given text may only shrink); the
 // return key only closes the keyboard. Save hands the text to the callback and goes back.
@@ -10,8 +10,7 @@ class MyModifierStringOneLineViewController : public viewers::StringEditorViewCo
 public:
     static constexpr qsizetype kLimit = 100;
 
-    MyModifierStringOneLineViewController(std::optional<QString> text,
-                                          std::optional<QString> title,
+    MyModifierStringOneLineViewController(std::optional<QString> text, std::optional<QString> title,
                                           std::optional<QString> pageTitle);
 
     QLineEdit* inputField() const { return ui.inputField; }

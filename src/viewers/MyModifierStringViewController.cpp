@@ -3,8 +3,7 @@
 MyModifierStringViewController::MyModifierStringViewController(std::optional<QString> text,
                                                                std::optional<QString> title,
                                                                std::optional<QString> pageTitle)
-    : StringEditorViewController(std::move(text), std::move(title), std::move(pageTitle),
-                                 kLimit) {}
+    : StringEditorViewController(std::move(text), std::move(title), std::move(pageTitle), kLimit) {}
 
 void MyModifierStringViewController::loadView() {
     auto* w = new QWidget;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewers/StringEditorViewController.h"
 #include "ui_MyModifierStringViewController.h"
+#include "viewers/StringEditorViewController.h"
 
 // Edits a multi-line text of at most 10000 characters (a longer given text may only shrink);
 // Save hands the text to the callback and goes back.

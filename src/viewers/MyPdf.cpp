@@ -36,7 +36,8 @@ void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
         if (read)
             bytes = share(std::move(read).value());
         else
-            platform::log("MyPdf: resource " + *resourceName_ + " not read: " + read.error().message);
+            platform::log("MyPdf: resource " + *resourceName_ +
+                          " not read: " + read.error().message);
     } else if (!MyUtils::isStringEmptyOrNull(url_)) {
         auto read = platform::http::HttpClient::shared()->readAll(*url_);
         if (read)

@@ -49,8 +49,8 @@ QWidget* MySlideShowCarouselViewController::viewForItemAtIndex(viewers::Carousel
     QImage image = index >= 0 && static_cast<std::size_t>(index) < objectsToShow_.size()
                        ? objectsToShow_[static_cast<std::size_t>(index)]
                        : QImage();
-    ui::ImageView* imageView = getRescaledImageCentered(image, static_cast<int>(w),
-                                                        static_cast<int>(h));
+    ui::ImageView* imageView =
+        getRescaledImageCentered(image, static_cast<int>(w), static_cast<int>(h));
     // The content follows the item's size as the carousel scales it.
     auto* layout = new QVBoxLayout(item);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,8 +84,8 @@ void MySlideShowCarouselViewController::didSelectItemAtIndex(viewers::CarouselVi
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    objectsToShow_[static_cast<std::size_t>(current)].save(&buffer, "JPEG",
-                                                           static_cast<int>(std::lround(0.8f * 100)));
+    objectsToShow_[static_cast<std::size_t>(current)].save(
+        &buffer, "JPEG", static_cast<int>(std::lround(0.8f * 100)));
     MyImage item;
     item.setFromData(std::make_shared<const MyMedia::Bytes>(jpeg.begin(), jpeg.end()));
     item.showImage(this);

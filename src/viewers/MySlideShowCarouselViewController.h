@@ -2,8 +2,8 @@
 
 #include "ui/ImageView.h"
 #include "ui/ViewController.h"
-#include "viewers/CarouselView.h"
 #include "ui_MySlideShowCarouselViewController.h"
+#include "viewers/CarouselView.h"
 
 #include <QImage>
 #include <QPointer>

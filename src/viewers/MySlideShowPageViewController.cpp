@@ -55,8 +55,8 @@ void MySlideShowPageViewController::viewWillLayoutSubviews() {
         viewers::centeringInset(scrollView_->viewport()->height(), imageView_->height()));
 }
 
-QWidget* MySlideShowPageViewController::viewForZoomingInScrollView(
-    viewers::ZoomingScrollView* scrollView) {
+QWidget*
+MySlideShowPageViewController::viewForZoomingInScrollView(viewers::ZoomingScrollView* scrollView) {
     (void)scrollView;
     return imageView_;
 }

@@ -21,9 +21,9 @@ void MySlideShowViewController::viewDidLoad() {
     ui::UiViewController<Ui::MySlideShowViewController>::viewDidLoad();
     pageView_ = ui.pageView;
 
-    pageController_ = std::make_shared<PageViewController>(
-        PageViewController::TransitionStyle::Scroll,
-        PageViewController::NavigationOrientation::Horizontal);
+    pageController_ =
+        std::make_shared<PageViewController>(PageViewController::TransitionStyle::Scroll,
+                                             PageViewController::NavigationOrientation::Horizontal);
     pageController_->setDelegate(this);
     pageController_->setDataSource(this);
     QWidget* pages = pageController_->view();
@@ -31,8 +31,8 @@ void MySlideShowViewController::viewDidLoad() {
 
     if (!objectsToShow_.empty()) {
         auto first = getPageAtIndex(0);
-        pageController_->setViewControllers({first}, PageViewController::NavigationDirection::Forward,
-                                            false);
+        pageController_->setViewControllers(
+            {first}, PageViewController::NavigationDirection::Forward, false);
         updateBar(first.get());
     }
 
@@ -64,7 +64,8 @@ void MySlideShowViewController::updateColors() {
     pageView_->setStyleSheet("#pageView { background: #ffffff; }");
 }
 
-std::shared_ptr<MySlideShowPageViewController> MySlideShowViewController::getPageAtIndex(long index) {
+std::shared_ptr<MySlideShowPageViewController>
+MySlideShowViewController::getPageAtIndex(long index) {
     platform::log("getPageAtIndex " + std::to_string(index));
     if (index < 0 || static_cast<std::size_t>(index) >= objectsToShow_.size()) return nullptr;
     auto page = std::make_shared<MySlideShowPageViewController>(

@@ -2,8 +2,8 @@
 
 #include "ui/ProgressOverlay.h"
 #include "ui/ViewController.h"
-#include "viewers/PageViewController.h"
 #include "ui_MySlideShowViewController.h"
+#include "viewers/PageViewController.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,12 +1,10 @@
 #include "viewers/MyVideoAVStreamingViewController.h"
 
-#include <QMediaPlayer>
-
 MyVideoAVStreamingViewController::MyVideoAVStreamingViewController(const std::string& url)
     : url_(QUrl(QString::fromStdString(url))) {}
 
 void MyVideoAVStreamingViewController::viewWillAppear(bool animated) {
     viewers::VideoPlayerViewController::viewWillAppear(animated);
     setPlayer(makePlayer(url_));
-    player()->play();
+    if (player()) player()->play();
 }

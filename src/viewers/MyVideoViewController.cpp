@@ -5,8 +5,6 @@
 #include "platform/Platform.h"
 #include "viewers/MyVideo.h"
 
-#include <QMediaPlayer>
-
 MyVideoViewController::MyVideoViewController(const MyVideo& video) {
     const auto path = platform::current().paths->documents() / "myMove.mov";
     auto data = video.getData();
@@ -21,5 +19,5 @@ MyVideoViewController::MyVideoViewController(const MyVideo& video) {
 void MyVideoViewController::viewWillAppear(bool animated) {
     viewers::VideoPlayerViewController::viewWillAppear(animated);
     setPlayer(makePlayer(videoContentUrl_));
-    player()->play();
+    if (player()) player()->play();
 }

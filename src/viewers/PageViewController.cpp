@@ -102,7 +102,8 @@ void PageViewController::show(std::shared_ptr<ui::ViewController> page, bool ani
     // is released only once that event is over.
     if (old) {
         retired_.push_back(std::move(old));
-        QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { retired_.clear(); }, Qt::QueuedConnection);
     }
 }
 
@@ -131,20 +132,24 @@ void PageViewController::watch(QWidget* w) {
 }
 
 bool PageViewController::eventFilter(QObject* watched, QEvent* e) {
-    (void)watched;
+    // Screen positions from the widget that gets the event (the same for every widget it passes).
+    auto screenPos = [watched](QMouseEvent* m) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w ? w->mapToGlobal(m->position()).toPoint() : m->globalPosition().toPoint();
+    };
     const bool horizontal = orientation_ == NavigationOrientation::Horizontal;
     switch (e->type()) {
     case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(e);
         pressed_ = m->button() == Qt::LeftButton;
         swiped_ = false;
-        pressPos_ = m->globalPosition().toPoint();
+        pressPos_ = screenPos(m);
         return false;
     }
     case QEvent::MouseMove: {
         if (!pressed_ || swiped_) return swiped_;
         auto* m = static_cast<QMouseEvent*>(e);
-        QPoint d = m->globalPosition().toPoint() - pressPos_;
+        QPoint d = screenPos(m) - pressPos_;
         int along = horizontal ? d.x() : d.y();
         int across = horizontal ? d.y() : d.x();
         if (std::abs(along) > kSwipeDistance && std::abs(along) > 2 * std::abs(across)) {

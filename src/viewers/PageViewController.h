@@ -18,9 +18,11 @@ class PageViewControllerDataSource {
 public:
     virtual ~PageViewControllerDataSource() = default;
     virtual std::shared_ptr<ui::ViewController>
-    viewControllerBeforeViewController(PageViewController& pageView, ui::ViewController& current) = 0;
+    viewControllerBeforeViewController(PageViewController& pageView,
+                                       ui::ViewController& current) = 0;
     virtual std::shared_ptr<ui::ViewController>
-    viewControllerAfterViewController(PageViewController& pageView, ui::ViewController& current) = 0;
+    viewControllerAfterViewController(PageViewController& pageView,
+                                      ui::ViewController& current) = 0;
     // A page indicator is shown when the count is above 0.
     virtual long presentationCountForPageViewController(PageViewController& pageView) {
         (void)pageView;

@@ -64,8 +64,8 @@ void PdfPagesView::relayout() {
     int width = std::max(1, viewport()->width());
     if (width != pageWidth_) rendered_.clear();
     pageWidth_ = width;
-    int height = pages_ == 0 ? viewport()->height()
-                             : kGap + pages_ * (column_->pageHeight() + kGap);
+    int height =
+        pages_ == 0 ? viewport()->height() : kGap + pages_ * (column_->pageHeight() + kGap);
     column_->resize(width, std::max(height, 1));
     renderVisible();
     column_->update();

@@ -39,7 +39,17 @@ void StringEditorViewController::viewDidLoad() {
 
 void StringEditorViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    // The editor's own bar holds back, title and save; the navigation bar comes back after it.
+    if (auto* nav = navigationController()) {
+        barWasHidden_ = nav->isNavigationBarHidden();
+        nav->setNavigationBarHidden(true);
+    }
     showTexts(true);
+}
+
+void StringEditorViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(barWasHidden_);
 }
 
 void StringEditorViewController::viewDidAppear(bool animated) {

@@ -24,6 +24,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     const SavedPressed& savedPressed() const { return savedPressed_; }
     void setSavedPressed(SavedPressed f) { savedPressed_ = std::move(f); }
@@ -66,6 +67,7 @@ private:
     std::optional<QString> titleToVisualize_;
     QString pageTitleToVisualize_;
     qsizetype limit_;
+    bool barWasHidden_ = false;
     SavedPressed savedPressed_;
     QPointer<QLabel> pageTitle_;
     QPointer<QLabel> labelTitle_;

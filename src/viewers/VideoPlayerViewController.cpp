@@ -2,18 +2,16 @@
 
 #include "ui/Strings.h"
 
-#include <QAudioOutput>
 #include <QHBoxLayout>
-#include <QMediaPlayer>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace viewers {
 
 VideoPlayerViewController::VideoPlayerViewController() = default;
 
 VideoPlayerViewController::~VideoPlayerViewController() {
-    if (player_) player_->stop();
+    // The playback's video view lives in this screen's view, which goes after it.
+    player_.reset();
 }
 
 void VideoPlayerViewController::loadView() {
@@ -35,14 +33,16 @@ void VideoPlayerViewController::loadView() {
     topRow->addStretch(1);
     column->addWidget(top);
 
-    video_ = new QVideoWidget(v);
-    video_->setObjectName("videoWidget");
-    column->addWidget(video_, 1);
+    videoArea_ = new QWidget(v);
+    videoArea_->setObjectName("videoArea");
+    auto* area = new QVBoxLayout(videoArea_);
+    area->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(videoArea_, 1);
 
     auto* controls = new QWidget(v);
     controls->setObjectName("playerControls");
     auto* row = new QHBoxLayout(controls);
-    play_ = new QPushButton(QStringLiteral("⏸"), controls);
+    play_ = new QPushButton(QStringLiteral("▶"), controls);
     play_->setObjectName("playButton");
     play_->setFlat(true);
     slider_ = new QSlider(Qt::Horizontal, controls);
@@ -59,39 +59,30 @@ void VideoPlayerViewController::loadView() {
     setView(v);
 }
 
-std::unique_ptr<QMediaPlayer> VideoPlayerViewController::makePlayer(const QUrl& url) {
-    auto player = std::make_unique<QMediaPlayer>();
-    player->setSource(url);
-    return player;
-}
-
-void VideoPlayerViewController::setPlayer(std::unique_ptr<QMediaPlayer> player) {
-    if (player_) player_->stop();
+void VideoPlayerViewController::setPlayer(std::unique_ptr<VideoPlayback> player) {
     view();
+    if (player_) player_->pause();
     player_ = std::move(player);
     if (!player_) return;
-    if (!audio_) audio_ = std::make_unique<QAudioOutput>();
-    player_->setAudioOutput(audio_.get());
-    player_->setVideoOutput(video_.data());
-    connect(player_.get(), &QMediaPlayer::durationChanged, slider_,
+    player_->showIn(videoArea_);
+    connect(player_.get(), &VideoPlayback::durationChanged, slider_,
             [this](qint64 ms) { slider_->setRange(0, static_cast<int>(ms)); });
-    connect(player_.get(), &QMediaPlayer::positionChanged, slider_, [this](qint64 ms) {
+    connect(player_.get(), &VideoPlayback::positionChanged, slider_, [this](qint64 ms) {
         if (!slider_->isSliderDown()) slider_->setValue(static_cast<int>(ms));
     });
-    connect(player_.get(), &QMediaPlayer::playbackStateChanged, this,
-            [this] { updateControls(); });
+    connect(player_.get(), &VideoPlayback::playingChanged, this, [this] { updateControls(); });
     updateControls();
 }
 
 void VideoPlayerViewController::updateControls() {
     if (!play_) return;
-    bool playing = player_ && player_->playbackState() == QMediaPlayer::PlayingState;
+    bool playing = player_ && player_->isPlaying();
     play_->setText(playing ? QStringLiteral("⏸") : QStringLiteral("▶"));
 }
 
 void VideoPlayerViewController::playPausePressed() {
     if (!player_) return;
-    if (player_->playbackState() == QMediaPlayer::PlayingState)
+    if (player_->isPlaying())
         player_->pause();
     else
         player_->play();

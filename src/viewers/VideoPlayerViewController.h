@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ViewController.h"
+#include "viewers/VideoPlayback.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -8,24 +9,21 @@
 #include <QUrl>
 #include <memory>
 
-class QMediaPlayer;
-class QAudioOutput;
-class QVideoWidget;
-
 namespace viewers {
 
-// A full-screen video player screen: the video, play / pause, a position slider and Done, which
-// dismisses the screen. The screen owns its player; setPlayer replaces it (the old one stops).
+// A full-screen video player screen: the video, play / pause, a position slider and a back
+// button, which dismisses the screen. The screen owns its playback; setPlayer replaces it (the
+// old one stops).
 class VideoPlayerViewController : public ui::ViewController {
     Q_OBJECT
 public:
     VideoPlayerViewController();
     ~VideoPlayerViewController() override;
 
-    // A new player for the address (not yet playing), showing into this screen's video area.
-    std::unique_ptr<QMediaPlayer> makePlayer(const QUrl& url);
-    void setPlayer(std::unique_ptr<QMediaPlayer> player);
-    QMediaPlayer* player() const { return player_.get(); }
+    // A new playback of the address (not yet playing).
+    std::unique_ptr<VideoPlayback> makePlayer(const QUrl& url) { return VideoPlayback::make(url); }
+    void setPlayer(std::unique_ptr<VideoPlayback> player);
+    VideoPlayback* player() const { return player_.get(); }
 
     QPushButton* doneButton() const { return done_; }
     QPushButton* playButton() const { return play_; }
@@ -41,9 +39,8 @@ protected:
 private:
     void updateControls();
 
-    std::unique_ptr<QMediaPlayer> player_;
-    std::unique_ptr<QAudioOutput> audio_;
-    QPointer<QVideoWidget> video_;
+    std::unique_ptr<VideoPlayback> player_;
+    QPointer<QWidget> videoArea_;
     QPointer<QPushButton> done_;
     QPointer<QPushButton> play_;
     QPointer<QSlider> slider_;

@@ -47,9 +47,11 @@ QImage fail(std::string* error, std::string text) {
 
 // Clockwise quarter turns that show the frame upright, from the stream's display matrix.
 int quarterTurns(const AVStream* stream) {
-    const std::uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    const std::uint8_t* matrix =
+        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
     if (!matrix) return 0;
-    double counterClockwise = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
+    double counterClockwise =
+        av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
     if (!std::isfinite(counterClockwise)) return 0;
     long turns = std::lround(-counterClockwise / 90.0) % 4;
     return static_cast<int>(turns < 0 ? turns + 4 : turns);
@@ -95,8 +97,7 @@ QImage videoStillFrame(const std::filesystem::path& file, double seconds, QSize 
         return fail(error, "cannot open the decoder: " + avError(rc));
 
     const AVRational tb = stream->time_base;
-    std::int64_t target =
-        av_rescale_q(std::llround(seconds * 1000.0), AVRational{1, 1000}, tb);
+    std::int64_t target = av_rescale_q(std::llround(seconds * 1000.0), AVRational{1, 1000}, tb);
     if (stream->start_time != AV_NOPTS_VALUE) target += stream->start_time;
     // From the key frame at or before the time; when seeking fails, decoding starts at the top.
     if (av_seek_frame(format.get(), index, target, AVSEEK_FLAG_BACKWARD) >= 0)
@@ -148,8 +149,10 @@ QImage videoStillFrame(const std::filesystem::path& file, double seconds, QSize 
     double shownH = sideways ? width : height;
     double scale = 1.0;
     if (maxSize.width() > 0 && shownW > maxSize.width()) scale = maxSize.width() / shownW;
-    if (maxSize.height() > 0 && shownH * scale > maxSize.height()) scale = maxSize.height() / shownH;
-    QSize pixels(std::max(1L, std::lround(width * scale)), std::max(1L, std::lround(height * scale)));
+    if (maxSize.height() > 0 && shownH * scale > maxSize.height())
+        scale = maxSize.height() / shownH;
+    QSize pixels(std::max(1L, std::lround(width * scale)),
+                 std::max(1L, std::lround(height * scale)));
 
     QImage image = toImage(kept.get(), pixels, error);
     if (image.isNull() || turns == 0) return image;

@@ -24,6 +24,9 @@ ZoomingScrollView::ZoomingScrollView(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(false);
     setFrameShape(QFrame::NoFrame);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Panned by dragging and the wheel; bars would take room from the picture.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->grabGesture(Qt::PinchGesture);
     viewport()->installEventFilter(this);
 }

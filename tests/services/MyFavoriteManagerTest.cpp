@@ -18,12 +18,12 @@ protected:
     testing_support::TempDir dir;
     platform::ScopedPlatform scoped{platform::Platform::makeForTests(
         dir.path(), romeTime("2024-03-04 10:00:00"), "Europe/Rome")};
-    std::map<std::string, MyNotificationManager::ReminderEvent> events;
+    std::map<std::string, MyEvent> events;
     int lookups = 0;
 
     void SetUp() override {
         MyNotificationManager::setEventLookup(
-            [this](const std::string& id) -> std::optional<MyNotificationManager::ReminderEvent> {
+            [this](const std::string& id) -> std::optional<MyEvent> {
                 ++lookups;
                 auto it = events.find(id);
                 if (it == events.end()) return std::nullopt;
@@ -42,6 +42,12 @@ protected:
 
     platform::Settings& settings() { return *platform::current().settings; }
     platform::UserNotificationCenter& center() { return *platform::current().userNotifications; }
+    static MyEvent event(const std::string& title, const std::string& startDay) {
+        MyEvent e;
+        e.details.title = title;
+        e.customFields.start_date = startDay;
+        return e;
+    }
     void now(const std::string& t) { platform::current().fakeClock()->set(romeTime(t)); }
     std::optional<std::string> stored() { return settings().string("KEY_FAVORITE_EVENTS"); }
 };
@@ -97,7 +103,7 @@ TEST_F(FavoritesTest, AnEmptyOrNullValueIsTheEmptyList) {
 }
 
 TEST_F(FavoritesTest, AddingTwiceStoresOnceAndSchedulesOnce) {
-    events["12"] = {"Corso BLS-D", romeTime("2024-03-10 00:00:00")};
+    events["12"] = event("Corso BLS-D", "20240310");
     MyFavoriteManager::addFavoriteEvent("12");
     MyFavoriteManager::addFavoriteEvent("12");
     MyFavoriteManager::addFavoriteEvent("123");
@@ -114,8 +120,8 @@ TEST_F(FavoritesTest, AddingTwiceStoresOnceAndSchedulesOnce) {
 }
 
 TEST_F(FavoritesTest, RemovingCancelsPendingAndDeliveredRemindersOfThatEventOnly) {
-    events["12"] = {"A", romeTime("2024-03-10 00:00:00")};
-    events["123"] = {"B", romeTime("2024-03-11 00:00:00")};
+    events["12"] = event("A", "20240310");
+    events["123"] = event("B", "20240311");
     MyFavoriteManager::addFavoriteEvent("12");
     MyFavoriteManager::addFavoriteEvent("123");
     auto& recording = dynamic_cast<platform::RecordingUserNotificationCenter&>(center());
@@ -149,37 +155,32 @@ TEST_F(FavoritesTest, ReminderThresholds) {
     struct Case {
         const char* name;
         std::string now;
-        std::optional<std::string> start;
+        std::string start; // the course field, "yyyyMMdd"
         std::optional<DateComponents> due;
     } cases[] = {
-        {"three days ahead at 10:00", "2024-03-04 10:00:00", "2024-03-07 00:00:00",
+        {"three days ahead at 10:00", "2024-03-04 10:00:00", "20240307",
          DateComponents{2024, 3, 5, 0, 0, 0}},
-        {"three days ahead at 22:00 (180000 s)", "2024-03-04 22:00:00", "2024-03-07 00:00:00",
-         std::nullopt},
-        {"starting tomorrow", "2024-03-04 01:00:00", "2024-03-05 00:00:00", std::nullopt},
-        {"exactly 181440 s", "2024-03-04 21:36:00", "2024-03-07 00:00:00", std::nullopt},
-        {"181441 s", "2024-03-04 21:35:59", "2024-03-07 00:00:00",
-         DateComponents{2024, 3, 5, 0, 0, 0}},
+        {"three days ahead at 22:00 (180000 s)", "2024-03-04 22:00:00", "20240307", std::nullopt},
+        {"starting tomorrow", "2024-03-04 01:00:00", "20240305", std::nullopt},
+        {"exactly 181440 s", "2024-03-04 21:36:00", "20240307", std::nullopt},
+        {"181441 s", "2024-03-04 21:35:59", "20240307", DateComponents{2024, 3, 5, 0, 0, 0}},
         // Spring forward: 48 hours before midnight of 1 April is 23:00 on 29 March.
-        {"spring week", "2024-03-28 10:00:00", "2024-04-01 00:00:00",
-         DateComponents{2024, 3, 29, 23, 0, 0}},
+        {"spring week", "2024-03-28 10:00:00", "20240401", DateComponents{2024, 3, 29, 23, 0, 0}},
         // 1 April 00:00 CEST minus 181440 s is 29 March 20:36 CET, across the lost hour.
-        {"spring week, exactly 181440 s", "2024-03-29 20:36:00", "2024-04-01 00:00:00",
-         std::nullopt},
-        {"spring week, 181441 s", "2024-03-29 20:35:59", "2024-04-01 00:00:00",
+        {"spring week, exactly 181440 s", "2024-03-29 20:36:00", "20240401", std::nullopt},
+        {"spring week, 181441 s", "2024-03-29 20:35:59", "20240401",
          DateComponents{2024, 3, 29, 23, 0, 0}},
         // Fall back: 48 hours before midnight of 28 October is 01:00 on 26 October.
-        {"autumn week", "2024-10-24 10:00:00", "2024-10-28 00:00:00",
-         DateComponents{2024, 10, 26, 1, 0, 0}},
-        {"autumn week, exactly 181440 s", "2024-10-25 22:36:00", "2024-10-28 00:00:00",
-         std::nullopt},
-        {"unreadable start", "2024-03-04 10:00:00", std::nullopt, std::nullopt},
+        {"autumn week", "2024-10-24 10:00:00", "20241028", DateComponents{2024, 10, 26, 1, 0, 0}},
+        {"autumn week, exactly 181440 s", "2024-10-25 22:36:00", "20241028", std::nullopt},
+        {"unreadable start", "2024-03-04 10:00:00", "20240230", std::nullopt},
+        {"no start", "2024-03-04 10:00:00", "", std::nullopt},
     };
     for (const auto& k : cases) {
         now(k.now);
         auto& recording = dynamic_cast<platform::RecordingUserNotificationCenter&>(center());
         recording.removePendingRequests({"QvlEduLocal_e"});
-        events["e"] = {"Corso", k.start ? std::optional(romeTime(*k.start)) : std::nullopt};
+        events["e"] = event("Corso", k.start);
         MyNotificationManager::addInternalNotification("e");
         auto pending = center().pendingRequests();
         if (!k.due) {

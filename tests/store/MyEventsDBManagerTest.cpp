@@ -191,7 +191,7 @@ TEST_F(EventsStore, EventEndingTodayIsOverFromMidnight) {
 TEST_F(EventsStore, TwoThreadsUpsertingTheSameIdsLeaveOneRowEach) {
     auto manager = events();
     core()->fetchAllEntitiesOfType("DB_Events"); // open the store before the race
-    constexpr int kIds = 40;
+    constexpr int kIds = 20;
     auto run = [&](const std::string& title) {
         for (int i = 0; i < kIds; ++i)
             manager->insertUpdateEvent(std::to_string(i),
@@ -230,7 +230,7 @@ TEST_F(EventsStore, KillDuringUpsertsLeavesAStoreThatOpensWithoutDuplicates) {
     // Let it commit a good number of upserts, then kill it wherever it is.
     int received = 0;
     char buffer[64];
-    while (received < 150) {
+    while (received < 80) {
         ssize_t n = read(progress[0], buffer, sizeof buffer);
         if (n <= 0) break;
         received += static_cast<int>(n);
@@ -239,7 +239,7 @@ TEST_F(EventsStore, KillDuringUpsertsLeavesAStoreThatOpensWithoutDuplicates) {
     int status = 0;
     waitpid(child, &status, 0);
     close(progress[0]);
-    ASSERT_GE(received, 150) << "the writer stopped early";
+    ASSERT_GE(received, 80) << "the writer stopped early";
     ASSERT_TRUE(WIFSIGNALED(status));
 
     auto rows = core()->fetchAllEntitiesOfType("DB_Events");

@@ -107,6 +107,7 @@ TEST_F(AlertTest, ActionSheetListsItsActionsInOrderAndRunsTheChosenOne) {
     EXPECT_LT(buttons[1]->mapTo(&window, QPoint()).y(), buttons[2]->mapTo(&window, QPoint()).y());
     EXPECT_EQ(sheet->tintColor(), QColor("#007aff"));
     EXPECT_EQ(sheet->view()->findChild<QLabel*>("alertTitle"), nullptr);
+    ui_test::snapshot(&window, "action-sheet");
 
     buttons[2]->click();
     EXPECT_EQ(ran, (std::vector<std::string>{"mail"}));
@@ -127,6 +128,7 @@ TEST_F(AlertTest, ConfirmationAlertShowsTitleAndActionsInOrder) {
     auto* title = alert->view()->findChild<QLabel*>("alertTitle");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), "Aprire la mappa?");
+    ui_test::snapshot(&window, "alert");
     alert->tapActionAtIndex(0);
     EXPECT_FALSE(confirmed);
     EXPECT_EQ(nav->presentedViewController(), nullptr);

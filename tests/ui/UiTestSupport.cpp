@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "services/MyApp.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
 
@@ -42,6 +43,8 @@ UiTest::UiTest() {
 UiTest::~UiTest() {
     pump();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Managers started by a screen belong to this test's platform.
+    MyApp::resetForTests();
     platform_.reset();
 }
 

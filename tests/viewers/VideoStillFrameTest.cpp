@@ -1,7 +1,8 @@
+#include "viewers/VideoStillFrame.h"
+
 #include "VideoMaker.h"
 #include "ViewersTestSupport.h"
 #include "viewers/MyVideo.h"
-#include "viewers/VideoStillFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,21 @@ using viewers_test::makeVideo;
     int d = std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
             std::abs(got.blue() - want.blue());
     if (d <= 60) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << got.name().toStdString() << ", want "
-                                         << want.name().toStdString();
+    return ::testing::AssertionFailure()
+           << "got " << got.name().toStdString() << ", want " << want.name().toStdString();
 }
 
 class VideoStillFrameTest : public viewers_test::ViewersTest {
 protected:
     // Makes the video or skips the test when this FFmpeg cannot encode one.
-    std::filesystem::path video(const std::string& name, int w, int h,
-                                std::vector<QColor> colours, double seconds, double turn = 0) {
+    std::filesystem::path video(const std::string& name, int w, int h, std::vector<QColor> colours,
+                                double seconds, double turn = 0) {
         auto file = dir_ / name;
         if (auto error = makeVideo(file, w, h, colours, seconds, turn)) {
-            if (error->rfind("no encoder", 0) == 0) skipped_ = *error;
-            else ADD_FAILURE() << *error;
+            if (error->rfind("no encoder", 0) == 0)
+                skipped_ = *error;
+            else
+                ADD_FAILURE() << *error;
         }
         return file;
     }

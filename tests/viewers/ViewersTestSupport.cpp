@@ -42,6 +42,8 @@ ViewersTest::ViewersTest() {
     platform_.emplace(platform::Platform::makeForTests(
         dir_.path(), testing_support::romeTime("2024-05-10 09:00:00")));
     ui::Strings::shared().load("it");
+    previousPlayback_ = viewers::VideoPlayback::setFactory(
+        [](const QUrl& url) { return std::make_unique<FakePlayback>(url); });
     root = std::make_shared<ui::ViewController>();
     nav = std::make_shared<ui::NavigationController>(root);
     window.setRootViewController(nav);
@@ -53,7 +55,14 @@ ViewersTest::~ViewersTest() {
     nav->dismissViewControllerAnimated(false);
     pump();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    viewers::VideoPlayback::setFactory(previousPlayback_);
     platform_.reset();
+}
+
+void FakePlayback::showIn(QWidget* area) {
+    auto* view = new QWidget(area);
+    view->setObjectName("fakeVideo");
+    connect(this, &QObject::destroyed, view, &QObject::deleteLater);
 }
 
 void ViewersTest::pump() {

@@ -7,11 +7,12 @@
 #include "ui/Window.h"
 #include "viewers/MyPdfReaderViewController.h"
 #include "viewers/PdfPageRenderer.h"
+#include "viewers/VideoPlayback.h"
 
 #include <QColor>
 #include <QImage>
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,13 +35,31 @@ protected:
 
     testing_support::TempDir dir_;
     std::optional<platform::ScopedPlatform> platform_;
+    viewers::VideoPlayback::Factory previousPlayback_;
     ui::Window window;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<ui::NavigationController> nav;
 };
 
+// Stands in for the media backend: records its address and whether it plays.
+class FakePlayback : public viewers::VideoPlayback {
+public:
+    explicit FakePlayback(QUrl url) : url_(std::move(url)) {}
+    QUrl source() const override { return url_; }
+    void play() override { playing_ = true; }
+    void pause() override { playing_ = false; }
+    bool isPlaying() const override { return playing_; }
+    void setPosition(qint64) override {}
+    void showIn(QWidget* area) override;
+
+private:
+    QUrl url_;
+    bool playing_ = false;
+};
+
 // A picture of one colour, encoded (PNG by default).
-MyMedia::SharedBytes encodedPicture(int width, int height, QColor colour, const char* format = "PNG");
+MyMedia::SharedBytes encodedPicture(int width, int height, QColor colour,
+                                    const char* format = "PNG");
 QImage picture(int width, int height, QColor colour);
 MyMedia::SharedBytes bytesOf(const std::string& text);
 std::string textOf(const std::filesystem::path& file);
@@ -62,9 +81,9 @@ public:
 // The reader as the host sees it: files that start with "%PDF" open in a plain screen.
 class FakeReaderOpener : public PdfReaderOpener {
 public:
-    std::shared_ptr<ui::ViewController> makeReader(
-        const std::string& path, std::weak_ptr<ui::ViewController> origin,
-        std::function<void(ui::ViewController*)> onDismiss) override;
+    std::shared_ptr<ui::ViewController>
+    makeReader(const std::string& path, std::weak_ptr<ui::ViewController> origin,
+               std::function<void(ui::ViewController*)> onDismiss) override;
     std::vector<std::string> opened;
     std::vector<ui::ViewController*> origins;
     std::shared_ptr<ui::ViewController> lastReader;

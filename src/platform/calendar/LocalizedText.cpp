@@ -1,7 +1,9 @@
 #include "platform/calendar/LocalizedText.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -41,15 +43,34 @@ std::string capitalizedString(std::string_view text, const std::string& localeId
     return result;
 }
 
+namespace {
+
+// Building a collator reads the locale's rules; one is kept per locale and each sort works on
+// its own clone, since a collator is not shared between threads.
+std::unique_ptr<icu::Collator> collatorFor(const std::string& localeId) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<icu::Collator>> prototypes;
+    std::lock_guard lock(mutex);
+    auto it = prototypes.find(localeId);
+    if (it == prototypes.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(
+            icu::Collator::createInstance(icu::Locale(localeId.c_str()), status));
+        if (U_FAILURE(status)) c.reset();
+        if (c) c->setStrength(icu::Collator::SECONDARY);
+        it = prototypes.emplace(localeId, std::move(c)).first;
+    }
+    return it->second ? std::unique_ptr<icu::Collator>(it->second->clone()) : nullptr;
+}
+
+} // namespace
+
 void sortLocalizedCaseInsensitive(std::vector<std::string>& texts, const std::string& localeId) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(
-        icu::Collator::createInstance(icu::Locale(localeId.c_str()), status));
-    if (U_FAILURE(status) || !collator) {
+    auto collator = collatorFor(localeId);
+    if (!collator) {
         std::stable_sort(texts.begin(), texts.end());
         return;
     }
-    collator->setStrength(icu::Collator::SECONDARY);
     // One sort key per text: cheaper than comparing the texts again and again.
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(texts.size());
