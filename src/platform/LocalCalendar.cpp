@@ -1,5 +1,7 @@
 #include "platform/LocalCalendar.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <unicode/calendar.h>
@@ -146,7 +148,22 @@ TimePoint LocalCalendar::addDays(TimePoint t, int days) const {
     return fromUDate(cal.getTime(status));
 }
 
+namespace {
+
+// "yyyyMMdd" is read and written for every event on every list: it skips ICU's formatter.
+constexpr std::string_view kDayPattern = "yyyyMMdd";
+
+} // namespace
+
 std::string LocalCalendar::formatFixed(TimePoint t, std::string_view pattern) const {
+    if (pattern == kDayPattern) {
+        auto c = components(t);
+        if (c.year >= 0 && c.year <= 9999) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%04d%02d%02d", c.year, c.month, c.day);
+            return buf;
+        }
+    }
     auto* fmt = formatFor(zone_, locale_, pattern, true);
     if (!fmt) return {};
     UnicodeString out;
@@ -156,6 +173,32 @@ std::string LocalCalendar::formatFixed(TimePoint t, std::string_view pattern) co
 
 std::optional<TimePoint> LocalCalendar::parseFixed(std::string_view text,
                                                    std::string_view pattern) const {
+    // ICU clones a number format for every numeric field it parses, so a day text costs tens of
+    // microseconds there, and lists read thousands of them. A day of digits is read here with the
+    // same answers.
+    if (pattern == "yyyyMMdd" && text.size() == 8 &&
+        std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+        auto number = [&](std::size_t from, std::size_t length) {
+            int n = 0;
+            for (std::size_t i = from; i < from + length; ++i)
+                n = n * 10 + (text[i] - '0');
+            return n;
+        };
+        int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+        // Other years meet the Julian calendar or leave the range of TimePoint; ICU takes them.
+        if (year >= 1900 && year < 2200) {
+            static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+            if (month < 1 || month > 12) return std::nullopt;
+            int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+            if (day < 1 || day > last) return std::nullopt;
+            TimePoint t = fromComponents({year, month, day, 0, 0, 0});
+            DateComponents back = components(t);
+            // As ICU's strict parse: a day whose midnight a clock change skips does not read.
+            if (back != DateComponents{year, month, day, 0, 0, 0}) return std::nullopt;
+            return t;
+        }
+    }
     auto* fmt = formatFor(zone_, locale_, pattern, true);
     if (!fmt || text.empty()) return std::nullopt;
     UnicodeString input = UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));

@@ -39,10 +39,12 @@ LogSink setLogSink(LogSink sink) {
     return previous;
 }
 
-bool isLogEnabled() { return enabledFlag.load(std::memory_order_relaxed); }
-
 void setLogEnabled(bool enabled) {
     enabledFlag.store(enabled);
+}
+
+bool isLogEnabled() {
+    return enabledFlag.load(std::memory_order_relaxed);
 }
 
 std::string currentThreadDescription() {

@@ -1,7 +1,84 @@
 #pragma once
 
-// Placeholder until its layer lands: created and started by MyApp.
-class MyCoreDataManager {
+#include "platform/Dispatch.h"
+#include "store/ManagedObjectContext.h"
+#include "store/ManagedObjectModel.h"
+#include "store/PersistentStoreCoordinator.h"
+#include "store/Predicate.h"
+
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// The one local object store of the process: the entity definitions, the store file and the
+// single context through which every row is created, read and saved. Every operation on rows
+// holds the store lock of MyDBManager. Nothing is opened until the first store operation.
+class MyCoreDataManager : public std::enable_shared_from_this<MyCoreDataManager> {
 public:
-    void initialize() {}
+    // The build's environment: it names the store file.
+    static constexpr const char* kEnvironmentName = "prod";
+    static constexpr int kModelVersion = 1;
+
+    MyCoreDataManager();
+    MyCoreDataManager(const MyCoreDataManager&) = delete;
+    MyCoreDataManager& operator=(const MyCoreDataManager&) = delete;
+
+    void initialize();
+
+    std::shared_ptr<const store::ManagedObjectModel> managedObjectModel();
+    std::shared_ptr<store::PersistentStoreCoordinator> persistentStoreCoordinator();
+    std::shared_ptr<store::ManagedObjectContext> managedObjectContext();
+    std::filesystem::path applicationDocumentsDirectory() const;
+    // "MyDataBase.sqlite" for "prod", "<environment>_MyDataBase.sqlite" otherwise.
+    static std::string storeFileName(const std::string& environment);
+
+    // A new row of the entity, stored at the next save; null for an unknown entity.
+    std::shared_ptr<store::ManagedObject> createEntity(const std::string& entityName);
+    // Matching rows (every row without a predicate), unsaved ones included, in the store's
+    // order. Null for an unknown entity or a failed fetch; empty when nothing matches.
+    std::optional<store::Rows>
+    fetchEntitiesOfType(const std::string& entityName,
+                        const std::optional<store::Predicate>& predicate);
+    std::optional<store::Rows> fetchEntitiesOfType(const std::string& entityName,
+                                                   const std::optional<store::Predicate>& predicate,
+                                                   int limit);
+    std::optional<store::Rows> fetchEntitiesOfType(const std::string& entityName,
+                                                   const std::optional<store::Predicate>& predicate,
+                                                   int limit, const std::string& orderColumn,
+                                                   bool ascending);
+    std::optional<store::Rows> fetchAllEntitiesOfType(const std::string& entityName);
+    // The row with the largest (smallest) value of the column; null when there is none.
+    std::shared_ptr<store::ManagedObject>
+    fetchMaxValueOfType(const std::string& entityName, const std::string& columnName,
+                        const std::optional<store::Predicate>& predicate);
+    std::shared_ptr<store::ManagedObject>
+    fetchMinValueOfType(const std::string& entityName, const std::string& columnName,
+                        const std::optional<store::Predicate>& predicate);
+    void deleteEntity(const std::shared_ptr<store::ManagedObject>& row);
+
+    // Saves and stamps the facade's last-write time. The completion is never called.
+    void saveWithCompletion(std::function<void()> completion);
+    void scheduleSave();
+    // Saves without stamping (the save when the application resigns active).
+    void saveForced();
+    // On the main queue: stops the save timer, then saves.
+    void saveInternal(std::any sender);
+
+private:
+    void saveLocked();
+    std::shared_ptr<store::ManagedObject>
+    fetchEdgeRow(const std::string& entityName, const std::string& columnName,
+                 const std::optional<store::Predicate>& predicate, bool ascending);
+
+    std::once_flag modelOnce_, coordinatorOnce_, contextOnce_;
+    std::shared_ptr<const store::ManagedObjectModel> model_;
+    std::shared_ptr<store::PersistentStoreCoordinator> coordinator_;
+    std::shared_ptr<store::ManagedObjectContext> context_;
+
+    std::mutex timerLock_; // guards timer_ only
+    platform::TimerHandle timer_;
 };

@@ -1,0 +1,37 @@
+#include "store/EntityDescription.h"
+
+#include "store/ManagedObject.h"
+
+#include <stdexcept>
+
+namespace store {
+
+EntityDescription::EntityDescription(std::string name, std::vector<AttributeDescription> attributes,
+                                     std::string keyAttribute,
+                                     std::vector<std::string> indexedAttributes, Factory factory)
+    : name_(std::move(name)), attributes_(std::move(attributes)), factory_(factory) {
+    // Declarations are code, not input: a wrong one is a programming error caught at start.
+    if (attributes_.empty() || attributes_.size() > 64)
+        throw std::logic_error("entity " + name_ + ": 1 to 64 attributes");
+    auto key = indexOf(keyAttribute);
+    if (!key) throw std::logic_error("entity " + name_ + ": no key attribute " + keyAttribute);
+    key_ = *key;
+    for (const auto& a : indexedAttributes) {
+        auto i = indexOf(a);
+        if (!i) throw std::logic_error("entity " + name_ + ": no attribute " + a);
+        indexed_.push_back(*i);
+    }
+}
+
+std::optional<std::size_t> EntityDescription::indexOf(std::string_view attribute) const {
+    for (std::size_t i = 0; i < attributes_.size(); ++i)
+        if (attributes_[i].name == attribute) return i;
+    return std::nullopt;
+}
+
+std::shared_ptr<ManagedObject> EntityDescription::makeObject() const {
+    if (factory_) return factory_(*this);
+    return std::make_shared<ManagedObject>(*this);
+}
+
+} // namespace store

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "store/StoreValue.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+class ManagedObject;
+
+struct AttributeDescription {
+    std::string name;
+    AttributeType type = AttributeType::String;
+};
+
+// One kind of row, declared in code: its name (also the table's), its attributes in column
+// order, the key attribute (unique in the store) and the attributes that get an index. The
+// factory makes the row class of the entity. Descriptions are created once and live for the
+// process: rows point to theirs.
+class EntityDescription {
+public:
+    using Factory = std::shared_ptr<ManagedObject> (*)(const EntityDescription&);
+
+    EntityDescription(std::string name, std::vector<AttributeDescription> attributes,
+                      std::string keyAttribute, std::vector<std::string> indexedAttributes,
+                      Factory factory);
+
+    const std::string& name() const { return name_; }
+    const std::vector<AttributeDescription>& attributes() const { return attributes_; }
+    std::optional<std::size_t> indexOf(std::string_view attribute) const;
+    std::size_t keyIndex() const { return key_; }
+    const std::vector<std::size_t>& indexedAttributes() const { return indexed_; }
+
+    // A new row of this entity, not yet in any context.
+    std::shared_ptr<ManagedObject> makeObject() const;
+
+private:
+    std::string name_;
+    std::vector<AttributeDescription> attributes_;
+    std::size_t key_ = 0;
+    std::vector<std::size_t> indexed_;
+    Factory factory_;
+};
+
+} // namespace store

@@ -1,0 +1,157 @@
+#include "store/ManagedObjectContext.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace store {
+
+ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator)
+    : coordinator_(std::move(coordinator)) {}
+
+void ManagedObjectContext::adopt(ManagedObject& row) {
+    row.context_ = weak_from_this();
+}
+
+std::shared_ptr<ManagedObject>
+ManagedObjectContext::insertNewObject(const std::string& entityName) {
+    const EntityDescription* entity = coordinator_->model().entity(entityName);
+    if (!entity) return nullptr;
+    auto row = entity->makeObject();
+    adopt(*row);
+    row->inserted_ = true;
+    row->pending_ = true;
+    inserted_.push_back(row);
+    return row;
+}
+
+void ManagedObjectContext::objectDidChange(ManagedObject& row) {
+    // Inserted rows are already pending; a saved row joins the changed ones at its first change.
+    row.pending_ = true;
+    updated_.push_back(row.shared_from_this());
+}
+
+void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& row) {
+    if (!row || row->deleted_ || row->context_.lock().get() != this) return;
+    row->deleted_ = true;
+    auto drop = [&](Rows& list) {
+        list.erase(std::remove(list.begin(), list.end(), row), list.end());
+    };
+    if (row->inserted_) {
+        drop(inserted_);
+        return;
+    }
+    drop(updated_);
+    deleted_.push_back(row);
+}
+
+std::optional<Rows> ManagedObjectContext::execute(const FetchRequest& request, StoreError* error) {
+    auto fail = [&](StoreError e) -> std::optional<Rows> {
+        if (error) *error = std::move(e);
+        return std::nullopt;
+    };
+    const EntityDescription* entity = coordinator_->model().entity(request.entityName);
+    if (!entity) return fail({0, "no entity named " + request.entityName});
+    std::optional<std::size_t> sortIndex;
+    if (request.sortAttribute) {
+        sortIndex = entity->indexOf(*request.sortAttribute);
+        if (!sortIndex)
+            return fail(
+                {0, "entity " + entity->name() + " has no attribute " + *request.sortAttribute});
+    }
+    // Unsaved state of this entity: changed rows by row id (the latest object wins) and deletions.
+    std::unordered_map<std::int64_t, std::shared_ptr<ManagedObject>> changed;
+    std::unordered_set<std::int64_t> deleted;
+    for (const auto& r : updated_)
+        if (&r->entity() == entity) changed[r->rowId_] = r;
+    for (const auto& r : deleted_)
+        if (&r->entity() == entity) deleted.insert(r->rowId_);
+    bool anyInserted = std::any_of(inserted_.begin(), inserted_.end(),
+                                   [&](const auto& r) { return &r->entity() == entity; });
+    bool pending = anyInserted || !changed.empty() || !deleted.empty();
+    if (pending && request.predicate) {
+        // Unsaved rows are tested in memory, which cannot report a bad predicate: check it first
+        // so that it fails the same with or without them.
+        std::string sql;
+        std::vector<Value> bindings;
+        if (auto e = request.predicate->compile(*entity, sql, bindings)) return fail({0, *e});
+    }
+    auto matches = [&](const ManagedObject& r) {
+        return !request.predicate || request.predicate->evaluate(r);
+    };
+
+    Rows rows;
+    std::unordered_set<std::int64_t> seen;
+    auto self = weak_from_this();
+    // With unsaved rows about, the store cannot sort and cut the list alone.
+    auto e = coordinator_->select(*entity, request.predicate, pending ? std::nullopt : sortIndex,
+                                  request.ascending, pending ? 0 : request.limit,
+                                  [&](std::int64_t rowId, std::vector<Value>&& values) {
+                                      if (pending) {
+                                          if (deleted.count(rowId)) return;
+                                          if (auto it = changed.find(rowId); it != changed.end()) {
+                                              seen.insert(rowId);
+                                              if (matches(*it->second)) rows.push_back(it->second);
+                                              return;
+                                          }
+                                      }
+                                      auto row = entity->makeObject();
+                                      row->values_ = std::move(values);
+                                      row->rowId_ = rowId;
+                                      row->context_ = self;
+                                      rows.push_back(std::move(row));
+                                  });
+    if (e) return fail(std::move(*e));
+    if (!pending) return rows;
+
+    for (const auto& r : updated_) {
+        if (&r->entity() != entity || seen.count(r->rowId_) || changed[r->rowId_] != r) continue;
+        if (matches(*r)) rows.push_back(r);
+        seen.insert(r->rowId_);
+    }
+    for (const auto& r : inserted_)
+        if (&r->entity() == entity && matches(*r)) rows.push_back(r);
+    if (sortIndex) {
+        std::size_t i = *sortIndex;
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            int c = compareValues(a->values_[i], b->values_[i]);
+            return request.ascending ? c < 0 : c > 0;
+        });
+    }
+    if (request.limit > 0 && rows.size() > request.limit) rows.resize(request.limit);
+    return rows;
+}
+
+std::optional<StoreError> ManagedObjectContext::save() {
+    if (!hasChanges()) return std::nullopt;
+    using Change = PersistentStoreCoordinator::Change;
+    std::vector<Change> changes;
+    changes.reserve(deleted_.size() + updated_.size() + inserted_.size());
+    // Deletions first, so that a row inserted again under a deleted key is a new row.
+    for (const auto& r : deleted_)
+        changes.push_back({Change::Kind::Delete, &r->entity(), r->rowId_, nullptr, 0});
+    for (const auto& r : updated_)
+        changes.push_back(
+            {Change::Kind::Update, &r->entity(), r->rowId_, &r->values_, r->changed_});
+    for (const auto& r : inserted_)
+        changes.push_back({Change::Kind::Insert, &r->entity(), 0, &r->values_, r->changed_});
+    std::vector<std::int64_t> rowIds;
+    if (auto e = coordinator_->write(changes, rowIds)) return e;
+
+    for (std::size_t k = 0; k < inserted_.size(); ++k) {
+        auto& r = *inserted_[k];
+        r.rowId_ = rowIds[k];
+        r.inserted_ = false;
+    }
+    for (auto* list : {&inserted_, &updated_}) {
+        for (const auto& r : *list) {
+            r->changed_ = 0;
+            r->pending_ = false;
+        }
+        list->clear();
+    }
+    deleted_.clear();
+    return std::nullopt;
+}
+
+} // namespace store

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "store/FetchRequest.h"
+#include "store/ManagedObject.h"
+#include "store/PersistentStoreCoordinator.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace store {
+
+using Rows = std::vector<std::shared_ptr<ManagedObject>>;
+
+// The scratch pad over a store: rows created, changed or deleted here are seen by every fetch at
+// once and reach the file together at the next save, in one transaction. A failed save keeps
+// them for the next one. Not thread-safe: one thread at a time (the holder of the store lock).
+// Rows are not uniqued: each fetch gives new row objects, except that a changed, unsaved row is
+// given as the object that holds the change.
+class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext> {
+public:
+    // Contexts are always owned by a shared_ptr (rows refer to theirs weakly).
+    explicit ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator);
+    ManagedObjectContext(const ManagedObjectContext&) = delete;
+    ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
+
+    const std::shared_ptr<PersistentStoreCoordinator>& coordinator() const { return coordinator_; }
+
+    // A new empty row of the entity; null when the model has no such entity.
+    std::shared_ptr<ManagedObject> insertNewObject(const std::string& entityName);
+    // The matching rows, unsaved changes included. Null on failure (unknown entity or
+    // attribute, no store, SQLite error), with the reason in `error`.
+    std::optional<Rows> execute(const FetchRequest& request, StoreError* error = nullptr);
+    // The row goes at the next save; a row never saved is simply dropped.
+    void deleteObject(const std::shared_ptr<ManagedObject>& row);
+    bool hasChanges() const { return !inserted_.empty() || !updated_.empty() || !deleted_.empty(); }
+    std::optional<StoreError> save();
+
+private:
+    friend class ManagedObject;
+    void objectDidChange(ManagedObject& row);
+    void adopt(ManagedObject& row);
+
+    std::shared_ptr<PersistentStoreCoordinator> coordinator_;
+    Rows inserted_; // in creation order
+    Rows updated_;  // saved rows changed since, in order of their first change
+    Rows deleted_;
+};
+
+} // namespace store

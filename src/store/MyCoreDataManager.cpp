@@ -1,0 +1,232 @@
+#include "store/MyCoreDataManager.h"
+
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "services/MyApp.h"
+#include "store/DB_Constants.h"
+#include "store/DB_EventLeaders.h"
+#include "store/DB_EventType.h"
+#include "store/DB_Events.h"
+#include "store/DB_Media.h"
+#include "store/DB_News.h"
+#include "store/MyDBManager.h"
+#include "store/StoreLock.h"
+#include "util/MyUtils.h"
+
+namespace fs = std::filesystem;
+using store::Predicate;
+using store::Rows;
+
+namespace {
+
+std::string describe(const std::optional<store::StoreError>& e) {
+    return e ? e->message : "(null)";
+}
+
+// Moves the file and its WAL companions aside under one stamp; the store is a cache of the
+// cloud, so a fresh one refills. Returns the new name of the main file.
+std::optional<fs::path> moveAside(const fs::path& path) {
+    std::string suffix = ".corrupt-" + MyUtils::getCurrentTimestampString();
+    std::optional<fs::path> moved;
+    for (const char* companion : {"", "-wal", "-shm"}) {
+        fs::path from = path;
+        from += companion;
+        std::error_code ec;
+        if (!fs::exists(from, ec)) continue;
+        fs::path to = from;
+        to += suffix;
+        fs::rename(from, to, ec);
+        if (ec) {
+            platform::log("MyCoreDataManager: cannot move " + from.string() +
+                          " aside: " + ec.message());
+            if (*companion == '\0') return std::nullopt;
+            fs::remove(from, ec);
+            continue;
+        }
+        if (*companion == '\0') moved = to;
+    }
+    return moved;
+}
+
+} // namespace
+
+MyCoreDataManager::MyCoreDataManager() = default;
+
+void MyCoreDataManager::initialize() {}
+
+std::string MyCoreDataManager::storeFileName(const std::string& environment) {
+    if (environment == "prod") return "MyDataBase.sqlite";
+    return environment + "_MyDataBase.sqlite";
+}
+
+fs::path MyCoreDataManager::applicationDocumentsDirectory() const {
+    return platform::current().paths->documents();
+}
+
+std::shared_ptr<const store::ManagedObjectModel> MyCoreDataManager::managedObjectModel() {
+    std::call_once(modelOnce_, [this] {
+        model_ = std::make_shared<const store::ManagedObjectModel>(
+            std::vector<const store::EntityDescription*>{
+                &DB_Events::entityDescription(), &DB_EventType::entityDescription(),
+                &DB_EventLeaders::entityDescription(), &DB_Constants::entityDescription(),
+                &DB_News::entityDescription(), &DB_Media::entityDescription()},
+            kModelVersion);
+    });
+    return model_;
+}
+
+std::shared_ptr<store::PersistentStoreCoordinator> MyCoreDataManager::persistentStoreCoordinator() {
+    std::call_once(coordinatorOnce_, [this] {
+        auto coordinator =
+            std::make_shared<store::PersistentStoreCoordinator>(managedObjectModel());
+        fs::path path = applicationDocumentsDirectory() / storeFileName(kEnvironmentName);
+        auto error = coordinator->addSQLiteStore(path);
+        if (error) {
+            platform::log("Error setting up database: " + error->message);
+            // A store that cannot be read would leave the app unable to save for ever.
+            if (store::PersistentStoreCoordinator::isUnusableFile(*error)) {
+                if (auto aside = moveAside(path)) {
+                    platform::log("MyCoreDataManager: unreadable store kept as " + aside->string() +
+                                  "; starting with an empty store");
+                    if (auto again = coordinator->addSQLiteStore(path))
+                        platform::log("Error setting up database: " + again->message);
+                }
+            }
+        }
+        coordinator_ = std::move(coordinator);
+    });
+    return coordinator_;
+}
+
+std::shared_ptr<store::ManagedObjectContext> MyCoreDataManager::managedObjectContext() {
+    std::call_once(contextOnce_, [this] {
+        if (auto coordinator = persistentStoreCoordinator())
+            context_ = std::make_shared<store::ManagedObjectContext>(coordinator);
+    });
+    return context_;
+}
+
+std::shared_ptr<store::ManagedObject>
+MyCoreDataManager::createEntity(const std::string& entityName) {
+    MyUtils::logCurrentMethod("MyCoreDataManager:createEntity");
+    store::StoreLock lock;
+    auto row = managedObjectContext()->insertNewObject(entityName);
+    if (!row) platform::log("MyCoreDataManager: no entity named " + entityName);
+    return row;
+}
+
+std::optional<Rows>
+MyCoreDataManager::fetchEntitiesOfType(const std::string& entityName,
+                                       const std::optional<Predicate>& predicate) {
+    return fetchEntitiesOfType(entityName, predicate, 0);
+}
+
+std::optional<Rows>
+MyCoreDataManager::fetchEntitiesOfType(const std::string& entityName,
+                                       const std::optional<Predicate>& predicate, int limit) {
+    MyUtils::logCurrentMethod("MyCoreDataManager:fetchEntitiesOfType");
+    store::StoreLock lock;
+    store::FetchRequest request{entityName, predicate};
+    if (limit > 0) request.limit = static_cast<std::size_t>(limit);
+    store::StoreError error;
+    auto rows = managedObjectContext()->execute(request, &error);
+    if (!rows) platform::log("Fetch error - fetchEntitiesOfType: " + error.message);
+    return rows;
+}
+
+std::optional<Rows>
+MyCoreDataManager::fetchEntitiesOfType(const std::string& entityName,
+                                       const std::optional<Predicate>& predicate, int limit,
+                                       const std::string& orderColumn, bool ascending) {
+    MyUtils::logCurrentMethod("fetchEntitiesOfType:withlimitAndOrder");
+    store::StoreLock lock;
+    store::FetchRequest request{entityName, predicate};
+    if (limit > 0) request.limit = static_cast<std::size_t>(limit);
+    request.sortAttribute = orderColumn;
+    request.ascending = ascending;
+    store::StoreError error;
+    auto rows = managedObjectContext()->execute(request, &error);
+    if (!rows) platform::log("Fetch error - fetchMaxValueOfType: " + error.message);
+    return rows;
+}
+
+std::optional<Rows> MyCoreDataManager::fetchAllEntitiesOfType(const std::string& entityName) {
+    MyUtils::logCurrentMethod("MyCoreDataManager:fetchAllEntitiesOfType");
+    store::StoreLock lock;
+    store::StoreError error;
+    auto rows = managedObjectContext()->execute(store::FetchRequest{entityName}, &error);
+    if (!rows) platform::log("Fetch error - fetchAllEntitiesOfType: " + error.message);
+    return rows;
+}
+
+std::shared_ptr<store::ManagedObject>
+MyCoreDataManager::fetchEdgeRow(const std::string& entityName, const std::string& columnName,
+                                const std::optional<Predicate>& predicate, bool ascending) {
+    store::StoreLock lock;
+    store::FetchRequest request{entityName, predicate, 1, columnName, ascending};
+    store::StoreError error;
+    auto rows = managedObjectContext()->execute(request, &error);
+    if (!rows || rows->empty()) {
+        platform::log("Fetch error - fetchMaxValueOfType: " +
+                      (rows ? std::string("(null)") : error.message));
+        return nullptr;
+    }
+    return rows->front();
+}
+
+std::shared_ptr<store::ManagedObject>
+MyCoreDataManager::fetchMaxValueOfType(const std::string& entityName, const std::string& columnName,
+                                       const std::optional<Predicate>& predicate) {
+    MyUtils::logCurrentMethod("MyCoreDataManager:fetchMaxValueOfType");
+    return fetchEdgeRow(entityName, columnName, predicate, false);
+}
+
+std::shared_ptr<store::ManagedObject>
+MyCoreDataManager::fetchMinValueOfType(const std::string& entityName, const std::string& columnName,
+                                       const std::optional<Predicate>& predicate) {
+    MyUtils::logCurrentMethod("MyCoreDataManager:fetchMinValueOfType");
+    return fetchEdgeRow(entityName, columnName, predicate, true);
+}
+
+void MyCoreDataManager::deleteEntity(const std::shared_ptr<store::ManagedObject>& row) {
+    MyUtils::logCurrentMethod("MyCoreDataManager:deleteEntity");
+    store::StoreLock lock;
+    if (row) managedObjectContext()->deleteObject(row);
+}
+
+void MyCoreDataManager::saveWithCompletion(std::function<void()> /*completion*/) {
+    MyUtils::logCurrentMethod("MyCoreDataManager:saveWithCompletion");
+    scheduleSave();
+}
+
+void MyCoreDataManager::scheduleSave() {
+    saveForced();
+    // Stamped whether or not the save went through: the calm test waits for writers, not disks.
+    MyApp::dbManager()->write();
+}
+
+void MyCoreDataManager::saveForced() {
+    MyUtils::logCurrentMethod("MyCoreDataManager:saveForced");
+    saveLocked();
+}
+
+void MyCoreDataManager::saveLocked() {
+    store::StoreLock lock;
+    if (auto error = managedObjectContext()->save())
+        platform::log("Save error: " + describe(error));
+}
+
+void MyCoreDataManager::saveInternal(std::any /*sender*/) {
+    MyUtils::logCurrentMethod("MyCoreDataManager:saveInternal");
+    std::weak_ptr<MyCoreDataManager> weak = weak_from_this();
+    platform::current().mainLoop->post([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard guard(self->timerLock_);
+            if (self->timer_) self->timer_->cancel();
+            self->timer_.reset();
+        }
+        self->saveLocked();
+    });
+}

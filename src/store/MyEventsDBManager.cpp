@@ -1,0 +1,134 @@
+#include "store/MyEventsDBManager.h"
+
+#include "model/RecordConversion.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "store/StoreLock.h"
+#include "store/StoreManagerSupport.h"
+#include "util/MyUtils.h"
+
+using store::Comparison;
+using store::Predicate;
+
+bool MyEventsDBManager::isListedStatus(const std::string& status) {
+    return status == "publish" || status == "future";
+}
+
+std::shared_ptr<DB_Events> MyEventsDBManager::getDBEventsById(const std::string& eventId) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getDBEventsById");
+    store::StoreLock lock;
+    return store::support::rowByKey<DB_Events>(eventId);
+}
+
+MyEvent MyEventsDBManager::eventsFromDB(const DB_Events& row) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:eventsFromDB");
+    store::StoreLock lock;
+    MyEvent event;
+    if (auto json = row.json_details()) event.details.setFromLocalJson(*json);
+    if (auto json = row.json_fields()) event.customFields.setFromLocalJson(*json);
+    if (auto json = row.json_images()) event.images.setFromJson(*json);
+    return event;
+}
+
+std::optional<MyEvent> MyEventsDBManager::getEventById(const std::string& eventId) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getEventsById");
+    store::StoreLock lock;
+    auto row = getDBEventsById(eventId);
+    if (!row) return std::nullopt;
+    return eventsFromDB(*row);
+}
+
+std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsAvailable() {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsAvailable");
+    store::StoreLock lock;
+    store::Value today = store::dateValue(MyUtils::getTodayMidnightTime());
+    auto predicate = Predicate::compare("start_date", Comparison::GreaterOrEqual, today) ||
+                     Predicate::compare("end_date", Comparison::GreaterOrEqual, today);
+    return store::support::rowsMatching<DB_Events>(predicate);
+}
+
+std::vector<MyEvent> MyEventsDBManager::getAllEventsAvailable() {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    std::vector<MyEvent> events;
+    for (const auto& row : getAllDBEventsAvailable()) {
+        MyEvent event = eventsFromDB(*row);
+        if (isListedStatus(event.details.status)) events.push_back(std::move(event));
+    }
+    return events;
+}
+
+std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsByYear(int year) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsByYear");
+    store::StoreLock lock;
+    const auto& calendar = *platform::current().calendar;
+    // Start dates are stored at 00:00 of the start day, so these bounds take in every start day
+    // of the year.
+    auto first = calendar.fromComponents({year, 1, 1, 0, 0, 0});
+    auto last = calendar.fromComponents({year, 12, 31, 1, 0, 0});
+    auto predicate =
+        Predicate::compare("start_date", Comparison::GreaterOrEqual, store::dateValue(first)) &&
+        Predicate::compare("start_date", Comparison::LessOrEqual, store::dateValue(last));
+    return store::support::rowsMatching<DB_Events>(predicate);
+}
+
+std::vector<MyEvent> MyEventsDBManager::getAllEventsByYear(int year) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsByYear");
+    std::vector<MyEvent> events;
+    auto now = platform::current().clock->now();
+    for (const auto& row : getAllDBEventsByYear(year)) {
+        MyEvent event = eventsFromDB(*row);
+        if (!isListedStatus(event.details.status)) continue;
+        // Over from 00:00 of the last day (the first day without an end date). A date text
+        // that does not read gives no day to compare with: such an event is not listed.
+        auto day = MyUtils::isStringEmptyOrNull(event.customFields.end_date)
+                       ? event.customFields.getStartDate_asDate()
+                       : event.customFields.getEndDate_asDate();
+        if (day && now > *day) events.push_back(std::move(event));
+    }
+    return events;
+}
+
+MyEvent MyEventsDBManager::insertUpdateEvent(const std::string& eventId,
+                                             const platform::Json& dictionary) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:insertUpdateEvents");
+    // Held across lookup, conversion and save, so two callbacks for one id cannot interleave.
+    store::StoreLock lock;
+    MyEvent event;
+    if (auto stored = getEventById(eventId))
+        event = std::move(*stored);
+    else
+        event.details.eventId = eventId;
+    event.setFromOnlineDictionary(dictionary);
+    save(event);
+    return event;
+}
+
+void MyEventsDBManager::save(const MyEvent& event) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:save");
+    store::StoreLock lock;
+    const std::string& eventId = event.details.eventId;
+    if (eventId.empty()) {
+        // Every event without an id would share one row under the empty key.
+        platform::log("MyEventsDBManager:save: event without id not stored");
+        return;
+    }
+    auto row = getDBEventsById(eventId);
+    if (!row) {
+        row = store::support::createRow<DB_Events>();
+        if (!row) return;
+        row->setEventId(eventId);
+    }
+    const auto& fields = event.customFields;
+    row->setJson_details(event.details.getJson(DATA_FOR_DATABASE));
+    row->setJson_fields(fields.getJson(DATA_FOR_DATABASE));
+    row->setJson_images(event.images.getJson(DATA_FOR_DATABASE));
+    row->setSpecializations(fields.specializations);
+    row->setProfessions(fields.professions);
+    row->setEventLeaderId(fields.event_leader_id);
+    row->setEventTypeId(fields.event_type);
+    row->setLocation(fields.location);
+    row->setTitle(event.details.title);
+    row->setStart_date(fields.getStartDate_asDate());
+    row->setEnd_date(fields.getEndDate_asDate());
+    store::support::saveStore();
+}

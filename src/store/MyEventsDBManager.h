@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/MyEvent.h"
+#include "platform/Json.h"
+#include "store/DB_Events.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Events in DB_Events: the three parts as JSON texts plus the columns the lists query. Every
+// operation holds the store lock; the two list reads take it per step. Reads never sort.
+class MyEventsDBManager {
+public:
+    std::shared_ptr<DB_Events> getDBEventsById(const std::string& eventId);
+    MyEvent eventsFromDB(const DB_Events& row);
+    std::optional<MyEvent> getEventById(const std::string& eventId);
+
+    // Rows starting or ending from the start of today on.
+    std::vector<std::shared_ptr<DB_Events>> getAllDBEventsAvailable();
+    // Those rows' events with the status "publish" or "future".
+    std::vector<MyEvent> getAllEventsAvailable();
+    // Rows whose start day lies in the year.
+    std::vector<std::shared_ptr<DB_Events>> getAllDBEventsByYear(int year);
+    // Those rows' events with the status "publish" or "future" that are over.
+    std::vector<MyEvent> getAllEventsByYear(int year);
+
+    // The stored event (or a new one) with the cloud post laid over it, saved.
+    MyEvent insertUpdateEvent(const std::string& eventId, const platform::Json& dictionary);
+    // Writes the event's row; an event without an id is not stored.
+    void save(const MyEvent& event);
+
+    static bool isListedStatus(const std::string& status);
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/MyMedia.h"
+#include "store/DB_Media.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// Media items in DB_Media, column by column. Every operation holds the store lock.
+class MyMediaDBManager {
+public:
+    std::shared_ptr<DB_Media> getDBMediaById(const std::string& mediaId);
+    // A new item from the row: texts and bytes copied, not shared; a 0 dimension stays null.
+    std::optional<MyMedia> getMediaById(const std::string& mediaId);
+    // Null fields of the item leave their stored columns as they are; the dimensions are
+    // always written (0 for null). An item without a media id is not stored.
+    void insertUpdateMedia(const MyMedia& media);
+};

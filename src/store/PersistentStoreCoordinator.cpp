@@ -1,0 +1,393 @@
+#include "store/PersistentStoreCoordinator.h"
+
+#include "platform/Log.h"
+
+#include <set>
+#include <sqlite3.h>
+
+namespace store {
+
+namespace {
+
+std::string quoted(const std::string& identifier) {
+    std::string out;
+    out.reserve(identifier.size() + 2);
+    out += '"';
+    out += identifier;
+    out += '"';
+    return out;
+}
+
+const char* columnType(AttributeType type) {
+    switch (type) {
+    case AttributeType::String:
+        return "TEXT";
+    case AttributeType::Date:
+    case AttributeType::Integer64:
+        return "INTEGER";
+    case AttributeType::Bytes:
+        return "BLOB";
+    }
+    return "";
+}
+
+std::string indexName(const EntityDescription& e, std::size_t attribute) {
+    return e.name() + "_" + e.attributes()[attribute].name;
+}
+
+int bindValue(sqlite3_stmt* st, int i, const Value& v) {
+    if (auto* s = std::get_if<std::string>(&v))
+        return sqlite3_bind_text(st, i, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+    if (auto* n = std::get_if<std::int64_t>(&v)) return sqlite3_bind_int64(st, i, *n);
+    if (auto* b = std::get_if<Bytes>(&v)) {
+        // A null pointer would bind NULL; an empty buffer is a present, empty value.
+        if (b->empty()) return sqlite3_bind_zeroblob(st, i, 0);
+        return sqlite3_bind_blob(st, i, b->data(), static_cast<int>(b->size()), SQLITE_STATIC);
+    }
+    return sqlite3_bind_null(st, i);
+}
+
+Value columnValue(sqlite3_stmt* st, int i, AttributeType type) {
+    if (sqlite3_column_type(st, i) == SQLITE_NULL) return Value();
+    switch (type) {
+    case AttributeType::String: {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+    }
+    case AttributeType::Date:
+    case AttributeType::Integer64:
+        return Value(std::int64_t{sqlite3_column_int64(st, i)});
+    case AttributeType::Bytes: {
+        auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
+        auto size = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+        return data ? Bytes(data, data + size) : Bytes();
+    }
+    }
+    return Value();
+}
+
+// Resets a statement when it goes out of scope, so it can be used again.
+struct Reset {
+    sqlite3_stmt* st;
+    ~Reset() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+} // namespace
+
+PersistentStoreCoordinator::PersistentStoreCoordinator(
+    std::shared_ptr<const ManagedObjectModel> model)
+    : model_(std::move(model)) {}
+
+PersistentStoreCoordinator::~PersistentStoreCoordinator() {
+    removeStore();
+}
+
+void PersistentStoreCoordinator::removeStore() {
+    for (auto& [sql, st] : statements_)
+        sqlite3_finalize(st);
+    statements_.clear();
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool PersistentStoreCoordinator::isUnusableFile(const StoreError& error) {
+    switch (error.code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+    case SQLITE_ERROR:
+    case SQLITE_SCHEMA:
+    case SQLITE_MISMATCH:
+    case SQLITE_CONSTRAINT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+StoreError PersistentStoreCoordinator::lastError(const std::string& context) const {
+    if (!db_) return StoreError{SQLITE_MISUSE, context + ": no store"};
+    return StoreError{sqlite3_extended_errcode(db_),
+                      context + ": " + sqlite3_errmsg(db_) + " (" +
+                          std::to_string(sqlite3_extended_errcode(db_)) + ")"};
+}
+
+sqlite3_stmt* PersistentStoreCoordinator::statement(const std::string& sql, StoreError& error) {
+    if (!db_) {
+        error = StoreError{SQLITE_MISUSE, "no persistent store"};
+        return nullptr;
+    }
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return it->second;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        error = lastError("prepare");
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    statements_.emplace(sql, st);
+    return st;
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::exec(const std::string& sql) {
+    StoreError error;
+    sqlite3_stmt* st = statement(sql, error);
+    if (!st) return error;
+    Reset reset{st};
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) return lastError(sql);
+    return std::nullopt;
+}
+
+std::optional<StoreError>
+PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& path) {
+    removeStore();
+    path_ = path;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        StoreError e{rc, std::string("cannot open ") + path.string() + ": " +
+                             (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc))};
+        removeStore();
+        return e;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000);
+    // WAL keeps readers and the writer apart and a killed process leaves a consistent file;
+    // NORMAL syncs at checkpoints, which a process crash cannot undo.
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        if (auto e = exec(pragma)) {
+            e->message = path.string() + ": " + e->message;
+            removeStore();
+            return e;
+        }
+    }
+    if (auto e = migrate()) {
+        exec("ROLLBACK");
+        e->message = path.string() + ": " + e->message;
+        removeStore();
+        return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::migrate() {
+    if (auto e = exec("BEGIN IMMEDIATE")) return e;
+    StoreError error;
+    int version = 0;
+    {
+        sqlite3_stmt* st = statement("PRAGMA user_version", error);
+        if (!st) return error;
+        Reset reset{st};
+        if (sqlite3_step(st) != SQLITE_ROW) return lastError("PRAGMA user_version");
+        version = sqlite3_column_int(st, 0);
+    }
+    std::vector<std::string> added;
+    bool existing = false; // the file already held some of the model's tables
+    for (const EntityDescription* e : model_->entities()) {
+        std::set<std::string> columns;
+        {
+            sqlite3_stmt* st = statement("PRAGMA table_info(" + quoted(e->name()) + ")", error);
+            if (!st) return error;
+            Reset reset{st};
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            if (rc != SQLITE_DONE) return lastError("PRAGMA table_info");
+        }
+        existing = existing || !columns.empty();
+        if (columns.empty()) {
+            std::string sql = "CREATE TABLE " + quoted(e->name()) + " (";
+            for (std::size_t i = 0; i < e->attributes().size(); ++i) {
+                const auto& a = e->attributes()[i];
+                sql += (i ? ", " : "") + quoted(a.name) + " " + columnType(a.type);
+            }
+            if (auto err = exec(sql + ")")) return err;
+            added.push_back(e->name());
+        } else {
+            for (const auto& a : e->attributes()) {
+                if (columns.count(a.name)) continue;
+                if (auto err = exec("ALTER TABLE " + quoted(e->name()) + " ADD COLUMN " +
+                                    quoted(a.name) + " " + columnType(a.type)))
+                    return err;
+                added.push_back(e->name() + "." + a.name);
+            }
+        }
+        // Older files had no unique key and may hold several rows for one id; keep the first,
+        // the one their lookups found.
+        const std::string table = quoted(e->name());
+        const std::string key = quoted(e->attributes()[e->keyIndex()].name);
+        const std::string keyIndex = indexName(*e, e->keyIndex());
+        bool hasKeyIndex = false;
+        {
+            sqlite3_stmt* st =
+                statement("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", error);
+            if (!st) return error;
+            Reset reset{st};
+            sqlite3_bind_text(st, 1, keyIndex.c_str(), -1, SQLITE_TRANSIENT);
+            int rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) return lastError("sqlite_master");
+            hasKeyIndex = rc == SQLITE_ROW;
+        }
+        if (!hasKeyIndex) {
+            if (auto err = exec("DELETE FROM " + table + " WHERE " + key +
+                                " IS NOT NULL AND rowid NOT IN (SELECT MIN(rowid) FROM " + table +
+                                " WHERE " + key + " IS NOT NULL GROUP BY " + key + ")"))
+                return err;
+            if (auto err = exec("CREATE UNIQUE INDEX " + quoted(keyIndex) + " ON " + table + " (" +
+                                key + ")"))
+                return err;
+        }
+        for (std::size_t i : e->indexedAttributes()) {
+            if (auto err = exec("CREATE INDEX IF NOT EXISTS " + quoted(indexName(*e, i)) + " ON " +
+                                table + " (" + quoted(e->attributes()[i].name) + ")"))
+                return err;
+        }
+    }
+    if (version < model_->version()) {
+        if (auto err = exec("PRAGMA user_version = " + std::to_string(model_->version())))
+            return err;
+    }
+    if (auto err = exec("COMMIT")) return err;
+    if (existing && !added.empty()) {
+        std::string list;
+        for (const auto& a : added)
+            list += (list.empty() ? "" : ", ") + a;
+        platform::log("Object store: " + path_.filename().string() + " upgraded from version " +
+                      std::to_string(version) + " to " + std::to_string(model_->version()) +
+                      ", added " + list);
+    }
+    // Statements prepared against the old schema are not needed again.
+    for (auto& [sql, st] : statements_)
+        sqlite3_finalize(st);
+    statements_.clear();
+    return std::nullopt;
+}
+
+std::optional<StoreError>
+PersistentStoreCoordinator::select(const EntityDescription& entity,
+                                   const std::optional<Predicate>& predicate,
+                                   std::optional<std::size_t> sortAttribute, bool ascending,
+                                   std::size_t limit, const RowHandler& onRow) {
+    std::string sql = "SELECT rowid";
+    for (const auto& a : entity.attributes())
+        sql += ", " + quoted(a.name);
+    sql += " FROM " + quoted(entity.name());
+    std::vector<Value> bindings;
+    if (predicate) {
+        sql += " WHERE ";
+        if (auto e = predicate->compile(entity, sql, bindings)) return StoreError{SQLITE_ERROR, *e};
+    }
+    if (sortAttribute)
+        sql += " ORDER BY " + quoted(entity.attributes().at(*sortAttribute).name) +
+               (ascending ? " ASC" : " DESC");
+    if (limit > 0) sql += " LIMIT ?";
+
+    StoreError error;
+    sqlite3_stmt* st = statement(sql, error);
+    if (!st) return error;
+    Reset reset{st};
+    int i = 1;
+    for (const auto& v : bindings)
+        bindValue(st, i++, v);
+    if (limit > 0) sqlite3_bind_int64(st, i, static_cast<sqlite3_int64>(limit));
+    const auto& attributes = entity.attributes();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<Value> values;
+        values.reserve(attributes.size());
+        for (std::size_t c = 0; c < attributes.size(); ++c)
+            values.push_back(columnValue(st, static_cast<int>(c) + 1, attributes[c].type));
+        onRow(sqlite3_column_int64(st, 0), std::move(values));
+    }
+    if (rc != SQLITE_DONE) return lastError("fetch " + entity.name());
+    return std::nullopt;
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::runChange(const Change& c,
+                                                                std::vector<std::int64_t>& rowIds) {
+    const EntityDescription& e = *c.entity;
+    const std::string table = quoted(e.name());
+    std::vector<std::size_t> columns;
+    for (std::size_t i = 0; i < e.attributes().size(); ++i)
+        if (c.attributes & (std::uint64_t{1} << i)) columns.push_back(i);
+
+    std::string sql;
+    switch (c.kind) {
+    case Change::Kind::Delete:
+        sql = "DELETE FROM " + table + " WHERE rowid = ?";
+        break;
+    case Change::Kind::Update:
+        if (columns.empty()) return std::nullopt;
+        sql = "UPDATE " + table + " SET ";
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            sql += (k ? ", " : "") + quoted(e.attributes()[columns[k]].name) + " = ?";
+        sql += " WHERE rowid = ?";
+        break;
+    case Change::Kind::Insert:
+        if (columns.empty()) {
+            sql = "INSERT INTO " + table + " DEFAULT VALUES RETURNING rowid";
+            break;
+        }
+        sql = "INSERT INTO " + table + " (";
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            sql += (k ? ", " : "") + quoted(e.attributes()[columns[k]].name);
+        sql += ") VALUES (";
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            sql += k ? ", ?" : "?";
+        // The key's row, when there is one, takes the values instead: one row per key. Columns
+        // this row did not set keep what the stored row holds.
+        sql += ") ON CONFLICT (" + quoted(e.attributes()[e.keyIndex()].name) + ") DO UPDATE SET ";
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const std::string col = quoted(e.attributes()[columns[k]].name);
+            sql += (k ? ", " : "") + col + " = excluded." + col;
+        }
+        sql += " RETURNING rowid";
+        break;
+    }
+    StoreError error;
+    sqlite3_stmt* st = statement(sql, error);
+    if (!st) return error;
+    Reset reset{st};
+    int i = 1;
+    for (std::size_t col : columns)
+        bindValue(st, i++, (*c.values)[col]);
+    if (c.kind != Change::Kind::Insert) sqlite3_bind_int64(st, i, c.rowId);
+    int rc = sqlite3_step(st);
+    if (c.kind == Change::Kind::Insert) {
+        if (rc != SQLITE_ROW) return lastError("insert into " + e.name());
+        rowIds.push_back(sqlite3_column_int64(st, 0));
+        rc = sqlite3_step(st);
+    }
+    if (rc != SQLITE_DONE) return lastError("write " + e.name());
+    return std::nullopt;
+}
+
+std::optional<StoreError>
+PersistentStoreCoordinator::write(const std::vector<Change>& changes,
+                                  std::vector<std::int64_t>& insertedRowIds) {
+    if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
+    insertedRowIds.clear();
+    if (auto e = exec("BEGIN IMMEDIATE")) return e;
+    for (const auto& c : changes) {
+        if (auto e = runChange(c, insertedRowIds)) {
+            exec("ROLLBACK");
+            insertedRowIds.clear();
+            return e;
+        }
+    }
+    if (auto e = exec("COMMIT")) {
+        exec("ROLLBACK");
+        insertedRowIds.clear();
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace store

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "store/ManagedObjectModel.h"
+#include "store/Predicate.h"
+#include "store/StoreValue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+// The connection between a model and its SQLite file: opening with the upgrade of older files,
+// reading rows and writing a batch of changes in one transaction. Not thread-safe: one thread at
+// a time (the holder of the store lock).
+class PersistentStoreCoordinator {
+public:
+    explicit PersistentStoreCoordinator(std::shared_ptr<const ManagedObjectModel> model);
+    ~PersistentStoreCoordinator();
+    PersistentStoreCoordinator(const PersistentStoreCoordinator&) = delete;
+    PersistentStoreCoordinator& operator=(const PersistentStoreCoordinator&) = delete;
+
+    const ManagedObjectModel& model() const { return *model_; }
+
+    // Opens the file (created when missing) in WAL mode and brings it up to the model: missing
+    // tables and columns are added, key attributes get a unique index (older files may hold
+    // several rows under one key; the first one is kept), and PRAGMA user_version is raised to
+    // the model's version. On failure nothing stays open.
+    std::optional<StoreError> addSQLiteStore(const std::filesystem::path& path);
+    bool hasStore() const { return db_ != nullptr; }
+    void removeStore();
+    // An error that says the file itself is unusable (not a database, damaged, or a schema that
+    // cannot be brought up to the model), as opposed to a busy, full or unwritable disk.
+    static bool isUnusableFile(const StoreError& error);
+
+    using RowHandler = std::function<void(std::int64_t rowId, std::vector<Value>&& values)>;
+    // The stored rows of an entity matching the predicate, sorted on the attribute when given,
+    // at most `limit` rows when above 0.
+    std::optional<StoreError> select(const EntityDescription& entity,
+                                     const std::optional<Predicate>& predicate,
+                                     std::optional<std::size_t> sortAttribute, bool ascending,
+                                     std::size_t limit, const RowHandler& onRow);
+
+    struct Change {
+        enum class Kind { Insert, Update, Delete } kind = Kind::Insert;
+        const EntityDescription* entity = nullptr;
+        std::int64_t rowId = 0;                     // Update, Delete
+        const std::vector<Value>* values = nullptr; // Insert, Update
+        std::uint64_t attributes = 0;               // which values to write, one bit each
+    };
+    // Applies the changes in one transaction: all or nothing. An insert whose key is already
+    // stored updates that row instead, so a key never has two rows. Gives the row id of each
+    // insert, in order.
+    std::optional<StoreError> write(const std::vector<Change>& changes,
+                                    std::vector<std::int64_t>& insertedRowIds);
+
+private:
+    sqlite3_stmt* statement(const std::string& sql, StoreError& error);
+    StoreError lastError(const std::string& context) const;
+    std::optional<StoreError> exec(const std::string& sql);
+    std::optional<StoreError> migrate();
+    std::optional<StoreError> runChange(const Change& change, std::vector<std::int64_t>& rowIds);
+
+    std::shared_ptr<const ManagedObjectModel> model_;
+    sqlite3* db_ = nullptr;
+    std::filesystem::path path_;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+} // namespace store

@@ -1,0 +1,183 @@
+#include "store/Predicate.h"
+
+#include "store/EntityDescription.h"
+#include "store/ManagedObject.h"
+
+namespace store {
+
+struct Predicate::Node {
+    enum class Kind { Compare, And, Or } kind = Kind::Compare;
+    std::string attribute;
+    Comparison op = Comparison::Equal;
+    Value value;
+    std::shared_ptr<const Node> left, right;
+};
+
+Predicate Predicate::compare(std::string attribute, Comparison op, Value value) {
+    auto n = std::make_shared<Node>();
+    n->attribute = std::move(attribute);
+    n->op = op;
+    n->value = std::move(value);
+    return Predicate(std::move(n));
+}
+
+Predicate operator&&(const Predicate& a, const Predicate& b) {
+    auto n = std::make_shared<Predicate::Node>();
+    n->kind = Predicate::Node::Kind::And;
+    n->left = a.node_;
+    n->right = b.node_;
+    return Predicate(std::move(n));
+}
+
+Predicate operator||(const Predicate& a, const Predicate& b) {
+    auto n = std::make_shared<Predicate::Node>();
+    n->kind = Predicate::Node::Kind::Or;
+    n->left = a.node_;
+    n->right = b.node_;
+    return Predicate(std::move(n));
+}
+
+namespace {
+
+const char* sqlOperator(Comparison op) {
+    switch (op) {
+    case Comparison::Equal:
+        return "=";
+    case Comparison::NotEqual:
+        return "IS NOT";
+    case Comparison::Less:
+        return "<";
+    case Comparison::LessOrEqual:
+        return "<=";
+    case Comparison::Greater:
+        return ">";
+    case Comparison::GreaterOrEqual:
+        return ">=";
+    }
+    return "=";
+}
+
+const char* textOperator(Comparison op) {
+    switch (op) {
+    case Comparison::Equal:
+        return "==";
+    case Comparison::NotEqual:
+        return "!=";
+    case Comparison::Less:
+        return "<";
+    case Comparison::LessOrEqual:
+        return "<=";
+    case Comparison::Greater:
+        return ">";
+    case Comparison::GreaterOrEqual:
+        return ">=";
+    }
+    return "==";
+}
+
+bool holds(Comparison op, int c) {
+    switch (op) {
+    case Comparison::Equal:
+        return c == 0;
+    case Comparison::NotEqual:
+        return c != 0;
+    case Comparison::Less:
+        return c < 0;
+    case Comparison::LessOrEqual:
+        return c <= 0;
+    case Comparison::Greater:
+        return c > 0;
+    case Comparison::GreaterOrEqual:
+        return c >= 0;
+    }
+    return false;
+}
+
+std::string quoted(const std::string& identifier) {
+    std::string out;
+    out.reserve(identifier.size() + 2);
+    out += '"';
+    out += identifier;
+    out += '"';
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> Predicate::compile(const EntityDescription& entity, std::string& sql,
+                                              std::vector<Value>& bindings) const {
+    if (!node_) return "empty predicate";
+    const Node& n = *node_;
+    if (n.kind != Node::Kind::Compare) {
+        sql += "(";
+        if (auto e = Predicate(n.left).compile(entity, sql, bindings)) return e;
+        sql += n.kind == Node::Kind::And ? " AND " : " OR ";
+        if (auto e = Predicate(n.right).compile(entity, sql, bindings)) return e;
+        sql += ")";
+        return std::nullopt;
+    }
+    // Column names come from the entity's own declaration, never from the predicate's text.
+    auto index = entity.indexOf(n.attribute);
+    if (!index) return "entity " + entity.name() + " has no attribute " + n.attribute;
+    const auto& attribute = entity.attributes()[*index];
+    if (!fits(n.value, attribute.type))
+        return "value " + describe(n.value) + " does not fit attribute " + n.attribute;
+    std::string column = quoted(attribute.name);
+    if (isNull(n.value)) {
+        if (n.op == Comparison::Equal)
+            sql += column + " IS NULL";
+        else if (n.op == Comparison::NotEqual)
+            sql += column + " IS NOT NULL";
+        else
+            sql += "0";
+        return std::nullopt;
+    }
+    sql += column + " " + sqlOperator(n.op) + " ?";
+    bindings.push_back(n.value);
+    return std::nullopt;
+}
+
+bool Predicate::evaluate(const ManagedObject& row) const {
+    if (!node_) return false;
+    const Node& n = *node_;
+    switch (n.kind) {
+    case Node::Kind::And:
+        return Predicate(n.left).evaluate(row) && Predicate(n.right).evaluate(row);
+    case Node::Kind::Or:
+        return Predicate(n.left).evaluate(row) || Predicate(n.right).evaluate(row);
+    case Node::Kind::Compare:
+        break;
+    }
+    auto index = row.entity().indexOf(n.attribute);
+    if (!index) return false;
+    const Value& v = row.valueAt(*index);
+    if (isNull(n.value)) {
+        if (n.op == Comparison::Equal) return isNull(v);
+        if (n.op == Comparison::NotEqual) return !isNull(v);
+        return false;
+    }
+    if (isNull(v)) return n.op == Comparison::NotEqual;
+    return holds(n.op, compareValues(v, n.value));
+}
+
+std::string Predicate::description() const {
+    if (!node_) return "";
+    const Node& n = *node_;
+    std::string out;
+    if (n.kind != Node::Kind::Compare) {
+        out += '(';
+        out += Predicate(n.left).description();
+        out += n.kind == Node::Kind::And ? " AND " : " OR ";
+        out += Predicate(n.right).description();
+        out += ')';
+        return out;
+    }
+    out += n.attribute;
+    out += ' ';
+    out += textOperator(n.op);
+    out += ' ';
+    out += describe(n.value);
+    return out;
+}
+
+} // namespace store

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/StoreValue.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace store {
+
+class EntityDescription;
+class ManagedObject;
+
+enum class Comparison { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+// A typed condition on the attributes of one entity: comparisons joined by and / or. It becomes
+// SQL whose values are bound parameters, and it is evaluated the same way on unsaved rows.
+// Absent values: "== absent" and "!= absent" test presence; an absent value never equals a
+// present one and is in no order relation, so "end_date >= x" is false for a row without one.
+class Predicate {
+public:
+    static Predicate compare(std::string attribute, Comparison op, Value value);
+    static Predicate equal(std::string attribute, Value value) {
+        return compare(std::move(attribute), Comparison::Equal, std::move(value));
+    }
+
+    friend Predicate operator&&(const Predicate& a, const Predicate& b);
+    friend Predicate operator||(const Predicate& a, const Predicate& b);
+
+    // Appends the condition to `sql`, with "?" for every value, and the values to `bindings`.
+    // Returns an error text when an attribute is unknown or a value does not fit its type.
+    std::optional<std::string> compile(const EntityDescription& entity, std::string& sql,
+                                       std::vector<Value>& bindings) const;
+    // The condition on a row held in memory; an unknown attribute never matches.
+    bool evaluate(const ManagedObject& row) const;
+    // Readable form for log lines, e.g. `eventId == "47"`.
+    std::string description() const;
+
+private:
+    struct Node;
+    explicit Predicate(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+    std::shared_ptr<const Node> node_;
+};
+
+} // namespace store

@@ -1,0 +1,266 @@
+#include "store/MyEventsDBManager.h"
+
+#include "StoreFixture.h"
+#include "model/RecordConversion.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using platform::Json;
+
+namespace {
+
+// A cloud post as the events node delivers it.
+Json post(long long id, const std::string& status, const std::string& start,
+          const std::string& end = "", const std::string& title = "Corso") {
+    return Json{{"ID", id},
+                {"post_title", title},
+                {"post_status", status},
+                {"guid", "https://example.org/?p=" + std::to_string(id)},
+                {"image", {{"medium", "m.jpg"}, {"medium_large", "ml.jpg"}, {"large", "l.jpg"}}},
+                {"fields",
+                 {{"data_inizio", start},
+                  {"data_fine", end},
+                  {"citta", "Roma"},
+                  {"location", "Aula Magna"},
+                  {"categoria", {"t1", "t2"}},
+                  {"professione", {"Medico", "Infermiere"}},
+                  {"specializzazioni", {"Cardiologia"}},
+                  {"utente", "u1"},
+                  {"img_evento", ""}}}};
+}
+
+std::vector<std::string> ids(const std::vector<MyEvent>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        out.push_back(e.details.eventId);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+class EventsStore : public StoreFixture {
+protected:
+    std::shared_ptr<MyEventsDBManager> events() { return db()->eventsDBManager(); }
+    std::size_t rowCount() { return core()->fetchAllEntitiesOfType("DB_Events")->size(); }
+};
+
+TEST_F(EventsStore, UpsertTwiceKeepsOneRowWithTheSecondPost) {
+    events()->insertUpdateEvent("47", post(47, "publish", "20240601", "20240602", "Primo"));
+    Json second = post(47, "future", "20240701", "20240703", "Secondo");
+    second["fields"]["location"] = "Sala B";
+    second["fields"]["professione"] = {"Farmacista"};
+    MyEvent saved = events()->insertUpdateEvent("47", second);
+
+    ASSERT_EQ(rowCount(), 1u);
+    auto row = events()->getDBEventsById("47");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title(), "Secondo");
+    EXPECT_EQ(row->location(), "Sala B");
+    EXPECT_EQ(row->professions(), "Farmacista");
+    EXPECT_EQ(row->specializations(), "Cardiologia");
+    EXPECT_EQ(row->eventTypeId(), "t1,t2");
+    EXPECT_EQ(row->eventLeaderId(), "u1");
+    EXPECT_EQ(row->start_date(), testing_support::romeTime("2024-07-01 00:00:00"));
+    EXPECT_EQ(row->end_date(), testing_support::romeTime("2024-07-03 00:00:00"));
+    EXPECT_EQ(row->json_details(), saved.details.getJson(DATA_FOR_DATABASE));
+    EXPECT_EQ(row->json_fields(), saved.customFields.getJson(DATA_FOR_DATABASE));
+    EXPECT_EQ(row->json_images(), saved.images.getJson(DATA_FOR_DATABASE));
+    EXPECT_EQ(events()->getEventById("47"), saved);
+    EXPECT_FALSE(events()->getEventById("48").has_value());
+    EXPECT_TRUE(log_.contains("MyEventsDBManager:insertUpdateEvents"));
+    EXPECT_TRUE(log_.contains("MyEventsDBManager:getEventsById"));
+}
+
+TEST_F(EventsStore, PostWithoutFieldsOrImageKeepsTheStoredParts) {
+    Json first = post(5, "publish", "20240601", "20240603");
+    events()->insertUpdateEvent("5", first);
+    Json bare = {{"ID", 5}, {"post_title", "Nuovo titolo"}, {"post_status", "publish"}};
+    MyEvent updated = events()->insertUpdateEvent("5", bare);
+
+    EXPECT_EQ(updated.details.title, "Nuovo titolo");
+    EXPECT_EQ(updated.customFields.start_date, "20240601");
+    EXPECT_EQ(updated.images.medium_large, "ml.jpg");
+    auto row = events()->getDBEventsById("5");
+    EXPECT_EQ(row->title(), "Nuovo titolo");
+    EXPECT_EQ(row->start_date(), testing_support::romeTime("2024-06-01 00:00:00"));
+    EXPECT_EQ(row->end_date(), testing_support::romeTime("2024-06-03 00:00:00"));
+    EXPECT_EQ(row->professions(), "Medico,Infermiere");
+    EXPECT_EQ(events()->getEventById("5")->images.large, "l.jpg");
+    EXPECT_EQ(rowCount(), 1u);
+}
+
+TEST_F(EventsStore, EventWithoutIdIsNotStored) {
+    Json noId = post(9, "publish", "20240601");
+    noId.erase("ID");
+    MyEvent e = events()->insertUpdateEvent("9", noId);
+    EXPECT_EQ(e.details.eventId, "");
+    EXPECT_EQ(rowCount(), 0u);
+    EXPECT_TRUE(log_.contains("MyEventsDBManager:save: event without id not stored"));
+}
+
+TEST_F(EventsStore, AvailableEventsStartOrEndFromTodayWithAListedStatus) {
+    // Today is 15 May 2024.
+    struct Case {
+        long long id;
+        const char* status;
+        const char* start;
+        const char* end;
+        bool available;
+    };
+    const Case cases[] = {
+        {1, "publish", "20240514", "20240516", true},  // started yesterday, ends tomorrow
+        {2, "publish", "20240510", "20240514", false}, // ended yesterday
+        {3, "publish", "20240501", "20240515", true},  // ends today
+        {4, "future", "20240515", "", true},           // starts today, no end
+        {5, "publish", "20240514", "", false},         // started yesterday, no end
+        {6, "future", "20240516", "20240516", true},   // starts tomorrow
+        {7, "draft", "20240516", "", false},           // stored, but not listed
+        {8, "", "20240516", "", false},                // empty status
+        {9, "Publish", "20240516", "", false},         // status compared exactly
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        events()->insertUpdateEvent(std::to_string(c.id), post(c.id, c.status, c.start, c.end));
+        if (c.available) expected.push_back(std::to_string(c.id));
+    }
+    EXPECT_EQ(rowCount(), std::size(cases));
+    EXPECT_EQ(ids(events()->getAllEventsAvailable()), expected);
+    EXPECT_EQ(events()->getAllDBEventsAvailable().size(), 7u) << "the store filters dates only";
+
+    // Just before midnight the day before, the event that ended "yesterday" still counts.
+    setNow("2024-05-14 23:59:59");
+    auto earlier = ids(events()->getAllEventsAvailable());
+    EXPECT_TRUE(std::count(earlier.begin(), earlier.end(), "2"));
+    EXPECT_TRUE(std::count(earlier.begin(), earlier.end(), "5"));
+}
+
+TEST_F(EventsStore, YearHoldsEveryStartDayOfTheYearAndOnlyFinishedListedEvents) {
+    struct Case {
+        long long id;
+        const char* status;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {1, "publish", "20221231", ""},           // the year before
+        {2, "publish", "20230101", ""},           // first day
+        {3, "future", "20231231", "20240102"},    // last day, ends in the next year
+        {4, "publish", "20240101", ""},           // the year after
+        {5, "draft", "20230601", "20230602"},     // over, but not listed
+        {6, "publish", "20230701", "2023-07-02"}, // end date that does not read
+    };
+    for (const auto& c : cases)
+        events()->insertUpdateEvent(std::to_string(c.id), post(c.id, c.status, c.start, c.end));
+
+    auto rowIds = [&](int year) {
+        std::vector<std::string> out;
+        for (const auto& r : events()->getAllDBEventsByYear(year))
+            out.push_back(*r->eventId());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(rowIds(2022), std::vector<std::string>{"1"});
+    EXPECT_EQ(rowIds(2023), (std::vector<std::string>{"2", "3", "5", "6"}));
+    EXPECT_EQ(rowIds(2024), std::vector<std::string>{"4"});
+    EXPECT_EQ(ids(events()->getAllEventsByYear(2023)), (std::vector<std::string>{"2", "3"}));
+
+    // Event 3 ends on 2 January 2024: over only from that day's first moment on.
+    setNow("2024-01-02 00:00:00");
+    EXPECT_EQ(ids(events()->getAllEventsByYear(2023)), std::vector<std::string>{"2"});
+    clock().advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(ids(events()->getAllEventsByYear(2023)), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST_F(EventsStore, EventEndingTodayIsOverFromMidnight) {
+    events()->insertUpdateEvent("1", post(1, "publish", "20240510", "20240515"));
+    events()->insertUpdateEvent("2", post(2, "publish", "20240515", ""));
+    setNow("2024-05-14 23:59:59");
+    EXPECT_TRUE(events()->getAllEventsByYear(2024).empty());
+    setNow("2024-05-15 00:00:01");
+    EXPECT_EQ(ids(events()->getAllEventsByYear(2024)), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(EventsStore, TwoThreadsUpsertingTheSameIdsLeaveOneRowEach) {
+    auto manager = events();
+    core()->fetchAllEntitiesOfType("DB_Events"); // open the store before the race
+    constexpr int kIds = 20;
+    auto run = [&](const std::string& title) {
+        for (int i = 0; i < kIds; ++i)
+            manager->insertUpdateEvent(std::to_string(i),
+                                       post(i, "publish", "20240601", "", title));
+    };
+    std::thread a(run, "a"), b(run, "b");
+    a.join();
+    b.join();
+    auto rows = core()->fetchAllEntitiesOfType("DB_Events");
+    ASSERT_EQ(rows->size(), static_cast<std::size_t>(kIds));
+    std::set<std::string> seen;
+    for (const auto& r : *rows)
+        seen.insert(*std::dynamic_pointer_cast<DB_Events>(r)->eventId());
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kIds));
+}
+
+TEST_F(EventsStore, KillDuringUpsertsLeavesAStoreThatOpensWithoutDuplicates) {
+    // Nothing is opened before the fork: a SQLite connection must not cross it.
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(progress[0]);
+        platform::setLogEnabled(false);
+        auto manager = db()->eventsDBManager();
+        for (long long i = 0;; ++i) {
+            long long id = i % 25;
+            manager->insertUpdateEvent(std::to_string(id), post(id, "publish", "20240601", "",
+                                                                "run " + std::to_string(i)));
+            char tick = 1;
+            if (write(progress[1], &tick, 1) != 1) _exit(2);
+        }
+    }
+    close(progress[1]);
+    // Let it commit a good number of upserts, then kill it wherever it is.
+    int received = 0;
+    char buffer[64];
+    while (received < 80) {
+        ssize_t n = read(progress[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        received += static_cast<int>(n);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(progress[0]);
+    ASSERT_GE(received, 80) << "the writer stopped early";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto rows = core()->fetchAllEntitiesOfType("DB_Events");
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_FALSE(log_.contains("Error setting up database"));
+    std::set<std::string> seen;
+    for (const auto& r : *rows)
+        seen.insert(*std::dynamic_pointer_cast<DB_Events>(r)->eventId());
+    EXPECT_EQ(rows->size(), 25u);
+    EXPECT_EQ(seen.size(), 25u);
+    // The store takes writes again.
+    events()->insertUpdateEvent("3", post(3, "publish", "20240601", "", "after"));
+    EXPECT_EQ(events()->getEventById("3")->details.title, "after");
+    EXPECT_EQ(rowCount(), 25u);
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(storeFile().c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+}

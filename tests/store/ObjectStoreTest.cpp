@@ -1,0 +1,365 @@
+#include "StoreFixture.h"
+#include "store/DB_Events.h"
+#include "store/DB_Media.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sqlite3.h>
+
+using store::Comparison;
+using store::Predicate;
+using store::Rows;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> eventIds(const std::optional<Rows>& rows) {
+    std::vector<std::string> ids;
+    if (!rows) return ids;
+    for (const auto& r : *rows)
+        ids.push_back(std::dynamic_pointer_cast<DB_Events>(r)->eventId().value_or("<nil>"));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::shared_ptr<DB_Events> newEvent(MyCoreDataManager& core, const std::string& id) {
+    auto row = std::dynamic_pointer_cast<DB_Events>(core.createEntity("DB_Events"));
+    row->setEventId(id);
+    return row;
+}
+
+// Runs one SQL statement on the file with a connection of its own; returns the first column of
+// every row as text.
+std::vector<std::string> rawQuery(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::string> out;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto* text = sqlite3_column_text(st, 0);
+            out.push_back(text ? reinterpret_cast<const char*>(text) : "<nil>");
+        }
+    } else {
+        out.push_back(std::string("error: ") + sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
+
+class ObjectStore : public StoreFixture {};
+
+TEST_F(ObjectStore, FileIsCreatedAtTheFirstStoreOperationNotAtInitialize) {
+    auto c = core();
+    c->initialize();
+    db();
+    EXPECT_FALSE(fs::exists(storeFile()));
+    EXPECT_TRUE(c->fetchAllEntitiesOfType("DB_Events").has_value());
+    EXPECT_TRUE(fs::exists(storeFile()));
+    EXPECT_EQ(rawQuery(storeFile(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+    EXPECT_EQ(rawQuery(storeFile(), "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(MyCoreDataManager::storeFileName("prod"), "MyDataBase.sqlite");
+    EXPECT_EQ(MyCoreDataManager::storeFileName("test"), "test_MyDataBase.sqlite");
+}
+
+TEST_F(ObjectStore, FetchesSeeRowsCreatedChangedAndDeletedBeforeTheSave) {
+    auto c = core();
+    auto byId = [&](const std::string& id) {
+        return c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", id));
+    };
+    auto a = newEvent(*c, "a");
+    auto rows = byId("a");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front(), a) << "the unsaved row itself is found";
+    auto none = byId("zzz");
+    ASSERT_TRUE(none.has_value()) << "no match is an empty list, not a failure";
+    EXPECT_TRUE(none->empty());
+
+    c->saveForced();
+    newEvent(*c, "b");
+    // A saved row changed in the context is found by its new value only.
+    auto saved = std::dynamic_pointer_cast<DB_Events>(byId("a")->front());
+    saved->setTitle("changed");
+    EXPECT_EQ(eventIds(c->fetchEntitiesOfType("DB_Events", Predicate::equal("title", "changed"))),
+              std::vector<std::string>{"a"});
+    EXPECT_EQ(std::dynamic_pointer_cast<DB_Events>(byId("a")->front())->title(), "changed");
+    EXPECT_EQ(eventIds(c->fetchAllEntitiesOfType("DB_Events")),
+              (std::vector<std::string>{"a", "b"}));
+    c->deleteEntity(saved);
+    EXPECT_EQ(eventIds(c->fetchAllEntitiesOfType("DB_Events")), std::vector<std::string>{"b"});
+
+    c->saveForced();
+    MyApp::setCoreDataManager(nullptr); // a new manager reads the file afresh
+    EXPECT_EQ(eventIds(core()->fetchAllEntitiesOfType("DB_Events")), std::vector<std::string>{"b"});
+}
+
+TEST_F(ObjectStore, UnknownEntityOrAttributeGivesNullAndIsLogged) {
+    auto c = core();
+    EXPECT_FALSE(c->fetchEntitiesOfType("DB_Nothing", std::nullopt).has_value());
+    EXPECT_FALSE(c->fetchAllEntitiesOfType("DB_Nothing").has_value());
+    EXPECT_EQ(c->createEntity("DB_Nothing"), nullptr);
+    EXPECT_TRUE(log_.contains("Fetch error - fetchAllEntitiesOfType: "));
+    EXPECT_FALSE(c->fetchEntitiesOfType("DB_Events", Predicate::equal("nothing", "x")).has_value());
+    // A value of the wrong type is refused, not compared.
+    EXPECT_FALSE(
+        c->fetchEntitiesOfType("DB_Events", Predicate::equal("start_date", "2024")).has_value());
+    EXPECT_TRUE(log_.contains("Fetch error - fetchEntitiesOfType: "));
+}
+
+// The same predicate must select the same rows whether they are still in the context or have
+// been saved (SQL) — including rows without an end date.
+TEST_F(ObjectStore, PredicatesAgreeOnUnsavedAndSavedRows) {
+    auto c = core();
+    auto day = [](const char* t) {
+        return testing_support::romeTime(std::string(t) + " 00:00:00");
+    };
+    struct Row {
+        const char* id;
+        const char* start;
+        const char* end;
+    };
+    for (Row r :
+         {Row{"past", "2024-05-01", "2024-05-10"}, Row{"running", "2024-05-10", "2024-05-20"},
+          Row{"open-old", "2024-05-01", nullptr}, Row{"open-new", "2024-05-16", nullptr}}) {
+        auto row = newEvent(*c, r.id);
+        row->setStart_date(day(r.start));
+        if (r.end) row->setEnd_date(day(r.end));
+    }
+    auto today = store::dateValue(day("2024-05-15"));
+    auto ge = [](const char* a, store::Value v) {
+        return Predicate::compare(a, Comparison::GreaterOrEqual, std::move(v));
+    };
+    struct Case {
+        const char* name;
+        Predicate predicate;
+        std::vector<std::string> ids;
+    };
+    std::vector<Case> cases = {
+        {"start or end from today",
+         ge("start_date", today) || ge("end_date", today),
+         {"open-new", "running"}},
+        {"start and end from today", ge("start_date", today) && ge("end_date", today), {}},
+        {"end absent", Predicate::equal("end_date", store::Value()), {"open-new", "open-old"}},
+        {"end present",
+         Predicate::compare("end_date", Comparison::NotEqual, store::Value()),
+         {"past", "running"}},
+        {"end differs (absent differs too)",
+         Predicate::compare("end_date", Comparison::NotEqual, store::dateValue(day("2024-05-10"))),
+         {"open-new", "open-old", "running"}},
+        {"order against absent never holds",
+         Predicate::compare("end_date", Comparison::Less, store::Value()),
+         {}},
+        {"text order",
+         Predicate::compare("eventId", Comparison::Greater, "p"),
+         {"past", "running"}},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& k : cases)
+            EXPECT_EQ(eventIds(c->fetchEntitiesOfType("DB_Events", k.predicate)), k.ids)
+                << k.name << (pass ? " (saved)" : " (unsaved)");
+        c->saveForced();
+    }
+}
+
+TEST_F(ObjectStore, IdsAreBoundNeverSpliced) {
+    auto c = core();
+    const std::string hostile = "1' OR '1'='1";
+    for (std::string id : {hostile, std::string("1"), std::string("x\"); DROP TABLE DB_Events; --"),
+                           std::string("%@"), std::string("a\0b", 3)})
+        newEvent(*c, id);
+    c->saveForced();
+    for (std::string id : {hostile, std::string("1"), std::string("%@"), std::string("a\0b", 3)}) {
+        auto rows = c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", id));
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->size(), 1u) << id;
+        EXPECT_EQ(std::dynamic_pointer_cast<DB_Events>(rows->front())->eventId(), id);
+    }
+    EXPECT_EQ(c->fetchAllEntitiesOfType("DB_Events")->size(), 5u);
+}
+
+TEST_F(ObjectStore, TwoRowsCreatedForOneKeyAreSavedAsOneRow) {
+    // What a failed lookup inside an upsert does: it creates a second row for a stored key.
+    auto c = core();
+    auto first = newEvent(*c, "7");
+    first->setTitle("first");
+    first->setLocation("Roma");
+    c->saveForced();
+    auto second = newEvent(*c, "7");
+    second->setTitle("second");
+    c->saveForced();
+    auto rows = c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", "7"));
+    ASSERT_EQ(rows->size(), 1u);
+    auto row = std::dynamic_pointer_cast<DB_Events>(rows->front());
+    EXPECT_EQ(row->title(), "second");
+    EXPECT_EQ(row->location(), "Roma") << "columns the second row did not set are kept";
+}
+
+TEST_F(ObjectStore, FailedSaveKeepsChangesForTheNextSaveAndStillStamps) {
+    auto c = core();
+    auto dbm = db();
+    newEvent(*c, "a");
+    newEvent(*c, "b");
+    c->saveForced();
+    auto b = std::dynamic_pointer_cast<DB_Events>(
+        c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", "b"))->front());
+    b->setEventId("a"); // collides with a's key: the transaction fails
+    auto fresh = newEvent(*c, "c");
+    clock().advance(std::chrono::seconds(10));
+    bool called = false;
+    c->saveWithCompletion([&] { called = true; });
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(log_.contains("Save error: "));
+    EXPECT_EQ(eventIds(c->fetchAllEntitiesOfType("DB_Events")),
+              (std::vector<std::string>{"a", "a", "c"}))
+        << "changes stay visible in the context";
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT eventId FROM DB_Events ORDER BY eventId"),
+              (std::vector<std::string>{"a", "b"}))
+        << "nothing of the failed transaction reached the file";
+    // The stamp was taken anyway: the facade is not calm within 3000 ms of it.
+    clock().advance(std::chrono::milliseconds(3000));
+    EXPECT_FALSE(dbm->isCalm());
+
+    b->setEventId("b2");
+    c->saveForced();
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT eventId FROM DB_Events ORDER BY eventId"),
+              (std::vector<std::string>{"a", "b2", "c"}));
+}
+
+TEST_F(ObjectStore, SortedLimitedAndEdgeFetchesIncludeUnsavedRows) {
+    auto c = core();
+    auto media = [&](const std::string& id, std::int64_t width) {
+        auto row = std::dynamic_pointer_cast<DB_Media>(c->createEntity("DB_Media"));
+        row->setMediaId(id);
+        row->setThumbnail_width(width);
+        return row;
+    };
+    media("m1", 10);
+    media("m2", 30);
+    media("m3", 20);
+    c->saveForced();
+    auto ids = [](const std::optional<Rows>& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : *rows)
+            out.push_back(*std::dynamic_pointer_cast<DB_Media>(r)->mediaId());
+        return out;
+    };
+    EXPECT_EQ(ids(c->fetchEntitiesOfType("DB_Media", std::nullopt, 2, "thumbnail_width", false)),
+              (std::vector<std::string>{"m2", "m3"}));
+    media("m4", 40);
+    EXPECT_EQ(ids(c->fetchEntitiesOfType("DB_Media", std::nullopt, 2, "thumbnail_width", false)),
+              (std::vector<std::string>{"m4", "m2"}));
+    EXPECT_EQ(ids(c->fetchEntitiesOfType("DB_Media", std::nullopt, 1)).size(), 1u);
+    auto max = std::dynamic_pointer_cast<DB_Media>(
+        c->fetchMaxValueOfType("DB_Media", "thumbnail_width", std::nullopt));
+    auto min = std::dynamic_pointer_cast<DB_Media>(c->fetchMinValueOfType(
+        "DB_Media", "thumbnail_width",
+        Predicate::compare("thumbnail_width", Comparison::Greater, std::int64_t{15})));
+    EXPECT_EQ(max->mediaId(), "m4");
+    EXPECT_EQ(min->mediaId(), "m3");
+    EXPECT_EQ(
+        c->fetchMaxValueOfType("DB_Media", "thumbnail_width", Predicate::equal("mediaId", "none")),
+        nullptr);
+    EXPECT_TRUE(log_.contains("Fetch error - fetchMaxValueOfType: (null)"));
+    EXPECT_FALSE(c->fetchEntitiesOfType("DB_Media", std::nullopt, 1, "nothing", true).has_value());
+}
+
+TEST_F(ObjectStore, BytesRoundTripWithEmptyBufferKeptPresent) {
+    auto c = core();
+    auto row = std::dynamic_pointer_cast<DB_Media>(c->createEntity("DB_Media"));
+    row->setMediaId("m");
+    row->setData(store::Bytes{});
+    row->setThumbnail_data(store::Bytes{0, 1, 2, 255});
+    c->saveForced();
+    MyApp::setCoreDataManager(nullptr);
+    auto back =
+        std::dynamic_pointer_cast<DB_Media>(core()->fetchAllEntitiesOfType("DB_Media")->front());
+    ASSERT_TRUE(back->data().has_value());
+    EXPECT_TRUE(back->data()->empty());
+    EXPECT_EQ(back->thumbnail_data(), (store::Bytes{0, 1, 2, 255}));
+    EXPECT_FALSE(back->caption().has_value());
+}
+
+TEST_F(ObjectStore, SaveInternalSavesOnTheMainQueue) {
+    auto c = core();
+    newEvent(*c, "a");
+    c->saveInternal({});
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT count(*) FROM DB_Events"),
+              std::vector<std::string>{"0"});
+    platform_.get().manualLoop()->runPending();
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT count(*) FROM DB_Events"),
+              std::vector<std::string>{"1"});
+}
+
+TEST_F(ObjectStore, OlderSchemaFileIsUpgradedInPlace) {
+    // A file as an older build wrote it: DB_Events without end_date and json_images, no
+    // DB_Media table, no indexes, two rows for one id, user_version 0.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(storeFile().c_str(), &raw), SQLITE_OK);
+        const char* sql =
+            "CREATE TABLE DB_Events (eventId TEXT, title TEXT, location TEXT, professions TEXT,"
+            " specializations TEXT, eventLeaderId TEXT, eventTypeId TEXT, json_details TEXT,"
+            " json_fields TEXT, start_date INTEGER);"
+            "INSERT INTO DB_Events (eventId, title, start_date) VALUES ('1', 'kept', 1000);"
+            "INSERT INTO DB_Events (eventId, title, start_date) VALUES ('1', 'duplicate', 2000);"
+            "INSERT INTO DB_Events (eventId, title, start_date) VALUES ('2', 'other', 3000);"
+            "CREATE TABLE DB_Constants (constantId TEXT, json_details TEXT);"
+            "INSERT INTO DB_Constants VALUES ('FAD_WEBSITE', '{}');";
+        ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    auto c = core();
+    auto rows = c->fetchAllEntitiesOfType("DB_Events");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(eventIds(rows), (std::vector<std::string>{"1", "2"}));
+    for (const auto& r : *rows) {
+        auto e = std::dynamic_pointer_cast<DB_Events>(r);
+        EXPECT_FALSE(e->end_date().has_value());
+        EXPECT_FALSE(e->json_images().has_value());
+        if (e->eventId() == "1") {
+            EXPECT_EQ(e->title(), "kept");
+        }
+    }
+    EXPECT_EQ(c->fetchAllEntitiesOfType("DB_Constants")->size(), 1u);
+    EXPECT_TRUE(c->fetchAllEntitiesOfType("DB_Media")->empty());
+    EXPECT_TRUE(log_.contains("upgraded from version 0 to 1"));
+    EXPECT_EQ(rawQuery(storeFile(), "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                    "tbl_name = 'DB_Events' ORDER BY name"),
+              (std::vector<std::string>{"DB_Events_end_date", "DB_Events_eventId",
+                                        "DB_Events_start_date"}));
+    // The new columns take values.
+    auto one = std::dynamic_pointer_cast<DB_Events>(
+        c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", "1"))->front());
+    one->setJson_images("{}");
+    c->saveForced();
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT json_images FROM DB_Events WHERE eventId = '1'"),
+              std::vector<std::string>{"{}"});
+}
+
+TEST_F(ObjectStore, UnreadableFileIsMovedAsideAndAFreshStoreOpens) {
+    {
+        std::ofstream out(storeFile(), std::ios::binary);
+        out << "this is not a database, just some bytes that happen to sit here";
+    }
+    auto c = core();
+    auto rows = c->fetchAllEntitiesOfType("DB_Events");
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_TRUE(rows->empty());
+    EXPECT_TRUE(log_.contains("Error setting up database: "));
+    fs::path aside = storeFile();
+    aside += ".corrupt-" + std::to_string(platform::toMillis(clock().now()));
+    ASSERT_TRUE(fs::exists(aside));
+    EXPECT_EQ(*platform::readFile(aside),
+              "this is not a database, just some bytes that happen to sit here");
+    newEvent(*c, "a");
+    c->saveForced();
+    EXPECT_FALSE(log_.contains("Save error"));
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT eventId FROM DB_Events"),
+              std::vector<std::string>{"a"});
+}
