@@ -2,21 +2,21 @@
 #include "screens/AppLaunch.h"
 #include "screens/MyHomeViewController.h"
 #include "ui/NavigationController.h"
+#include "viewers/MyImageViewController.h"
+#include "viewers/MyVideo.h"
+#include "viewers/MyVideoViewController.h"
+#include "viewers/VideoPlayback.h"
 
 #include <gtest/gtest.h>
 
-// Stand-ins for the viewer classes: the rule goes by class (and subclass).
-class MyVideoViewController : public ui::ViewController {
-    Q_OBJECT
-};
-class MyImageViewController : public ui::ViewController {
-    Q_OBJECT
-};
+// The rule goes by class (and subclass): the real viewers, and stand-ins for the others.
 class ReaderViewController : public ui::ViewController {
     Q_OBJECT
 };
 class ZoomingImageViewer : public MyImageViewController {
     Q_OBJECT
+public:
+    ZoomingImageViewer() : MyImageViewController(QImage()) {}
 };
 class PdfHostViewController : public ui::ViewController {
     Q_OBJECT
@@ -34,7 +34,10 @@ protected:
         root = std::make_shared<NavigationController>(std::make_shared<ViewController>());
         window.setRootViewController(root);
         window.makeKeyAndVisible();
+        // The video player plays nothing here.
+        previousPlayback = viewers::VideoPlayback::setFactory([](const QUrl&) { return nullptr; });
     }
+    void TearDown() override { viewers::VideoPlayback::setFactory(previousPlayback); }
     unsigned answer() { return AppLaunch::supportedInterfaceOrientations(root.get()); }
     void present(std::shared_ptr<ViewController> vc) {
         root->dismissViewControllerAnimated(false);
@@ -48,15 +51,16 @@ protected:
 
     ui::Window window;
     std::shared_ptr<NavigationController> root;
+    viewers::VideoPlayback::Factory previousPlayback;
 };
 
 TEST_F(OrientationTest, OnlyPresentedViewersRotate) {
     EXPECT_EQ(answer(), kPortrait);
-    present(std::make_shared<MyImageViewController>());
+    present(std::make_shared<MyImageViewController>(QImage()));
     EXPECT_EQ(answer(), kRotating);
     present(std::make_shared<ZoomingImageViewer>());
     EXPECT_EQ(answer(), kRotating);
-    present(std::make_shared<MyVideoViewController>());
+    present(std::make_shared<MyVideoViewController>(MyVideo()));
     EXPECT_EQ(answer(), kRotating);
     present(navWithTop<ReaderViewController>());
     EXPECT_EQ(answer(), kRotating);
@@ -68,8 +72,8 @@ TEST_F(OrientationTest, OnlyPresentedViewersRotate) {
     // A presented navigation controller whose top screen presents a video player.
     auto nav = navWithTop<ViewController>();
     present(nav);
-    nav->topViewController()->presentViewController(std::make_shared<MyVideoViewController>(),
-                                                    false);
+    nav->topViewController()->presentViewController(
+        std::make_shared<MyVideoViewController>(MyVideo()), false);
     EXPECT_EQ(answer(), kRotating);
 
     // The reader presented by a host screen: the root presents the host, so portrait.
@@ -81,7 +85,7 @@ TEST_F(OrientationTest, OnlyPresentedViewersRotate) {
 
 TEST_F(OrientationTest, WindowFollowsTheRuleWhenAViewerCloses) {
     window.setSupportedOrientationsProvider([this] { return answer(); });
-    present(std::make_shared<MyImageViewController>());
+    present(std::make_shared<MyImageViewController>(QImage()));
     window.rotate();
     EXPECT_TRUE(window.isLandscape());
     root->dismissViewControllerAnimated(false);

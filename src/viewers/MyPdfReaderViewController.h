@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/ViewController.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// What the host screen needs of the PDF reader. The reader's code installs the shared opener at
+// start; without one no file opens (the host logs the failure and stays).
+class PdfReaderOpener {
+public:
+    virtual ~PdfReaderOpener() = default;
+
+    // The reader screen on the file: the document record read with no password, given `origin`
+    // as its origin controller and a fresh GUID, and a reader screen on it whose delegate's
+    // close calls `onDismiss` with the reader screen. Null when the reader refuses the file.
+    virtual std::shared_ptr<ui::ViewController>
+    makeReader(const std::string& path, std::weak_ptr<ui::ViewController> origin,
+               std::function<void(ui::ViewController* reader)> onDismiss) = 0;
+
+    static std::shared_ptr<PdfReaderOpener> shared();
+    // Replaces the shared opener and returns the previous one.
+    static std::shared_ptr<PdfReaderOpener> setShared(std::shared_ptr<PdfReaderOpener> opener);
+};
+
+// The host of the PDF reader: presented by the asking screen, it opens the reader on the file
+// on its first appearance; closing the reader dismisses the host with it.
+class MyPdfReaderViewController : public ui::ViewController {
+    Q_OBJECT
+public:
+    MyPdfReaderViewController(std::string path, ui::ViewController* parent);
+
+    void viewDidAppear(bool animated) override;
+    // The reader screen's close.
+    void dismissReaderViewController(ui::ViewController* reader);
+
+    const std::string& targetPath() const { return targetPath_; }
+    bool toLoad() const { return toLoad_; }
+
+private:
+    std::string targetPath_;
+    bool toLoad_ = true;
+    // The asking screen presents this host and so outlives it; held weakly to avoid a cycle.
+    std::weak_ptr<ui::ViewController> parentC_;
+};

@@ -1,0 +1,162 @@
+#include "ViewersTestSupport.h"
+
+#include "ui/Strings.h"
+#include "ui/Style.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace viewers_test {
+
+namespace {
+
+// One QApplication for the whole test program, on the offscreen platform; made only when no
+// other part of the program has made one.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance()) return;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "test_reader";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+        ui::applyStyle(*app_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+ViewersTest::ViewersTest() {
+    platform_.emplace(platform::Platform::makeForTests(
+        dir_.path(), testing_support::romeTime("2024-05-10 09:00:00")));
+    ui::Strings::shared().load("it");
+    previousPlayback_ = viewers::VideoPlayback::setFactory(
+        [](const QUrl& url) { return std::make_unique<FakePlayback>(url); });
+    root = std::make_shared<ui::ViewController>();
+    nav = std::make_shared<ui::NavigationController>(root);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+}
+
+ViewersTest::~ViewersTest() {
+    // Whatever is still presented goes first, so no screen outlives the window.
+    nav->dismissViewControllerAnimated(false);
+    pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    viewers::VideoPlayback::setFactory(previousPlayback_);
+    platform_.reset();
+}
+
+void FakePlayback::showIn(QWidget* area) {
+    auto* view = new QWidget(area);
+    view->setObjectName("fakeVideo");
+    connect(this, &QObject::destroyed, view, &QObject::deleteLater);
+}
+
+void ViewersTest::pump() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        loop().runPending();
+    }
+}
+
+QImage picture(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+MyMedia::SharedBytes encodedPicture(int width, int height, QColor colour, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture(width, height, colour).save(&buffer, format);
+    return std::make_shared<const MyMedia::Bytes>(bytes.begin(), bytes.end());
+}
+
+MyMedia::SharedBytes bytesOf(const std::string& text) {
+    return std::make_shared<const MyMedia::Bytes>(text.begin(), text.end());
+}
+
+std::string textOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& bytes) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+}
+
+std::string fakePdf(int pages) {
+    std::string text = "%PDF-1.4\n";
+    for (int i = 0; i < pages; ++i)
+        text += "page\n";
+    return text;
+}
+
+std::optional<int> FakePdfRenderer::pageCount(const std::filesystem::path& file) {
+    std::string text = textOf(file);
+    if (text.rfind("%PDF", 0) != 0) return std::nullopt;
+    int pages = 0;
+    for (std::size_t at = text.find("page\n"); at != std::string::npos;
+         at = text.find("page\n", at + 1))
+        ++pages;
+    return pages;
+}
+
+QColor FakePdfRenderer::colourOfPage(int index) {
+    static const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    return colours[index % 4];
+}
+
+QImage FakePdfRenderer::renderPage(const std::filesystem::path& file, int index, QSize size) {
+    auto pages = pageCount(file);
+    if (!pages || index < 0 || index >= *pages) return {};
+    drawn.emplace_back(file.filename().string(), index);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    // A page of A4 proportions fitted in the middle.
+    double scale = std::min(size.width() / 210.0, size.height() / 297.0);
+    QSizeF page(210 * scale, 297 * scale);
+    QRectF r(QPointF((size.width() - page.width()) / 2, (size.height() - page.height()) / 2), page);
+    p.fillRect(r.adjusted(10, 10, -10, -10), colourOfPage(index));
+    return image;
+}
+
+std::shared_ptr<ui::ViewController>
+FakeReaderOpener::makeReader(const std::string& path, std::weak_ptr<ui::ViewController> origin,
+                             std::function<void(ui::ViewController*)> onDismiss) {
+    opened.push_back(path);
+    origins.push_back(origin.lock().get());
+    if (textOf(path).rfind("%PDF", 0) != 0) return nullptr;
+    lastReader = std::make_shared<ui::ViewController>();
+    close = std::move(onDismiss);
+    return lastReader;
+}
+
+void snapshot(QWidget* widget, const std::string& name) {
+    const char* dir = std::getenv("ECM_SNAPSHOT_DIR");
+    if (!dir || !*dir || !widget) return;
+    QDir().mkpath(QString::fromUtf8(dir));
+    QCoreApplication::processEvents();
+    widget->grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + ".png");
+}
+
+} // namespace viewers_test
