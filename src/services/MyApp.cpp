@@ -1,8 +1,6 @@
 #include "services/MyApp.h"
 
 #include <mutex>
-#include <optional>
-#include <utility>
 
 #include "platform/Platform.h"
 #include "services/MyConstantsManager.h"
@@ -34,23 +32,6 @@ Slots& slots() {
 
 std::atomic<bool> favoriteActivityOpened{false};
 
-// A token may arrive before configure: it waits until the push manager is initialised, so that
-// initialize() cannot blank it.
-std::mutex pushMutex;
-bool pushManagerReady = false;
-std::optional<std::string> pendingPushToken;
-
-// A template, so that the call is checked against the push manager the build has.
-template <class Push>
-void handTokenToPushManager(const std::shared_ptr<Push>& push, const std::string& token) {
-    if constexpr (requires(Push& m) { m.initializePushToken(token); }) {
-        push->initializePushToken(token);
-    } else {
-        (void)push;
-        (void)token;
-    }
-}
-
 template <typename T> std::shared_ptr<T> getOrCreate(std::shared_ptr<T> Slots::*member) {
     std::lock_guard lock(slotsMutex);
     auto& slot = slots().*member;
@@ -76,26 +57,12 @@ void MyApp::configure() {
     coreDataManager()->initialize();
     dbManager()->initialize();
     networkManager()->initialize();
-    auto push = pushManager();
-    push->initialize();
-    std::optional<std::string> token;
-    {
-        std::lock_guard lock(pushMutex);
-        pushManagerReady = true;
-        token = std::exchange(pendingPushToken, std::nullopt);
-    }
-    if (token) handTokenToPushManager(push, *token);
+    pushManager()->initialize();
 }
 
 void MyApp::deliverPushToken(const std::string& token) {
-    {
-        std::lock_guard lock(pushMutex);
-        if (!pushManagerReady) {
-            pendingPushToken = token;
-            return;
-        }
-    }
-    handTokenToPushManager(pushManager(), token);
+    // The push manager keeps a token reported before configure through its initialize.
+    pushManager()->initializePushToken(token);
 }
 
 void MyApp::setFirstOpeningDone() {
@@ -142,10 +109,5 @@ void MyApp::resetForTests() {
         std::swap(old, slots());
     }
     favoriteActivityOpened = false;
-    {
-        std::lock_guard lock(pushMutex);
-        pushManagerReady = false;
-        pendingPushToken.reset();
-    }
     // old's managers are released here, outside the lock.
 }

@@ -25,8 +25,7 @@ public:
     static std::shared_ptr<MyPushManager> pushManager();
 
     // Sends initialize to the data manager, the object-store manager, the store facade, the
-    // network manager and the push manager, in that order. A push token reported before this
-    // call is handed to the push manager once it is initialised.
+    // network manager and the push manager, in that order.
     static void configure();
 
     // "MY_LC_FIRST_OPENING_DONE": "YES" once the first synchronisation has ended.

@@ -22,6 +22,8 @@ using platform::http::ErrorKind;
 using platform::http::FakeHttpClient;
 using platform::http::HttpError;
 
+platform::http::Bytes bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
 // Pictures on 127.0.0.1: /pic/<name> answers "picture <name>" with its length; anything else
 // is a 404 error page. Counts the requests per path.
 class PictureServer {
@@ -165,7 +167,7 @@ TEST_F(MediaDownloadTest, ErrorPagesAndEmptyBodiesAreNotStored) {
     // An empty body is no picture either (the fake client answers without a network).
     auto fake = std::make_shared<FakeHttpClient>();
     platform::http::ScopedHttpClient scoped(fake);
-    fake->respond("http://pictures.invalid/empty.jpg", std::string());
+    fake->respond("http://pictures.invalid/empty.jpg", platform::http::Bytes{});
     auto empty = pictureAt("http://pictures.invalid/empty.jpg");
     outcome = download(empty);
     ASSERT_TRUE(outcome.error);
@@ -201,7 +203,7 @@ TEST_F(MediaDownloadTest, RequestWithoutAnAddressIsAnsweredAtOnce) {
 
     bool answered = false;
     MyApp::networkManager()->downloadDataFromUrl(
-        "not a url", [&](std::optional<std::string> data, std::optional<platform::GenericError> e) {
+        "not a url", [&](std::optional<platform::http::Bytes> data, std::optional<platform::GenericError> e) {
             answered = true;
             EXPECT_FALSE(data);
             EXPECT_EQ(e, (platform::GenericError{"", 0}));
@@ -214,7 +216,7 @@ TEST_F(MediaDownloadTest, RequestWithoutAnAddressIsAnsweredAtOnce) {
 TEST_F(MediaDownloadTest, TwoRequestsForOneIdRunTwoDownloads) {
     auto fake = std::make_shared<FakeHttpClient>();
     platform::http::ScopedHttpClient scoped(fake);
-    fake->respond("http://pictures.invalid/a.jpg", std::string("AAAA"));
+    fake->respond("http://pictures.invalid/a.jpg", bytes("AAAA"));
     configure();
     auto first = pictureAt("http://pictures.invalid/a.jpg");
     auto second = std::make_shared<MyMedia>(*first);
@@ -240,7 +242,7 @@ TEST_F(MediaDownloadTest, TwoRequestsForOneIdRunTwoDownloads) {
 TEST_F(MediaDownloadTest, AddressChangedDuringTheDownloadKeepsTheNewAddress) {
     auto fake = std::make_shared<FakeHttpClient>();
     platform::http::ScopedHttpClient scoped(fake);
-    fake->respond("http://pictures.invalid/old.jpg", std::string("OLD"));
+    fake->respond("http://pictures.invalid/old.jpg", bytes("OLD"));
     configure();
     NotificationLog notes({"EVENT_MEDIA_DATA_DOWNLOADED"});
     auto item = pictureAt("http://pictures.invalid/old.jpg");
@@ -271,7 +273,7 @@ TEST_F(MediaDownloadTest, AddressChangedDuringTheDownloadKeepsTheNewAddress) {
 TEST_F(MediaDownloadTest, ThumbnailOfANewsMedium) {
     auto fake = std::make_shared<FakeHttpClient>();
     platform::http::ScopedHttpClient scoped(fake);
-    fake->respond("http://pictures.invalid/n1-t.png", std::string("THUMB"));
+    fake->respond("http://pictures.invalid/n1-t.png", bytes("THUMB"));
     configure();
     NotificationLog notes({"EVENT_MEDIA_DATA_DOWNLOADED"});
     auto item = std::make_shared<MyMedia>(*mediaStore()->getMediaById("news_n1_image_1"));
@@ -302,15 +304,15 @@ TEST_F(MediaDownloadTest, MediaIds) {
 TEST_F(MediaDownloadTest, BlockingReadAnswersOnTheMainLoop) {
     auto fake = std::make_shared<FakeHttpClient>();
     platform::http::ScopedHttpClient scoped(fake);
-    fake->respond("bundle:catalogue/x", std::string("bytes"));
-    std::optional<std::optional<std::string>> answer;
+    fake->respond("bundle:catalogue/x", bytes("bytes"));
+    std::optional<std::optional<platform::http::Bytes>> answer;
     MyNetworkManager network;
-    network.downloadDataFromUrl("bundle:catalogue/x", [&](std::optional<std::string> data) { answer = data; });
+    network.downloadDataFromUrl("bundle:catalogue/x", [&](std::optional<platform::http::Bytes> data) { answer = data; });
     loop().runUntil([&] { return answer.has_value(); });
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "bytes");
+    EXPECT_EQ(*answer, bytes("bytes"));
     answer.reset();
-    network.downloadDataFromUrl("bundle:missing", [&](std::optional<std::string> data) { answer = data; });
+    network.downloadDataFromUrl("bundle:missing", [&](std::optional<platform::http::Bytes> data) { answer = data; });
     loop().runUntil([&] { return answer.has_value(); });
     EXPECT_EQ(*answer, std::nullopt);
 }

@@ -12,6 +12,7 @@
 #include "services/MyEventTypeManager.h"
 #include "services/MyEventsManager.h"
 #include "services/MyNewsManager.h"
+#include "services/MyPushManager.h"
 #include "store/MyConstantsDBManager.h"
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
@@ -25,16 +26,16 @@ namespace sync_test {
 namespace {
 
 // Services on a store filled directly (no cloud): today is 15 May 2024 10:00 in Rome.
-class ServicesTest : public ::testing::Test {
+class DomainServicesTest : public ::testing::Test {
 protected:
-    ServicesTest()
+    DomainServicesTest()
         : platform_(platform::Platform::makeForTests(
               dir_.path(), testing_support::romeTime("2024-05-15 10:00:00"), "Europe/Rome")) {
         MyApp::resetForTests();
         MyApp::dataManager()->initialize();
         MyApp::dbManager()->initialize();
     }
-    ~ServicesTest() override { MyApp::resetForTests(); }
+    ~DomainServicesTest() override { MyApp::resetForTests(); }
 
     void storeConstant(const std::string& id, const std::string& value) {
         MyApp::dbManager()->constantsDBManager()->insertUpdateConstant(id, constant(id, value));
@@ -60,7 +61,7 @@ std::vector<std::string> ids(const std::vector<MyEvent>& events) {
     return out;
 }
 
-TEST_F(ServicesTest, LastMinuteOffersFollowTheConstant) {
+TEST_F(DomainServicesTest, LastMinuteOffersFollowTheConstant) {
     storeEvent(201, "20240516");             // starts tomorrow
     storeEvent(202, "20240514", "20240520"); // started yesterday
     storeEvent(203, "20240515");             // starts today: already started
@@ -88,7 +89,7 @@ TEST_F(ServicesTest, LastMinuteOffersFollowTheConstant) {
     }
 }
 
-TEST_F(ServicesTest, KindIdsComeFromStoredTypesOrTheFixedIds) {
+TEST_F(DomainServicesTest, KindIdsComeFromStoredTypesOrTheFixedIds) {
     auto types = MyApp::dataManager()->eventTypeManager();
     EXPECT_EQ(types->getEventTypeID_FAD(), "4a33b233b0f34ca67343ae014441ec4b");
     EXPECT_EQ(types->getEventTypeID_FSC(), "438c96a1f18d16e2ddaad3686d53ae41");
@@ -107,7 +108,7 @@ TEST_F(ServicesTest, KindIdsComeFromStoredTypesOrTheFixedIds) {
     EXPECT_FALSE(types->getEventType("none"));
 }
 
-TEST_F(ServicesTest, DistinctValuesOfEvents) {
+TEST_F(DomainServicesTest, DistinctValuesOfEvents) {
     MyEvent a, b, c;
     a.customFields.professions = "A,B";
     b.customFields.professions = "B,A,null";
@@ -130,7 +131,7 @@ TEST_F(ServicesTest, DistinctValuesOfEvents) {
     EXPECT_TRUE(MyEventConstantsManager::getAllCitiesInEvents({}).empty());
 }
 
-TEST_F(ServicesTest, ListsKeptInConstants) {
+TEST_F(DomainServicesTest, ListsKeptInConstants) {
     EXPECT_TRUE(MyEventConstantsManager::getAllSpecializations().empty());
     storeConstant("ALL_SPECIALIZATIONS", "");
     EXPECT_EQ(MyEventConstantsManager::getAllSpecializations(), (std::vector<std::string>{""}));
@@ -146,7 +147,7 @@ TEST_F(ServicesTest, ListsKeptInConstants) {
     EXPECT_FALSE(MyEventConstantsManager::isDownloadedByYear(2022));
 }
 
-TEST_F(ServicesTest, LookupsAnswerNullForMissingRecords) {
+TEST_F(DomainServicesTest, LookupsAnswerNullForMissingRecords) {
     auto data = MyApp::dataManager();
     EXPECT_FALSE(data->constantsManager()->getConstant("NONE"));
     EXPECT_FALSE(data->eventLeadersManager()->getEventLeader("NONE"));
@@ -155,7 +156,7 @@ TEST_F(ServicesTest, LookupsAnswerNullForMissingRecords) {
     EXPECT_FALSE(data->mediaManager()->getMedia("NONE"));
 }
 
-TEST_F(ServicesTest, FirstOpeningFlagNeedsTheExactText) {
+TEST_F(DomainServicesTest, FirstOpeningFlagNeedsTheExactText) {
     auto& settings = *platform::current().settings;
     EXPECT_FALSE(MyApp::isFirstOpeningDone());
     for (const char* text : {"yes", "YES ", "NO", ""}) {
@@ -168,7 +169,7 @@ TEST_F(ServicesTest, FirstOpeningFlagNeedsTheExactText) {
         << "flushed at once";
 }
 
-TEST_F(ServicesTest, FadWebSite) {
+TEST_F(DomainServicesTest, FadWebSite) {
     EXPECT_EQ(MyApp::getFADWebSite(), MyApp::kDefaultFADWebSite);
     platform::current().settings->setString("DEFAULT_FAD_WEBSITE", "https://fad.example.net");
     EXPECT_EQ(MyApp::getFADWebSite(), "https://fad.example.net");
@@ -182,7 +183,7 @@ TEST_F(ServicesTest, FadWebSite) {
     EXPECT_EQ(MyApp::getFADWebSite(), "") << "an empty value is used unchanged";
 }
 
-TEST_F(ServicesTest, FavouritesOpenAtMostOnce) {
+TEST_F(DomainServicesTest, FavouritesOpenAtMostOnce) {
     int pushed = 0;
     auto push = [&] { ++pushed; };
     EXPECT_FALSE(MyApp::isFavoriteActivityOpened());
@@ -270,12 +271,15 @@ TEST(MyAppDelegateRules, CallbacksLogPostAndAnswer) {
     delegate->didReceiveDataMessage(Json{{"k", "v"}});
     EXPECT_TRUE(log.contains("Received data message: {\"k\":\"v\"}"));
 
-    // A token before configure is announced at once and kept for the push manager.
+    // A token before configure is announced at once and survives the push manager's initialize.
     Json token;
     auto observer = platform::current().notifications->addObserver("FCMToken", [&](const Json& info) { token = info; });
     delegate->didReceiveRegistrationToken("tok-1");
     EXPECT_EQ(token, (Json{{"token", "tok-1"}}));
+    EXPECT_TRUE(log.contains("FCM registration token: tok-1"));
     platform::current().notifications->removeObserver(observer);
+    MyApp::pushManager()->initialize();
+    EXPECT_EQ(MyApp::pushManager()->getPushToken(), "tok-1");
 
     int badge = -1;
     delegate->setBadgeSetter([&](int b) { badge = b; });
