@@ -83,14 +83,10 @@ void install() {
     catalogue.getAllMonthInEvents = &MyEventConstantsManager::getAllMonthInEvents;
     MyEventFilterManager::setCatalogue(std::move(catalogue));
 
-    MyNotificationManager::setEventLookup(
-        [](const std::string& eventId) -> std::optional<MyNotificationManager::ReminderEvent> {
-            auto e = events();
-            auto event = e ? e->getEvent(eventId) : std::nullopt;
-            if (!event) return std::nullopt;
-            return MyNotificationManager::ReminderEvent{event->details.title,
-                                                        event->customFields.getStartDate_asDate()};
-        });
+    MyNotificationManager::setEventLookup([](const std::string& eventId) -> std::optional<MyEvent> {
+        auto e = events();
+        return e ? e->getEvent(eventId) : std::nullopt;
+    });
     MyNotificationManager::setLocalizer(
         [](const std::string& key) { return ui::loc(key.c_str()).toStdString(); });
 }

@@ -102,6 +102,10 @@ TEST_F(InfoTest, PagesShowTheirConstantsElseTheBuiltInTexts) {
     auto compliance = push(std::make_shared<MyComplianceDecreto231ViewController>());
     EXPECT_TRUE(compliance->message()->toPlainText().isEmpty());
 
+    storeConstant("INFO_COMPLIANCE", screen_constants::builtInDefault("INFO_COMPLIANCE"));
+    compliance = push(std::make_shared<MyComplianceDecreto231ViewController>());
+    snapshot("info-compliance");
+
     // The compliance documents: the stored address, else the built-in one.
     storeConstant("INFO_COMPLIANCE_TESTO_LINKPDF", "bundle:catalogue/documents/modello-231.pdf");
     compliance->view()->findChild<QPushButton*>("complianceButton")->click();
@@ -125,6 +129,7 @@ TEST_F(InfoTest, PagesShowTheirConstantsElseTheBuiltInTexts) {
 
     // The news screen shows its interface and has no bar.
     auto news = push(std::make_shared<MyNewsViewController>());
+    snapshot("news");
     EXPECT_EQ(news->view()->findChild<QWidget*>("screenBar"), nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "model/MyEvent.h"
 #include "model/MyMedia.h"
 #include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/rtdb/Database.h"
 #include "platform/rtdb/LocalBackend.h"
 #include "ui/AlertController.h"
@@ -76,7 +77,12 @@ protected:
     std::vector<std::string> opened() { return urlOpener().opened(); }
     void snapshot(const std::string& name);
 
-    testing_support::LogCapture log_;
+    // The trace lines of every store read would slow the screens down: the log is off.
+    struct QuietLog {
+        bool was = platform::isLogEnabled();
+        QuietLog() { platform::setLogEnabled(false); }
+        ~QuietLog() { platform::setLogEnabled(was); }
+    } quietLog_;
     ui::Window window;
     std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<platform::rtdb::Database> previousDatabase_;
