@@ -2,22 +2,22 @@
 // until the last event is stored and announced, beside raw SQLite inserting and committing one
 // event row at a time with the store's pragmas in the same run. Prints events per second, the
 // ratio to the raw rate, and the peak resident memory of the process.
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <string>
-
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/rtdb/Database.h"
 #include "platform/rtdb/LocalBackend.h"
 #include "services/MyApp.h"
+
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sqlite3.h>
+#include <string>
 
 namespace fs = std::filesystem;
 using platform::Json;
@@ -52,7 +52,8 @@ std::string dayText(int offsetDays) {
 // A realistic event: a paragraph of description, course fields and three picture sizes.
 Json post(int id, const std::string& start, const std::string& end) {
     std::string text;
-    for (int i = 0; i < 8; ++i) text += "Il corso approfondisce la diagnosi e la gestione clinica del paziente. ";
+    for (int i = 0; i < 8; ++i)
+        text += "Il corso approfondisce la diagnosi e la gestione clinica del paziente. ";
     const std::string pic = "https://example.invalid/p/" + std::to_string(id);
     return Json{{"ID", id},
                 {"post_title", "Corso di aggiornamento " + std::to_string(id)},
@@ -61,7 +62,10 @@ Json post(int id, const std::string& start, const std::string& end) {
                 {"post_date", "2024-01-10 09:00:00"},
                 {"post_modified", "2024-02-01 12:00:00"},
                 {"guid", "https://example.invalid/?p=" + std::to_string(id)},
-                {"image", {{"medium", pic + "-m.jpg"}, {"medium_large", pic + "-ml.jpg"}, {"large", pic + "-l.jpg"}}},
+                {"image",
+                 {{"medium", pic + "-m.jpg"},
+                  {"medium_large", pic + "-ml.jpg"},
+                  {"large", pic + "-l.jpg"}}},
                 {"fields",
                  {{"data_inizio", start},
                   {"data_fine", end},
@@ -100,6 +104,12 @@ const Catalogue& catalogue() {
     return c;
 }
 
+// Starts a new high-water mark of the resident memory (Linux).
+void resetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
 long peakResidentKilobytes() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -111,23 +121,27 @@ long peakResidentKilobytes() {
 
 double gRawRate = 0;
 double gSyncRate = 0;
+double gPeakMegabytes = 0;
 
 void BM_RawInsertCommit(benchmark::State& state) {
     Home home;
     sqlite3* db = nullptr;
     sqlite3_open((home.root / "raw.sqlite").c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE DB_Events (eventId TEXT, title TEXT, location TEXT, professions TEXT,"
-                 " specializations TEXT, eventLeaderId TEXT, eventTypeId TEXT, json_details TEXT,"
-                 " json_fields TEXT, json_images TEXT, start_date INTEGER, end_date INTEGER);"
-                 "CREATE UNIQUE INDEX e_id ON DB_Events (eventId);"
-                 "CREATE INDEX e_s ON DB_Events (start_date); CREATE INDEX e_e ON DB_Events (end_date);",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                 nullptr);
+    sqlite3_exec(
+        db,
+        "CREATE TABLE DB_Events (eventId TEXT, title TEXT, location TEXT, professions TEXT,"
+        " specializations TEXT, eventLeaderId TEXT, eventTypeId TEXT, json_details TEXT,"
+        " json_fields TEXT, json_images TEXT, start_date INTEGER, end_date INTEGER);"
+        "CREATE UNIQUE INDEX e_id ON DB_Events (eventId);"
+        "CREATE INDEX e_s ON DB_Events (start_date); CREATE INDEX e_e ON DB_Events (end_date);",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt *begin = nullptr, *insert = nullptr, *commit = nullptr;
     sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
     sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO DB_Events VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO DB_Events VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert,
+                       nullptr);
     Json event = post(0, dayText(10), dayText(12));
     const std::string details = platform::json::dump(event);
     const std::string fields = platform::json::dump(event["fields"]);
@@ -159,31 +173,36 @@ void BM_RawInsertCommit(benchmark::State& state) {
     sqlite3_finalize(commit);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RawInsertCommit)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_RawInsertCommit)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 void BM_FirstSynchronisation(benchmark::State& state) {
     const Catalogue& data = catalogue();
+    long peakKilobytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Home home;
-        platform::ScopedPlatform scoped(platform::Platform::makeForTests(home.root, benchNow(), "Europe/Rome"));
+        platform::ScopedPlatform scoped(
+            platform::Platform::makeForTests(home.root, benchNow(), "Europe/Rome"));
         platform::setLogEnabled(false);
         MyApp::resetForTests();
         auto backend = std::make_shared<platform::rtdb::LocalBackend>(data.tree);
-        auto previous = platform::rtdb::Database::setInstance(std::make_shared<platform::rtdb::Database>(backend));
+        auto previous = platform::rtdb::Database::setInstance(
+            std::make_shared<platform::rtdb::Database>(backend));
         std::atomic<int> added{0};
         auto token = platform::current().notifications->addObserver(
             "EVENT_EVENTS_ADDED", [&added](const Json&) { ++added; });
         auto& loop = *platform::current().manualLoop();
+        resetPeakResident();
         state.ResumeTiming();
 
         MyApp::configure();
         loop.runUntil([&] { return added.load() >= data.reports; }, std::chrono::minutes(10));
 
         state.PauseTiming();
+        peakKilobytes = std::max(peakKilobytes, peakResidentKilobytes());
         if (added.load() < data.reports) state.SkipWithError("the synchronisation did not end");
         platform::current().notifications->removeObserver(token);
         MyApp::resetForTests();
@@ -191,9 +210,12 @@ void BM_FirstSynchronisation(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
-    state.counters["events_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kEvents), benchmark::Counter::kIsRate);
-    state.counters["peak_rss_MB"] = static_cast<double>(peakResidentKilobytes()) / 1024.0;
+    state.counters["events_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kEvents), benchmark::Counter::kIsRate);
+    // The process's peak during the synchronisation: the cloud tree held by the local backend
+    // and its query views, the store and the queues.
+    state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
+    gPeakMegabytes = static_cast<double>(peakKilobytes) / 1024.0;
 }
 BENCHMARK(BM_FirstSynchronisation)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -219,9 +241,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (gRawRate > 0 && gSyncRate > 0) {
         std::printf("first synchronisation: %.0f events/s; raw insert-and-commit: %.0f rows/s; "
-                    "ratio %.2f (goal >= 0.50); peak RSS %.1f MB\n",
-                    gSyncRate, gRawRate, gSyncRate / gRawRate,
-                    static_cast<double>(peakResidentKilobytes()) / 1024.0);
+                    "ratio %.2f (goal >= 0.50); peak RSS during the synchronisation %.1f MB\n",
+                    gSyncRate, gRawRate, gSyncRate / gRawRate, gPeakMegabytes);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,5 @@
 #include "services/MyApp.h"
 
-#include <mutex>
-
 #include "platform/Platform.h"
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
@@ -10,6 +8,8 @@
 #include "store/MyDBManager.h"
 #include "sync/MyNetworkManager.h"
 #include "util/MyUtils.h"
+
+#include <mutex>
 
 namespace {
 
@@ -46,11 +46,21 @@ template <typename T> void setSlot(std::shared_ptr<T> Slots::*member, std::share
 
 } // namespace
 
-std::shared_ptr<MyDataManager> MyApp::dataManager() { return getOrCreate(&Slots::data); }
-std::shared_ptr<MyCoreDataManager> MyApp::coreDataManager() { return getOrCreate(&Slots::coreData); }
-std::shared_ptr<MyDBManager> MyApp::dbManager() { return getOrCreate(&Slots::db); }
-std::shared_ptr<MyNetworkManager> MyApp::networkManager() { return getOrCreate(&Slots::network); }
-std::shared_ptr<MyPushManager> MyApp::pushManager() { return getOrCreate(&Slots::push); }
+std::shared_ptr<MyDataManager> MyApp::dataManager() {
+    return getOrCreate(&Slots::data);
+}
+std::shared_ptr<MyCoreDataManager> MyApp::coreDataManager() {
+    return getOrCreate(&Slots::coreData);
+}
+std::shared_ptr<MyDBManager> MyApp::dbManager() {
+    return getOrCreate(&Slots::db);
+}
+std::shared_ptr<MyNetworkManager> MyApp::networkManager() {
+    return getOrCreate(&Slots::network);
+}
+std::shared_ptr<MyPushManager> MyApp::pushManager() {
+    return getOrCreate(&Slots::push);
+}
 
 void MyApp::configure() {
     dataManager()->initialize();
@@ -80,7 +90,9 @@ std::string MyApp::getFADWebSite() {
     return platform::current().settings->string(kKeyDefaultFADWebSite).value_or(kDefaultFADWebSite);
 }
 
-void MyApp::openFADWebSite() { MyUtils::openUrlOnBrowser(getFADWebSite()); }
+void MyApp::openFADWebSite() {
+    MyUtils::openUrlOnBrowser(getFADWebSite());
+}
 
 void MyApp::openIfPossibleFavorite(const std::function<void()>& pushFavorites) {
     bool expected = false;
@@ -88,19 +100,29 @@ void MyApp::openIfPossibleFavorite(const std::function<void()>& pushFavorites) {
     if (pushFavorites) pushFavorites();
 }
 
-void MyApp::closeFavoriteActivity() { favoriteActivityOpened = false; }
+void MyApp::closeFavoriteActivity() {
+    favoriteActivityOpened = false;
+}
 
-bool MyApp::isFavoriteActivityOpened() { return favoriteActivityOpened; }
+bool MyApp::isFavoriteActivityOpened() {
+    return favoriteActivityOpened;
+}
 
-void MyApp::setDataManager(std::shared_ptr<MyDataManager> m) { setSlot(&Slots::data, std::move(m)); }
+void MyApp::setDataManager(std::shared_ptr<MyDataManager> m) {
+    setSlot(&Slots::data, std::move(m));
+}
 void MyApp::setCoreDataManager(std::shared_ptr<MyCoreDataManager> m) {
     setSlot(&Slots::coreData, std::move(m));
 }
-void MyApp::setDBManager(std::shared_ptr<MyDBManager> m) { setSlot(&Slots::db, std::move(m)); }
+void MyApp::setDBManager(std::shared_ptr<MyDBManager> m) {
+    setSlot(&Slots::db, std::move(m));
+}
 void MyApp::setNetworkManager(std::shared_ptr<MyNetworkManager> m) {
     setSlot(&Slots::network, std::move(m));
 }
-void MyApp::setPushManager(std::shared_ptr<MyPushManager> m) { setSlot(&Slots::push, std::move(m)); }
+void MyApp::setPushManager(std::shared_ptr<MyPushManager> m) {
+    setSlot(&Slots::push, std::move(m));
+}
 
 void MyApp::resetForTests() {
     Slots old;

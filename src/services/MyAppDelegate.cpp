@@ -1,11 +1,11 @@
 #include "services/MyAppDelegate.h"
 
-#include <mutex>
-
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "services/MyApp.h"
 #include "store/MyCoreDataManager.h"
+
+#include <mutex>
 
 namespace {
 std::mutex instanceMutex;
@@ -49,7 +49,9 @@ platform::Milliseconds MyAppDelegate::launchDelay() {
     return kDefaultLaunchDelay;
 }
 
-void MyAppDelegate::applicationWillResignActive() { MyApp::coreDataManager()->saveForced(); }
+void MyAppDelegate::applicationWillResignActive() {
+    MyApp::coreDataManager()->saveForced();
+}
 
 void MyAppDelegate::applicationDidBecomeActive() {
     if (badgeSetter_) badgeSetter_(0);

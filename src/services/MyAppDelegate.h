@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/Clock.h"
+#include "platform/Json.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "platform/Clock.h"
-#include "platform/Json.h"
 
 // The application delegate's work that needs no window: lifecycle, local and push notification
 // callbacks, the push-messaging token, and the orientation rule. The UI layer owns the window and

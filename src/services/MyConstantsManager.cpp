@@ -1,10 +1,10 @@
 #include "services/MyConstantsManager.h"
 
 #include "services/MyApp.h"
-#include "store/MyDBManager.h"
-#include "sync/MyNetworkManager.h"
 #include "store/MyConstantsDBManager.h"
+#include "store/MyDBManager.h"
 #include "sync/MyConstantsNetworkManager.h"
+#include "sync/MyNetworkManager.h"
 #include "util/MyUtils.h"
 
 std::optional<MyConstant> MyConstantsManager::getConstant(const std::string& constantId) const {

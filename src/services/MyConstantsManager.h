@@ -1,9 +1,9 @@
 #pragma once
 
+#include "model/MyConstant.h"
+
 #include <optional>
 #include <string>
-
-#include "model/MyConstant.h"
 
 // Reads constants from the store; callers apply their own default to a missing one.
 class MyConstantsManager {

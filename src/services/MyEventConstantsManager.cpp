@@ -1,13 +1,13 @@
 #include "services/MyEventConstantsManager.h"
 
-#include <algorithm>
-
 #include "model/RecordConversion.h"
 #include "platform/Platform.h"
 #include "services/MyApp.h"
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
 #include "util/MyUtils.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -70,7 +70,8 @@ MyEventConstantsManager::getAllSpecializationsInEvents(const std::vector<MyEvent
 std::vector<std::string>
 MyEventConstantsManager::getAllCitiesInEvents(const std::vector<MyEvent>& events) {
     std::vector<std::string> out;
-    for (const auto& event : events) addDistinct(out, event.customFields.city);
+    for (const auto& event : events)
+        addDistinct(out, event.customFields.city);
     return out;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "model/MyEvent.h"
+
 #include <string>
 #include <vector>
-
-#include "model/MyEvent.h"
 
 // Class-level helpers: which archive years were read from the cloud, the profession and
 // specialization lists kept in constants, and the distinct values found in a list of events.
@@ -22,7 +22,8 @@ public:
 
     // Distinct values in first-seen order; pieces are not trimmed, empty and "null" are left out.
     static std::vector<std::string> getAllProfessionsInEvents(const std::vector<MyEvent>& events);
-    static std::vector<std::string> getAllSpecializationsInEvents(const std::vector<MyEvent>& events);
+    static std::vector<std::string>
+    getAllSpecializationsInEvents(const std::vector<MyEvent>& events);
     static std::vector<std::string> getAllCitiesInEvents(const std::vector<MyEvent>& events);
     // Start months as "yyyyMM".
     static std::vector<std::string> getAllMonthInEvents(const std::vector<MyEvent>& events);

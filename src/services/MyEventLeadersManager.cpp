@@ -2,12 +2,13 @@
 
 #include "services/MyApp.h"
 #include "store/MyDBManager.h"
-#include "sync/MyNetworkManager.h"
 #include "store/MyEventLeadersDBManager.h"
 #include "sync/MyEventLeadersNetworkManager.h"
+#include "sync/MyNetworkManager.h"
 #include "util/MyUtils.h"
 
-std::optional<MyEventLeader> MyEventLeadersManager::getEventLeader(const std::string& userId) const {
+std::optional<MyEventLeader>
+MyEventLeadersManager::getEventLeader(const std::string& userId) const {
     MyUtils::logCurrentMethod("MyEventLeadersManager:getEventLeader");
     return MyApp::dbManager()->eventLeadersDBManager()->getEventLeaderById(userId);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "model/MyEventLeader.h"
+
 #include <optional>
 #include <string>
-
-#include "model/MyEventLeader.h"
 
 // Reads event leaders from the store.
 class MyEventLeadersManager {

@@ -2,9 +2,9 @@
 
 #include "services/MyApp.h"
 #include "store/MyDBManager.h"
-#include "sync/MyNetworkManager.h"
 #include "store/MyEventTypesDBManager.h"
 #include "sync/MyEventTypeNetworkManager.h"
+#include "sync/MyNetworkManager.h"
 #include "util/MyUtils.h"
 
 std::optional<MyEventType> MyEventTypeManager::getEventType(const std::string& eventTypeId) const {
@@ -20,15 +20,22 @@ std::vector<MyEventType> MyEventTypeManager::getAllEventType() const {
 std::string MyEventTypeManager::idOfKind(const std::string& name, const char* fixedId) const {
     for (const auto& type : getAllEventType()) {
         if (type.details.name != name) continue;
-        if (!MyUtils::isStringEmptyOrNull(type.details.eventTypeId)) return type.details.eventTypeId;
+        if (!MyUtils::isStringEmptyOrNull(type.details.eventTypeId))
+            return type.details.eventTypeId;
         break; // the first type of that name decides
     }
     return fixedId;
 }
 
-std::string MyEventTypeManager::getEventTypeID_FAD() const { return idOfKind("FAD", kFixedIdFAD); }
-std::string MyEventTypeManager::getEventTypeID_FSC() const { return idOfKind("FSC", kFixedIdFSC); }
-std::string MyEventTypeManager::getEventTypeID_RES() const { return idOfKind("RES", kFixedIdRES); }
+std::string MyEventTypeManager::getEventTypeID_FAD() const {
+    return idOfKind("FAD", kFixedIdFAD);
+}
+std::string MyEventTypeManager::getEventTypeID_FSC() const {
+    return idOfKind("FSC", kFixedIdFSC);
+}
+std::string MyEventTypeManager::getEventTypeID_RES() const {
+    return idOfKind("RES", kFixedIdRES);
+}
 
 void MyEventTypeManager::initialize() {
     MyUtils::logCurrentMethod("MyEventTypeManager:initialize");

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "model/MyEventType.h"
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "model/MyEventType.h"
 
 // Reads event types from the store and names the ids of the three kinds.
 class MyEventTypeManager {

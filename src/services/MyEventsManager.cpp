@@ -6,12 +6,12 @@
 #include "services/MyDataManager.h"
 #include "services/MyEventConstantsManager.h"
 #include "store/MyDBManager.h"
+#include "store/MyEventsDBManager.h"
+#include "store/MyMediaDBManager.h"
 #include "store/StoreLock.h"
 #include "sync/MyEventsNetworkManager.h"
 #include "sync/MyMediaManager.h"
 #include "sync/MyNetworkManager.h"
-#include "store/MyMediaDBManager.h"
-#include "store/MyEventsDBManager.h"
 #include "util/MyUtils.h"
 
 std::optional<MyEvent> MyEventsManager::getEvent(const std::string& eventId) const {
@@ -38,8 +38,9 @@ void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
         }
     }
     MyApp::networkManager()->eventsNetworkManager()->getEvents_ByYear(
-        year, [self = shared_from_this(), year, completion](std::optional<std::vector<MyEvent>>,
-                                       std::optional<platform::GenericError> error) {
+        year,
+        [self = shared_from_this(), year, completion](std::optional<std::vector<MyEvent>>,
+                                                      std::optional<platform::GenericError> error) {
             if (error) {
                 if (completion) completion(std::nullopt, MyUtils::createGenericErrorWithCode(0));
                 return;
@@ -82,6 +83,11 @@ void MyEventsManager::checkMediaEvent(const MyEvent& event, const std::string& m
     store::StoreLock hold;
     auto entry = mediaStore->getMediaById(mediaId);
     if (entry) {
+        // A second report of the same picture (both event windows) changes nothing: no write.
+        if (entry->data_url == url && entry->thumbnail_url == url && entry->media_type == "IMAGE" &&
+            entry->data_size.value_or("").empty()) {
+            return;
+        }
         if (entry->data_url != url) entry->setDataNotValid();
     } else {
         entry.emplace();

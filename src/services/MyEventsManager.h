@@ -1,14 +1,14 @@
 #pragma once
 
+#include "model/MyEvent.h"
+#include "platform/GenericError.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "model/MyEvent.h"
-#include "platform/GenericError.h"
 
 // Reads events from the store, answers the archive by year, the last-minute offers, and records
 // the picture entries of synchronised events.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "model/MyNews.h"
+
 #include <optional>
 #include <string>
-
-#include "model/MyNews.h"
 
 // Reads news from the store and records the media entries of synchronised news.
 class MyNewsManager {

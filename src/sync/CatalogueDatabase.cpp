@@ -1,9 +1,9 @@
 #include "sync/CatalogueDatabase.h"
 
-#include <cstdlib>
-
 #include "platform/http/HttpClient.h"
 #include "sync/SampleCatalogue.h"
+
+#include <cstdlib>
 
 namespace {
 std::string environment(const char* name) {

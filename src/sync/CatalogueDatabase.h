@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/rtdb/Database.h"
+
 #include <memory>
 #include <string>
-
-#include "platform/rtdb/Database.h"
 
 // Chooses the database the app synchronises with. ECM_CATALOGUE_DATABASE_URL names it: a path
 // or file: URL of a JSON tree, or an http:// or https:// address whose token, if any, is in

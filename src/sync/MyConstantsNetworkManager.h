@@ -1,14 +1,14 @@
 #pragma once
 
+#include "model/MyConstant.h"
+#include "sync/MySynchManager.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "model/MyConstant.h"
-#include "sync/MySynchManager.h"
-
-// Keeps the store's constants in step with the node "prod"/"Constants": a child-changed and a child-added
-// listener on the whole node, attached once.
+// Keeps the store's constants in step with the node "prod"/"Constants": a child-changed and a
+// child-added listener on the whole node, attached once.
 class MyConstantsNetworkManager final : public MySynchManager {
 public:
     using Completion =

@@ -1,9 +1,9 @@
 #include "sync/MyDataDownloader.h"
 
-#include <mutex>
-
 #include "platform/Log.h"
 #include "util/MyUtils.h"
+
+#include <mutex>
 
 std::shared_ptr<MyDataDownloader> MyDataDownloader::instance() {
     static std::shared_ptr<MyDataDownloader> shared = create();

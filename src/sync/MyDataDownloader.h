@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/GenericError.h"
+#include "platform/http/HttpClient.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include "platform/GenericError.h"
-#include "platform/http/HttpClient.h"
 
 // One HTTP download with a progress and a completion callback; a fresh downloader serves each
 // download and keeps itself alive until its completion has run. Callbacks run on the main loop.

@@ -5,22 +5,31 @@
 #include "store/MyEventLeadersDBManager.h"
 
 MyEventLeadersNetworkManager::MyEventLeadersNetworkManager()
-    : MySynchManager({"MyEventLeadersNetworkManager", "synchEventLeaders", "EVENT_EVENTLEADERS_ADDED", "EVENT_EVENTLEADERS_UPDATED", "getAllEventLeaders", "checkEventLeader", "MyEventLeaderNetworkManager"}) {}
+    : MySynchManager({"MyEventLeadersNetworkManager", "synchEventLeaders",
+                      "EVENT_EVENTLEADERS_ADDED", "EVENT_EVENTLEADERS_UPDATED",
+                      "getAllEventLeaders", "checkEventLeader", "MyEventLeaderNetworkManager"}) {}
 
-platform::rtdb::DatabaseReference MyEventLeadersNetworkManager::getEventLeader() const { return root().child("EventLeader"); }
+platform::rtdb::DatabaseReference MyEventLeadersNetworkManager::getEventLeader() const {
+    return root().child("EventLeader");
+}
 
-platform::rtdb::DatabaseReference MyEventLeadersNetworkManager::getEventLeaderPath(const std::string& id) const {
+platform::rtdb::DatabaseReference
+MyEventLeadersNetworkManager::getEventLeaderPath(const std::string& id) const {
     return getEventLeader().child(id);
 }
 
-void MyEventLeadersNetworkManager::initialize() { synchEventLeaders(); }
+void MyEventLeadersNetworkManager::initialize() {
+    synchEventLeaders();
+}
 
 void MyEventLeadersNetworkManager::synchEventLeaders() {
     logMethod("MyEventLeadersNetworkManager:synchEventLeaders");
     attachOnce(getEventLeader());
 }
 
-void MyEventLeadersNetworkManager::getAllEventLeaders() { readAll(); }
+void MyEventLeadersNetworkManager::getAllEventLeaders() {
+    readAll();
+}
 
 void MyEventLeadersNetworkManager::checkEventLeader(const std::string& id, Completion completion) {
     readOne<MyEventLeader>(
@@ -31,6 +40,7 @@ void MyEventLeadersNetworkManager::checkEventLeader(const std::string& id, Compl
         std::move(completion));
 }
 
-void MyEventLeadersNetworkManager::store(const std::string& key, const platform::Json& value, bool) {
+void MyEventLeadersNetworkManager::store(const std::string& key, const platform::Json& value,
+                                         bool) {
     MyApp::dbManager()->eventLeadersDBManager()->insertUpdateEventLeader(key, value);
 }

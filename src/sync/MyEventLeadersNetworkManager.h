@@ -1,14 +1,14 @@
 #pragma once
 
+#include "model/MyEventLeader.h"
+#include "sync/MySynchManager.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "model/MyEventLeader.h"
-#include "sync/MySynchManager.h"
-
-// Keeps the store's event leaders in step with the node "prod"/"EventLeader": a child-changed and a child-added
-// listener on the whole node, attached once.
+// Keeps the store's event leaders in step with the node "prod"/"EventLeader": a child-changed and a
+// child-added listener on the whole node, attached once.
 class MyEventLeadersNetworkManager final : public MySynchManager {
 public:
     using Completion =

@@ -5,22 +5,31 @@
 #include "store/MyEventTypesDBManager.h"
 
 MyEventTypeNetworkManager::MyEventTypeNetworkManager()
-    : MySynchManager({"MyEventTypeNetworkManager", "synchEventType", "EVENT_EVENTTYPE_ADDED", "EVENT_EVENTTYPE_UPDATED", "getAllEventType", "checkEventType", "MyEventTypeNetworkManager"}) {}
+    : MySynchManager({"MyEventTypeNetworkManager", "synchEventType", "EVENT_EVENTTYPE_ADDED",
+                      "EVENT_EVENTTYPE_UPDATED", "getAllEventType", "checkEventType",
+                      "MyEventTypeNetworkManager"}) {}
 
-platform::rtdb::DatabaseReference MyEventTypeNetworkManager::getEventType() const { return root().child("EventType"); }
+platform::rtdb::DatabaseReference MyEventTypeNetworkManager::getEventType() const {
+    return root().child("EventType");
+}
 
-platform::rtdb::DatabaseReference MyEventTypeNetworkManager::getEventTypePath(const std::string& id) const {
+platform::rtdb::DatabaseReference
+MyEventTypeNetworkManager::getEventTypePath(const std::string& id) const {
     return getEventType().child(id);
 }
 
-void MyEventTypeNetworkManager::initialize() { synchEventType(); }
+void MyEventTypeNetworkManager::initialize() {
+    synchEventType();
+}
 
 void MyEventTypeNetworkManager::synchEventType() {
     logMethod("MyEventTypeNetworkManager:synchEventType");
     attachOnce(getEventType());
 }
 
-void MyEventTypeNetworkManager::getAllEventType() { readAll(); }
+void MyEventTypeNetworkManager::getAllEventType() {
+    readAll();
+}
 
 void MyEventTypeNetworkManager::checkEventType(const std::string& id, Completion completion) {
     readOne<MyEventType>(

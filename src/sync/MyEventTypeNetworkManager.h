@@ -1,14 +1,14 @@
 #pragma once
 
+#include "model/MyEventType.h"
+#include "sync/MySynchManager.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "model/MyEventType.h"
-#include "sync/MySynchManager.h"
-
-// Keeps the store's event types in step with the node "prod"/"EventType": a child-changed and a child-added
-// listener on the whole node, attached once.
+// Keeps the store's event types in step with the node "prod"/"EventType": a child-changed and a
+// child-added listener on the whole node, attached once.
 class MyEventTypeNetworkManager final : public MySynchManager {
 public:
     using Completion =

@@ -15,35 +15,42 @@ using platform::rtdb::DataSnapshot;
 
 MyEventsNetworkManager::MyEventsNetworkManager()
     : MySynchManager({"MyEventsNetworkManager", "synchEvents", "EVENT_EVENTS_ADDED",
-                      "EVENT_EVENTS_UPDATED", "getAllEvents", "checkEvents", "MyEventsNetworkManager"}) {}
+                      "EVENT_EVENTS_UPDATED", "getAllEvents", "checkEvents",
+                      "MyEventsNetworkManager"}) {}
 
 platform::rtdb::DatabaseReference MyEventsNetworkManager::getEvents() const {
     return root().child("wp/posts/post");
 }
 
-platform::rtdb::DatabaseReference MyEventsNetworkManager::getEventPath(const std::string& id) const {
+platform::rtdb::DatabaseReference
+MyEventsNetworkManager::getEventPath(const std::string& id) const {
     return getEvents().child(id);
 }
 
-void MyEventsNetworkManager::initialize() { synchEvents(); }
+void MyEventsNetworkManager::initialize() {
+    synchEvents();
+}
 
 void MyEventsNetworkManager::synchEvents() {
     logMethod("MyEventsNetworkManager:synchEvents");
     std::lock_guard lock(synchObject_);
-    if (getHandlerForPath(getEvents().toString(), MyNetworkDataHandler::HANDLER_TYPE_UPDATE)) return;
+    if (getHandlerForPath(getEvents().toString(), MyNetworkDataHandler::HANDLER_TYPE_UPDATE))
+        return;
     synchEvents_ByDataInizio();
     synchEvents_ByDataFine();
 }
 
 void MyEventsNetworkManager::synchEvents_ByDataInizio() {
-    attachPair(getEvents().orderByChild("fields/data_inizio").startAt(MyUtils::getCurrentTimeForEvents()),
-               "MyEventsNetworkManager:synchEvents_ByDataInizio");
+    attachPair(
+        getEvents().orderByChild("fields/data_inizio").startAt(MyUtils::getCurrentTimeForEvents()),
+        "MyEventsNetworkManager:synchEvents_ByDataInizio");
 }
 
 void MyEventsNetworkManager::synchEvents_ByDataFine() {
     // Its records find the start-date pair's and are dropped; the listeners stay attached.
-    attachPair(getEvents().orderByChild("fields/data_fine").startAt(MyUtils::getCurrentTimeForEvents()),
-               "MyEventsNetworkManager:synchEvents_ByDataFine");
+    attachPair(
+        getEvents().orderByChild("fields/data_fine").startAt(MyUtils::getCurrentTimeForEvents()),
+        "MyEventsNetworkManager:synchEvents_ByDataFine");
 }
 
 void MyEventsNetworkManager::synchEvents_ByLastUpdate() {
@@ -91,7 +98,9 @@ void MyEventsNetworkManager::getEvents_ByYear(int year, YearCompletion completio
         });
 }
 
-void MyEventsNetworkManager::getAllEvents() { readAll(); }
+void MyEventsNetworkManager::getAllEvents() {
+    readAll();
+}
 
 void MyEventsNetworkManager::checkEvent(const std::string& id, Completion completion) {
     readOne<MyEvent>(

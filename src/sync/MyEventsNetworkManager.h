@@ -1,12 +1,12 @@
 #pragma once
 
+#include "model/MyEvent.h"
+#include "sync/MySynchManager.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "model/MyEvent.h"
-#include "sync/MySynchManager.h"
 
 // Keeps the store's current and coming events in step with "prod"/"wp/posts/post": two listener
 // pairs, on the events starting today or later and on those ending today or later (the day is

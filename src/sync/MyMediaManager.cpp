@@ -1,15 +1,15 @@
 #include "sync/MyMediaManager.h"
 
-#include <algorithm>
-
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "services/MyApp.h"
 #include "store/MyDBManager.h"
+#include "store/MyMediaDBManager.h"
 #include "store/StoreLock.h"
 #include "sync/MyNetworkManager.h"
-#include "store/MyMediaDBManager.h"
 #include "util/MyUtils.h"
+
+#include <algorithm>
 
 std::optional<MyMedia> MyMediaManager::getMedia(const std::string& mediaId) const {
     return MyApp::dbManager()->mediaDBManager()->getMediaById(mediaId);
@@ -52,8 +52,9 @@ void MyMediaManager::downloadAndSaveData(const std::string& mediaId, const std::
     }
     MyApp::networkManager()->downloadDataFromUrl(
         url,
-        [self = shared_from_this(), mediaId, completion = std::move(completion)](
-            std::optional<MyNetworkManager::Bytes> bytes, std::optional<platform::GenericError> error) {
+        [self = shared_from_this(), mediaId,
+         completion = std::move(completion)](std::optional<MyNetworkManager::Bytes> bytes,
+                                             std::optional<platform::GenericError> error) {
             // An empty body is no picture: it must not be stored as valid bytes.
             if (error || !bytes || bytes->empty()) {
                 if (completion) completion(nullptr, MyUtils::createGenericErrorWithCode(0));
@@ -141,7 +142,8 @@ void MyMediaManager::checkAndDownload(Part part, const std::shared_ptr<MyMedia>&
                 item->setThumbnailValid();
             }
             platform::current().notifications->post(
-                "EVENT_MEDIA_DATA_DOWNLOADED", platform::Json{{"EVENT_USERINFO_MEDIA_ID", mediaId}});
+                "EVENT_MEDIA_DATA_DOWNLOADED",
+                platform::Json{{"EVENT_USERINFO_MEDIA_ID", mediaId}});
             if (completion) completion(std::nullopt);
         },
         std::move(progress));

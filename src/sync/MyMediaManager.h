@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/MyMedia.h"
+#include "platform/GenericError.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -7,16 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "model/MyMedia.h"
-#include "platform/GenericError.h"
-
 // The media service: names media entries by id, reads them from the store, and downloads an
 // entry's bytes or thumbnail when asked, stores them, marks them valid and announces them.
 // Downloads report on the main loop.
 class MyMediaManager : public std::enable_shared_from_this<MyMediaManager> {
 public:
-    using BytesCompletion = std::function<void(MyMedia::SharedBytes data,
-                                               std::optional<platform::GenericError> error)>;
+    using BytesCompletion =
+        std::function<void(MyMedia::SharedBytes data, std::optional<platform::GenericError> error)>;
     using ErrorCompletion = std::function<void(std::optional<platform::GenericError> error)>;
     // Percent received, 0 to 100, or nullopt while the length is not known.
     using Progress = std::function<void(std::optional<int> percent)>;

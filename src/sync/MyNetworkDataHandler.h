@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/rtdb/DatabaseReference.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/rtdb/DatabaseReference.h"
 
 // The record of one attached listener: its kind, the text of its node's reference (with the
 // kind, the registry key), the reference and the listener's handle.

@@ -1,8 +1,5 @@
 #include "sync/MyNetworkManager.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/http/HttpClient.h"
@@ -13,6 +10,9 @@
 #include "sync/MyEventsNetworkManager.h"
 #include "sync/MyNewsNetworkManager.h"
 #include "util/MyUtils.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -67,7 +67,8 @@ MyNetworkManager::addHandlerToList(MyNetworkDataHandlerList& list, platform::rtd
     return record;
 }
 
-void MyNetworkManager::removeHandlerFromList(MyNetworkDataHandlerList& list, const std::string& path,
+void MyNetworkManager::removeHandlerFromList(MyNetworkDataHandlerList& list,
+                                             const std::string& path,
                                              const std::string& type) const {
     MyUtils::logCurrentMethod("MyNetworkManager:removeHandlerFromList");
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& record) {
@@ -88,7 +89,8 @@ void MyNetworkManager::removeHandlerFromList(MyNetworkDataHandlerList& list,
 
 void MyNetworkManager::removeAllHandlers(MyNetworkDataHandlerList& list) const {
     MyUtils::logCurrentMethod("MyNetworkManager:removeAllHandlers");
-    for (const auto& record : list) record->refPath.removeObserver(record->handler);
+    for (const auto& record : list)
+        record->refPath.removeObserver(record->handler);
     list.clear();
 }
 
@@ -130,7 +132,8 @@ void MyNetworkManager::downloadDataFromUrl(const std::string& url, DownloadCompl
         if (completion) completion(std::nullopt, MyUtils::createGenericErrorWithCode(0));
         return;
     }
-    MyDataDownloader::create()->downloadDataFromUrl(url, std::move(completion), std::move(progress));
+    MyDataDownloader::create()->downloadDataFromUrl(url, std::move(completion),
+                                                    std::move(progress));
 }
 
 void MyNetworkManager::downloadDataFromUrl(const std::string& url,

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/GenericError.h"
+#include "platform/http/HttpClient.h"
+#include "platform/rtdb/DatabaseReference.h"
+#include "sync/MyNetworkDataHandler.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include "platform/GenericError.h"
-#include "platform/http/HttpClient.h"
-#include "platform/rtdb/DatabaseReference.h"
-#include "sync/MyNetworkDataHandler.h"
 
 class MyConstantsNetworkManager;
 class MyEventTypeNetworkManager;
@@ -36,10 +36,9 @@ public:
                                                              const std::string& type) const;
     // Records a listener under (reference text, kind); an existing record for that key is
     // answered instead and the new handle is not recorded.
-    std::shared_ptr<MyNetworkDataHandler> addHandlerToList(MyNetworkDataHandlerList& list,
-                                                           platform::rtdb::Handle handle,
-                                                           const platform::rtdb::DatabaseReference& ref,
-                                                           const std::string& type) const;
+    std::shared_ptr<MyNetworkDataHandler>
+    addHandlerToList(MyNetworkDataHandlerList& list, platform::rtdb::Handle handle,
+                     const platform::rtdb::DatabaseReference& ref, const std::string& type) const;
     // Removes the record and detaches its listener.
     void removeHandlerFromList(MyNetworkDataHandlerList& list, const std::string& path,
                                const std::string& type) const;

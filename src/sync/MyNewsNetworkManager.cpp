@@ -20,7 +20,9 @@ platform::rtdb::DatabaseReference MyNewsNetworkManager::getNewsPath(const std::s
     return getNews().child(id);
 }
 
-void MyNewsNetworkManager::initialize() { synchNews(); }
+void MyNewsNetworkManager::initialize() {
+    synchNews();
+}
 
 void MyNewsNetworkManager::synchNews() {
     logMethod("MyNewsNetworkManager:synchNews");
@@ -32,11 +34,14 @@ void MyNewsNetworkManager::synchNews() {
     attachOnce(getNews().orderByChild("details/timestamp_update").startAt(start));
 }
 
-void MyNewsNetworkManager::getAllNews() { readAll(); }
+void MyNewsNetworkManager::getAllNews() {
+    readAll();
+}
 
 void MyNewsNetworkManager::checkNews(const std::string& id, Completion completion) {
     readOne<MyNews>(
-        id, [](const std::string& key, const platform::Json& value) {
+        id,
+        [](const std::string& key, const platform::Json& value) {
             return storeNews(key, value, false);
         },
         std::move(completion));

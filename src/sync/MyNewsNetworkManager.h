@@ -1,11 +1,11 @@
 #pragma once
 
+#include "model/MyNews.h"
+#include "sync/MySynchManager.h"
+
 #include <functional>
 #include <optional>
 #include <string>
-
-#include "model/MyNews.h"
-#include "sync/MySynchManager.h"
 
 // Keeps the store's news in step with "prod"/"News": listeners on the query ordered by
 // "details/timestamp_update" from the stored news stamp on. Every stored item has its media

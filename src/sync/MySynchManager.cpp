@@ -8,8 +8,8 @@
 #include "util/MyUtils.h"
 
 using platform::Json;
-using platform::rtdb::DataSnapshot;
 using platform::rtdb::DatabaseError;
+using platform::rtdb::DataSnapshot;
 using platform::rtdb::EventType;
 
 MySynchManager::MySynchManager(Texts texts) : texts_(std::move(texts)) {}
@@ -137,13 +137,17 @@ void MySynchManager::post(const std::string& name) const {
     platform::current().notifications->post(name, Json::object());
 }
 
-bool MySynchManager::isRecord(const Json& value) { return value.is_object(); }
+bool MySynchManager::isRecord(const Json& value) {
+    return value.is_object();
+}
 
 void MySynchManager::onBackground(std::function<void()> task) {
     platform::current().background->post(std::move(task));
 }
 
-void MySynchManager::logMethod(const std::string& text) { MyUtils::logCurrentMethod(text); }
+void MySynchManager::logMethod(const std::string& text) {
+    MyUtils::logCurrentMethod(text);
+}
 
 void MySynchManager::logError(const std::string& operation, const DatabaseError& error) {
     platform::log(operation + " with error: " + error.description());

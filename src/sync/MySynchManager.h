@@ -1,16 +1,16 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-
 #include "platform/GenericError.h"
 #include "platform/Json.h"
 #include "platform/rtdb/DatabaseReference.h"
 #include "platform/rtdb/Query.h"
 #include "sync/MyNetworkDataHandler.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 // What every synchronising manager shares: its own listener registry and lock, the attaching of
 // a child-changed and a child-added listener, the child callback (moved to the background
@@ -68,8 +68,10 @@ protected:
     // One read of one record, stored with `storeFn` and handed to the completion; a missing
     // record answers the generic error; a cancelled read is only logged.
     template <class Record>
-    void readOne(const std::string& id, std::function<Record(const std::string&, const platform::Json&)> storeFn,
-                 std::function<void(std::optional<Record>, std::optional<platform::GenericError>)> completion) {
+    void readOne(const std::string& id,
+                 std::function<Record(const std::string&, const platform::Json&)> storeFn,
+                 std::function<void(std::optional<Record>, std::optional<platform::GenericError>)>
+                     completion) {
         logMethod(texts_.checkLogClassName + ":" + texts_.checkOperation);
         auto ref = node().child(id);
         auto texts = texts_;

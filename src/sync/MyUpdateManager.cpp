@@ -1,10 +1,10 @@
 #include "sync/MyUpdateManager.h"
 
-#include <array>
-#include <cctype>
-
 #include "platform/Platform.h"
 #include "util/MyUtils.h"
+
+#include <array>
+#include <cctype>
 
 namespace {
 
@@ -18,7 +18,8 @@ std::optional<std::array<int, 6>> civilFields(std::string_view t) {
     }
     auto num = [&](std::size_t pos, std::size_t len) {
         int v = 0;
-        for (std::size_t i = pos; i < pos + len; ++i) v = v * 10 + (t[i] - '0');
+        for (std::size_t i = pos; i < pos + len; ++i)
+            v = v * 10 + (t[i] - '0');
         return v;
     };
     std::array<int, 6> f{num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2)};
@@ -43,7 +44,9 @@ MyUpdateManager& MyUpdateManager::instance() {
     return *manager;
 }
 
-bool MyUpdateManager::isReadableStamp(std::string_view text) { return civilFields(text).has_value(); }
+bool MyUpdateManager::isReadableStamp(std::string_view text) {
+    return civilFields(text).has_value();
+}
 
 void MyUpdateManager::saveLastUpdate_News(const std::string& stamp) {
     moveForward(kKeyLastUpdateNews, stamp);

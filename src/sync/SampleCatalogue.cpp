@@ -1,11 +1,11 @@
 #include "sync/SampleCatalogue.h"
 
-#include <charconv>
-#include <system_error>
-
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "sync/MyUpdateManager.h"
+
+#include <charconv>
+#include <system_error>
 
 using platform::Json;
 
@@ -53,7 +53,8 @@ struct Resolver {
 
     void walk(Json& node) const {
         if (node.is_object() || node.is_array()) {
-            for (auto& child : node) walk(child);
+            for (auto& child : node)
+                walk(child);
         } else if (node.is_string()) {
             if (auto text = expand(node.get_ref<const std::string&>())) node = *text;
         }

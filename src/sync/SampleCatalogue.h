@@ -1,12 +1,12 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
-#include <string>
-
 #include "platform/Clock.h"
 #include "platform/Json.h"
 #include "platform/LocalCalendar.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
 
 // The embedded sample catalogue: a template tree in the resources whose dates are written
 // relative to the day it is installed, so that current, coming and past courses all exist.

@@ -1,7 +1,4 @@
-#include <gtest/gtest.h>
-
-#include <set>
-
+#include "../sync/SyncFixture.h"
 #include "services/MyDataManager.h"
 #include "services/MyEventConstantsManager.h"
 #include "services/MyEventsManager.h"
@@ -9,7 +6,9 @@
 #include "store/MyEventsDBManager.h"
 #include "store/MyMediaDBManager.h"
 #include "sync/MyUpdateManager.h"
-#include "../sync/SyncFixture.h"
+
+#include <gtest/gtest.h>
+#include <set>
 
 namespace sync_test {
 namespace {
@@ -22,7 +21,8 @@ struct YearAnswer {
     std::set<std::string> ids() const {
         std::set<std::string> out;
         if (events) {
-            for (const auto& e : *events) out.insert(e.details.eventId);
+            for (const auto& e : *events)
+                out.insert(e.details.eventId);
         }
         return out;
     }
@@ -53,17 +53,20 @@ TEST_F(ArchiveTest, FirstRequestReadsTheYearOnceThenTheStoreAnswers) {
     YearAnswer first = ask(2023);
     ASSERT_TRUE(first.called);
     EXPECT_FALSE(first.error);
-    EXPECT_FALSE(first.onMainThread) << "after a cloud read the answer comes on the background queue";
+    EXPECT_FALSE(first.onMainThread)
+        << "after a cloud read the answer comes on the background queue";
     EXPECT_EQ(first.ids(), (std::set<std::string>{"103", "105"}));
     EXPECT_EQ(notes.count("EVENT_EVENTS_ADDED"), 1) << "once for the whole read";
     EXPECT_TRUE(MyEventConstantsManager::isDownloadedByYear(2023));
     EXPECT_EQ(platform::current().settings->string("KEY_DOWNLOADED_EVENTS_YEAR_2023"), "YES");
-    EXPECT_EQ(MyUpdateManager::instance().getLastUpdate_Events(), stampBefore) << "the year read moves no stamp";
+    EXPECT_EQ(MyUpdateManager::instance().getLastUpdate_Events(), stampBefore)
+        << "the year read moves no stamp";
     // Their pictures are recorded.
     EXPECT_TRUE(MyApp::dbManager()->mediaDBManager()->getMediaById("event_103_image_large"));
 
     // The second request does not touch the cloud: a failing cloud changes nothing.
-    backend_->setReadFailure(platform::rtdb::DatabaseError{platform::rtdb::ErrorCode::NetworkError, "offline"});
+    backend_->setReadFailure(
+        platform::rtdb::DatabaseError{platform::rtdb::ErrorCode::NetworkError, "offline"});
     notes.clear();
     YearAnswer second = ask(2023);
     EXPECT_TRUE(second.called);
@@ -78,7 +81,8 @@ TEST_F(ArchiveTest, AnswerComesFromTheStoreNotFromTheRead) {
     // A draft of 2023 is stored by the read but not answered; an event of 2023 that is in the
     // store but not in the cloud is answered.
     backend_->set("prod/wp/posts/post/110", post(110, kRES, "20230601", "20230601", "draft"));
-    MyApp::dbManager()->eventsDBManager()->insertUpdateEvent("111", post(111, kRES, "20230701", "", "future"));
+    MyApp::dbManager()->eventsDBManager()->insertUpdateEvent(
+        "111", post(111, kRES, "20230701", "", "future"));
     YearAnswer answer = ask(2023);
     EXPECT_EQ(answer.ids(), (std::set<std::string>{"103", "105", "111"}));
     EXPECT_TRUE(MyApp::dataManager()->eventsManager()->getEvent("110"));
@@ -97,7 +101,8 @@ TEST_F(ArchiveTest, FailedOrEmptyReadIsAnErrorAndLeavesTheYearUnread) {
     EXPECT_EQ(notes.count("EVENT_EVENTS_ADDED"), 0);
 
     // A failed read: the completion arrives on the main thread.
-    backend_->setReadFailure(platform::rtdb::DatabaseError{platform::rtdb::ErrorCode::NetworkError, "offline"});
+    backend_->setReadFailure(
+        platform::rtdb::DatabaseError{platform::rtdb::ErrorCode::NetworkError, "offline"});
     YearAnswer failed = ask(2023);
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->code, 0);
@@ -125,7 +130,8 @@ TEST_F(ArchiveTest, CompletionMayAskAgain) {
     ask(2023);
     bool inner = false;
     MyApp::dataManager()->eventsManager()->getAllEventsByYear(2023, [&](auto, auto) {
-        MyApp::dataManager()->eventsManager()->getAllEventsByYear(2023, [&](auto, auto) { inner = true; });
+        MyApp::dataManager()->eventsManager()->getAllEventsByYear(
+            2023, [&](auto, auto) { inner = true; });
     });
     EXPECT_TRUE(inner);
 }

@@ -1,7 +1,4 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
+#include "../sync/SyncFixture.h"
 #include "platform/Platform.h"
 #include "services/MyApp.h"
 #include "services/MyAppDelegate.h"
@@ -20,7 +17,9 @@
 #include "store/MyEventsDBManager.h"
 #include "sync/MyMediaManager.h"
 #include "sync/MyNetworkManager.h"
-#include "../sync/SyncFixture.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
 
 namespace sync_test {
 namespace {
@@ -57,7 +56,8 @@ protected:
 
 std::vector<std::string> ids(const std::vector<MyEvent>& events) {
     std::vector<std::string> out;
-    for (const auto& e : events) out.push_back(e.details.eventId);
+    for (const auto& e : events)
+        out.push_back(e.details.eventId);
     return out;
 }
 
@@ -85,7 +85,8 @@ TEST_F(DomainServicesTest, LastMinuteOffersFollowTheConstant) {
     };
     for (const auto& c : cases) {
         storeConstant("EVENT_RES_LAST_MINUTE", c.value);
-        EXPECT_EQ(ids(events->getLastMinuteSubscripitionEventRES()), c.expected) << "'" << c.value << "'";
+        EXPECT_EQ(ids(events->getLastMinuteSubscripitionEventRES()), c.expected)
+            << "'" << c.value << "'";
     }
 }
 
@@ -126,8 +127,10 @@ TEST_F(DomainServicesTest, DistinctValuesOfEvents) {
               (std::vector<std::string>{"A", "B", " A"}));
     EXPECT_EQ(MyEventConstantsManager::getAllSpecializationsInEvents(events),
               (std::vector<std::string>{"Cardiologia", "Pediatria"}));
-    EXPECT_EQ(MyEventConstantsManager::getAllCitiesInEvents(events), (std::vector<std::string>{"Roma", "roma"}));
-    EXPECT_EQ(MyEventConstantsManager::getAllMonthInEvents(events), (std::vector<std::string>{"202405"}));
+    EXPECT_EQ(MyEventConstantsManager::getAllCitiesInEvents(events),
+              (std::vector<std::string>{"Roma", "roma"}));
+    EXPECT_EQ(MyEventConstantsManager::getAllMonthInEvents(events),
+              (std::vector<std::string>{"202405"}));
     EXPECT_TRUE(MyEventConstantsManager::getAllCitiesInEvents({}).empty());
 }
 
@@ -177,8 +180,8 @@ TEST_F(DomainServicesTest, FadWebSite) {
     storeConstant("FAD_WEBSITE", "https://fad.example.org/corsi");
     EXPECT_EQ(MyApp::getFADWebSite(), "https://fad.example.org/corsi");
     MyApp::openFADWebSite();
-    EXPECT_EQ(opener().opened(),
-              (std::vector<std::string>{"https://fad.example.net", "https://fad.example.org/corsi"}));
+    EXPECT_EQ(opener().opened(), (std::vector<std::string>{"https://fad.example.net",
+                                                           "https://fad.example.org/corsi"}));
     storeConstant("FAD_WEBSITE", "");
     EXPECT_EQ(MyApp::getFADWebSite(), "") << "an empty value is used unchanged";
 }
@@ -199,9 +202,11 @@ TEST_F(DomainServicesTest, FavouritesOpenAtMostOnce) {
 
 TEST(MyAppLocator, AccessorsKeepOneObjectAndConfigureStartsInOrder) {
     testing_support::TempDir dir;
-    platform::ScopedPlatform scoped(platform::Platform::makeForTests(dir.path(), testing_support::romeTime("2024-05-15 10:00:00")));
-    auto previous = platform::rtdb::Database::setInstance(
-        std::make_shared<platform::rtdb::Database>(std::make_shared<platform::rtdb::LocalBackend>(Json::object())));
+    platform::ScopedPlatform scoped(platform::Platform::makeForTests(
+        dir.path(), testing_support::romeTime("2024-05-15 10:00:00")));
+    auto previous =
+        platform::rtdb::Database::setInstance(std::make_shared<platform::rtdb::Database>(
+            std::make_shared<platform::rtdb::LocalBackend>(Json::object())));
     MyApp::resetForTests();
     EXPECT_EQ(MyApp::dataManager(), MyApp::dataManager());
     EXPECT_EQ(MyApp::networkManager(), MyApp::networkManager());
@@ -213,9 +218,10 @@ TEST(MyAppLocator, AccessorsKeepOneObjectAndConfigureStartsInOrder) {
     MyApp::configure();
     auto lines = log.lines();
     auto at = [&](const std::string& text) {
-        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
-                   return l.find(text) != std::string::npos;
-               }) - lines.begin();
+        return std::find_if(
+                   lines.begin(), lines.end(),
+                   [&](const std::string& l) { return l.find(text) != std::string::npos; }) -
+               lines.begin();
     };
     EXPECT_LT(at("MyDataManager:initialize"), at("MyDBManager:initialize"));
     EXPECT_LT(at("MyDBManager:initialize"), at("MyNetworkManager:initialize"));
@@ -254,7 +260,8 @@ TEST(MyAppDelegateRules, OrientationTable) {
 
 TEST(MyAppDelegateRules, CallbacksLogPostAndAnswer) {
     testing_support::TempDir dir;
-    platform::ScopedPlatform scoped(platform::Platform::makeForTests(dir.path(), testing_support::romeTime("2024-05-15 10:00:00")));
+    platform::ScopedPlatform scoped(platform::Platform::makeForTests(
+        dir.path(), testing_support::romeTime("2024-05-15 10:00:00")));
     MyApp::resetForTests();
     testing_support::LogCapture log;
     auto delegate = std::make_shared<MyAppDelegate>();
@@ -262,7 +269,8 @@ TEST(MyAppDelegateRules, CallbacksLogPostAndAnswer) {
     EXPECT_EQ(MyAppDelegate::instance(), delegate);
 
     int options = -1;
-    delegate->willPresentNotification(Json{{"gcm.message_id", "m-1"}, {"a", 1}}, [&](int o) { options = o; });
+    delegate->willPresentNotification(Json{{"gcm.message_id", "m-1"}, {"a", 1}},
+                                      [&](int o) { options = o; });
     EXPECT_EQ(options, 0) << "not presented in the foreground";
     EXPECT_TRUE(log.contains("Message ID: m-1"));
     bool fetched = false;
@@ -273,7 +281,8 @@ TEST(MyAppDelegateRules, CallbacksLogPostAndAnswer) {
 
     // A token before configure is announced at once and survives the push manager's initialize.
     Json token;
-    auto observer = platform::current().notifications->addObserver("FCMToken", [&](const Json& info) { token = info; });
+    auto observer = platform::current().notifications->addObserver(
+        "FCMToken", [&](const Json& info) { token = info; });
     delegate->didReceiveRegistrationToken("tok-1");
     EXPECT_EQ(token, (Json{{"token", "tok-1"}}));
     EXPECT_TRUE(log.contains("FCM registration token: tok-1"));

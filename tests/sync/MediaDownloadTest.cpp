@@ -1,19 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <httplib.h>
-
-#include <atomic>
-#include <map>
-#include <mutex>
-#include <thread>
-
+#include "SyncFixture.h"
 #include "platform/http/FakeHttpClient.h"
 #include "services/MyDataManager.h"
 #include "store/MyDBManager.h"
 #include "store/MyMediaDBManager.h"
 #include "sync/MyMediaManager.h"
 #include "sync/MyNetworkManager.h"
-#include "SyncFixture.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace sync_test {
 namespace {
@@ -22,7 +20,9 @@ using platform::http::ErrorKind;
 using platform::http::FakeHttpClient;
 using platform::http::HttpError;
 
-platform::http::Bytes bytes(const std::string& text) { return {text.begin(), text.end()}; }
+platform::http::Bytes bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 // Pictures on 127.0.0.1: /pic/<name> answers "picture <name>" with its length; anything else
 // is a 404 error page. Counts the requests per path.
@@ -86,7 +86,8 @@ protected:
         std::optional<platform::GenericError> error;
     };
     // Starts a data download and pumps the main loop until its completion ran.
-    Outcome download(const std::shared_ptr<MyMedia>& item, std::vector<std::optional<int>>* progress = nullptr) {
+    Outcome download(const std::shared_ptr<MyMedia>& item,
+                     std::vector<std::optional<int>>* progress = nullptr) {
         auto outcome = std::make_shared<Outcome>();
         media()->checkAndDownloadMediaOnlyData(
             item,
@@ -124,7 +125,8 @@ TEST_F(MediaDownloadTest, PictureIsDownloadedOnceStoredAndAnnounced) {
     EXPECT_EQ(std::string(stored->data->begin(), stored->data->end()), body);
 
     ASSERT_EQ(notes.posted().size(), 1u);
-    EXPECT_EQ(notes.posted()[0].userInfo, (Json{{"EVENT_USERINFO_MEDIA_ID", "event_101_image_medium_large"}}));
+    EXPECT_EQ(notes.posted()[0].userInfo,
+              (Json{{"EVENT_USERINFO_MEDIA_ID", "event_101_image_medium_large"}}));
     EXPECT_TRUE(notes.posted()[0].onMainThread);
 
     ASSERT_FALSE(progress.empty());
@@ -174,7 +176,8 @@ TEST_F(MediaDownloadTest, ErrorPagesAndEmptyBodiesAreNotStored) {
     EXPECT_FALSE(mediaStore()->getMediaById("event_101_image_medium_large")->isDataValid());
 
     // A transport failure too.
-    fake->respond("http://pictures.invalid/down.jpg", HttpError{ErrorKind::ConnectFailed, "refused", 0});
+    fake->respond("http://pictures.invalid/down.jpg",
+                  HttpError{ErrorKind::ConnectFailed, "refused", 0});
     outcome = download(pictureAt("http://pictures.invalid/down.jpg"));
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code, 0);
@@ -190,20 +193,20 @@ TEST_F(MediaDownloadTest, RequestWithoutAnAddressIsAnsweredAtOnce) {
         item->mediaId = "event_1_image_medium";
         item->data_url = url;
         bool called = false;
-        media()->checkAndDownloadMediaOnlyData(
-            item,
-            [&](std::optional<platform::GenericError> e) {
-                called = true;
-                EXPECT_EQ(e, (platform::GenericError{"", 0}));
-            },
-            {});
+        media()->checkAndDownloadMediaOnlyData(item,
+                                               [&](std::optional<platform::GenericError> e) {
+                                                   called = true;
+                                                   EXPECT_EQ(e, (platform::GenericError{"", 0}));
+                                               },
+                                               {});
         EXPECT_TRUE(called) << "'" << url << "'";
     }
     EXPECT_TRUE(fake->requests().empty());
 
     bool answered = false;
     MyApp::networkManager()->downloadDataFromUrl(
-        "not a url", [&](std::optional<platform::http::Bytes> data, std::optional<platform::GenericError> e) {
+        "not a url",
+        [&](std::optional<platform::http::Bytes> data, std::optional<platform::GenericError> e) {
             answered = true;
             EXPECT_FALSE(data);
             EXPECT_EQ(e, (platform::GenericError{"", 0}));
@@ -250,13 +253,12 @@ TEST_F(MediaDownloadTest, AddressChangedDuringTheDownloadKeepsTheNewAddress) {
     fake->hold(true);
     bool called = false;
     std::optional<platform::GenericError> error;
-    media()->checkAndDownloadMediaOnlyData(
-        item,
-        [&](std::optional<platform::GenericError> e) {
-            called = true;
-            error = e;
-        },
-        {});
+    media()->checkAndDownloadMediaOnlyData(item,
+                                           [&](std::optional<platform::GenericError> e) {
+                                               called = true;
+                                               error = e;
+                                           },
+                                           {});
     // The cloud moves the picture while the old one downloads.
     backend_->set("prod/wp/posts/post/101/image/medium_large", "http://pictures.invalid/new.jpg");
     settle();
@@ -278,12 +280,12 @@ TEST_F(MediaDownloadTest, ThumbnailOfANewsMedium) {
     NotificationLog notes({"EVENT_MEDIA_DATA_DOWNLOADED"});
     auto item = std::make_shared<MyMedia>(*mediaStore()->getMediaById("news_n1_image_1"));
     bool called = false;
-    media()->checkAndDownloadMediaOnlyThumbnail(
-        item, [&](std::optional<platform::GenericError> e) {
-            called = true;
-            EXPECT_FALSE(e);
-        },
-        {});
+    media()->checkAndDownloadMediaOnlyThumbnail(item,
+                                                [&](std::optional<platform::GenericError> e) {
+                                                    called = true;
+                                                    EXPECT_FALSE(e);
+                                                },
+                                                {});
     loop().runUntil([&] { return called; });
     auto stored = mediaStore()->getMediaById("news_n1_image_1");
     EXPECT_TRUE(stored->isThumbnailValid());
@@ -294,7 +296,8 @@ TEST_F(MediaDownloadTest, ThumbnailOfANewsMedium) {
 }
 
 TEST_F(MediaDownloadTest, MediaIds) {
-    EXPECT_EQ(MyMediaManager::getMediaIdEventImageMediumLarge("123"), "event_123_image_medium_large");
+    EXPECT_EQ(MyMediaManager::getMediaIdEventImageMediumLarge("123"),
+              "event_123_image_medium_large");
     EXPECT_EQ(MyMediaManager::getMediaIdEventImageMedium("123"), "event_123_image_medium");
     EXPECT_EQ(MyMediaManager::getMediaIdEventImageLarge("123"), "event_123_image_large");
     EXPECT_EQ(MyMediaManager::getMediaIdNews("7", "2"), "news_7_image_2");
@@ -307,12 +310,14 @@ TEST_F(MediaDownloadTest, BlockingReadAnswersOnTheMainLoop) {
     fake->respond("bundle:catalogue/x", bytes("bytes"));
     std::optional<std::optional<platform::http::Bytes>> answer;
     MyNetworkManager network;
-    network.downloadDataFromUrl("bundle:catalogue/x", [&](std::optional<platform::http::Bytes> data) { answer = data; });
+    network.downloadDataFromUrl("bundle:catalogue/x",
+                                [&](std::optional<platform::http::Bytes> data) { answer = data; });
     loop().runUntil([&] { return answer.has_value(); });
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, bytes("bytes"));
     answer.reset();
-    network.downloadDataFromUrl("bundle:missing", [&](std::optional<platform::http::Bytes> data) { answer = data; });
+    network.downloadDataFromUrl("bundle:missing",
+                                [&](std::optional<platform::http::Bytes> data) { answer = data; });
     loop().runUntil([&] { return answer.has_value(); });
     EXPECT_EQ(*answer, std::nullopt);
 }

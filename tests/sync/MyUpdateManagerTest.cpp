@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <thread>
-#include <vector>
+#include "sync/MyUpdateManager.h"
 
 #include "platform/Platform.h"
 #include "support/TestSupport.h"
-#include "sync/MyUpdateManager.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,7 +85,8 @@ TEST_F(UpdateStampTest, ConcurrentWritersKeepTheLatest) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(updates.getLastUpdate_Events(), "2024-05-10 23:03:00");
 }
 

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <map>
-#include <sstream>
+#include "sync/SampleCatalogue.h"
 
 #include "platform/Platform.h"
 #include "support/TestSupport.h"
-#include "sync/SampleCatalogue.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_F(SampleCatalogueTest, ResolvesDayAndStampTemplates) {
         {"c", "@{day-366}"}, // back over the leap day
         {"d", Json::array({"@{stamp+2 08:15:00}", "@{stamp-1 23:59:59}"})},
         {"e", {{"deep", "@{day+30}"}}},
-        {"kept", "@{day}"},         // no offset: not a template
+        {"kept", "@{day}"},               // no offset: not a template
         {"kept2", "@{stamp+1 25:00:00}"}, // impossible time: not a template
         {"kept3", "day+1"},
         {"number", 7},
@@ -81,13 +81,27 @@ TEST_F(SampleCatalogueTest, CatalogueHoldsWhatTheAppNeeds) {
     EXPECT_EQ(kinds.size(), 3u);
     EXPECT_TRUE(kinds.count("FAD") && kinds.count("FSC") && kinds.count("RES"));
 
-    for (const char* name :
-         {"EVENT_RES_LAST_MINUTE", "FAD_WEBSITE", "ECM_CREDITS_EMAIL", "SOCIAL_FACEBOOK",
-          "SOCIAL_LINKEDIN", "SOCIAL_INSTAGRAM", "INFO_CONTATTI_INTRO", "INFO_CONTATTI_INDIRIZZO",
-          "INFO_CONTATTI_LAT", "INFO_CONTATTI_LONG", "INFO_CONTATTI_PHONE", "INFO_CONTATTI_EMAIL",
-          "INFO_CONTATTI_WEBSITE", "INFO_PRIVACY_POLICY", "INFO_COMPLIANCE",
-          "INFO_CHISIAMO_ROZI_LINKPDF", "INFO_QUALITY_LINKPDF", "INFO_COMPLIANCE_TESTO_LINKPDF",
-          "INFO_COMPLIANCE_DECRETO_231_LINKPDF", "ALL_SPECIALIZATIONS", "ALL_PROFESSIONS"}) {
+    for (const char* name : {"EVENT_RES_LAST_MINUTE",
+                             "FAD_WEBSITE",
+                             "ECM_CREDITS_EMAIL",
+                             "SOCIAL_FACEBOOK",
+                             "SOCIAL_LINKEDIN",
+                             "SOCIAL_INSTAGRAM",
+                             "INFO_CONTATTI_INTRO",
+                             "INFO_CONTATTI_INDIRIZZO",
+                             "INFO_CONTATTI_LAT",
+                             "INFO_CONTATTI_LONG",
+                             "INFO_CONTATTI_PHONE",
+                             "INFO_CONTATTI_EMAIL",
+                             "INFO_CONTATTI_WEBSITE",
+                             "INFO_PRIVACY_POLICY",
+                             "INFO_COMPLIANCE",
+                             "INFO_CHISIAMO_ROZI_LINKPDF",
+                             "INFO_QUALITY_LINKPDF",
+                             "INFO_COMPLIANCE_TESTO_LINKPDF",
+                             "INFO_COMPLIANCE_DECRETO_231_LINKPDF",
+                             "ALL_SPECIALIZATIONS",
+                             "ALL_PROFESSIONS"}) {
         ASSERT_TRUE(prod["Constants"].contains(name)) << name;
         EXPECT_EQ(prod["Constants"][name]["details"]["constantId"], name);
     }
@@ -96,7 +110,8 @@ TEST_F(SampleCatalogueTest, CatalogueHoldsWhatTheAppNeeds) {
     std::vector<std::string> addresses;
     std::function<void(const Json&)> collect = [&](const Json& n) {
         if (n.is_structured()) {
-            for (const auto& c : n) collect(c);
+            for (const auto& c : n)
+                collect(c);
         } else if (n.is_string() && n.get<std::string>().starts_with("bundle:")) {
             addresses.push_back(n.get<std::string>());
         }

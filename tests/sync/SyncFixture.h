@@ -1,21 +1,20 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "platform/Json.h"
 #include "platform/Platform.h"
 #include "platform/rtdb/Database.h"
 #include "platform/rtdb/LocalBackend.h"
 #include "services/MyApp.h"
 #include "support/TestSupport.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace sync_test {
 
@@ -28,14 +27,18 @@ inline constexpr const char* kRES = "59a2104ef3237945cd8378a51f853ca8";
 
 // A cloud post with its course fields and picture sizes.
 inline Json post(int id, const std::string& kind, const std::string& start, const std::string& end,
-                 const std::string& status = "publish", const std::string& modified = "2024-05-01 10:00:00") {
+                 const std::string& status = "publish",
+                 const std::string& modified = "2024-05-01 10:00:00") {
     const std::string pic = "http://pictures.invalid/" + std::to_string(id);
     return Json{
         {"ID", id},
         {"post_title", "Corso " + std::to_string(id)},
         {"post_status", status},
         {"post_modified", modified},
-        {"image", {{"medium", pic + "-m.jpg"}, {"medium_large", pic + "-ml.jpg"}, {"large", pic + "-l.jpg"}}},
+        {"image",
+         {{"medium", pic + "-m.jpg"},
+          {"medium_large", pic + "-ml.jpg"},
+          {"large", pic + "-l.jpg"}}},
         {"fields",
          {{"categoria", Json::array({kind})},
           {"data_inizio", start},
@@ -47,10 +50,13 @@ inline Json post(int id, const std::string& kind, const std::string& start, cons
     };
 }
 
-inline Json details(Json fields) { return Json{{"details", std::move(fields)}}; }
+inline Json details(Json fields) {
+    return Json{{"details", std::move(fields)}};
+}
 
 inline Json constant(const std::string& id, const std::string& value) {
-    return details({{"constantId", id}, {"value", value}, {"timestamp_update", "2024-05-01 08:00:00"}});
+    return details(
+        {{"constantId", id}, {"value", value}, {"timestamp_update", "2024-05-01 08:00:00"}});
 }
 
 // Today is 15 May 2024 in Rome. Events: 101 runs now (end window only), 102 and 107 lie in both
@@ -73,20 +79,39 @@ inline Json fixtureTree() {
         {kRES, details({{"id", kRES}, {"name", "RES"}})},
     };
     Json leaders = {
-        {"37", details({{"userId", "37"}, {"name", "Chiara"}, {"surname", "Bellini"}, {"email", "c.bellini@example.org"}})},
+        {"37", details({{"userId", "37"},
+                        {"name", "Chiara"},
+                        {"surname", "Bellini"},
+                        {"email", "c.bellini@example.org"}})},
         {"52", details({{"userId", "52"}, {"name", "Marco"}, {"surname", "Ferraris"}})},
     };
     Json news = {
         {"n1",
-         {{"details", {{"newsId", "n1"}, {"title", "Piano formativo"}, {"timestamp_update", "2024-05-03 08:45:00"}}},
+         {{"details",
+           {{"newsId", "n1"},
+            {"title", "Piano formativo"},
+            {"timestamp_update", "2024-05-03 08:45:00"}}},
           {"medias",
            {{"m1",
-             {{"mediaId", "m1"}, {"sequence", 1}, {"file_type", "IMAGE"}, {"file_url", "http://pictures.invalid/n1.jpg"},
-              {"thumbnail_url", "http://pictures.invalid/n1-t.png"}, {"file_size", "31 KB"}}},
+             {{"mediaId", "m1"},
+              {"sequence", 1},
+              {"file_type", "IMAGE"},
+              {"file_url", "http://pictures.invalid/n1.jpg"},
+              {"thumbnail_url", "http://pictures.invalid/n1-t.png"},
+              {"file_size", "31 KB"}}},
             {"m2",
-             {{"mediaId", "m2"}, {"sequence", 2}, {"file_type", "PDF"}, {"file_url", "http://pictures.invalid/n1.pdf"}}}}},
-          {"links", {{"l1", {{"linkId", "l1"}, {"name", "Agenas"}, {"url", "https://www.agenas.gov.it"}}}}}}},
-        {"n2", {{"details", {{"newsId", "n2"}, {"title", "Attestati"}, {"timestamp_update", "2024-05-10 09:00:00"}}}}},
+             {{"mediaId", "m2"},
+              {"sequence", 2},
+              {"file_type", "PDF"},
+              {"file_url", "http://pictures.invalid/n1.pdf"}}}}},
+          {"links",
+           {{"l1",
+             {{"linkId", "l1"}, {"name", "Agenas"}, {"url", "https://www.agenas.gov.it"}}}}}}},
+        {"n2",
+         {{"details",
+           {{"newsId", "n2"},
+            {"title", "Attestati"},
+            {"timestamp_update", "2024-05-10 09:00:00"}}}}},
         // No stamp: the news query never reports it.
         {"n3", {{"details", {{"newsId", "n3"}, {"title", "Senza data"}}}}},
     };
@@ -114,7 +139,8 @@ struct Posted {
 // Records the notifications of the given names.
 class NotificationLog {
 public:
-    explicit NotificationLog(const std::vector<std::string>& names) : main_(std::this_thread::get_id()) {
+    explicit NotificationLog(const std::vector<std::string>& names)
+        : main_(std::this_thread::get_id()) {
         auto& center = *platform::current().notifications;
         for (const auto& name : names) {
             tokens_.push_back(center.addObserver(name, [this, name](const Json& userInfo) {
@@ -124,7 +150,8 @@ public:
         }
     }
     ~NotificationLog() {
-        for (auto token : tokens_) platform::current().notifications->removeObserver(token);
+        for (auto token : tokens_)
+            platform::current().notifications->removeObserver(token);
     }
     std::vector<Posted> posted() const {
         std::lock_guard lock(mutex_);
@@ -169,7 +196,8 @@ protected:
 
     // Runs main-loop tasks and background work until neither has anything left.
     void settle() {
-        auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background);
+        auto pool =
+            std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background);
         for (int round = 0; round < 1000; ++round) {
             pool->waitIdle();
             if (loop().runPending() == 0) {

@@ -1,7 +1,4 @@
-#include <gtest/gtest.h>
-
-#include <set>
-
+#include "SyncFixture.h"
 #include "services/MyApp.h"
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
@@ -19,15 +16,17 @@
 #include "sync/MyNetworkManager.h"
 #include "sync/MyNewsNetworkManager.h"
 #include "sync/MyUpdateManager.h"
-#include "SyncFixture.h"
+
+#include <gtest/gtest.h>
+#include <set>
 
 namespace sync_test {
 namespace {
 
 const std::vector<std::string> kSyncNotifications = {
-    "EVENT_CONSTANTS_ADDED",   "EVENT_CONSTANTS_UPDATED", "EVENT_EVENTTYPE_ADDED",
+    "EVENT_CONSTANTS_ADDED",   "EVENT_CONSTANTS_UPDATED",  "EVENT_EVENTTYPE_ADDED",
     "EVENT_EVENTTYPE_UPDATED", "EVENT_EVENTLEADERS_ADDED", "EVENT_EVENTLEADERS_UPDATED",
-    "EVENT_EVENTS_ADDED",      "EVENT_EVENTS_UPDATED",    "EVENT_NEWS_ADDED",
+    "EVENT_EVENTS_ADDED",      "EVENT_EVENTS_UPDATED",     "EVENT_NEWS_ADDED",
     "EVENT_NEWS_UPDATED"};
 
 std::set<std::string> storedIds(const char* entity, const char* key) {
@@ -47,7 +46,8 @@ TEST_F(SynchronisationTest, FirstSynchronisationFillsTheStoreWithCurrentAndComin
     NotificationLog notes(kSyncNotifications);
     configure();
 
-    EXPECT_EQ(storedIds("DB_Events", "eventId"), (std::set<std::string>{"101", "102", "104", "106", "107"}));
+    EXPECT_EQ(storedIds("DB_Events", "eventId"),
+              (std::set<std::string>{"101", "102", "104", "106", "107"}));
     EXPECT_EQ(storedIds("DB_EventType", "eventTypeId"), (std::set<std::string>{kFAD, kFSC, kRES}));
     EXPECT_EQ(storedIds("DB_EventLeaders", "userId"), (std::set<std::string>{"37", "52"}));
     EXPECT_EQ(storedIds("DB_News", "newsId"), (std::set<std::string>{"n1", "n2"}));
@@ -75,7 +75,8 @@ TEST_F(SynchronisationTest, FirstSynchronisationFillsTheStoreWithCurrentAndComin
     // The services read what was stored.
     auto events = MyApp::dataManager()->eventsManager();
     std::set<std::string> available;
-    for (const auto& e : events->getAllEventsAvailable()) available.insert(e.details.eventId);
+    for (const auto& e : events->getAllEventsAvailable())
+        available.insert(e.details.eventId);
     EXPECT_EQ(available, (std::set<std::string>{"101", "102", "104", "107"}));
     EXPECT_EQ(MyApp::getFADWebSite(), "https://fad.example.org");
 }
@@ -93,8 +94,8 @@ TEST_F(SynchronisationTest, ChangesArriveAsUpdatedAndMoveTheStampsForward) {
     NotificationLog notes(kSyncNotifications);
 
     backend_->set("prod/Constants/FAD_WEBSITE/details/value", "https://fad2.example.org");
-    backend_->update("prod/wp/posts/post/101",
-                     Json{{"post_modified", "2024-05-14 18:30:00"}, {"post_title", "Corso aggiornato"}});
+    backend_->update("prod/wp/posts/post/101", Json{{"post_modified", "2024-05-14 18:30:00"},
+                                                    {"post_title", "Corso aggiornato"}});
     backend_->set("prod/News/n1/details/timestamp_update", "2024-05-15 09:30:00");
     backend_->set("prod/EventLeader/52/details/phone", "+39 02 1234");
     backend_->set("prod/EventType/" + std::string(kRES) + "/details/timestamp_update", "x");
@@ -112,7 +113,8 @@ TEST_F(SynchronisationTest, ChangesArriveAsUpdatedAndMoveTheStampsForward) {
     }
     // The record was saved before it was announced.
     EXPECT_EQ(MyApp::getFADWebSite(), "https://fad2.example.org");
-    EXPECT_EQ(MyApp::dataManager()->eventsManager()->getEvent("101")->details.title, "Corso aggiornato");
+    EXPECT_EQ(MyApp::dataManager()->eventsManager()->getEvent("101")->details.title,
+              "Corso aggiornato");
     EXPECT_EQ(MyUpdateManager::instance().getLastUpdate_Events(), "2024-05-14 18:30:00");
     EXPECT_EQ(MyUpdateManager::instance().getLastUpdate_News(), "2024-05-15 09:30:00");
 
@@ -132,12 +134,28 @@ TEST_F(SynchronisationTest, ChangesArriveAsUpdatedAndMoveTheStampsForward) {
     EXPECT_TRUE(MyApp::dataManager()->eventsManager()->getEvent("104"));
 }
 
+TEST_F(SynchronisationTest, EventWindowsStayFixedAtTheDayOfAttaching) {
+    configure();
+    NotificationLog notes(kSyncNotifications);
+    // Two days later the windows still start on 15 May: an event of 16 May is still reported.
+    platform::current().fakeClock()->set(testing_support::romeTime("2024-05-17 09:00:00"));
+    backend_->set("prod/wp/posts/post/120", post(120, kRES, "20240516", "20240516"));
+    // One that ended on 14 May is not.
+    backend_->set("prod/wp/posts/post/121", post(121, kRES, "20240514", "20240514"));
+    settle();
+    EXPECT_EQ(notes.count("EVENT_EVENTS_ADDED"), 2);
+    EXPECT_TRUE(MyApp::dataManager()->eventsManager()->getEvent("120"));
+    EXPECT_FALSE(MyApp::dataManager()->eventsManager()->getEvent("121"));
+}
+
 TEST_F(SynchronisationTest, NewsQueryStartsAtTheStoredStamp) {
     platform::current().settings->setString("KEY_LAST_UPDATE_NEWS", "2024-05-05 00:00:00");
     configure();
     EXPECT_EQ(storedIds("DB_News", "newsId"), (std::set<std::string>{"n2"}));
     // Stamps written while running count at the next launch only: the window stays.
-    backend_->set("prod/News/n4", Json{{"details", {{"newsId", "n4"}, {"timestamp_update", "2024-05-04 00:00:00"}}}});
+    backend_->set(
+        "prod/News/n4",
+        Json{{"details", {{"newsId", "n4"}, {"timestamp_update", "2024-05-04 00:00:00"}}}});
     settle();
     EXPECT_EQ(storedIds("DB_News", "newsId"), (std::set<std::string>{"n2"}));
 }
@@ -191,15 +209,17 @@ TEST_F(SynchronisationTest, EventPicturesBecomeMediaEntriesAndAChangedAddressInv
         media->insertUpdateMedia(entry);
     }
     // The cloud changes the medium-large address only, and the title.
-    backend_->update("prod/wp/posts/post/101",
-                     Json{{"image/medium_large", "http://pictures.invalid/101-new.jpg"}, {"post_title", "x"}});
+    backend_->update(
+        "prod/wp/posts/post/101",
+        Json{{"image/medium_large", "http://pictures.invalid/101-new.jpg"}, {"post_title", "x"}});
     settle();
     auto changed = media->getMediaById("event_101_image_medium_large");
     EXPECT_FALSE(changed->isDataValid());
     EXPECT_EQ(changed->data_url, "http://pictures.invalid/101-new.jpg");
     ASSERT_TRUE(changed->data);
     EXPECT_EQ(*changed->data, MyMedia::Bytes{9}) << "bytes stay until downloaded again";
-    EXPECT_EQ(changed->thumbnail_data_status, "DATA_VALID") << "an event picture's thumbnail flag stays";
+    EXPECT_EQ(changed->thumbnail_data_status, "DATA_VALID")
+        << "an event picture's thumbnail flag stays";
     EXPECT_TRUE(media->getMediaById("event_101_image_medium")->isDataValid());
 
     // "img_evento" puts one address into all three sizes.
@@ -247,9 +267,11 @@ TEST_F(SynchronisationTest, RegistryOperations) {
     EXPECT_EQ(list.size(), 1u);
     EXPECT_EQ(first->handler, h1);
     EXPECT_EQ(first->absolutePath, constants.toString());
-    auto other = network.addHandlerToList(list, h2, db->reference("prod/News"), "HANDLER_TYPE_ADDED");
+    auto other =
+        network.addHandlerToList(list, h2, db->reference("prod/News"), "HANDLER_TYPE_ADDED");
     EXPECT_NE(other, first);
-    EXPECT_EQ(network.getHandlerFromList(list, constants.toString(), "HANDLER_TYPE_UPDATE"), nullptr);
+    EXPECT_EQ(network.getHandlerFromList(list, constants.toString(), "HANDLER_TYPE_UPDATE"),
+              nullptr);
 
     settle();
     EXPECT_EQ(heard, 8); // both listeners heard the three records and the scalar
@@ -286,22 +308,24 @@ TEST_F(SynchronisationTest, OneShotReads) {
 
     std::optional<MyConstant> found;
     std::optional<platform::GenericError> error;
-    constants->checkConstant("FAD_WEBSITE", [&](std::optional<MyConstant> c, std::optional<platform::GenericError> e) {
-        found = std::move(c);
-        error = e;
-    });
+    constants->checkConstant(
+        "FAD_WEBSITE", [&](std::optional<MyConstant> c, std::optional<platform::GenericError> e) {
+            found = std::move(c);
+            error = e;
+        });
     settle();
     ASSERT_TRUE(found);
     EXPECT_EQ(found->details.value, "https://fad.example.org");
     EXPECT_FALSE(error);
 
     bool called = false;
-    constants->checkConstant("MISSING", [&](std::optional<MyConstant> c, std::optional<platform::GenericError> e) {
-        called = true;
-        EXPECT_FALSE(c);
-        ASSERT_TRUE(e);
-        EXPECT_EQ(e->code, 0);
-    });
+    constants->checkConstant(
+        "MISSING", [&](std::optional<MyConstant> c, std::optional<platform::GenericError> e) {
+            called = true;
+            EXPECT_FALSE(c);
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->code, 0);
+        });
     settle();
     EXPECT_TRUE(called);
 

@@ -3,14 +3,6 @@
 // count. Exits non-zero when the database cannot be opened or read, a listener is cancelled,
 // or the store is not calm in time.
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/rtdb/Database.h"
@@ -18,6 +10,14 @@
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "sync/CatalogueDatabase.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -107,20 +107,22 @@ int main(int argc, char** argv) {
 
     // A first read tells an unreachable or refusing database apart from an empty one.
     loop->post([&] {
-        platform::rtdb::Database::instance()->reference("prod/EventType").observeSingleValue(
-            [&](const platform::rtdb::DataSnapshot&) {
-                MyApp::configure();
-                poll = loop->every(std::chrono::seconds(1), [&] {
-                    if (!failureLog->failures().empty()) {
-                        finish(1, failureLog->failures().front());
-                    } else if (MyApp::dbManager()->isCalm()) {
-                        finish(0, {});
-                    }
+        platform::rtdb::Database::instance()
+            ->reference("prod/EventType")
+            .observeSingleValue(
+                [&](const platform::rtdb::DataSnapshot&) {
+                    MyApp::configure();
+                    poll = loop->every(std::chrono::seconds(1), [&] {
+                        if (!failureLog->failures().empty()) {
+                            finish(1, failureLog->failures().front());
+                        } else if (MyApp::dbManager()->isCalm()) {
+                            finish(0, {});
+                        }
+                    });
+                },
+                [&](const platform::rtdb::DatabaseError& error) {
+                    finish(1, "cannot read the database: " + error.description());
                 });
-            },
-            [&](const platform::rtdb::DatabaseError& error) {
-                finish(1, "cannot read the database: " + error.description());
-            });
     });
     loop->run();
     timeout->cancel();
@@ -129,8 +131,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "catalogue-sync: %s\n", problem.c_str());
     } else {
         auto core = MyApp::coreDataManager();
-        for (const char* entity :
-             {"DB_Events", "DB_EventType", "DB_EventLeaders", "DB_News", "DB_Constants", "DB_Media"}) {
+        for (const char* entity : {"DB_Events", "DB_EventType", "DB_EventLeaders", "DB_News",
+                                   "DB_Constants", "DB_Media"}) {
             auto rows = core->fetchAllEntitiesOfType(entity);
             if (!rows) {
                 std::fprintf(stderr, "catalogue-sync: cannot read %s from the store\n", entity);
