@@ -1,0 +1,227 @@
+#include "platform/pdf/Page.h"
+
+#include "platform/pdf/Internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+
+namespace platform::pdf {
+
+using detail::CaughtMessage;
+using detail::makeError;
+using detail::ThreadContext;
+
+namespace {
+
+// Ties a render's abort flag to the caller's token for the length of a scope.
+class Attachment {
+public:
+    Attachment(const CancelToken* token, int* flag)
+        : token_(const_cast<CancelToken*>(token)), flag_(flag) {
+        attached_ = !token_ || token_->attach(flag_);
+    }
+    ~Attachment() {
+        if (token_ && attached_) token_->detach(flag_);
+    }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    bool attached() const { return attached_; }
+
+private:
+    CancelToken* token_;
+    int* flag_;
+    bool attached_ = false;
+};
+
+bool aborted(int& flag) {
+    return std::atomic_ref<int>(flag).load(std::memory_order_relaxed) != 0;
+}
+
+Error cancelled() {
+    return Error{ErrorKind::Cancelled, "the render was cancelled"};
+}
+
+} // namespace
+
+int Page::number() const {
+    return core_->number;
+}
+Rect Page::mediaBox() const {
+    return core_->mediaBox;
+}
+Rect Page::cropBox() const {
+    return core_->cropBox;
+}
+Rect Page::box() const {
+    return core_->box;
+}
+int Page::rotation() const {
+    return core_->rotation;
+}
+Matrix Page::pageMatrix() const {
+    return core_->pageMatrix;
+}
+Rect Page::bounds() const {
+    return core_->bounds;
+}
+
+Size Page::size() const {
+    const Rect b = core_->box;
+    if (core_->rotation == 90 || core_->rotation == 270) return Size{b.height, b.width};
+    return Size{b.width, b.height};
+}
+
+Matrix Page::fitTransform(const Rect& target) const {
+    const Rect page = core_->bounds;
+    const Rect t = target.normalized();
+    if (page.isEmpty() || t.isEmpty()) return Matrix::scaling(0, 0);
+    const double scale = std::min(t.width / page.width, t.height / page.height);
+    const double dx = t.x + (t.width - page.width * scale) / 2;
+    const double dy = t.y + (t.height - page.height * scale) / 2;
+    return Matrix::translation(-page.x, -page.y)
+        .then(Matrix::scaling(scale, scale))
+        .then(Matrix::translation(dx, dy));
+}
+
+Object Page::dictionary() const {
+    std::lock_guard lock(core_->document->mutex);
+    ThreadContext tc;
+    if (!tc) return Object();
+    auto core = std::make_shared<detail::ObjectCore>();
+    core->document = core_->document;
+    core->obj = pdf_keep_obj(tc.get(), core_->page->obj);
+    return Object(std::move(core));
+}
+
+Result<bool> Page::ensureDisplayList(const CancelToken* cancel) const {
+    std::lock_guard listLock(core_->listMutex);
+    if (core_->list) return true;
+
+    std::lock_guard docLock(core_->document->mutex);
+    ThreadContext tc;
+    if (!tc) return detail::noContext();
+    fz_context* ctx = tc.get();
+    fz_page* page = &core_->page->super;
+    const fz_rect bounds = fz_bound_page(ctx, page);
+
+    fz_cookie cookie = {};
+    Attachment attachment(cancel, &cookie.abort);
+    if (!attachment.attached()) return cancelled();
+
+    fz_display_list* list = nullptr;
+    fz_device* dev = nullptr;
+    int failed = 0;
+    CaughtMessage caught;
+    fz_var(list);
+    fz_var(dev);
+    fz_var(failed);
+    fz_try(ctx) {
+        list = fz_new_display_list(ctx, bounds);
+        dev = fz_new_list_device(ctx, list);
+        fz_run_page(ctx, page, dev, fz_identity, &cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+    }
+    fz_catch(ctx) {
+        caught.take(ctx);
+        failed = 1;
+    }
+    // A cancelled or failed list is incomplete: drop it so that the next render builds it anew.
+    if (failed || aborted(cookie.abort)) {
+        fz_drop_display_list(ctx, list);
+        if (!failed) return cancelled();
+        return makeError(ErrorKind::Failed, "cannot read page " + std::to_string(core_->number),
+                         caught);
+    }
+    core_->list = list;
+    return true;
+}
+
+Result<Image> Page::render(int width, int height, const Matrix& transform,
+                           const CancelToken* cancel) const {
+    if (width < 1 || height < 1)
+        return Error{ErrorKind::Failed, "cannot render into " + std::to_string(width) + " x " +
+                                            std::to_string(height) + " pixels"};
+    if (width > Image::kMaxSide || height > Image::kMaxSide ||
+        static_cast<long long>(width) * height > kMaxPixels)
+        return Error{ErrorKind::TooLarge, "a bitmap of " + std::to_string(width) + " x " +
+                                              std::to_string(height) + " pixels is too large"};
+    if (cancel && cancel->isCancelled()) return cancelled();
+    if (auto built = ensureDisplayList(cancel); !built) return built.error();
+
+    ThreadContext tc;
+    if (!tc) return detail::noContext();
+    fz_context* ctx = tc.get();
+
+    fz_display_list* list = nullptr;
+    {
+        std::lock_guard listLock(core_->listMutex);
+        list = fz_keep_display_list(ctx, core_->list);
+    }
+
+    Image image(width, height);
+    if (image.isNull()) {
+        fz_drop_display_list(ctx, list);
+        return Error{ErrorKind::Failed, "out of memory for the bitmap"};
+    }
+    unsigned char* samples = image.bytes().data();
+    const fz_matrix ctm = detail::toFz(transform);
+    const fz_rect scissor = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+
+    fz_cookie cookie = {};
+    Attachment attachment(cancel, &cookie.abort);
+    if (!attachment.attached()) {
+        fz_drop_display_list(ctx, list);
+        return cancelled();
+    }
+
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    int failed = 0;
+    CaughtMessage caught;
+    fz_var(pix);
+    fz_var(dev);
+    fz_var(failed);
+    fz_try(ctx) {
+        // The pixmap draws straight into the image's bytes. Over an opaque white background
+        // every pixel stays opaque, so premultiplied and straight alpha are the same.
+        pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 1, width * 4,
+                                      samples);
+        fz_clear_pixmap_with_value(ctx, pix, 255);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        fz_run_display_list(ctx, list, dev, ctm, scissor, &cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_display_list(ctx, list);
+    }
+    fz_catch(ctx) {
+        caught.take(ctx);
+        failed = 1;
+    }
+    if (aborted(cookie.abort)) return cancelled();
+    if (failed)
+        return makeError(ErrorKind::Failed, "cannot render page " + std::to_string(core_->number),
+                         caught);
+    return image;
+}
+
+Result<Image> Page::render(const Rect& area, double scale, const CancelToken* cancel) const {
+    const Rect a = area.normalized();
+    if (a.isEmpty() || !(scale > 0) || !std::isfinite(scale))
+        return Error{ErrorKind::Failed, "nothing to render"};
+    const double w = std::ceil(a.width * scale - 1e-6);
+    const double h = std::ceil(a.height * scale - 1e-6);
+    if (w > Image::kMaxSide || h > Image::kMaxSide)
+        return Error{ErrorKind::TooLarge, "the area is too large at this scale"};
+    const Matrix m = Matrix::translation(-a.x, -a.y).then(Matrix::scaling(scale, scale));
+    return render(static_cast<int>(w), static_cast<int>(h), m, cancel);
+}
+
+} // namespace platform::pdf

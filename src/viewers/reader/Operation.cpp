@@ -1,0 +1,5 @@
+#include "viewers/reader/Operation.h"
+
+void Operation::cancel() {
+    cancelled_.store(true);
+}
