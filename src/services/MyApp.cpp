@@ -1,12 +1,15 @@
 #include "services/MyApp.h"
 
-#include <mutex>
-
+#include "platform/Platform.h"
+#include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
 #include "services/MyPushManager.h"
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "sync/MyNetworkManager.h"
+#include "util/MyUtils.h"
+
+#include <mutex>
 
 namespace {
 
@@ -27,6 +30,8 @@ Slots& slots() {
     return s;
 }
 
+std::atomic<bool> favoriteActivityOpened{false};
+
 template <typename T> std::shared_ptr<T> getOrCreate(std::shared_ptr<T> Slots::*member) {
     std::lock_guard lock(slotsMutex);
     auto& slot = slots().*member;
@@ -41,11 +46,21 @@ template <typename T> void setSlot(std::shared_ptr<T> Slots::*member, std::share
 
 } // namespace
 
-std::shared_ptr<MyDataManager> MyApp::dataManager() { return getOrCreate(&Slots::data); }
-std::shared_ptr<MyCoreDataManager> MyApp::coreDataManager() { return getOrCreate(&Slots::coreData); }
-std::shared_ptr<MyDBManager> MyApp::dbManager() { return getOrCreate(&Slots::db); }
-std::shared_ptr<MyNetworkManager> MyApp::networkManager() { return getOrCreate(&Slots::network); }
-std::shared_ptr<MyPushManager> MyApp::pushManager() { return getOrCreate(&Slots::push); }
+std::shared_ptr<MyDataManager> MyApp::dataManager() {
+    return getOrCreate(&Slots::data);
+}
+std::shared_ptr<MyCoreDataManager> MyApp::coreDataManager() {
+    return getOrCreate(&Slots::coreData);
+}
+std::shared_ptr<MyDBManager> MyApp::dbManager() {
+    return getOrCreate(&Slots::db);
+}
+std::shared_ptr<MyNetworkManager> MyApp::networkManager() {
+    return getOrCreate(&Slots::network);
+}
+std::shared_ptr<MyPushManager> MyApp::pushManager() {
+    return getOrCreate(&Slots::push);
+}
 
 void MyApp::configure() {
     dataManager()->initialize();
@@ -55,15 +70,59 @@ void MyApp::configure() {
     pushManager()->initialize();
 }
 
-void MyApp::setDataManager(std::shared_ptr<MyDataManager> m) { setSlot(&Slots::data, std::move(m)); }
+void MyApp::deliverPushToken(const std::string& token) {
+    // The push manager keeps a token reported before configure through its initialize.
+    pushManager()->initializePushToken(token);
+}
+
+void MyApp::setFirstOpeningDone() {
+    platform::current().settings->setString(kKeyFirstOpeningDone, "YES");
+}
+
+bool MyApp::isFirstOpeningDone() {
+    return platform::current().settings->string(kKeyFirstOpeningDone) == "YES";
+}
+
+std::string MyApp::getFADWebSite() {
+    if (auto constants = dataManager()->constantsManager()) {
+        if (auto constant = constants->getConstant("FAD_WEBSITE")) return constant->details.value;
+    }
+    return platform::current().settings->string(kKeyDefaultFADWebSite).value_or(kDefaultFADWebSite);
+}
+
+void MyApp::openFADWebSite() {
+    MyUtils::openUrlOnBrowser(getFADWebSite());
+}
+
+void MyApp::openIfPossibleFavorite(const std::function<void()>& pushFavorites) {
+    bool expected = false;
+    if (!favoriteActivityOpened.compare_exchange_strong(expected, true)) return;
+    if (pushFavorites) pushFavorites();
+}
+
+void MyApp::closeFavoriteActivity() {
+    favoriteActivityOpened = false;
+}
+
+bool MyApp::isFavoriteActivityOpened() {
+    return favoriteActivityOpened;
+}
+
+void MyApp::setDataManager(std::shared_ptr<MyDataManager> m) {
+    setSlot(&Slots::data, std::move(m));
+}
 void MyApp::setCoreDataManager(std::shared_ptr<MyCoreDataManager> m) {
     setSlot(&Slots::coreData, std::move(m));
 }
-void MyApp::setDBManager(std::shared_ptr<MyDBManager> m) { setSlot(&Slots::db, std::move(m)); }
+void MyApp::setDBManager(std::shared_ptr<MyDBManager> m) {
+    setSlot(&Slots::db, std::move(m));
+}
 void MyApp::setNetworkManager(std::shared_ptr<MyNetworkManager> m) {
     setSlot(&Slots::network, std::move(m));
 }
-void MyApp::setPushManager(std::shared_ptr<MyPushManager> m) { setSlot(&Slots::push, std::move(m)); }
+void MyApp::setPushManager(std::shared_ptr<MyPushManager> m) {
+    setSlot(&Slots::push, std::move(m));
+}
 
 void MyApp::resetForTests() {
     Slots old;
@@ -71,5 +130,6 @@ void MyApp::resetForTests() {
         std::lock_guard lock(slotsMutex);
         std::swap(old, slots());
     }
+    favoriteActivityOpened = false;
     // old's managers are released here, outside the lock.
 }

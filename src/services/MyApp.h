@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,27 @@ public:
     // Sends initialize to the data manager, the object-store manager, the store facade, the
     // network manager and the push manager, in that order.
     static void configure();
+
+    // "MY_LC_FIRST_OPENING_DONE": "YES" once the first synchronisation has ended.
+    static constexpr const char* kKeyFirstOpeningDone = "MY_LC_FIRST_OPENING_DONE";
+    static void setFirstOpeningDone();
+    static bool isFirstOpeningDone();
+
+    // The distance-learning web site: the constant "FAD_WEBSITE" when stored (even empty), else
+    // the default kept in settings under "DEFAULT_FAD_WEBSITE" (kDefaultFADWebSite when unset).
+    static constexpr const char* kKeyDefaultFADWebSite = "DEFAULT_FAD_WEBSITE";
+    static constexpr const char* kDefaultFADWebSite = "https://fad.quorvel-education.example";
+    static std::string getFADWebSite();
+    static void openFADWebSite();
+
+    // The favourites screen is open at most once: when it is not open, marks it open and runs
+    // `pushFavorites` (the UI creates and pushes the screen); otherwise does nothing.
+    static void openIfPossibleFavorite(const std::function<void()>& pushFavorites);
+    static void closeFavoriteActivity();
+    static bool isFavoriteActivityOpened();
+
+    // The push-messaging token as the application delegate receives it.
+    static void deliverPushToken(const std::string& token);
 
     static void setDataManager(std::shared_ptr<MyDataManager> m);
     static void setCoreDataManager(std::shared_ptr<MyCoreDataManager> m);

@@ -1,0 +1,109 @@
+#include "services/MyEventsManager.h"
+
+#include "model/RecordConversion.h"
+#include "services/MyApp.h"
+#include "services/MyConstantsManager.h"
+#include "services/MyDataManager.h"
+#include "services/MyEventConstantsManager.h"
+#include "store/MyDBManager.h"
+#include "store/MyEventsDBManager.h"
+#include "store/MyMediaDBManager.h"
+#include "store/StoreLock.h"
+#include "sync/MyEventsNetworkManager.h"
+#include "sync/MyMediaManager.h"
+#include "sync/MyNetworkManager.h"
+#include "util/MyUtils.h"
+
+std::optional<MyEvent> MyEventsManager::getEvent(const std::string& eventId) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getEvent");
+    return MyApp::dbManager()->eventsDBManager()->getEventById(eventId);
+}
+
+std::vector<MyEvent> MyEventsManager::getAllEventsAvailable() const {
+    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    return MyApp::dbManager()->eventsDBManager()->getAllEventsAvailable();
+}
+
+std::vector<MyEvent> MyEventsManager::storedYear(int year) const {
+    return MyApp::dbManager()->eventsDBManager()->getAllEventsByYear(year);
+}
+
+void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
+    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsByYear");
+    {
+        std::lock_guard lock(eventsCacheSynch_);
+        if (MyEventConstantsManager::isDownloadedByYear(year)) {
+            if (completion) completion(storedYear(year), std::nullopt);
+            return;
+        }
+    }
+    MyApp::networkManager()->eventsNetworkManager()->getEvents_ByYear(
+        year,
+        [self = shared_from_this(), year, completion](std::optional<std::vector<MyEvent>>,
+                                                      std::optional<platform::GenericError> error) {
+            if (error) {
+                if (completion) completion(std::nullopt, MyUtils::createGenericErrorWithCode(0));
+                return;
+            }
+            {
+                std::lock_guard lock(self->eventsCacheSynch_);
+                MyEventConstantsManager::setDownloadedEventByYear(year);
+            }
+            // The answer always comes from the store, not from the list the read returned.
+            if (completion) completion(self->storedYear(year), std::nullopt);
+        });
+}
+
+std::vector<MyEvent> MyEventsManager::getLastMinuteSubscripitionEventRES() const {
+    std::vector<MyEvent> offers;
+    auto constant = MyApp::dataManager()->constantsManager()->getConstant("EVENT_RES_LAST_MINUTE");
+    if (!constant || MyUtils::isStringEmptyOrNull(constant->details.value)) return offers;
+    for (const auto& id : record_conversion::splitAtCommas(constant->details.value)) {
+        auto event = getEvent(id);
+        if (event && !event->isEventAlreadyStarted()) offers.push_back(std::move(*event));
+    }
+    return offers;
+}
+
+void MyEventsManager::saveEvent(const MyEvent& event) {
+    MyUtils::logCurrentMethod("MyEventsManager:saveEvent");
+    const std::string& id = event.details.eventId;
+    checkMediaEvent(event, MyMediaManager::getMediaIdEventImageMedium(id), event.images.medium);
+    checkMediaEvent(event, MyMediaManager::getMediaIdEventImageMediumLarge(id),
+                    event.images.medium_large);
+    checkMediaEvent(event, MyMediaManager::getMediaIdEventImageLarge(id), event.images.large);
+}
+
+void MyEventsManager::checkMediaEvent(const MyEvent& event, const std::string& mediaId,
+                                      const std::string& url) {
+    MyUtils::logCurrentMethod("MyEventsManager:checkMediaEvent");
+    auto mediaStore = MyApp::dbManager()->mediaDBManager();
+    // Both event windows and the download completions write the same entry: read, compare and
+    // write it in one hold of the store lock.
+    store::StoreLock hold;
+    auto entry = mediaStore->getMediaById(mediaId);
+    if (entry) {
+        // A second report of the same picture (both event windows) changes nothing: no write.
+        if (entry->data_url == url && entry->thumbnail_url == url && entry->media_type == "IMAGE" &&
+            entry->data_size.value_or("").empty()) {
+            return;
+        }
+        if (entry->data_url != url) entry->setDataNotValid();
+    } else {
+        entry.emplace();
+        entry->mediaId = mediaId;
+        entry->setDataNotValid();
+        entry->setThumbnailNotValid();
+    }
+    entry->media_type = "IMAGE";
+    entry->thumbnail_url = url;
+    entry->data_url = url;
+    entry->timestamp_update = event.details.timestamp_update;
+    entry->data_size = "";
+    mediaStore->insertUpdateMedia(*entry);
+}
+
+void MyEventsManager::initialize() {
+    MyUtils::logCurrentMethod("MyEventsManager:initialize");
+    MyApp::networkManager()->eventsNetworkManager()->initialize();
+}

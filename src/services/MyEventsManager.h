@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/MyEvent.h"
+#include "platform/GenericError.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Reads events from the store, answers the archive by year, the last-minute offers, and records
+// the picture entries of synchronised events.
+class MyEventsManager : public std::enable_shared_from_this<MyEventsManager> {
+public:
+    using YearCompletion = std::function<void(std::optional<std::vector<MyEvent>> events,
+                                              std::optional<platform::GenericError> error)>;
+
+    std::optional<MyEvent> getEvent(const std::string& eventId) const;
+    // Events that start or end from the start of today, status "publish" or "future".
+    std::vector<MyEvent> getAllEventsAvailable() const;
+    // The year's events that are over, from the store. The first request for a year reads that
+    // year once from the cloud; a failed or empty read answers an error with code 0 and leaves
+    // the year unread. The completion may be empty.
+    void getAllEventsByYear(int year, YearCompletion completion);
+    // The events listed in "EVENT_RES_LAST_MINUTE" that are stored and not started, in the
+    // constant's order.
+    std::vector<MyEvent> getLastMinuteSubscripitionEventRES() const;
+
+    // Records the medium, medium-large and large pictures as media entries.
+    void saveEvent(const MyEvent& event);
+    // Creates or updates one picture entry; a new entry, or a changed address, marks its bytes
+    // not valid.
+    void checkMediaEvent(const MyEvent& event, const std::string& mediaId, const std::string& url);
+
+    void initialize();
+
+private:
+    std::vector<MyEvent> storedYear(int year) const;
+
+    // Guards the year flags while the archive tests and answers (re-entrant: a completion may
+    // ask again).
+    std::recursive_mutex eventsCacheSynch_;
+};

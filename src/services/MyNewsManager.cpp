@@ -1,0 +1,59 @@
+#include "services/MyNewsManager.h"
+
+#include "services/MyApp.h"
+#include "services/MyDataManager.h"
+#include "store/MyDBManager.h"
+#include "store/MyMediaDBManager.h"
+#include "store/MyNewsDBManager.h"
+#include "store/StoreLock.h"
+#include "sync/MyMediaManager.h"
+#include "sync/MyNetworkManager.h"
+#include "sync/MyNewsNetworkManager.h"
+#include "util/MyUtils.h"
+
+std::optional<MyNews> MyNewsManager::getNews(const std::string& newsId) const {
+    MyUtils::logCurrentMethod("MyNewsManager:getNews");
+    return MyApp::dbManager()->newsDBManager()->getNewsById(newsId);
+}
+
+void MyNewsManager::saveNews(const MyNews& news) {
+    MyUtils::logCurrentMethod("MyNewsManager:saveNews");
+    for (const auto& element : news.medias.elements)
+        checkMedia(element, news.details.newsId);
+}
+
+void MyNewsManager::checkMedia(const MyNews_Media& media, const std::string& newsId) {
+    MyUtils::logCurrentMethod("MyNewsManager:checkMedia");
+    std::string mediaId = MyMediaManager::getMediaIdNews(newsId, std::to_string(media.sequence));
+    auto mediaStore = MyApp::dbManager()->mediaDBManager();
+    // Listeners and download completions write the same entry: read, compare and write it in
+    // one hold of the store lock.
+    store::StoreLock hold;
+    auto entry = mediaStore->getMediaById(mediaId);
+    if (entry) {
+        // An unchanged element needs no write.
+        if (entry->data_url == media.file_url && entry->thumbnail_url == media.thumbnail_url &&
+            entry->media_type == media.file_type &&
+            entry->data_size.value_or("") == media.file_size) {
+            return;
+        }
+        if (entry->data_url != media.file_url) entry->setDataNotValid();
+        if (entry->thumbnail_url != media.thumbnail_url) entry->setThumbnailNotValid();
+    } else {
+        entry.emplace();
+        entry->mediaId = mediaId;
+        entry->setDataNotValid();
+        entry->setThumbnailNotValid();
+    }
+    entry->media_type = media.file_type;
+    entry->data_url = media.file_url;
+    entry->thumbnail_url = media.thumbnail_url;
+    entry->timestamp_update = media.timestamp_update;
+    entry->data_size = media.file_size;
+    mediaStore->insertUpdateMedia(*entry);
+}
+
+void MyNewsManager::initialize() {
+    MyUtils::logCurrentMethod("MyNewsManager:initialize");
+    MyApp::networkManager()->newsNetworkManager()->initialize();
+}

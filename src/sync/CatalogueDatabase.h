@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/rtdb/Database.h"
+
+#include <memory>
+#include <string>
+
+// Chooses the database the app synchronises with. ECM_CATALOGUE_DATABASE_URL names it: a path
+// or file: URL of a JSON tree, or an http:// or https:// address whose token, if any, is in
+// ECM_CATALOGUE_DATABASE_AUTH (never logged). Unset, the embedded sample catalogue is installed
+// in the data folder and served from there.
+class CatalogueDatabase {
+public:
+    static constexpr const char* kUrlVariable = "ECM_CATALOGUE_DATABASE_URL";
+    static constexpr const char* kAuthVariable = "ECM_CATALOGUE_DATABASE_AUTH";
+
+    struct Opened {
+        std::shared_ptr<platform::rtdb::Database> database; // null on failure
+        std::string description; // where the data comes from, safe to print
+        std::string error;       // why it could not be opened
+    };
+
+    // The database of the environment's choice.
+    static Opened openConfigured();
+    // The database of an address ("" for the sample catalogue) and token.
+    static Opened open(const std::string& address, const std::string& authToken);
+    // Opens the configured database with persistence on and installs it for the process.
+    static Opened installConfigured();
+};

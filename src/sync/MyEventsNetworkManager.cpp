@@ -1,0 +1,120 @@
+#include "sync/MyEventsNetworkManager.h"
+
+#include "platform/Platform.h"
+#include "services/MyApp.h"
+#include "services/MyDataManager.h"
+#include "services/MyEventsManager.h"
+#include "store/MyDBManager.h"
+#include "store/MyEventsDBManager.h"
+#include "sync/MyUpdateManager.h"
+#include "util/MyUtils.h"
+
+using platform::Json;
+using platform::rtdb::DatabaseError;
+using platform::rtdb::DataSnapshot;
+
+MyEventsNetworkManager::MyEventsNetworkManager()
+    : MySynchManager({"MyEventsNetworkManager", "synchEvents", "EVENT_EVENTS_ADDED",
+                      "EVENT_EVENTS_UPDATED", "getAllEvents", "checkEvents",
+                      "MyEventsNetworkManager"}) {}
+
+platform::rtdb::DatabaseReference MyEventsNetworkManager::getEvents() const {
+    return root().child("wp/posts/post");
+}
+
+platform::rtdb::DatabaseReference
+MyEventsNetworkManager::getEventPath(const std::string& id) const {
+    return getEvents().child(id);
+}
+
+void MyEventsNetworkManager::initialize() {
+    synchEvents();
+}
+
+void MyEventsNetworkManager::synchEvents() {
+    logMethod("MyEventsNetworkManager:synchEvents");
+    std::lock_guard lock(synchObject_);
+    if (getHandlerForPath(getEvents().toString(), MyNetworkDataHandler::HANDLER_TYPE_UPDATE))
+        return;
+    synchEvents_ByDataInizio();
+    synchEvents_ByDataFine();
+}
+
+void MyEventsNetworkManager::synchEvents_ByDataInizio() {
+    attachPair(
+        getEvents().orderByChild("fields/data_inizio").startAt(MyUtils::getCurrentTimeForEvents()),
+        "MyEventsNetworkManager:synchEvents_ByDataInizio");
+}
+
+void MyEventsNetworkManager::synchEvents_ByDataFine() {
+    // Its records find the start-date pair's and are dropped; the listeners stay attached.
+    attachPair(
+        getEvents().orderByChild("fields/data_fine").startAt(MyUtils::getCurrentTimeForEvents()),
+        "MyEventsNetworkManager:synchEvents_ByDataFine");
+}
+
+void MyEventsNetworkManager::synchEvents_ByLastUpdate() {
+    std::lock_guard lock(synchObject_);
+    auto stamp = MyUpdateManager::instance().getLastUpdate_Events();
+    std::string start = MyUtils::isStringEmptyOrNull(stamp) ? "0000-00-00 00:00:00" : *stamp;
+    attachPair(getEvents().orderByChild("post_modified").startAt(start),
+               "MyEventsNetworkManager:synchEvents_01");
+}
+
+void MyEventsNetworkManager::getEvents_ByYear(int year, YearCompletion completion) {
+    logMethod("MyEventsNetworkManager:getEvents_ByYear");
+    std::unique_lock lock(synchObject_);
+    auto query = getEvents()
+                     .orderByChild("fields/data_inizio")
+                     .startAt(MyUtils::getStartTimeForEventsByYear(year))
+                     .endAt(MyUtils::getEndTimeForEventsByYear(year));
+    std::weak_ptr<MyEventsNetworkManager> weak =
+        std::static_pointer_cast<MyEventsNetworkManager>(shared_from_this());
+    query.observeSingleValue(
+        [weak, completion](const DataSnapshot& snapshot) {
+            onBackground([weak, completion, snapshot] {
+                logMethod("MyEventsNetworkManager:getAllEvents:response");
+                const Json& value = snapshot.value();
+                auto self = weak.lock();
+                if (!self || !value.is_object() || value.empty()) {
+                    if (completion) completion(std::nullopt, genericError());
+                    return;
+                }
+                std::vector<MyEvent> events;
+                for (const auto& [key, record] : value.items()) {
+                    if (!isRecord(record)) {
+                        if (!record.is_null()) logSkipped(self->texts_, key);
+                        continue;
+                    }
+                    events.push_back(storeEvent(key, record, false));
+                }
+                self->post("EVENT_EVENTS_ADDED");
+                if (completion) completion(std::move(events), std::nullopt);
+            });
+        },
+        [completion](const DatabaseError& error) {
+            logError("MyEventsNetworkManager:getAllEvents", error);
+            if (completion) completion(std::nullopt, genericError());
+        });
+}
+
+void MyEventsNetworkManager::getAllEvents() {
+    readAll();
+}
+
+void MyEventsNetworkManager::checkEvent(const std::string& id, Completion completion) {
+    readOne<MyEvent>(
+        id, [](const std::string& key, const Json& value) { return storeEvent(key, value, false); },
+        std::move(completion));
+}
+
+void MyEventsNetworkManager::store(const std::string& key, const Json& value, bool live) {
+    storeEvent(key, value, live);
+}
+
+MyEvent MyEventsNetworkManager::storeEvent(const std::string& key, const Json& value, bool live) {
+    MyEvent event = MyApp::dbManager()->eventsDBManager()->insertUpdateEvent(key, value);
+    if (auto eventsManager = MyApp::dataManager()->eventsManager()) eventsManager->saveEvent(event);
+    if (live) MyUpdateManager::instance().saveLastUpdate_Events(event.details.timestamp_update);
+    return event;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/MyEvent.h"
+#include "sync/MySynchManager.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Keeps the store's current and coming events in step with "prod"/"wp/posts/post": two listener
+// pairs, on the events starting today or later and on those ending today or later (the day is
+// fixed when they are attached). Past events come only through the read of one year.
+class MyEventsNetworkManager final : public MySynchManager {
+public:
+    using Completion =
+        std::function<void(std::optional<MyEvent>, std::optional<platform::GenericError>)>;
+    using YearCompletion = std::function<void(std::optional<std::vector<MyEvent>>,
+                                              std::optional<platform::GenericError>)>;
+
+    MyEventsNetworkManager();
+
+    platform::rtdb::DatabaseReference getEvents() const;
+    platform::rtdb::DatabaseReference getEventPath(const std::string& id) const;
+    platform::rtdb::DatabaseReference node() const override { return getEvents(); }
+
+    void initialize() override;
+    void synchEvents();
+    void synchEvents_ByDataInizio();
+    void synchEvents_ByDataFine();
+    // A third pair on the modification stamp (no caller in the app).
+    void synchEvents_ByLastUpdate();
+
+    // Reads the events starting in the year once and stores them. A failed read, or one that
+    // finds nothing, answers the generic error.
+    void getEvents_ByYear(int year, YearCompletion completion);
+    void getAllEvents();
+    void checkEvent(const std::string& id, Completion completion);
+
+protected:
+    void store(const std::string& key, const platform::Json& value, bool live) override;
+
+private:
+    static MyEvent storeEvent(const std::string& key, const platform::Json& value, bool live);
+};

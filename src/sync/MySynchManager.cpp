@@ -1,0 +1,163 @@
+#include "sync/MySynchManager.h"
+
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/rtdb/Database.h"
+#include "services/MyApp.h"
+#include "sync/MyNetworkManager.h"
+#include "util/MyUtils.h"
+
+using platform::Json;
+using platform::rtdb::DatabaseError;
+using platform::rtdb::DataSnapshot;
+using platform::rtdb::EventType;
+
+MySynchManager::MySynchManager(Texts texts) : texts_(std::move(texts)) {}
+
+platform::rtdb::DatabaseReference MySynchManager::root() {
+    return platform::rtdb::Database::instance()->reference("prod");
+}
+
+// --- registry forwarders ---
+
+std::shared_ptr<MyNetworkDataHandler> MySynchManager::getHandlerForPath(const std::string& path,
+                                                                        const std::string& type) {
+    std::lock_guard lock(synchObject_);
+    return MyApp::networkManager()->getHandlerFromList(handlers_, path, type);
+}
+
+std::shared_ptr<MyNetworkDataHandler>
+MySynchManager::addHandler(platform::rtdb::Handle handle,
+                           const platform::rtdb::DatabaseReference& ref, const std::string& type) {
+    std::lock_guard lock(synchObject_);
+    return MyApp::networkManager()->addHandlerToList(handlers_, handle, ref, type);
+}
+
+void MySynchManager::removeHandlerForPath(const std::string& path) {
+    std::lock_guard lock(synchObject_);
+    MyApp::networkManager()->removeHandlerFromList(handlers_, path);
+}
+
+void MySynchManager::removeHandlerForPath(const std::string& path, const std::string& type) {
+    std::lock_guard lock(synchObject_);
+    MyApp::networkManager()->removeHandlerFromList(handlers_, path, type);
+}
+
+void MySynchManager::removeAllHandlers() {
+    std::lock_guard lock(synchObject_);
+    MyApp::networkManager()->removeAllHandlers(handlers_);
+}
+
+std::size_t MySynchManager::handlerCount() const {
+    std::lock_guard lock(synchObject_);
+    return handlers_.size();
+}
+
+// --- attaching ---
+
+platform::rtdb::Handle MySynchManager::attach(const platform::rtdb::Query& query, Change change) {
+    std::weak_ptr<MySynchManager> weak = weak_from_this();
+    const bool added = change == Change::Added;
+    auto texts = texts_;
+    auto onChild = [weak, added, texts](const DataSnapshot& snapshot) {
+        // The client calls back on the main loop: hand the work over at once.
+        onBackground([weak, added, texts, snapshot] {
+            auto self = weak.lock();
+            if (!self) return;
+            logMethod(texts.className + ":" + texts.synchOperation +
+                      (added ? ":ChildAdded" : ":ChildUpdated"));
+            if (snapshot.value().is_null()) return;
+            if (!isRecord(snapshot.value())) {
+                logSkipped(texts, snapshot.key());
+                return;
+            }
+            self->store(snapshot.key(), snapshot.value(), true);
+            self->post(added ? texts.addedNotification : texts.updatedNotification);
+        });
+    };
+    auto onCancel = [texts](const DatabaseError& error) {
+        logError(texts.className + ":" + texts.synchOperation, error);
+    };
+    return query.observe(added ? EventType::ChildAdded : EventType::ChildChanged,
+                         std::move(onChild), std::move(onCancel));
+}
+
+void MySynchManager::attachOnce(const platform::rtdb::Query& query) {
+    std::lock_guard lock(synchObject_);
+    auto ref = node();
+    const std::string path = ref.toString();
+    if (getHandlerForPath(path, MyNetworkDataHandler::HANDLER_TYPE_UPDATE)) return;
+    addHandler(attach(query, Change::Updated), ref, MyNetworkDataHandler::HANDLER_TYPE_UPDATE);
+    if (!getHandlerForPath(path, MyNetworkDataHandler::HANDLER_TYPE_ADDED)) {
+        addHandler(attach(query, Change::Added), ref, MyNetworkDataHandler::HANDLER_TYPE_ADDED);
+    }
+}
+
+void MySynchManager::attachPair(const platform::rtdb::Query& query, const std::string& logText) {
+    logMethod(logText);
+    std::lock_guard lock(synchObject_);
+    auto ref = node();
+    addHandler(attach(query, Change::Updated), ref, MyNetworkDataHandler::HANDLER_TYPE_UPDATE);
+    addHandler(attach(query, Change::Added), ref, MyNetworkDataHandler::HANDLER_TYPE_ADDED);
+}
+
+// --- one-shot reads ---
+
+void MySynchManager::readAll() {
+    logMethod(texts_.className + ":" + texts_.getAllOperation);
+    std::weak_ptr<MySynchManager> weak = weak_from_this();
+    auto texts = texts_;
+    std::lock_guard lock(synchObject_);
+    node().observeSingleValue(
+        [weak, texts](const DataSnapshot& snapshot) {
+            onBackground([weak, texts, snapshot] {
+                auto self = weak.lock();
+                if (!self) return;
+                logMethod(texts.className + ":" + texts.getAllOperation + ":response");
+                const Json& value = snapshot.value();
+                if (!value.is_object()) return;
+                for (const auto& [key, record] : value.items()) {
+                    if (!isRecord(record)) {
+                        if (!record.is_null()) logSkipped(texts, key);
+                        continue;
+                    }
+                    self->store(key, record, false);
+                }
+                if (!value.empty()) self->post(texts.addedNotification);
+            });
+        },
+        [texts](const DatabaseError& error) {
+            logError(texts.className + ":" + texts.getAllOperation, error);
+        });
+}
+
+// --- helpers ---
+
+void MySynchManager::post(const std::string& name) const {
+    platform::current().notifications->post(name, Json::object());
+}
+
+bool MySynchManager::isRecord(const Json& value) {
+    return value.is_object();
+}
+
+void MySynchManager::onBackground(std::function<void()> task) {
+    platform::current().background->post(std::move(task));
+}
+
+void MySynchManager::logMethod(const std::string& text) {
+    MyUtils::logCurrentMethod(text);
+}
+
+void MySynchManager::logError(const std::string& operation, const DatabaseError& error) {
+    platform::log(operation + " with error: " + error.description());
+}
+
+void MySynchManager::logSkipped(const Texts& texts, const std::string& key) {
+    platform::log(texts.className + ": the value of \"" + key +
+                  "\" is not a record object; skipped");
+}
+
+platform::GenericError MySynchManager::genericError() {
+    return MyUtils::createGenericErrorWithCode(0);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/GenericError.h"
+#include "platform/Json.h"
+#include "platform/rtdb/DatabaseReference.h"
+#include "platform/rtdb/Query.h"
+#include "sync/MyNetworkDataHandler.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// What every synchronising manager shares: its own listener registry and lock, the attaching of
+// a child-changed and a child-added listener, the child callback (moved to the background
+// queue, stored through the kind's store manager, announced), and the one-shot reads.
+class MySynchManager : public std::enable_shared_from_this<MySynchManager> {
+public:
+    // The names a kind uses in its logs and notifications.
+    struct Texts {
+        std::string className;      // "MyConstantsNetworkManager"
+        std::string synchOperation; // "synchConstants"
+        std::string addedNotification;
+        std::string updatedNotification;
+        std::string getAllOperation;   // "getAllConstants"
+        std::string checkOperation;    // "checkConstant"
+        std::string checkLogClassName; // the class name as the one-record read logs it
+    };
+
+    explicit MySynchManager(Texts texts);
+    virtual ~MySynchManager() = default;
+
+    virtual void initialize() = 0;
+    // The kind's node under the root "prod".
+    virtual platform::rtdb::DatabaseReference node() const = 0;
+
+    // The registry of this manager, through the network manager.
+    std::shared_ptr<MyNetworkDataHandler> getHandlerForPath(const std::string& path,
+                                                            const std::string& type);
+    std::shared_ptr<MyNetworkDataHandler> addHandler(platform::rtdb::Handle handle,
+                                                     const platform::rtdb::DatabaseReference& ref,
+                                                     const std::string& type);
+    void removeHandlerForPath(const std::string& path);
+    void removeHandlerForPath(const std::string& path, const std::string& type);
+    void removeAllHandlers();
+    std::size_t handlerCount() const;
+
+    // The root reference "prod" of the process's database.
+    static platform::rtdb::DatabaseReference root();
+
+protected:
+    enum class Change { Added, Updated };
+
+    // Stores one record (a dictionary) under its key; runs on the background queue.
+    virtual void store(const std::string& key, const platform::Json& value, bool live) = 0;
+
+    // Attaches child-changed then child-added to `query`, recorded under `node`, unless a
+    // child-changed listener is recorded for the node already.
+    void attachOnce(const platform::rtdb::Query& query);
+    // Attaches the pair to `query` and records it under the node with no lookup first.
+    void attachPair(const platform::rtdb::Query& query, const std::string& logText);
+    platform::rtdb::Handle attach(const platform::rtdb::Query& query, Change change);
+
+    // One read of the whole node: every record stored, the added notification posted once.
+    void readAll();
+
+    // One read of one record, stored with `storeFn` and handed to the completion; a missing
+    // record answers the generic error; a cancelled read is only logged.
+    template <class Record>
+    void readOne(const std::string& id,
+                 std::function<Record(const std::string&, const platform::Json&)> storeFn,
+                 std::function<void(std::optional<Record>, std::optional<platform::GenericError>)>
+                     completion) {
+        logMethod(texts_.checkLogClassName + ":" + texts_.checkOperation);
+        auto ref = node().child(id);
+        auto texts = texts_;
+        ref.observeSingleValue(
+            [texts, id, storeFn, completion](const platform::rtdb::DataSnapshot& snapshot) {
+                onBackground([texts, id, storeFn, completion, snapshot] {
+                    logMethod(texts.checkLogClassName + ":" + texts.checkOperation + ":response");
+                    if (!isRecord(snapshot.value())) {
+                        if (!snapshot.value().is_null()) logSkipped(texts, id);
+                        if (completion) completion(std::nullopt, genericError());
+                        return;
+                    }
+                    Record record = storeFn(id, snapshot.value());
+                    if (completion) completion(std::move(record), std::nullopt);
+                });
+            },
+            [texts, id](const platform::rtdb::DatabaseError& error) {
+                logError(texts.checkLogClassName + ":" + texts.checkOperation + " " + id, error);
+            });
+    }
+
+    void post(const std::string& name) const;
+    static bool isRecord(const platform::Json& value);
+    static void onBackground(std::function<void()> task);
+    static void logMethod(const std::string& text);
+    static void logError(const std::string& operation, const platform::rtdb::DatabaseError& error);
+    static void logSkipped(const Texts& texts, const std::string& key);
+    static platform::GenericError genericError();
+
+    Texts texts_;
+    mutable std::recursive_mutex synchObject_;
+    MyNetworkDataHandlerList handlers_;
+};
