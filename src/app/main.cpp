@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 #include "screens/AppLaunch.h"
+#include "screens/ScreensSetup.h"
 #include "ui/DesktopUrlOpener.h"
 #include "ui/QtMainLoop.h"
 #include "ui/Strings.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     }
     ui::Strings::shared().load(ui::Strings::preferredLanguage());
     ui::applyStyle(app);
+    screens_setup::install();
 
     int result = 0;
     {

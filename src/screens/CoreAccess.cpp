@@ -5,6 +5,8 @@
 #include "platform/push/PushMessaging.h"
 #include "services/MyApp.h"
 #include "services/MyPushManager.h"
+#include "store/MyCoreDataManager.h"
+#include "store/MyDBManager.h"
 
 namespace core_access {
 
@@ -27,7 +29,7 @@ void configure() {
 }
 
 bool isStoreCalm() {
-    return true;
+    return MyApp::dbManager()->isCalm();
 }
 
 std::size_t lastMinuteOfferCount() {
@@ -75,7 +77,9 @@ void startCloudServices() {
     push->registerForPushNotifications();
 }
 
-void applicationWillResignActive() {}
+void applicationWillResignActive() {
+    MyApp::coreDataManager()->saveForced();
+}
 
 void applicationDidBecomeActive() {}
 

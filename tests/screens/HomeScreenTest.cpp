@@ -66,7 +66,11 @@ TEST_F(HomeScreenTest, FirstStartShowsTheUpdateOverlayUntilTheStoreIsCalm) {
     EXPECT_EQ(home().hud()->labelText(), ui::loc("strlocUpdatingFirstTime"));
     home().hud()->finishFade();
     ui_test::snapshot(app.window(), "home-first-start");
-    loop().advance(700ms); // the first poll tick finds the store calm
+    // Nothing is written: the first tick more than 3000 ms after the update started ends it.
+    loop().advance(2700ms);
+    EXPECT_TRUE(overlayShown());
+    EXPECT_TRUE(home().isWaitingForFirstUpdate());
+    loop().advance(1000ms);
     EXPECT_FALSE(overlayShown());
     EXPECT_FALSE(home().isWaitingForFirstUpdate());
     EXPECT_EQ(settings().string("MY_LC_FIRST_OPENING_DONE"), "YES");

@@ -1,0 +1,363 @@
+#include "screens/MyEventDetailsViewController.h"
+
+#include "platform/Platform.h"
+#include "screens/EventRequests.h"
+#include "screens/MyEventDetailsTableViewCell.h"
+#include "screens/MyEventSubscriptionViewController.h"
+#include "services/MyApp.h"
+#include "services/MyDataManager.h"
+#include "services/MyEventLeadersManager.h"
+#include "services/MyEventTypeManager.h"
+#include "services/MyFavoriteManager.h"
+#include "ui/NavigationController.h"
+#include "ui/Strings.h"
+#include "ui/ViewAdditions.h"
+#include "util/MyUtils.h"
+
+#include <QPointer>
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+bool present(const std::string& text) {
+    return !MyUtils::isStringEmptyOrNull(text);
+}
+
+// A public web-map search page that takes the place in its parameter q.
+constexpr const char* kMapsQueryUrl = "https://www.google.com/maps?q=";
+
+std::string encodeQueryValue(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+QString titleOf(const char* key) {
+    return ui::Strings::fill(QStringLiteral("%@:"), {ui::loc(key)});
+}
+
+} // namespace
+
+MyEventDetailsViewController::MyEventDetailsViewController(MyEvent event)
+    : _event(std::move(event)) {}
+
+void MyEventDetailsViewController::viewDidLoad() {
+    CatalogueScreen::viewDidLoad();
+    ui.tableView->registerClass<MyEventDetailsTableViewCell>(
+        QStringLiteral("cellEventDetailsIdentifier"));
+    ui.tableView->setRowHeight(ui::TableView::AutomaticDimension);
+    ui.tableView->setEstimatedRowHeight(25);
+    ui.tableView->setDataSource(this);
+    ui.tableView->setDelegate(this);
+    ui.eventImage->setContentMode(ui::ImageView::ContentMode::AspectFill);
+    ui.eventImage->setCornerRadius(10);
+    onClick_Tab_Details(nullptr);
+}
+
+void MyEventDetailsViewController::viewWillAppear(bool animated) {
+    CatalogueScreen::viewWillAppear(animated);
+    reloadData();
+    const bool open = event_requests::isLastMinuteSubscriptionActive(_event);
+    ui.subscriptionBtn->setVisible(open);
+    ui.infoLabel->setVisible(!open);
+}
+
+bool MyEventDetailsViewController::isDistanceLearning() const {
+    auto data = MyApp::dataManager();
+    auto types = data ? data->eventTypeManager() : nullptr;
+    if (!types) return false;
+    auto kind = types->getEventType(_event.customFields.event_type);
+    return kind && kind->details.eventTypeId == types->getEventTypeID_FAD();
+}
+
+std::optional<MyEventLeader> MyEventDetailsViewController::leader() const {
+    auto data = MyApp::dataManager();
+    auto leaders = data ? data->eventLeadersManager() : nullptr;
+    if (!leaders) return std::nullopt;
+    return leaders->getEventLeader(_event.customFields.event_leader_id);
+}
+
+QString MyEventDetailsViewController::locationText() const {
+    if (isDistanceLearning()) return ui::loc("strlocEvent_Details_Options_FAD_Platform");
+    const auto& f = _event.customFields;
+    if (!present(f.city)) return q(f.location);
+    return ui::Strings::fill(QStringLiteral("%@, %@"), {q(f.city), q(f.location)});
+}
+
+void MyEventDetailsViewController::showFavoriteState(bool favorite) {
+    ui.favoriteON->setVisible(favorite);
+    ui.favoriteOFF->setVisible(!favorite);
+}
+
+void MyEventDetailsViewController::reloadData() {
+    showFavoriteState(MyFavoriteManager::isFavoriteEvent(_event.details.eventId));
+    ui.rational->setPlainText(q(_event.details.content));
+    ui.eventTitle->setText(q(_event.details.title));
+    ui.eventCredits->setText(q(_event.customFields.ecm_credits));
+
+    QPointer<ui::ImageView> image(ui.eventImage);
+    event_requests::getImageMediumLarge(
+        _event, [image](MyMedia::SharedBytes bytes, std::optional<platform::GenericError>) {
+            if (!image || !bytes) return;
+            image->setImageData(QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                                           static_cast<qsizetype>(bytes->size())));
+        });
+
+    elaborateSections();
+    ui.tableView->reloadData();
+}
+
+void MyEventDetailsViewController::elaborateSections() {
+    const auto& f = _event.customFields;
+    std::int32_t next = 0;
+    auto assign = [&next](bool isPresent) { return isPresent ? next++ : -1; };
+    row_data = assign(present(f.start_date));
+    row_location = assign(present(f.location));
+    row_externalurl = assign(present(f.external_url));
+    row_projectLeader = assign(present(f.event_leader_id));
+    row_ecmCredits = assign(present(f.ecm_credits));
+    row_ecmId = assign(present(f.ecm_id) && f.ecm_id != "0000");
+    row_professions = assign(present(f.professions));
+    row_specializations = assign(present(f.specializations));
+    row_ecmobj = assign(present(f.education_objective));
+    rowTotal_ = next;
+}
+
+std::vector<MyEventDetailsViewController::Row> MyEventDetailsViewController::rows() const {
+    const auto& f = _event.customFields;
+    std::vector<Row> out(static_cast<std::size_t>(rowTotal_));
+    auto put = [&out](std::int32_t row, QString title, QString value) {
+        if (row >= 0 && static_cast<std::size_t>(row) < out.size())
+            out[static_cast<std::size_t>(row)] = {std::move(title), std::move(value)};
+    };
+    put(row_data, titleOf("strlocEvent_Details_Data"), q(f.getStartEndDate()));
+    put(row_location, titleOf("strlocEvent_Details_Location"), locationText());
+    put(row_externalurl, titleOf("strlocEvent_Details_ExternalUrl"),
+        ui::loc(isDistanceLearning() ? "strlocEvent_Details_Options_OpenFAD"
+                                     : "strlocEvent_Details_Options_OpenPage"));
+    if (row_projectLeader >= 0) {
+        // A leader that is not stored leaves the row without texts.
+        if (auto l = leader()) {
+            const auto& d = l->details;
+            put(row_projectLeader,
+                ui::Strings::fill(QStringLiteral("%@: "),
+                                  {ui::loc("strlocEvent_Details_ProjectLeader")}),
+                ui::Strings::fill(
+                    QStringLiteral("%@\n%@\n%@"),
+                    {q(d.getLongName()),
+                     ui::Strings::fill(
+                         QStringLiteral("%@: %@"),
+                         {ui::loc("strlocEvent_Details_ProjectLeader_Email"), q(d.email)}),
+                     ui::Strings::fill(
+                         QStringLiteral("%@: %@"),
+                         {ui::loc("strlocEvent_Details_ProjectLeader_Phone"), q(d.phone)})}));
+        }
+    }
+    put(row_ecmCredits, titleOf("strlocEvent_Details_ECM_Credits"), q(f.ecm_credits));
+    put(row_ecmId, titleOf("strlocEvent_Details_ECM_Id"), q(f.ecm_id));
+    put(row_professions, titleOf("strlocEvent_Details_ECM_Professions"), q(f.professions));
+    put(row_specializations, titleOf("strlocEvent_Details_ECM_Specializations"),
+        q(f.specializations));
+    put(row_ecmobj, titleOf("strlocEvent_Details_ECM_Objective"), q(f.education_objective));
+    return out;
+}
+
+int MyEventDetailsViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return rowTotal_;
+}
+
+ui::TableViewCell* MyEventDetailsViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                       const ui::IndexPath& ip) {
+    auto* cell = tableView.dequeueReusableCell(QStringLiteral("cellEventDetailsIdentifier"));
+    ui::resetCell(cell);
+    auto all = rows();
+    if (auto* details = qobject_cast<MyEventDetailsTableViewCell*>(cell);
+        details && ip.row >= 0 && static_cast<std::size_t>(ip.row) < all.size()) {
+        const auto& row = all[static_cast<std::size_t>(ip.row)];
+        details->setEventDetails(row.title, row.value);
+    }
+    return cell;
+}
+
+void MyEventDetailsViewController::didSelectRowAtIndexPath(ui::TableView&,
+                                                           const ui::IndexPath& ip) {
+    if (ip.row < 0) return;
+    if (ip.row == row_location)
+        openOptionsLocation();
+    else if (ip.row == row_projectLeader)
+        openOptionsContatti();
+    else if (ip.row == row_externalurl)
+        openOptionsLink();
+}
+
+void MyEventDetailsViewController::onClick_Tab_Details(QObject*) {
+    ui.tabDetails->setVisible(true);
+    ui.tabRational->setVisible(false);
+    ui.tabDetailsButton->setChecked(true);
+    ui.tabRationalButton->setChecked(false);
+    ui.tabMenuButton->setChecked(false);
+}
+
+void MyEventDetailsViewController::onClick_Tab_Rational(QObject*) {
+    ui.tabDetails->setVisible(false);
+    ui.tabRational->setVisible(true);
+    ui.tabDetailsButton->setChecked(false);
+    ui.tabRationalButton->setChecked(true);
+    ui.tabMenuButton->setChecked(false);
+}
+
+void MyEventDetailsViewController::onClick_Tab_Menu(QObject*) {
+    // The menu leaves the tabs as they are.
+    ui.tabMenuButton->setChecked(false);
+    openOptions();
+}
+
+void MyEventDetailsViewController::onClick_Favorite(QObject*) {
+    const std::string& id = _event.details.eventId;
+    if (MyFavoriteManager::isFavoriteEvent(id)) {
+        MyFavoriteManager::removeFavoriteEvent(id);
+        showFavoriteState(false);
+    } else {
+        MyFavoriteManager::addFavoriteEvent(id);
+        showFavoriteState(true);
+    }
+}
+
+void MyEventDetailsViewController::onClick_Subscribe(QObject*) {
+    if (auto* nav = navigationController())
+        nav->pushViewController(std::make_shared<MyEventSubscriptionViewController>(_event), true);
+}
+
+void MyEventDetailsViewController::onClick_Settings(QObject* sender) {
+    if (MyApp::isFavoriteActivityOpened()) {
+        popAnimated();
+        return;
+    }
+    CatalogueScreen::onClick_Settings(sender);
+}
+
+void MyEventDetailsViewController::openOptionsLocation() {
+    std::vector<ui::AlertAction> actions;
+    if (isDistanceLearning()) {
+        const QString platformText = ui::loc("strlocEvent_Details_Options_FAD_Platform");
+        if (present(platformText.toStdString()))
+            actions.push_back(
+                {ui::Strings::fill(QStringLiteral("%@ %@"),
+                                   {ui::loc("strlocEvent_Details_Options_OpenLink"), platformText}),
+                 ui::AlertAction::Style::Default, [] { MyApp::openFADWebSite(); }});
+    } else {
+        const std::string address = locationText().toStdString();
+        actions.push_back(
+            {ui::loc("strlocEvent_Details_Options_OpenMaps"), ui::AlertAction::Style::Default,
+             [address] { MyUtils::openUrlOnBrowser(kMapsQueryUrl + encodeQueryValue(address)); }});
+    }
+    presentSheet(std::move(actions));
+}
+
+void MyEventDetailsViewController::openOptionsContatti() {
+    std::vector<ui::AlertAction> actions;
+    auto weak = std::weak_ptr<MyEventDetailsViewController>(self<MyEventDetailsViewController>());
+    if (auto l = leader()) {
+        const QString phone = q(l->details.phone);
+        const QString email = q(l->details.email);
+        if (present(l->details.phone))
+            actions.push_back(
+                {ui::Strings::fill(QStringLiteral("%@ %@"),
+                                   {ui::loc("strlocEvent_Details_Options_Call"), phone}),
+                 ui::AlertAction::Style::Default, [phone] { callPhoneNumber(phone); }});
+        if (present(l->details.email))
+            actions.push_back(
+                {ui::Strings::fill(QStringLiteral("%@ %@"),
+                                   {ui::loc("strlocEvent_Details_Options_SendEmail"), email}),
+                 ui::AlertAction::Style::Default, [weak, email] {
+                     if (auto s = weak.lock()) s->sendEmail(email);
+                 }});
+    }
+    presentSheet(std::move(actions));
+}
+
+void MyEventDetailsViewController::openOptionsLink() {
+    std::vector<ui::AlertAction> actions;
+    const std::string url = _event.customFields.external_url;
+    if (present(url)) {
+        const QString title =
+            isDistanceLearning()
+                ? ui::loc("strlocEvent_Details_Options_OpenFAD")
+                : ui::Strings::fill(QStringLiteral("%@ %@"),
+                                    {ui::loc("strlocEvent_Details_Options_OpenLink"), q(url)});
+        actions.push_back(
+            {title, ui::AlertAction::Style::Default, [url] { MyUtils::openUrlOnBrowser(url); }});
+    }
+    presentSheet(std::move(actions));
+}
+
+ui::AlertAction MyEventDetailsViewController::calendarAction() {
+    auto weak = std::weak_ptr<MyEventDetailsViewController>(self<MyEventDetailsViewController>());
+    return {ui::loc("strlocEvent_Details_Options_Agenda"), ui::AlertAction::Style::Default, [weak] {
+                if (auto s = weak.lock()) s->addToCalendar();
+            }};
+}
+
+void MyEventDetailsViewController::addToCalendar() {
+    const auto& f = _event.customFields;
+    auto result = MyCalendarManager::instance().createEvent(
+        _event.details.title, f.getStartDate_asDate(), f.getEndDate_asDate());
+    lastCalendarResult_ = result;
+    // The user learns whether the course reached the calendar.
+    if (result.ok())
+        ui::alertWithTitle(ui::loc("strlocEvent_Details_Calendar_Saved"), std::nullopt);
+    else
+        ui::alertWithTitle(ui::loc("strlocEvent_Details_Calendar_Error"),
+                           result.error.empty() ? std::optional<QString>()
+                                                : std::optional<QString>(q(result.error)));
+}
+
+void MyEventDetailsViewController::openOptions() {
+    std::vector<ui::AlertAction> actions;
+    const auto& f = _event.customFields;
+    if (present(f.start_date)) actions.push_back(calendarAction());
+    auto weak = std::weak_ptr<MyEventDetailsViewController>(self<MyEventDetailsViewController>());
+    if (auto l = leader()) {
+        const QString phone = q(l->details.phone);
+        const QString email = q(l->details.email);
+        if (present(l->details.phone))
+            actions.push_back(
+                {phone, ui::AlertAction::Style::Default, [phone] { callPhoneNumber(phone); }});
+        if (present(l->details.email))
+            actions.push_back({email, ui::AlertAction::Style::Default, [weak, email] {
+                                   if (auto s = weak.lock()) s->sendEmail(email);
+                               }});
+    }
+    if (present(f.external_url)) {
+        const std::string url = f.external_url;
+        actions.push_back({ui::loc("strlocEvent_Details_Options_OpenLink"),
+                           ui::AlertAction::Style::Default,
+                           [url] { MyUtils::openUrlOnBrowser(url); }});
+    }
+    presentSheet(std::move(actions));
+}
+
+void MyEventDetailsViewController::openOptionsData() {
+    std::vector<ui::AlertAction> actions;
+    if (present(_event.customFields.start_date)) actions.push_back(calendarAction());
+    presentSheet(std::move(actions));
+}
+
+void MyEventDetailsViewController::sendEmail(const QString& address) {
+    presentMailComposer(
+        address, ui::locFormat("strlocEvent_Details_Mail_Subject", {q(_event.details.title)}),
+        QString());
+}

@@ -1,0 +1,88 @@
+#include "screens/MyEventTableViewCell.h"
+
+#include "platform/Platform.h"
+#include "screens/EventRequests.h"
+#include "services/MyApp.h"
+#include "services/MyDataManager.h"
+#include "services/MyEventTypeManager.h"
+#include "ui/Strings.h"
+#include "ui/ViewController.h"
+#include "util/MyUtils.h"
+
+#include <QPointer>
+
+namespace {
+
+std::optional<MyEventType> kindOf(const MyEvent& event) {
+    auto data = MyApp::dataManager();
+    auto types = data ? data->eventTypeManager() : nullptr;
+    if (!types) return std::nullopt;
+    return types->getEventType(event.customFields.event_type);
+}
+
+bool isDistanceLearning(const std::optional<MyEventType>& kind) {
+    auto data = MyApp::dataManager();
+    auto types = data ? data->eventTypeManager() : nullptr;
+    return kind && types && kind->details.eventTypeId == types->getEventTypeID_FAD();
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+MyEventTableViewCell::MyEventTableViewCell(QString reuseIdentifier)
+    : UiTableViewCell(std::move(reuseIdentifier)) {
+    ui::localizeTexts(contentView());
+    setShowsSeparator(false);
+    ui.eventImage->setContentMode(ui::ImageView::ContentMode::AspectFill);
+    ui.eventImage->setCornerRadius(10);
+}
+
+QString MyEventTableViewCell::placeText(const MyEvent& event) {
+    if (isDistanceLearning(kindOf(event)))
+        return ui::loc("strlocEvent_Details_Options_FAD_Platform");
+    const auto& f = event.customFields;
+    if (MyUtils::isStringEmptyOrNull(f.city)) return q(f.location);
+    return ui::Strings::fill(QStringLiteral("%@, %@"), {q(f.city), q(f.location)});
+}
+
+QString MyEventTableViewCell::dateText(const MyEvent& event) {
+    const auto& f = event.customFields;
+    if (f.start_date == f.end_date || MyUtils::isStringEmptyOrNull(f.end_date)) {
+        auto start = f.getStartDate_asDate();
+        if (!start) return {};
+        return q(platform::current().calendar->formatLocalized(*start, "dd MMMM yyyy"));
+    }
+    return q(f.getStartEndDate());
+}
+
+void MyEventTableViewCell::setEvent(const MyEvent& event) {
+    ui.lastMinuteContainer->setVisible(event_requests::isLastMinuteSubscriptionActive(event));
+    ui.backView->setStyleSheet(
+        QStringLiteral("#backView { border: 1px solid #555555; border-radius: 12px; }"));
+
+    ui.creditsLabel->setText(q(event.customFields.ecm_credits));
+    ui.titleLabel->setText(q(event.details.title));
+
+    auto kind = kindOf(event);
+    ui.eventTypeLabel->setText(
+        ui::Strings::fill(QStringLiteral("Corso %@"), {kind ? q(kind->details.name) : QString()}));
+    ui.locationLabel->setText(placeText(event));
+
+    // A reused cell must not keep the previous event's picture while this one's loads.
+    ui.eventImage->clear();
+    shownEventId_ = event.details.eventId;
+    QPointer<MyEventTableViewCell> cell(this);
+    const std::string eventId = event.details.eventId;
+    event_requests::getImageMediumLarge(
+        event, [cell, eventId](MyMedia::SharedBytes bytes, std::optional<platform::GenericError>) {
+            if (!cell || !bytes || cell->shownEventId_ != eventId) return;
+            cell->ui.eventImage->setImageData(
+                QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                           static_cast<qsizetype>(bytes->size())));
+        });
+
+    ui.dataLabel->setText(dateText(event));
+}

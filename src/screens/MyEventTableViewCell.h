@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/MyEvent.h"
+#include "ui/TableView.h"
+#include "ui_MyEventTableViewCell.h"
+
+// One event as a card: picture, kind, title, dates, place, credits and the last-minute mark.
+class MyEventTableViewCell : public ui::UiTableViewCell<Ui::MyEventTableViewCell> {
+    Q_OBJECT
+public:
+    explicit MyEventTableViewCell(QString reuseIdentifier = {});
+
+    void setEvent(const MyEvent& event);
+
+    QFrame* backView() const { return ui.backView; }
+    ui::ImageView* eventImage() const { return ui.eventImage; }
+    QLabel* creditsLabel() const { return ui.creditsLabel; }
+    QLabel* dataLabel() const { return ui.dataLabel; }
+    QLabel* eventTypeLabel() const { return ui.eventTypeLabel; }
+    QLabel* titleLabel() const { return ui.titleLabel; }
+    QLabel* locationLabel() const { return ui.locationLabel; }
+    QWidget* lastMinuteContainer() const { return ui.lastMinuteContainer; }
+
+    // The place line of an event: the platform text for a distance-learning course, else the
+    // location, with the city in front when there is one.
+    static QString placeText(const MyEvent& event);
+    // One date "dd MMMM yyyy" when the event lasts one day or has no end, else both dates.
+    static QString dateText(const MyEvent& event);
+
+private:
+    // The event whose picture the cell waits for: a late picture of another event is dropped.
+    std::string shownEventId_;
+};

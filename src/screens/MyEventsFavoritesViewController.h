@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/MyEvent.h"
+#include "screens/CatalogueScreen.h"
+#include "ui/TableView.h"
+#include "ui_MyEventsFavoritesViewController.h"
+
+#include <vector>
+
+// The user's favourite events, read again each time the list is shown.
+class MyEventsFavoritesViewController
+    : public UiCatalogueScreen<Ui::MyEventsFavoritesViewController>,
+      public ui::TableViewDataSource,
+      public ui::TableViewDelegate {
+    Q_OBJECT
+public:
+    MyEventsFavoritesViewController();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void reloadData();
+    const std::vector<MyEvent>& toShow() const { return _toShow; }
+    ui::TableView* tableView() const { return ui.tableView; }
+
+    int numberOfSectionsInTableView(ui::TableView& tableView) override;
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView& tableView,
+                                             const ui::IndexPath& ip) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& ip) override;
+
+public slots:
+    // Marks the favourites closed, then pops.
+    void onClick_Back(QObject* sender) override;
+    // The list is already open: nothing to do.
+    void onClick_Settings(QObject* sender) override;
+
+private:
+    std::vector<MyEvent> _toShow;
+};

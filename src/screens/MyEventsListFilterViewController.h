@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/MyEvent.h"
+#include "screens/CatalogueScreen.h"
+#include "services/MyEventFilterManager.h"
+#include "ui/TableView.h"
+#include "ui_MyEventsListFilterViewController.h"
+
+#include <vector>
+
+// The five facets of the shared event filter for the list that opened it: each section shows
+// the facet's selection and opens its picker (or a Modify / Reset sheet when it has one).
+class MyEventsListFilterViewController
+    : public UiCatalogueScreen<Ui::MyEventsListFilterViewController>,
+      public ui::TableViewDataSource,
+      public ui::TableViewDelegate {
+    Q_OBJECT
+public:
+    using Facet = MyEventFilterManager::Facet;
+
+    explicit MyEventsListFilterViewController(std::vector<MyEvent> events);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void reloadData();
+
+    const std::vector<MyEvent>& allEvents() const { return _allEvents; }
+    ui::TableView* tableView() const { return ui.tableView; }
+
+    // The facet of each section, in order.
+    static Facet facetOfSection(int section);
+    // The facet's selection as the filter shows it (one value per line).
+    static std::string selectionText(Facet facet);
+
+    void openOptionsFormation();
+    void openOptionsProfessions();
+    void openOptionsSpecializations();
+    void openOptionsCities();
+    void openOptionsMonth();
+    void modifyFilter_Formation();
+    void modifyFilter_Professions();
+    void modifyFilter_Specializations();
+    void modifyFilter_Cities();
+    void modifyFilter_Month();
+
+    int numberOfSectionsInTableView(ui::TableView& tableView) override;
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    QString titleForHeaderInSection(ui::TableView& tableView, int section) override;
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView& tableView,
+                                             const ui::IndexPath& ip) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& ip) override;
+
+private:
+    void openOptions(Facet facet);
+    void modifyFilter(Facet facet);
+
+    std::vector<MyEvent> _allEvents;
+};

@@ -1,0 +1,3 @@
+#include "screens/MyNewsViewController.h"
+
+MyNewsViewController::MyNewsViewController() = default;

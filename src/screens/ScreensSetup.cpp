@@ -1,0 +1,94 @@
+#include "screens/ScreensSetup.h"
+
+#include "screens/MyEventsArchiveViewController.h"
+#include "screens/MyEventsFavoritesViewController.h"
+#include "screens/MyEventsLastMinuteSubcirptionViewController.h"
+#include "screens/MyEventsListViewController.h"
+#include "screens/MyInfoViewController.h"
+#include "screens/MyNewsViewController.h"
+#include "screens/ScreenDirectory.h"
+#include "services/MyApp.h"
+#include "services/MyDataManager.h"
+#include "services/MyEventConstantsManager.h"
+#include "services/MyEventFilterManager.h"
+#include "services/MyEventTypeManager.h"
+#include "services/MyEventsManager.h"
+#include "services/MyNotificationManager.h"
+#include "ui/Strings.h"
+
+namespace screens_setup {
+
+namespace {
+
+using screen_directory::Screen;
+
+std::shared_ptr<MyEventsManager> events() {
+    auto data = MyApp::dataManager();
+    return data ? data->eventsManager() : nullptr;
+}
+
+std::shared_ptr<MyEventTypeManager> types() {
+    auto data = MyApp::dataManager();
+    return data ? data->eventTypeManager() : nullptr;
+}
+
+// A kind list of the events available from today, titled "EVENTI".
+screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() const) {
+    return [kindId]() -> std::shared_ptr<ui::ViewController> {
+        auto e = events();
+        auto t = types();
+        return std::make_shared<MyEventsListViewController>(
+            e ? e->getAllEventsAvailable() : std::vector<MyEvent>{}, QStringLiteral("EVENTI"),
+            t ? ((*t).*kindId)() : std::string());
+    };
+}
+
+} // namespace
+
+void install() {
+    screen_directory::registerMaker(Screen::Archive, [] {
+        return std::make_shared<MyEventsArchiveViewController>(std::string());
+    });
+    screen_directory::registerMaker(Screen::News,
+                                    [] { return std::make_shared<MyNewsViewController>(); });
+    screen_directory::registerMaker(Screen::EventsList,
+                                    [] { return std::make_shared<MyEventsListViewController>(); });
+    screen_directory::registerMaker(Screen::EventsFSC,
+                                    kindList(&MyEventTypeManager::getEventTypeID_FSC));
+    screen_directory::registerMaker(Screen::EventsFAD,
+                                    kindList(&MyEventTypeManager::getEventTypeID_FAD));
+    screen_directory::registerMaker(Screen::EventsRES,
+                                    kindList(&MyEventTypeManager::getEventTypeID_RES));
+    screen_directory::registerMaker(Screen::LastMinute, [] {
+        return std::make_shared<MyEventsLastMinuteSubcirptionViewController>();
+    });
+    screen_directory::registerMaker(
+        Screen::Favorites, [] { return std::make_shared<MyEventsFavoritesViewController>(); });
+    screen_directory::registerMaker(Screen::Info,
+                                    [] { return std::make_shared<MyInfoViewController>(); });
+
+    MyEventFilterManager::Catalogue catalogue;
+    catalogue.getAllEventType = [] {
+        auto t = types();
+        return t ? t->getAllEventType() : std::vector<MyEventType>{};
+    };
+    catalogue.getEventType = [](const std::string& id) -> std::optional<MyEventType> {
+        auto t = types();
+        return t ? t->getEventType(id) : std::nullopt;
+    };
+    catalogue.getAllProfessionsInEvents = &MyEventConstantsManager::getAllProfessionsInEvents;
+    catalogue.getAllSpecializationsInEvents =
+        &MyEventConstantsManager::getAllSpecializationsInEvents;
+    catalogue.getAllCitiesInEvents = &MyEventConstantsManager::getAllCitiesInEvents;
+    catalogue.getAllMonthInEvents = &MyEventConstantsManager::getAllMonthInEvents;
+    MyEventFilterManager::setCatalogue(std::move(catalogue));
+
+    MyNotificationManager::setEventLookup([](const std::string& eventId) -> std::optional<MyEvent> {
+        auto e = events();
+        return e ? e->getEvent(eventId) : std::nullopt;
+    });
+    MyNotificationManager::setLocalizer(
+        [](const std::string& key) { return ui::loc(key.c_str()).toStdString(); });
+}
+
+} // namespace screens_setup

@@ -1,0 +1,323 @@
+#include "ScreensTestSupport.h"
+#include "screens/MyEventDetailsTableViewCell.h"
+#include "screens/MyEventDetailsViewController.h"
+#include "screens/MyEventSubscriptionViewController.h"
+#include "screens/MyEventsFavoritesViewController.h"
+#include "services/MyApp.h"
+#include "services/MyCalendarManager.h"
+#include "services/MyDataManager.h"
+#include "services/MyEventsManager.h"
+#include "services/MyFavoriteManager.h"
+#include "ui/MailComposer.h"
+#include "ui/Strings.h"
+
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace screens_test {
+namespace {
+
+QString fill(const char* format, const QStringList& args) {
+    return ui::Strings::fill(QString::fromUtf8(format), args);
+}
+
+// Today is 10 May 2024.
+class EventDetailsTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        storeKinds();
+        storeLeader("37", {{"name", "Chiara"},
+                           {"surname", "Bellini"},
+                           {"email", "c.bellini@example.org"},
+                           {"phone", "+390211223344"}});
+        storeLeader("52", {{"name", "Marco"}, {"surname", "Ferraris"}});
+        // Every field present.
+        storeEvent(501, kRES, "20240620", "20240621",
+                   {{"url-esterno", "https://www.example.org/corso 501"},
+                    {"id_ecm", "4455-1"},
+                    {"obiettivo_formativo", "Appropriatezza delle cure"},
+                    {"specializzazioni", Json::array({"Cardiologia", "Pediatria"})}});
+        // A distance-learning course without a start date, with the ECM id "0000".
+        storeEvent(502, kFAD, "", "",
+                   {{"url-esterno", "https://fad.example.org/c/502"},
+                    {"id_ecm", "0000"},
+                    {"citta", ""},
+                    {"location", "Piattaforma"}});
+        // No city, a leader without phone or e-mail, already started.
+        storeEvent(503, kRES, "20240501", "20240530", {{"citta", ""}, {"utente", "52"}});
+        // A leader that is not stored.
+        storeEvent(504, kRES, "20240801", "20240801", {{"utente", "77"}});
+    }
+    std::shared_ptr<MyEventDetailsViewController> open(int id) {
+        auto event = MyApp::dataManager()->eventsManager()->getEvent(std::to_string(id));
+        EXPECT_TRUE(event.has_value());
+        return push(std::make_shared<MyEventDetailsViewController>(*event));
+    }
+    std::vector<QString> titles(const MyEventDetailsViewController& d) {
+        std::vector<QString> out;
+        for (const auto& r : d.rows())
+            out.push_back(r.title);
+        return out;
+    }
+};
+
+TEST_F(EventDetailsTest, RowsFollowThePresentFieldsInOrder) {
+    storePicture(501);
+    auto details = open(501);
+    EXPECT_EQ(details->eventTitle()->text(), "Corso 501");
+    EXPECT_EQ(details->eventCredits()->text(), "8");
+    EXPECT_EQ(details->rational()->toPlainText(), "Razionale del corso 501");
+    EXPECT_TRUE(details->eventImage()->hasImage());
+    EXPECT_FALSE(details->tabDetails()->isHidden());
+    EXPECT_TRUE(details->tabRational()->isHidden());
+
+    auto rows = details->rows();
+    ASSERT_EQ(details->rowTotal(), 9);
+    ASSERT_EQ(details->tableView()->numberOfRowsInSection(0), 9);
+    EXPECT_EQ(titles(*details),
+              (std::vector<QString>{ui::loc("strlocEvent_Details_Data") + ":",
+                                    ui::loc("strlocEvent_Details_Location") + ":",
+                                    ui::loc("strlocEvent_Details_ExternalUrl") + ":",
+                                    ui::loc("strlocEvent_Details_ProjectLeader") + ": ",
+                                    ui::loc("strlocEvent_Details_ECM_Credits") + ":",
+                                    ui::loc("strlocEvent_Details_ECM_Id") + ":",
+                                    ui::loc("strlocEvent_Details_ECM_Professions") + ":",
+                                    ui::loc("strlocEvent_Details_ECM_Specializations") + ":",
+                                    ui::loc("strlocEvent_Details_ECM_Objective") + ":"}));
+    EXPECT_EQ(rows[0].value, "20 giugno 2024 - 21 giugno 2024");
+    EXPECT_EQ(rows[1].value, "Milano, Centro congressi");
+    EXPECT_EQ(rows[2].value, ui::loc("strlocEvent_Details_Options_OpenPage"));
+    EXPECT_EQ(rows[3].value,
+              fill("%@\n%@: %@\n%@: %@",
+                   {"Chiara Bellini", ui::loc("strlocEvent_Details_ProjectLeader_Email"),
+                    "c.bellini@example.org", ui::loc("strlocEvent_Details_ProjectLeader_Phone"),
+                    "+390211223344"}));
+    EXPECT_EQ(rows[5].value, "4455-1");
+    EXPECT_EQ(rows[6].value, "Medico chirurgo,Infermiere");
+    EXPECT_EQ(rows[7].value, "Cardiologia,Pediatria");
+    EXPECT_EQ(rows[8].value, "Appropriatezza delle cure");
+    auto* cell = qobject_cast<MyEventDetailsTableViewCell*>(cellAt(details->tableView(), 0, 3));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->titleLabel()->text(), rows[3].title);
+    EXPECT_EQ(cell->descLabel()->text(), rows[3].value);
+    snapshot("event-details");
+
+    details->view()->findChild<QPushButton*>("tabRationalButton")->click();
+    EXPECT_TRUE(details->tabDetails()->isHidden());
+    EXPECT_FALSE(details->tabRational()->isHidden());
+    snapshot("event-details-rationale");
+    details->view()->findChild<QPushButton*>("tabMenuButton")->click();
+    pump();
+    EXPECT_FALSE(details->tabRational()->isHidden()) << "the menu leaves the tabs as they are";
+    EXPECT_NE(presentedAlert(), nullptr);
+
+    // A distance-learning course without a start date starts with its location row; "0000" has
+    // no row.
+    nav->dismissViewControllerAnimated(false);
+    auto fad = open(502);
+    EXPECT_EQ(titles(*fad),
+              (std::vector<QString>{ui::loc("strlocEvent_Details_Location") + ":",
+                                    ui::loc("strlocEvent_Details_ExternalUrl") + ":",
+                                    ui::loc("strlocEvent_Details_ProjectLeader") + ": ",
+                                    ui::loc("strlocEvent_Details_ECM_Credits") + ":",
+                                    ui::loc("strlocEvent_Details_ECM_Professions") + ":",
+                                    ui::loc("strlocEvent_Details_ECM_Specializations") + ":"}));
+    EXPECT_EQ(fad->rows()[0].value, ui::loc("strlocEvent_Details_Options_FAD_Platform"));
+    EXPECT_EQ(fad->rows()[1].value, ui::loc("strlocEvent_Details_Options_OpenFAD"));
+    // A leader id that names no stored leader: the row is there without texts.
+    auto unknown = open(504);
+    EXPECT_EQ(unknown->rowTotal(), 6);
+    EXPECT_TRUE(unknown->rows()[2].title.isEmpty());
+    EXPECT_TRUE(unknown->rows()[2].value.isEmpty());
+}
+
+TEST_F(EventDetailsTest, EachRowOpensTheSheetOfItsOwnField) {
+    auto details = open(501);
+    auto* table = details->tableView();
+    // Location: the maps search for the address.
+    table->tapRowAtIndexPath({0, 1});
+    pump();
+    auto sheet = presentedAlert();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->preferredStyle(), ui::AlertController::Style::ActionSheet);
+    EXPECT_EQ(sheet->tintColor(), QColor(0, 122, 255));
+    EXPECT_EQ(actionTitles(*sheet),
+              (std::vector<QString>{ui::loc("strlocAlertButtonCancel"),
+                                    ui::loc("strlocEvent_Details_Options_OpenMaps")}));
+    snapshot("event-details-location-sheet");
+    ASSERT_TRUE(tapAction(ui::loc("strlocEvent_Details_Options_OpenMaps")));
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_EQ(opened().back(), "https://www.google.com/maps?q=Milano%2C%20Centro%20congressi");
+
+    // External link.
+    table->tapRowAtIndexPath({0, 2});
+    pump();
+    const QString openLink = fill("%@ %@", {ui::loc("strlocEvent_Details_Options_OpenLink"),
+                                            "https://www.example.org/corso 501"});
+    ASSERT_TRUE(tapAction(openLink));
+    EXPECT_EQ(opened().back(), "https://www.example.org/corso%20501");
+
+    // Leader: call and e-mail.
+    table->tapRowAtIndexPath({0, 3});
+    pump();
+    const QString call =
+        fill("%@ %@", {ui::loc("strlocEvent_Details_Options_Call"), "+390211223344"});
+    const QString write =
+        fill("%@ %@", {ui::loc("strlocEvent_Details_Options_SendEmail"), "c.bellini@example.org"});
+    EXPECT_EQ(actionTitles(*presentedAlert()),
+              (std::vector<QString>{ui::loc("strlocAlertButtonCancel"), call, write}));
+    ASSERT_TRUE(tapAction(call));
+    EXPECT_EQ(opened().back(), "tel://+390211223344");
+    table->tapRowAtIndexPath({0, 3});
+    pump();
+    ASSERT_TRUE(tapAction(write));
+    auto composer = std::dynamic_pointer_cast<ui::MailComposer>(nav->presentedViewController());
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->recipient(), "c.bellini@example.org");
+    EXPECT_EQ(composer->subject(),
+              ui::locFormat("strlocEvent_Details_Mail_Subject", {"Corso 501"}));
+    EXPECT_TRUE(composer->body().isEmpty());
+    composer->send();
+    pump();
+    EXPECT_EQ(nav->presentedViewController(), nullptr) << "the finished composer is dismissed";
+    EXPECT_EQ(opened().back(), ui::MailComposer::mailtoUrl("c.bellini@example.org",
+                                                           composer->subject().toStdString(), ""));
+
+    // Rows without an action open nothing.
+    table->tapRowAtIndexPath({0, 0});
+    pump();
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+
+    // A distance-learning course opens the distance-learning site.
+    storeConstant("FAD_WEBSITE", "https://fad.example.org");
+    auto fad = open(502);
+    fad->tableView()->tapRowAtIndexPath({0, 0});
+    pump();
+    ASSERT_TRUE(tapAction(fill("%@ %@", {ui::loc("strlocEvent_Details_Options_OpenLink"),
+                                         ui::loc("strlocEvent_Details_Options_FAD_Platform")})));
+    EXPECT_EQ(opened().back(), "https://fad.example.org");
+    fad->tableView()->tapRowAtIndexPath({0, 1});
+    pump();
+    ASSERT_TRUE(tapAction(ui::loc("strlocEvent_Details_Options_OpenFAD")));
+    EXPECT_EQ(opened().back(), "https://fad.example.org/c/502");
+
+    // No city: the maps search for the location alone; a leader with neither phone nor e-mail.
+    auto noCity = open(503);
+    EXPECT_EQ(noCity->rows()[1].value, "Centro congressi");
+    noCity->tableView()->tapRowAtIndexPath({0, 1});
+    pump();
+    ASSERT_TRUE(tapAction(ui::loc("strlocEvent_Details_Options_OpenMaps")));
+    EXPECT_EQ(opened().back(), "https://www.google.com/maps?q=Centro%20congressi");
+    noCity->tableView()->tapRowAtIndexPath({0, 2});
+    pump();
+    EXPECT_EQ(actionTitles(*presentedAlert()),
+              (std::vector<QString>{ui::loc("strlocAlertButtonCancel")}));
+}
+
+TEST_F(EventDetailsTest, MenuPutsTheCourseIntoTheCalendarAndShowsTheResult) {
+    auto details = open(501);
+    details->view()->findChild<QPushButton*>("tabMenuButton")->click();
+    pump();
+    EXPECT_EQ(actionTitles(*presentedAlert()),
+              (std::vector<QString>{ui::loc("strlocAlertButtonCancel"),
+                                    ui::loc("strlocEvent_Details_Options_Agenda"), "+390211223344",
+                                    "c.bellini@example.org",
+                                    ui::loc("strlocEvent_Details_Options_OpenLink")}));
+    snapshot("event-details-menu");
+    ASSERT_TRUE(tapAction(ui::loc("strlocEvent_Details_Options_Agenda")));
+    ASSERT_TRUE(details->lastCalendarResult().has_value());
+    EXPECT_TRUE(details->lastCalendarResult()->ok()) << details->lastCalendarResult()->error;
+    auto events = MyCalendarManager::instance().getEvents();
+    ASSERT_TRUE(events.has_value());
+    ASSERT_EQ(events->size(), 1u);
+    EXPECT_EQ(events->front().title, "Corso 501");
+    auto alert = presentedAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), ui::loc("strlocEvent_Details_Calendar_Saved"));
+    alert->tapActionAtIndex(0);
+    pump();
+
+    // Without a stored leader the menu has neither call nor e-mail; the data sheet only the
+    // calendar.
+    auto unknown = open(504);
+    unknown->view()->findChild<QPushButton*>("tabMenuButton")->click();
+    pump();
+    EXPECT_EQ(actionTitles(*presentedAlert()),
+              (std::vector<QString>{ui::loc("strlocAlertButtonCancel"),
+                                    ui::loc("strlocEvent_Details_Options_Agenda")}));
+    nav->dismissViewControllerAnimated(false);
+    unknown->tableView()->tapRowAtIndexPath({0, 2});
+    pump();
+    EXPECT_EQ(actionTitles(*presentedAlert()),
+              (std::vector<QString>{ui::loc("strlocAlertButtonCancel")}));
+    nav->dismissViewControllerAnimated(false);
+    unknown->openOptionsData();
+    EXPECT_EQ(actionTitles(*presentedAlert()),
+              (std::vector<QString>{ui::loc("strlocAlertButtonCancel"),
+                                    ui::loc("strlocEvent_Details_Options_Agenda")}));
+}
+
+TEST_F(EventDetailsTest, FavouriteToggleAndTheFavouritesControl) {
+    auto details = open(501);
+    EXPECT_TRUE(details->favoriteON()->isHidden());
+    EXPECT_FALSE(details->favoriteOFF()->isHidden());
+    details->favoriteOFF()->click();
+    EXPECT_TRUE(MyFavoriteManager::isFavoriteEvent("501"));
+    EXPECT_FALSE(details->favoriteON()->isHidden());
+    EXPECT_TRUE(details->favoriteOFF()->isHidden());
+    // The reminder two days before the start.
+    auto pending = platform::current().userNotifications->pendingRequests();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].identifier, "QvlEduLocal_501");
+    details->favoriteON()->click();
+    EXPECT_FALSE(MyFavoriteManager::isFavoriteEvent("501"));
+    EXPECT_TRUE(details->favoriteON()->isHidden());
+    EXPECT_TRUE(platform::current().userNotifications->pendingRequests().empty());
+
+    // Opened from the favourites list, the favourites control goes back to it.
+    MyFavoriteManager::addFavoriteEvent("501");
+    MyApp::openIfPossibleFavorite(
+        [&] { push(std::make_shared<MyEventsFavoritesViewController>()); });
+    auto favourites = top<MyEventsFavoritesViewController>();
+    favourites->tableView()->tapRowAtIndexPath({0, 0});
+    pump();
+    auto fromFavourites = top<MyEventDetailsViewController>();
+    ASSERT_NE(fromFavourites, nullptr);
+    fromFavourites->favoriteON()->click();
+    fromFavourites->view()->findChild<QToolButton*>("btnSettings")->click();
+    pump();
+    EXPECT_EQ(top<MyEventsFavoritesViewController>(), favourites);
+    EXPECT_TRUE(favourites->toShow().empty()) << "the removed favourite is gone on return";
+
+    // Otherwise it opens the favourites list once.
+    MyApp::closeFavoriteActivity();
+    auto other = open(504);
+    other->view()->findChild<QToolButton*>("btnSettings")->click();
+    pump();
+    EXPECT_NE(top<MyEventsFavoritesViewController>(), nullptr);
+    EXPECT_TRUE(MyApp::isFavoriteActivityOpened());
+}
+
+TEST_F(EventDetailsTest, SubscriptionOnlyWhileTheLastMinuteOfferIsOpen) {
+    storeConstant("EVENT_RES_LAST_MINUTE", "503,504");
+    auto started = open(503);
+    EXPECT_TRUE(started->subscriptionBtn()->isHidden());
+    EXPECT_FALSE(started->infoLabel()->isHidden());
+    auto open504 = open(504);
+    EXPECT_FALSE(open504->subscriptionBtn()->isHidden());
+    EXPECT_TRUE(open504->infoLabel()->isHidden());
+    // A change of the constant shows when the screen is shown again.
+    storeConstant("EVENT_RES_LAST_MINUTE", "503");
+    coverAndReturn();
+    EXPECT_TRUE(open504->subscriptionBtn()->isHidden());
+    storeConstant("EVENT_RES_LAST_MINUTE", "504");
+    coverAndReturn();
+    open504->subscriptionBtn()->click();
+    pump();
+    auto form = top<MyEventSubscriptionViewController>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->event().details.eventId, "504");
+}
+
+} // namespace
+} // namespace screens_test
