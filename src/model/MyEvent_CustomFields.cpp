@@ -1,5 +1,8 @@
 #include "model/MyEvent_CustomFields.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/RecordConversion.h"
 #include "platform/Platform.h"
 #include "util/MyUtils.h"
@@ -28,12 +31,32 @@ const std::array kFields{
 
 // The cloud's list fields: the texts of the array joined with "," and no blanks, as they are.
 // A number element gives its decimal text; other elements are skipped. A plain text is taken as
-// already joined.
+// already joined. The realtime database hands arrays over as objects keyed by index ("0", "1",
+// ...): those are read in index order.
 std::optional<std::string> joinedList(const Json& value) {
-    if (!value.is_array()) return MyUtils::textFromJson(value);
+    std::vector<const Json*> elements;
+    if (value.is_array()) {
+        for (const auto& element : value)
+            elements.push_back(&element);
+    } else if (value.is_object() && !value.empty()) {
+        std::vector<std::pair<unsigned long, const Json*>> indexed;
+        for (const auto& [key, element] : value.items()) {
+            if (key.empty() || key.size() > 9 || (key.size() > 1 && key[0] == '0') ||
+                key.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+            indexed.emplace_back(std::stoul(key), &element);
+        }
+        std::sort(indexed.begin(), indexed.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [index, element] : indexed)
+            elements.push_back(element);
+    } else {
+        return MyUtils::textFromJson(value);
+    }
     std::string joined;
     bool first = true;
-    for (const auto& element : value) {
+    for (const Json* elementPtr : elements) {
+        const Json& element = *elementPtr;
         auto text = MyUtils::textFromJson(element);
         if (!text) continue;
         if (!first) joined += ',';
