@@ -1,4 +1,4 @@
-#include "ViewersTestSupport.h"
+#include "viewers/ViewersTestSupport.h"
 #include "platform/UrlOpener.h"
 #include "platform/pdf/PdfTestFiles.h"
 #include "viewers/reader/ReaderContentTile.h"
