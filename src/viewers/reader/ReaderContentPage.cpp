@@ -163,7 +163,9 @@ ReaderContentPage::Target ReaderContentPage::annotationLinkTarget(const Object& 
 ReaderContentPage::Target ReaderContentPage::processSingleTap(QPointF location, bool ended) const {
     if (!ended || links_.empty()) return {};
     // Links are in the page's own units; the view may be shown zoomed.
-    const double unit = width() > 0 && pageWidth_ > 0 ? evenTruncated(pageWidth_) / width() : 1.0;
+    const double unit = width() > 0 && pageWidth_ > 0
+                            ? static_cast<double>(evenTruncated(pageWidth_)) / width()
+                            : 1.0;
     const platform::pdf::Point p{location.x() * unit, location.y() * unit};
     for (const auto& link : links_)
         if (link->rect().contains(p)) return annotationLinkTarget(link->dictionary());

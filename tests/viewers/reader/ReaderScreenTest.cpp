@@ -1,6 +1,6 @@
-#include "viewers/ViewersTestSupport.h"
 #include "platform/UrlOpener.h"
 #include "platform/pdf/PdfTestFiles.h"
+#include "viewers/ViewersTestSupport.h"
 #include "viewers/reader/ReaderContentTile.h"
 #include "viewers/reader/ReaderDocument.h"
 #include "viewers/reader/ReaderOpener.h"
@@ -128,7 +128,7 @@ TEST_F(ReaderScreenTest, PageBarTrackingJumpsOnRelease) {
     EXPECT_EQ(control->width(), 3 * 35 - 2);
     control->beginTracking(control->width() - 2);
     EXPECT_EQ(control->tag, 3);
-    EXPECT_EQ(bar->pageNumberLabel()->text().toStdString(), "3 di 3");
+    EXPECT_EQ(bar->pageNumberLabel()->text().toStdString(), "3 of 3");
     control->endTracking(control->width() + 40, false); // lifted outside
     EXPECT_EQ(reader->currentPage(), 3);
     EXPECT_EQ(control->tag, 0);
