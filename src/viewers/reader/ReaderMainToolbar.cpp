@@ -1,17 +1,12 @@
 #include "viewers/reader/ReaderMainToolbar.h"
 
-#include "platform/Paths.h"
 #include "viewers/reader/ReaderDocument.h"
+#include "viewers/reader/ReaderThumbView.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <cassert>
-
-QIcon readerImageNamed(const char* name) {
-    const auto file =
-        platform::Paths::resources() / "images" / "reader" / (std::string(name) + ".png");
-    return QIcon(QString::fromStdString(file.string()));
-}
 
 namespace {
 
@@ -27,7 +22,7 @@ QPushButton* makeButton(QWidget* parent, const QRect& frame, const char* image) 
     auto* button = new QPushButton(parent);
     button->setGeometry(frame);
     button->setFlat(true);
-    button->setIcon(readerImageNamed(image));
+    button->setIcon(QIcon(QPixmap::fromImage(readerImageNamed(image))));
     button->setIconSize(frame.size());
     button->setStyleSheet("QPushButton { border: none; background: transparent; }");
     button->setFocusPolicy(Qt::NoFocus);

@@ -9,9 +9,6 @@
 class ReaderDocument;
 class ReaderMainToolbar;
 
-// A picture resource of the reader (resources/images/reader/<name>.png).
-QIcon readerImageNamed(const char* name);
-
 class ReaderMainToolbarDelegate {
 public:
     virtual void tappedInToolbarDoneButton(ReaderMainToolbar* toolbar, QPushButton* button) = 0;

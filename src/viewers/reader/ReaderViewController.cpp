@@ -20,11 +20,6 @@ namespace {
 constexpr int kBarHeight = 68;
 constexpr double kTapAreaSize = 60.0;
 
-ReaderViewController::ThumbsFactory& thumbsFactory() {
-    static ReaderViewController::ThumbsFactory factory;
-    return factory;
-}
-
 QColor appColour() {
     const util::Color c = MyUtils::colorFromHexString("#e30a0a");
     return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
@@ -36,12 +31,6 @@ platform::TimePoint now() {
 }
 
 } // namespace
-
-ReaderViewController::ThumbsFactory ReaderViewController::setThumbsFactory(ThumbsFactory factory) {
-    auto previous = std::move(thumbsFactory());
-    thumbsFactory() = std::move(factory);
-    return previous;
-}
 
 std::shared_ptr<ReaderViewController>
 ReaderViewController::initWithReaderDocument(std::shared_ptr<ReaderDocument> document) {
@@ -372,13 +361,10 @@ void ReaderViewController::tappedInToolbarDoneButton(ReaderMainToolbar*, QPushBu
 }
 
 void ReaderViewController::tappedInToolbarThumbsButton(ReaderMainToolbar*, QPushButton*) {
-    if (!thumbsFactory()) {
-        platform::log("ReaderViewController: no thumbnail screen installed");
-        return;
-    }
-    auto thumbs = thumbsFactory()(*this);
+    auto thumbs = ThumbsViewController::initWithReaderDocument(document_);
     if (!thumbs) return;
     thumbs->setTitle(title());
+    thumbs->setDelegate(this);
     presentViewController(std::move(thumbs), false);
 }
 
@@ -408,11 +394,11 @@ void ReaderViewController::pagebarGotoPage(ReaderMainPagebar*, std::int64_t page
     showDocumentPage(page);
 }
 
-void ReaderViewController::thumbsViewControllerGotoPage(ui::ViewController*, std::int64_t page) {
+void ReaderViewController::thumbsViewControllerGotoPage(ThumbsViewController&, std::int64_t page) {
     showDocumentPage(page);
 }
 
-void ReaderViewController::dismissThumbsViewController(ui::ViewController*) {
+void ReaderViewController::dismissThumbsViewController(ThumbsViewController&) {
     dismissViewControllerAnimated(false);
 }
 

@@ -5,6 +5,7 @@
 #include "viewers/reader/ReaderContentView.h"
 #include "viewers/reader/ReaderMainPagebar.h"
 #include "viewers/reader/ReaderMainToolbar.h"
+#include "viewers/reader/ThumbsViewController.h"
 
 #include <QPointer>
 #include <QSize>
@@ -33,7 +34,8 @@ protected:
 class ReaderViewController : public ui::ViewController,
                              public ReaderMainToolbarDelegate,
                              public ReaderMainPagebarDelegate,
-                             public ReaderContentViewDelegate {
+                             public ReaderContentViewDelegate,
+                             public ThumbsViewControllerDelegate {
     Q_OBJECT
 public:
     // Null without a document.
@@ -41,10 +43,6 @@ public:
     initWithReaderDocument(std::shared_ptr<ReaderDocument> document);
     explicit ReaderViewController(std::shared_ptr<ReaderDocument> document);
     ~ReaderViewController() override;
-
-    // Makes the thumbnail grid screen for the thumbs button; the grid's code installs it.
-    using ThumbsFactory = std::function<std::shared_ptr<ui::ViewController>(ReaderViewController&)>;
-    static ThumbsFactory setThumbsFactory(ThumbsFactory factory);
 
     ReaderViewControllerDelegate* delegate() const { return delegate_; }
     void setDelegate(ReaderViewControllerDelegate* d) { delegate_ = d; }
@@ -72,8 +70,9 @@ public:
     void tappedInToolbarEmailButton(ReaderMainToolbar*, QPushButton*) override;
     void tappedInToolbarMarkButton(ReaderMainToolbar*, QPushButton*) override;
     void pagebarGotoPage(ReaderMainPagebar* pagebar, std::int64_t page) override;
-    void thumbsViewControllerGotoPage(ui::ViewController* viewController, std::int64_t page);
-    void dismissThumbsViewController(ui::ViewController* viewController);
+    void thumbsViewControllerGotoPage(ThumbsViewController& viewController,
+                                      std::int64_t page) override;
+    void dismissThumbsViewController(ThumbsViewController& viewController) override;
     void contentViewTouchesBegan(ReaderContentView* contentView,
                                  const std::vector<QPointF>& touches) override;
     void applicationWillResign();

@@ -241,6 +241,20 @@ TEST_F(ReaderScreenTest, TilesAreDrawnOffTheMainThreadAndZoomBounces) {
     viewers_test::snapshot(reader->view(), "reader_zoomed");
 }
 
+TEST_F(ReaderScreenTest, ThumbsButtonPresentsTheGridWhichPicksAPage) {
+    auto reader = openReader();
+    reader->mainToolbar()->thumbsButton()->click();
+    pump();
+    auto grid = std::dynamic_pointer_cast<ThumbsViewController>(reader->presentedViewController());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->delegate(), reader.get());
+    grid->delegate()->thumbsViewControllerGotoPage(*grid, 3);
+    EXPECT_EQ(reader->currentPage(), 3);
+    grid->delegate()->dismissThumbsViewController(*grid);
+    pump();
+    EXPECT_FALSE(reader->presentedViewController());
+}
+
 TEST_F(ReaderScreenTest, PageGeometryAndClamping) {
     std::vector<pdf_test::PageSpec> specs(2);
     specs[0].width = 595.5;

@@ -1,0 +1,378 @@
+#include "viewers/reader/ReaderThumbsView.h"
+
+#include "viewers/reader/ReaderThumbView.h"
+
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+namespace {
+// Forces the next scroll report to lay out.
+const QPointF kMarker(std::numeric_limits<double>::min(), std::numeric_limits<double>::min());
+constexpr int kLongPressMs = 800;
+// Exact: QPointF's own comparison is fuzzy and takes the marker for (0, 0).
+bool sameOffset(QPointF a, QPointF b) {
+    return a.x() == b.x() && a.y() == b.y();
+}
+constexpr int kTapSlop = 10;
+} // namespace
+
+ReaderThumbsView::ReaderThumbsView(const QRect& frame, QWidget* parent) : QScrollArea(parent) {
+    setGeometry(frame);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Indicators lie over the grid on a phone; the wheel scrolls.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    content_ = new QWidget;
+    content_->setAutoFillBackground(false);
+    content_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setWidget(content_);
+    applyContentWidgetSize();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { scrollViewDidScroll(); });
+    pressTimer_.setSingleShot(true);
+    pressTimer_.setInterval(kLongPressMs);
+    connect(&pressTimer_, &QTimer::timeout, this, [this] {
+        if (!pressPoint_) return;
+        pressFired_ = true;
+        handlePressGesture(*pressPoint_);
+    });
+    lastContentOffset_ = kMarker;
+}
+
+ReaderThumbsView::~ReaderThumbsView() = default;
+
+void ReaderThumbsView::setThumbSize(QSizeF size) {
+    if (!thumbSize_.isEmpty() || size.isEmpty()) return;
+    thumbSize_ = size;
+}
+
+void ReaderThumbsView::setTopContentInset(double inset) {
+    topInset_ = std::max(0.0, inset);
+    applyContentWidgetSize();
+}
+
+QPointF ReaderThumbsView::contentOffset() const {
+    return {static_cast<double>(horizontalScrollBar()->value()),
+            verticalScrollBar()->value() - topInset_};
+}
+
+void ReaderThumbsView::setContentOffset(QPointF offset) {
+    horizontalScrollBar()->setValue(static_cast<int>(std::lround(offset.x())));
+    verticalScrollBar()->setValue(static_cast<int>(std::lround(offset.y() + topInset_)));
+}
+
+QPointF ReaderThumbsView::insetContentOffset() const {
+    const QPointF o = contentOffset();
+    return {o.x(), o.y() + topInset_};
+}
+
+void ReaderThumbsView::applyContentWidgetSize() {
+    // The content widget holds the inset above the first row and at least fills the view, so
+    // the offset can always reach -inset.
+    const int w = std::max(static_cast<int>(std::ceil(contentSize_.width())), width());
+    const int h = static_cast<int>(std::ceil(contentSize_.height() + topInset_));
+    content_->resize(w, std::max(h, 1));
+    // A hidden scroll area learns of the new size only when shown; offsets are needed before.
+    horizontalScrollBar()->setRange(0, std::max(0, w - width()));
+    verticalScrollBar()->setRange(0, std::max(0, h - height()));
+    verticalScrollBar()->setPageStep(std::max(1, height()));
+}
+
+void ReaderThumbsView::updateContentSize(std::int64_t count) {
+    canUpdate_ = false;
+    const double w = width();
+    if (count > 0 && !thumbSize_.isEmpty()) {
+        const double tw = thumbSize_.width(), th = thumbSize_.height();
+        thumbsX_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::trunc(w / tw)));
+        thumbsY_ = (count + thumbsX_ - 1) / thumbsX_;
+        const double cw = tw * static_cast<double>(thumbsX_);
+        thumbX_ = cw < w ? static_cast<std::int64_t>(std::trunc((w - cw) * 0.5)) : 0;
+        contentSize_ = QSizeF(std::max(w, cw), th * static_cast<double>(thumbsY_));
+    } else {
+        contentSize_ = QSizeF();
+    }
+    const QPointF offset = contentOffset();
+    applyContentWidgetSize();
+    setContentOffset(offset);
+    canUpdate_ = true;
+}
+
+ReaderThumbsView::Range ReaderThumbsView::visibleIndexSetForContentOffset() const {
+    Range range;
+    if (thumbCount_ == 0 || thumbSize_.isEmpty() || thumbsX_ < 1) return range;
+    const double th = thumbSize_.height();
+    const double y = contentOffset().y();
+    const double h = height();
+    range.first =
+        std::max<std::int64_t>(0, thumbsX_ * static_cast<std::int64_t>(std::trunc(y / th)));
+    const auto lastRow = static_cast<std::int64_t>(std::trunc((y + h - 1) / th));
+    range.last = std::min<std::int64_t>(static_cast<std::int64_t>(thumbCount_) - 1,
+                                        thumbsX_ * lastRow + thumbsX_ - 1);
+    return range;
+}
+
+QRect ReaderThumbsView::thumbCellFrameForIndex(std::int64_t index) const {
+    const std::int64_t columns = std::max<std::int64_t>(1, thumbsX_);
+    const double tw = thumbSize_.width(), th = thumbSize_.height();
+    const auto x = static_cast<int>(
+        std::trunc(tw * static_cast<double>(index % columns) + static_cast<double>(thumbX_)));
+    const auto y = static_cast<int>(std::trunc(th * static_cast<double>(index / columns)));
+    return {x, y, static_cast<int>(tw), static_cast<int>(th)};
+}
+
+QRect ReaderThumbsView::widgetFrame(const QRect& frame) const {
+    return frame.translated(0, static_cast<int>(std::lround(topInset_)));
+}
+
+QRect ReaderThumbsView::visibleBounds() const {
+    const QPointF o = contentOffset();
+    return {static_cast<int>(std::floor(o.x())), static_cast<int>(std::floor(o.y())), width(),
+            height()};
+}
+
+ReaderThumbView* ReaderThumbsView::thumbCellContainingPoint(QPointF point) const {
+    for (ReaderThumbView* cell : thumbCellsVisible_) {
+        if (QRectF(thumbCellFrameForIndex(cell->tag())).contains(point)) return cell;
+    }
+    return nullptr;
+}
+
+ReaderThumbView* ReaderThumbsView::dequeueThumbCellWithFrame(const QRect& frame) {
+    ReaderThumbView* cell = nullptr;
+    if (!thumbCellsQueue_.empty()) {
+        cell = thumbCellsQueue_.front();
+        thumbCellsQueue_.erase(thumbCellsQueue_.begin());
+        cell->setGeometry(widgetFrame(frame));
+    } else {
+        cell = delegate_->thumbsViewThumbCellWithFrame(*this, frame);
+        cell->setParent(content_);
+        cell->setGeometry(widgetFrame(frame));
+        cell->setTag(ReaderThumbView::kNoTag);
+        cell->hide();
+        cell->lower();
+    }
+    thumbCellsVisible_.push_back(cell);
+    return cell;
+}
+
+void ReaderThumbsView::requeueThumbCell(ReaderThumbView* cell) {
+    if (cell == touchedCell_) {
+        cell->showTouched(false);
+        touchedCell_ = nullptr;
+    }
+    thumbCellsQueue_.push_back(cell);
+    std::erase(thumbCellsVisible_, cell);
+    cell->setTag(ReaderThumbView::kNoTag);
+    cell->hide();
+    cell->reuse();
+}
+
+void ReaderThumbsView::requeueAllThumbCells() {
+    const auto cells = thumbCellsVisible_;
+    for (ReaderThumbView* cell : cells)
+        requeueThumbCell(cell);
+}
+
+void ReaderThumbsView::placeIndex(std::int64_t index) {
+    ReaderThumbView* cell = dequeueThumbCellWithFrame(thumbCellFrameForIndex(index));
+    delegate_->thumbsViewUpdateThumbCell(*this, *cell, index);
+    cell->setTag(index);
+    cell->show();
+}
+
+void ReaderThumbsView::scrollViewDidScroll() {
+    if (!canUpdate_ || thumbCount_ == 0 || !delegate_) return;
+    const QPointF offset = contentOffset();
+    if (sameOffset(offset, lastContentOffset_)) return;
+    lastContentOffset_ = offset;
+    const QRect bounds = visibleBounds();
+    std::vector<std::int64_t> staying;
+    const auto cells = thumbCellsVisible_;
+    for (ReaderThumbView* cell : cells) {
+        if (thumbCellFrameForIndex(cell->tag()).intersects(bounds)) {
+            staying.push_back(cell->tag());
+        } else {
+            requeueThumbCell(cell);
+        }
+    }
+    const Range range = visibleIndexSetForContentOffset();
+    for (std::int64_t i = range.first; i <= range.last; ++i) {
+        if (std::find(staying.begin(), staying.end(), i) == staying.end()) placeIndex(i);
+    }
+}
+
+void ReaderThumbsView::reloadAt(std::optional<std::int64_t> centerIndex, double offsetY) {
+    assert(delegate_ && "delegate must be set");
+    assert(!thumbSize_.isEmpty() && "thumb size must be set");
+    if (!delegate_ || thumbSize_.isEmpty()) return;
+    setContentOffset(contentOffset()); // stops any running scroll
+    lastContentOffset_ = kMarker;
+    requeueAllThumbCells();
+    thumbCount_ = 0;
+    const std::int64_t count =
+        std::max<std::int64_t>(0, delegate_->numberOfThumbsInThumbsView(*this));
+    updateContentSize(count);
+    thumbCount_ = static_cast<std::uint64_t>(count);
+    double y = 0;
+    if (count > 0) {
+        const double bh = std::trunc(static_cast<double>(height()));
+        const double maxY = std::max(0.0, std::trunc(contentSize_.height() - bh) - 1);
+        if (centerIndex) {
+            const std::int64_t i = std::clamp<std::int64_t>(*centerIndex, 0, count - 1);
+            const double th = thumbSize_.height();
+            y = std::trunc(th * 0.5 + std::trunc(th * static_cast<double>(i / thumbsX_)) -
+                           std::trunc(bh / 2));
+        } else {
+            y = std::trunc(offsetY);
+        }
+        y = std::clamp(y, 0.0, maxY);
+    }
+    const QPointF target(0, y - topInset_);
+    if (sameOffset(contentOffset(), target)) {
+        scrollViewDidScroll();
+    } else {
+        setContentOffset(target);
+        // The scroll bar may round or refuse the value; lay out for wherever it stands.
+        scrollViewDidScroll();
+    }
+}
+
+void ReaderThumbsView::reloadThumbsCenterOnIndex(std::int64_t index) {
+    reloadAt(index, 0);
+}
+
+void ReaderThumbsView::reloadThumbsContentOffset(QPointF offset) {
+    reloadAt(std::nullopt, offset.y());
+}
+
+void ReaderThumbsView::refreshThumbWithIndex(std::int64_t index) {
+    if (!delegate_ || !delegate_->respondsToRefresh()) return;
+    for (ReaderThumbView* cell : thumbCellsVisible_) {
+        if (cell->tag() == index) {
+            delegate_->thumbsViewRefreshThumbCell(*this, *cell, index);
+            return;
+        }
+    }
+}
+
+void ReaderThumbsView::refreshVisibleThumbs() {
+    if (!delegate_ || !delegate_->respondsToRefresh()) return;
+    for (ReaderThumbView* cell : thumbCellsVisible_)
+        delegate_->thumbsViewRefreshThumbCell(*this, *cell, cell->tag());
+}
+
+void ReaderThumbsView::layoutPass() {
+    const QSizeF viewSize(QWidget::size());
+    if (lastViewSize_.isNull()) {
+        lastViewSize_ = viewSize;
+        applyContentWidgetSize();
+        return;
+    }
+    if (viewSize == lastViewSize_) return;
+    lastViewSize_ = viewSize;
+    updateContentSize(static_cast<std::int64_t>(thumbCount_));
+    if (thumbCount_ == 0 || !delegate_) return;
+    const Range range = visibleIndexSetForContentOffset();
+    std::vector<std::int64_t> left;
+    for (std::int64_t i = range.first; i <= range.last; ++i)
+        left.push_back(i);
+    const auto cells = thumbCellsVisible_;
+    for (ReaderThumbView* cell : cells) {
+        const std::int64_t index = cell->tag();
+        auto it = std::find(left.begin(), left.end(), index);
+        if (it != left.end()) {
+            cell->setGeometry(widgetFrame(thumbCellFrameForIndex(index)));
+            left.erase(it);
+        } else {
+            requeueThumbCell(cell);
+        }
+    }
+    for (std::int64_t i : left)
+        placeIndex(i);
+    lastContentOffset_ = contentOffset();
+}
+
+void ReaderThumbsView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    layoutPass();
+}
+
+void ReaderThumbsView::handleTapGesture(QPointF point) {
+    if (!delegate_) return;
+    if (ReaderThumbView* cell = thumbCellContainingPoint(point))
+        delegate_->thumbsViewDidSelectThumbWithIndex(*this, cell->tag());
+}
+
+void ReaderThumbsView::handlePressGesture(QPointF point) {
+    if (!delegate_ || !delegate_->respondsToPress()) return;
+    if (ReaderThumbView* cell = thumbCellContainingPoint(point))
+        delegate_->thumbsViewDidPressThumbWithIndex(*this, cell->tag());
+}
+
+void ReaderThumbsView::touchesBegan(std::optional<QPointF> singleTouch) {
+    if (touchedCell_) {
+        touchedCell_->showTouched(false);
+        touchedCell_ = nullptr;
+    }
+    if (!singleTouch) return;
+    if (ReaderThumbView* cell = thumbCellContainingPoint(*singleTouch)) {
+        touchedCell_ = cell;
+        cell->showTouched(true);
+    }
+}
+
+void ReaderThumbsView::touchesEnded() {
+    if (touchedCell_) {
+        touchedCell_->showTouched(false);
+        touchedCell_ = nullptr;
+    }
+}
+
+QPointF ReaderThumbsView::contentPointOf(QPoint viewportPoint) const {
+    return QPointF(viewportPoint) + contentOffset();
+}
+
+bool ReaderThumbsView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton) break;
+        const QPointF point = contentPointOf(e->position().toPoint());
+        pressPoint_ = point;
+        pressFired_ = false;
+        pressTimer_.start();
+        touchesBegan(point);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (pressPoint_ &&
+            (contentPointOf(e->position().toPoint()) - *pressPoint_).manhattanLength() > kTapSlop) {
+            pressTimer_.stop();
+            pressPoint_.reset();
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton) break;
+        pressTimer_.stop();
+        const bool tap = pressPoint_ && !pressFired_;
+        pressPoint_.reset();
+        touchesEnded();
+        if (tap) handleTapGesture(contentPointOf(e->position().toPoint()));
+        return true;
+    }
+    default:
+        break;
+    }
+    return QScrollArea::viewportEvent(event);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QPointF>
+#include <QRect>
+#include <QScrollArea>
+#include <QSizeF>
+#include <QTimer>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class ReaderThumbView;
+class ReaderThumbsView;
+
+class ReaderThumbsViewDelegate {
+public:
+    virtual ~ReaderThumbsViewDelegate() = default;
+    virtual std::int64_t numberOfThumbsInThumbsView(ReaderThumbsView& thumbsView) = 0;
+    // A new cell with that frame; the grid takes it as its child.
+    virtual ReaderThumbView* thumbsViewThumbCellWithFrame(ReaderThumbsView& thumbsView,
+                                                          const QRect& frame) = 0;
+    virtual void thumbsViewUpdateThumbCell(ReaderThumbsView& thumbsView, ReaderThumbView& cell,
+                                           std::int64_t index) = 0;
+    virtual void thumbsViewDidSelectThumbWithIndex(ReaderThumbsView& thumbsView,
+                                                   std::int64_t index) = 0;
+    // Optional: answered when respondsToRefresh() / respondsToPress() say so.
+    virtual bool respondsToRefresh() const { return false; }
+    virtual void thumbsViewRefreshThumbCell(ReaderThumbsView& thumbsView, ReaderThumbView& cell,
+                                            std::int64_t index) {
+        (void)thumbsView, (void)cell, (void)index;
+    }
+    virtual bool respondsToPress() const { return false; }
+    virtual void thumbsViewDidPressThumbWithIndex(ReaderThumbsView& thumbsView,
+                                                  std::int64_t index) {
+        (void)thumbsView, (void)index;
+    }
+};
+
+// A vertically scrolling grid of equal cells that has cell widgets only for the rows in view and
+// recycles the cells that scroll out, like a table view with several columns. Offsets are in
+// content coordinates: y 0 is the top of the first row, and a top inset lets the content start
+// below a bar laid over the grid (the offset is then -inset at the top).
+class ReaderThumbsView : public QScrollArea {
+    Q_OBJECT
+public:
+    struct Range {
+        std::int64_t first = 0;
+        std::int64_t last = -1; // empty when last < first
+        bool empty() const { return last < first; }
+    };
+
+    explicit ReaderThumbsView(const QRect& frame, QWidget* parent = nullptr);
+    ~ReaderThumbsView() override;
+
+    ReaderThumbsViewDelegate* delegate() const { return delegate_; }
+    void setDelegate(ReaderThumbsViewDelegate* d) { delegate_ = d; }
+
+    // Taken only when no size is set yet and the new one is not zero.
+    void setThumbSize(QSizeF size);
+    QSizeF thumbSize() const { return thumbSize_; }
+
+    // Reloads and scrolls the index's row to the middle (the index limited to the cells).
+    void reloadThumbsCenterOnIndex(std::int64_t index);
+    // Reloads and scrolls to an inset offset (only its y counts).
+    void reloadThumbsContentOffset(QPointF offset);
+    // The content offset counted from the top of the first row.
+    QPointF insetContentOffset() const;
+    void refreshThumbWithIndex(std::int64_t index);
+    void refreshVisibleThumbs();
+
+    // Content insets: the top one also moves the scroll position at the top.
+    void setTopContentInset(double inset);
+    double topContentInset() const { return topInset_; }
+    QPointF contentOffset() const;
+    void setContentOffset(QPointF offset);
+    QSizeF contentSize() const { return contentSize_; }
+
+    std::int64_t thumbCount() const { return static_cast<std::int64_t>(thumbCount_); }
+    std::int64_t thumbsX() const { return thumbsX_; }
+    std::int64_t thumbsY() const { return thumbsY_; }
+    std::int64_t thumbX() const { return thumbX_; }
+    const std::vector<ReaderThumbView*>& visibleCells() const { return thumbCellsVisible_; }
+    const std::vector<ReaderThumbView*>& queuedCells() const { return thumbCellsQueue_; }
+    ReaderThumbView* touchedCell() const { return touchedCell_; }
+
+    Range visibleIndexSetForContentOffset() const;
+    QRect thumbCellFrameForIndex(std::int64_t index) const;
+    ReaderThumbView* thumbCellContainingPoint(QPointF point) const;
+
+    // A tap or a long press at a point in content coordinates (what the touch handling calls).
+    void handleTapGesture(QPointF point);
+    void handlePressGesture(QPointF point);
+    // Touch highlight: a touch began at a content point (exactly one touch), or touches ended.
+    void touchesBegan(std::optional<QPointF> singleTouch);
+    void touchesEnded();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void updateContentSize(std::int64_t count);
+    ReaderThumbView* dequeueThumbCellWithFrame(const QRect& frame);
+    void requeueThumbCell(ReaderThumbView* cell);
+    void requeueAllThumbCells();
+    void placeIndex(std::int64_t index);
+    void scrollViewDidScroll();
+    void layoutPass();
+    void reloadAt(std::optional<std::int64_t> centerIndex, double offsetY);
+    QRect visibleBounds() const;
+    // A cell frame in content coordinates to the frame in the content widget.
+    QRect widgetFrame(const QRect& frame) const;
+    QPointF contentPointOf(QPoint viewportPoint) const;
+    void applyContentWidgetSize();
+
+    QWidget* content_ = nullptr;
+    ReaderThumbsViewDelegate* delegate_ = nullptr;
+    QSizeF thumbSize_;
+    std::uint64_t thumbCount_ = 0;
+    std::int64_t thumbsX_ = 0;
+    std::int64_t thumbsY_ = 0;
+    std::int64_t thumbX_ = 0;
+    QSizeF contentSize_;
+    double topInset_ = 0;
+    std::vector<ReaderThumbView*> thumbCellsVisible_;
+    std::vector<ReaderThumbView*> thumbCellsQueue_;
+    ReaderThumbView* touchedCell_ = nullptr;
+    QPointF lastContentOffset_;
+    QSizeF lastViewSize_;
+    bool canUpdate_ = true;
+    // Touch tracking: a long press fires after 0.8 s; the release after it is no tap.
+    QTimer pressTimer_;
+    std::optional<QPointF> pressPoint_;
+    bool pressFired_ = false;
+};

@@ -1,0 +1,44 @@
+#include "viewers/reader/ThumbsMainToolbar.h"
+
+#include "viewers/reader/ReaderThumbView.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+ThumbsMainToolbar::ThumbsMainToolbar(const QRect& frame, const QString& title, QWidget* parent)
+    : QWidget(parent) {
+    (void)title; // the bar shows no title
+    setGeometry(frame);
+    setAutoFillBackground(true);
+    doneButton_ = new QPushButton(this);
+    doneButton_->setObjectName("doneButton");
+    doneButton_->setGeometry(14, 14, 40, 40);
+    doneButton_->setFlat(true);
+    doneButton_->setFocusPolicy(Qt::NoFocus);
+    doneButton_->setStyleSheet("QPushButton { border: none; background: transparent; }");
+    const QImage back = readerImageNamed("Reader-Back");
+    if (!back.isNull()) {
+        doneButton_->setIcon(QIcon(QPixmap::fromImage(back)));
+        doneButton_->setIconSize(QSize(40, 40));
+    } else {
+        doneButton_->setText("<");
+    }
+    connect(doneButton_, &QPushButton::clicked, this, [this] { doneButtonTapped(doneButton_); });
+}
+
+ThumbsMainToolbar::ThumbsMainToolbar(const QRect& frame, QWidget* parent)
+    : ThumbsMainToolbar(frame, QString(), parent) {}
+
+void ThumbsMainToolbar::doneButtonTapped(QWidget* sender) {
+    if (delegate_) delegate_->tappedInToolbarDoneButton(*this, sender);
+}
+
+void ThumbsMainToolbar::showControlTapped(int selectedSegment) {
+    if (delegate_) delegate_->tappedInToolbarShowControl(*this, selectedSegment);
+}
+
+void ThumbsMainToolbar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+}
