@@ -72,11 +72,15 @@ void ReaderTrackControl::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 ReaderPagebarThumb::ReaderPagebarThumb(const QRect& frame, bool small, QWidget* parent)
-    : ReaderThumbWidget(parent) {
-    setGeometry(frame);
-    const float grey = small ? 0.6f : 0.7f;
-    setImageBackground(QColor::fromRgbF(grey, grey, grey, 0.8f));
-    setBorder(QColor::fromRgbF(0.4f, 0.4f, 0.4f, 0.6f));
+    : ReaderThumbView(frame, parent) {
+    const QString grey = small ? "0.6" : "0.7";
+    const QString fill = QString("rgba(204, 204, 204, %1)").arg(grey);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("ReaderPagebarThumb { background-color: " + fill + "; }");
+    imageView_->setGeometry(rect());
+    imageView_->setAttribute(Qt::WA_StyledBackground);
+    imageView_->setStyleSheet("background-color: " + fill +
+                              "; border: 1px solid rgba(102, 102, 102, 0.6);");
 }
 
 ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderDocument> document,
@@ -195,8 +199,8 @@ void ReaderMainPagebar::updatePageThumbView(std::int64_t page) {
                              static_cast<double>(pages - 1) * static_cast<double>(page - 1));
         if (pageThumbView_->x() != x) pageThumbView_->move(x, pageThumbView_->y());
     }
-    if (page != pageThumbView_->tag) {
-        pageThumbView_->tag = page;
+    if (page != pageThumbView_->tag()) {
+        pageThumbView_->setTag(page);
         pageThumbView_->reuse();
         auto request = ReaderThumbRequest::newForView(
             pageThumbView_->target(), document_->fileURL(), document_->password(),

@@ -49,11 +49,10 @@ private:
 };
 
 // A page thumbnail of the bar: small (row) or large (current page).
-class ReaderPagebarThumb : public ReaderThumbWidget {
+class ReaderPagebarThumb : public ReaderThumbView {
     Q_OBJECT
 public:
     ReaderPagebarThumb(const QRect& frame, bool small, QWidget* parent = nullptr);
-    std::int64_t tag = 0;
 };
 
 // The bar along the bottom of the reader: a row of thumbnails over the whole document, a large
