@@ -68,9 +68,7 @@ ReaderMainToolbar::ReaderMainToolbar(const QRect& frame, std::shared_ptr<ReaderD
 void ReaderMainToolbar::resizeEvent(QResizeEvent* event) {
     UIXToolbarView::resizeEvent(event);
     // The thumbs button keeps its distance from the right edge.
-    if (event->oldSize().isValid() && thumbsButton_)
-        thumbsButton_->move(thumbsButton_->x() + event->size().width() - event->oldSize().width(),
-                            thumbsButton_->y());
+    if (thumbsButton_) thumbsButton_->move(event->size().width() - 64, thumbsButton_->y());
 }
 
 void ReaderMainToolbar::hideToolbar() {

@@ -117,6 +117,10 @@ TEST_F(ReaderScreenTest, OpensAtFirstPageWithWindowOfPagesAndTurnsPages) {
     EXPECT_EQ(reader->mainPagebar()->pageNumberTag(), 1);
     reader->pagebarGotoPage(reader->mainPagebar(), 9);
     EXPECT_EQ(reader->currentPage(), 1);
+    // The bars follow the width: close at (14, 14), thumbs 24 points from the right edge.
+    EXPECT_EQ(reader->mainToolbar()->doneButton()->pos(), QPoint(14, 14));
+    EXPECT_EQ(reader->mainToolbar()->thumbsButton()->geometry().right() + 1,
+              reader->mainToolbar()->width() - 24);
     viewers_test::snapshot(reader->view(), "reader_page1");
 }
 
