@@ -3,7 +3,6 @@
 #include "viewers/reader/ReaderThumbCache.h"
 #include "viewers/reader/ReaderThumbRequest.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -33,11 +32,8 @@ ReaderContentView::ReaderContentView(const QRect& frame, const std::filesystem::
     QPalette palette = theContainerView_->palette();
     palette.setColor(QPalette::Window, Qt::white);
     theContainerView_->setPalette(palette);
-    auto* shadow = new QGraphicsDropShadowEffect(theContainerView_);
-    shadow->setOffset(0, 0);
-    shadow->setBlurRadius(8.0);
-    shadow->setColor(Qt::black);
-    theContainerView_->setGraphicsEffect(shadow);
+    // No drop shadow: Qt's shadow effect stops drawing the container once it is zoomed past
+    // the view.
 
     theThumbView_ = new ReaderContentThumb(bounds, theContainerView_);
     theContentPage_->setParent(theContainerView_);
