@@ -6,12 +6,23 @@
 #include "viewers/MyVideo.h"
 #include "viewers/MyVideoViewController.h"
 #include "viewers/VideoPlayback.h"
+#include "viewers/reader/ReaderDocument.h"
+#include "viewers/reader/ReaderViewController.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 // The rule goes by class (and subclass): the real viewers, and stand-ins for the others.
-class ReaderViewController : public ui::ViewController {
-    Q_OBJECT
+// The real reader screen on a file that only looks like a PDF.
+class StandInReader : public ReaderViewController {
+public:
+    StandInReader() : ReaderViewController(document()) {}
+    static std::shared_ptr<ReaderDocument> document() {
+        const auto file = std::filesystem::temp_directory_path() / "orientation-reader.pdf";
+        std::ofstream(file, std::ios::binary) << "%PDF-1.4\n";
+        return ReaderDocument::withDocumentFilePath(file, "");
+    }
 };
 class ZoomingImageViewer : public MyImageViewController {
     Q_OBJECT
@@ -62,7 +73,7 @@ TEST_F(OrientationTest, OnlyPresentedViewersRotate) {
     EXPECT_EQ(answer(), kRotating);
     present(std::make_shared<MyVideoViewController>(MyVideo()));
     EXPECT_EQ(answer(), kRotating);
-    present(navWithTop<ReaderViewController>());
+    present(navWithTop<StandInReader>());
     EXPECT_EQ(answer(), kRotating);
     present(std::make_shared<ViewController>());
     EXPECT_EQ(answer(), kPortrait);
@@ -79,7 +90,7 @@ TEST_F(OrientationTest, OnlyPresentedViewersRotate) {
     // The reader presented by a host screen: the root presents the host, so portrait.
     auto host = std::make_shared<PdfHostViewController>();
     present(host);
-    host->presentViewController(std::make_shared<ReaderViewController>(), false);
+    host->presentViewController(std::make_shared<StandInReader>(), false);
     EXPECT_EQ(answer(), kPortrait);
 }
 

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "viewers/reader/ReaderContentPage.h"
+#include "viewers/reader/ReaderContentThumb.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class ReaderContentView;
+
+class ReaderContentViewDelegate {
+public:
+    // Touches as points in the content view.
+    virtual void contentViewTouchesBegan(ReaderContentView* contentView,
+                                         const std::vector<QPointF>& touches) = 0;
+
+protected:
+    ~ReaderContentViewDelegate() = default;
+};
+
+// One page in a zooming scroll view: a white container with a shadow holding the page's
+// thumbnail and, over it, the page itself.
+class ReaderContentView : public QScrollArea {
+    Q_OBJECT
+public:
+    ReaderContentView(const QRect& frame, const std::filesystem::path& fileURL, std::int64_t page,
+                      const std::string& password, QWidget* parent = nullptr);
+    ~ReaderContentView() override;
+
+    // The width added to the page when fitting by width (2 × screen scale on phones).
+    static double widthInset();
+
+    void showPageThumb(const std::filesystem::path& fileURL, std::int64_t page,
+                       const std::string& password, const std::string& guid);
+    // `location` is in the page view's coordinates.
+    ReaderContentPage::Target processSingleTap(QPointF location, bool ended = true);
+    // `location` is in the page view's coordinates (the zoom centre).
+    void zoomIncrement(QPointF location);
+    void zoomDecrement(QPointF location);
+    void zoomResetAnimated(bool animated);
+    QRectF zoomRectForScale(double scale, QPointF center) const;
+    void updateMinimumMaximumZoom();
+    void centerScrollViewContent();
+
+    double zoomScale() const { return zoomScale_; }
+    double minimumZoomScale() const { return minimumZoom_; }
+    double maximumZoomScale() const { return maximumZoom_; }
+    double realMaximumZoom() const { return realMaximumZoom_; }
+    bool zoomBounced() const { return zoomBounced_; }
+    void setZoomScale(double scale);
+    void zoomToRect(const QRectF& rect);
+
+    ReaderContentViewDelegate* message() const { return message_; }
+    void setMessage(ReaderContentViewDelegate* m) { message_ = m; }
+    std::int64_t tag() const { return tag_; }
+    ReaderContentPage* contentPage() const { return theContentPage_; }
+    ReaderContentThumb* thumbView() const { return theThumbView_; }
+    QWidget* containerView() const { return theContainerView_; }
+    std::int64_t userInterfaceIdiom() const { return userInterfaceIdiom_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void scrollViewDidEndZooming();
+    void frameChanged();
+    QSizeF pageSize() const;
+
+    QSizeF baseSize_;
+    QWidget* theContainerView_ = nullptr;
+    std::int64_t userInterfaceIdiom_ = 0;
+    ReaderContentPage* theContentPage_ = nullptr;
+    ReaderContentThumb* theThumbView_ = nullptr;
+    double zoomScale_ = 1.0;
+    double minimumZoom_ = 1.0;
+    double maximumZoom_ = 1.0;
+    double realMaximumZoom_ = 1.0;
+    double tempMaximumZoom_ = 2.0;
+    bool zoomBounced_ = false;
+    std::int64_t tag_ = 0;
+    ReaderContentViewDelegate* message_ = nullptr;
+};

@@ -1,0 +1,297 @@
+#include "viewers/reader/ReaderMainPagebar.h"
+
+#include "platform/Platform.h"
+#include "ui/Strings.h"
+#include "viewers/reader/ReaderDocument.h"
+#include "viewers/reader/ReaderThumbCache.h"
+#include "viewers/reader/ReaderThumbRequest.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace {
+
+constexpr int kThumbSlot = 35;
+constexpr int kSmallW = 33, kSmallH = 42, kLargeW = 48, kLargeH = 63;
+constexpr int kRowInset = 4;
+
+QString rgba(QColor c) {
+    return QString("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alphaF());
+}
+
+std::int64_t pageCountOf(const ReaderDocument& d) {
+    return d.pageCount().value_or(0);
+}
+
+} // namespace
+
+ReaderTrackControl::ReaderTrackControl(const QRect& frame, QWidget* parent) : QWidget(parent) {
+    setGeometry(frame);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+double ReaderTrackControl::limitValue(double x) const {
+    const double minX = 0, maxX = width() - 1;
+    return std::clamp(x, minX, std::max(minX, maxX));
+}
+
+void ReaderTrackControl::beginTracking(double x) {
+    value_ = limitValue(x);
+    emit touchDown();
+}
+
+void ReaderTrackControl::continueTracking(double x) {
+    if (x < 0 || x >= width()) return;
+    const double v = limitValue(x);
+    if (v != value_) {
+        value_ = v;
+        emit valueChanged();
+    }
+}
+
+void ReaderTrackControl::endTracking(double x, bool) {
+    value_ = limitValue(x);
+    emit touchUp();
+}
+
+void ReaderTrackControl::mousePressEvent(QMouseEvent* e) {
+    beginTracking(e->position().x());
+}
+void ReaderTrackControl::mouseMoveEvent(QMouseEvent* e) {
+    continueTracking(e->position().x());
+}
+void ReaderTrackControl::mouseReleaseEvent(QMouseEvent* e) {
+    endTracking(e->position().x(), rect().contains(e->position().toPoint()));
+}
+
+ReaderPagebarThumb::ReaderPagebarThumb(const QRect& frame, bool small, QWidget* parent)
+    : ReaderThumbView(frame, parent) {
+    const QString grey = small ? "0.6" : "0.7";
+    const QString fill = QString("rgba(204, 204, 204, %1)").arg(grey);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("ReaderPagebarThumb { background-color: " + fill + "; }");
+    imageView_->setGeometry(rect());
+    imageView_->setAttribute(Qt::WA_StyledBackground);
+    imageView_->setStyleSheet("background-color: " + fill +
+                              "; border: 1px solid rgba(102, 102, 102, 0.6);");
+}
+
+ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderDocument> document,
+                                     QWidget* parent)
+    : QWidget(parent), document_(std::move(document)) {
+    assert(document_);
+    setGeometry(frame);
+    setAttribute(Qt::WA_StyledBackground);
+    setBackgroundColour(QColor::fromRgbF(0.94f, 0.94f, 0.94f, 0.94f));
+
+    pageNumberView_ = new QWidget(parent ? parent : this);
+    pageNumberView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pageNumberView_->setStyleSheet("background-color: rgba(0, 0, 0, 0.4);");
+    auto* shadow = new QGraphicsDropShadowEffect(pageNumberView_);
+    shadow->setOffset(0, 0);
+    shadow->setBlurRadius(4);
+    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.6f));
+    pageNumberView_->setGraphicsEffect(shadow);
+    pageNumberLabel_ = new QLabel(pageNumberView_);
+    pageNumberLabel_->setAlignment(Qt::AlignCenter);
+    pageNumberLabel_->setStyleSheet("color: white; background: transparent; font-size: 16px;");
+    pageNumberLabel_->setGeometry(4, 2, 96 - 8, 30 - 4);
+
+    trackControl_ = new ReaderTrackControl(rect(), this);
+    connect(trackControl_, &ReaderTrackControl::touchDown, this,
+            [this] { trackViewTouchDown(trackControl_); });
+    connect(trackControl_, &ReaderTrackControl::valueChanged, this,
+            [this] { trackViewValueChanged(trackControl_); });
+    connect(trackControl_, &ReaderTrackControl::touchUp, this,
+            [this] { trackViewTouchUp(trackControl_); });
+    updatePageNumberText(document_->pageNumber());
+}
+
+ReaderMainPagebar::~ReaderMainPagebar() {
+    stopTimers();
+}
+
+void ReaderMainPagebar::stopTimers() {
+    if (trackTimer_) trackTimer_->cancel();
+    if (enableTimer_) enableTimer_->cancel();
+    trackTimer_.reset();
+    enableTimer_.reset();
+}
+
+void ReaderMainPagebar::setBackgroundColour(QColor colour) {
+    setStyleSheet("ReaderMainPagebar { background-color: " + rgba(colour) + "; }");
+}
+
+void ReaderMainPagebar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutRow();
+}
+
+void ReaderMainPagebar::layoutRow() {
+    // The label box floats above the bar, centred (phone placement).
+    if (pageNumberView_->parentWidget() != this)
+        pageNumberView_->setGeometry(x() + (width() - 96) / 2, y() - 46, 96, 30);
+    else
+        pageNumberView_->setGeometry((width() - 96) / 2, -46, 96, 30);
+    pageNumberView_->raise();
+
+    const QRect area = rect().adjusted(kRowInset, 0, -kRowInset, 0);
+    const std::int64_t pages = pageCountOf(*document_);
+    const std::int64_t thumbs = std::min<std::int64_t>(area.width() / kThumbSlot, pages);
+    const int controlWidth = static_cast<int>(thumbs * kThumbSlot - 2);
+    trackControl_->setGeometry(static_cast<int>((width() - controlWidth) * 0.5), area.y(),
+                               std::max(controlWidth, 0), area.height());
+    if (!pageThumbView_) {
+        pageThumbView_ = new ReaderPagebarThumb(
+            QRect(0, static_cast<int>((area.height() - kLargeH) * 0.5), kLargeW, kLargeH), false,
+            trackControl_);
+        pageThumbView_->show();
+        updatePageThumbView(document_->pageNumber());
+    }
+    auto remaining = miniThumbViews_;
+    const double step = static_cast<double>(pages) / std::max<std::int64_t>(thumbs - 1, 1);
+    const int y = static_cast<int>((area.height() - kSmallH) * 0.5);
+    for (std::int64_t i = 0; i < thumbs; ++i) {
+        const std::int64_t page =
+            std::min<std::int64_t>(pages, static_cast<std::int64_t>(step * i + 1));
+        const QRect frame(static_cast<int>(kThumbSlot * i), y, kSmallW, kSmallH);
+        auto found = miniThumbViews_.find(page);
+        if (found != miniThumbViews_.end()) {
+            found->second->show();
+            remaining.erase(page);
+            if (found->second->geometry() != frame) found->second->setGeometry(frame);
+        } else {
+            auto* thumb = new ReaderPagebarThumb(frame, true, trackControl_);
+            auto request = ReaderThumbRequest::newForView(
+                thumb->target(), document_->fileURL(), document_->password(), document_->guid(),
+                page, platform::pdf::Size{kSmallW, kSmallH});
+            if (auto image = ReaderThumbCache::sharedInstance()->thumbRequest(request, false))
+                thumb->showImage(image);
+            thumb->show();
+            miniThumbViews_[page] = thumb;
+        }
+    }
+    for (auto& [page, thumb] : remaining)
+        thumb->hide();
+    pageThumbView_->raise();
+}
+
+void ReaderMainPagebar::updatePageNumberText(std::int64_t page) {
+    if (page == labelTag_) return;
+    pageNumberLabel_->setText(ui::locFormat(
+        "%i of %i", {QString::number(page), QString::number(pageCountOf(*document_))}));
+    labelTag_ = page;
+}
+
+void ReaderMainPagebar::updatePageThumbView(std::int64_t page) {
+    if (!pageThumbView_) return;
+    const std::int64_t pages = pageCountOf(*document_);
+    if (pages > 1) {
+        const int x =
+            static_cast<int>(static_cast<double>(trackControl_->width() - kLargeW) /
+                             static_cast<double>(pages - 1) * static_cast<double>(page - 1));
+        if (pageThumbView_->x() != x) pageThumbView_->move(x, pageThumbView_->y());
+    }
+    if (page != pageThumbView_->tag()) {
+        pageThumbView_->setTag(page);
+        pageThumbView_->reuse();
+        auto request = ReaderThumbRequest::newForView(
+            pageThumbView_->target(), document_->fileURL(), document_->password(),
+            document_->guid(), page, platform::pdf::Size{kLargeW, kLargeH});
+        pageThumbView_->showImage(ReaderThumbCache::sharedInstance()->thumbRequest(request, true));
+    }
+}
+
+void ReaderMainPagebar::updatePagebarViews() {
+    const std::int64_t page = document_->pageNumber();
+    updatePageNumberText(page);
+    updatePageThumbView(page);
+}
+
+void ReaderMainPagebar::updatePagebar() {
+    if (!isHidden()) updatePagebarViews();
+}
+
+void ReaderMainPagebar::hidePagebar() {
+    if (isHidden()) return;
+    alpha_ = 0.0;
+    hide();
+    pageNumberView_->hide();
+}
+
+void ReaderMainPagebar::showPagebar() {
+    if (!isHidden()) return;
+    updatePagebarViews();
+    show();
+    pageNumberView_->show();
+    alpha_ = 1.0;
+}
+
+std::int64_t ReaderMainPagebar::trackViewPageNumber(ReaderTrackControl* control) const {
+    const std::int64_t pages = pageCountOf(*document_);
+    if (pages < 1 || control->width() <= 0) return 1;
+    const double perPage = static_cast<double>(control->width()) / static_cast<double>(pages);
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(control->value() / perPage) + 1, 1,
+                                    pages);
+}
+
+void ReaderMainPagebar::trackViewTouchDown(ReaderTrackControl* control) {
+    const std::int64_t page = trackViewPageNumber(control);
+    if (page != document_->pageNumber()) {
+        updatePageNumberText(page);
+        updatePageThumbView(page);
+        restartTrackTimer();
+    }
+    control->tag = page;
+}
+
+void ReaderMainPagebar::trackViewValueChanged(ReaderTrackControl* control) {
+    const std::int64_t page = trackViewPageNumber(control);
+    if (page != control->tag) {
+        updatePageNumberText(page);
+        updatePageThumbView(page);
+        control->tag = page;
+        restartTrackTimer();
+    }
+}
+
+void ReaderMainPagebar::trackViewTouchUp(ReaderTrackControl* control) {
+    if (trackTimer_) trackTimer_->cancel();
+    trackTimer_.reset();
+    if (control->tag != document_->pageNumber()) {
+        control->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        if (delegate_) delegate_->pagebarGotoPage(this, control->tag);
+        startEnableTimer();
+    }
+    control->tag = 0;
+}
+
+void ReaderMainPagebar::restartTrackTimer() {
+    if (trackTimer_) trackTimer_->cancel();
+    trackTimer_ = platform::current().mainLoop->after(std::chrono::milliseconds(250),
+                                                      [this] { trackTimerFired(); });
+}
+
+void ReaderMainPagebar::startEnableTimer() {
+    if (enableTimer_) enableTimer_->cancel();
+    enableTimer_ = platform::current().mainLoop->after(std::chrono::milliseconds(250),
+                                                       [this] { enableTimerFired(); });
+}
+
+void ReaderMainPagebar::trackTimerFired() {
+    trackTimer_.reset();
+    if (trackControl_->tag != document_->pageNumber() && delegate_)
+        delegate_->pagebarGotoPage(this, trackControl_->tag);
+}
+
+void ReaderMainPagebar::enableTimerFired() {
+    enableTimer_.reset();
+    trackControl_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "ui/ViewController.h"
+#include "viewers/reader/ReaderContentView.h"
+#include "viewers/reader/ReaderMainPagebar.h"
+#include "viewers/reader/ReaderMainToolbar.h"
+#include "viewers/reader/ThumbsViewController.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QTimer>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class ReaderDocument;
+class ReaderViewController;
+
+class ReaderViewControllerDelegate {
+public:
+    virtual void dismissReaderViewController(ReaderViewController* viewController) {
+        (void)viewController;
+    }
+
+protected:
+    ~ReaderViewControllerDelegate() = default;
+};
+
+// The PDF reader's main screen: the document page by page in a horizontally paging view, the
+// toolbar on top, the page bar at the bottom.
+class ReaderViewController : public ui::ViewController,
+                             public ReaderMainToolbarDelegate,
+                             public ReaderMainPagebarDelegate,
+                             public ReaderContentViewDelegate,
+                             public ThumbsViewControllerDelegate {
+    Q_OBJECT
+public:
+    // Null without a document.
+    static std::shared_ptr<ReaderViewController>
+    initWithReaderDocument(std::shared_ptr<ReaderDocument> document);
+    explicit ReaderViewController(std::shared_ptr<ReaderDocument> document);
+    ~ReaderViewController() override;
+
+    ReaderViewControllerDelegate* delegate() const { return delegate_; }
+    void setDelegate(ReaderViewControllerDelegate* d) { delegate_ = d; }
+    // Sets the delegate and keeps it alive as long as the screen.
+    void holdDelegate(std::shared_ptr<ReaderViewControllerDelegate> d) {
+        heldDelegate_ = d;
+        delegate_ = d.get();
+    }
+
+    void showDocumentPage(std::int64_t page);
+    void showDocument();
+    void closeDocument();
+    void incrementPageNumber();
+    void decrementPageNumber();
+
+    // Taps at a position of the root view; ended: the recognizer has ended.
+    void handleSingleTap(QPointF location, bool ended = true);
+    void handleDoubleTap(QPointF location, int fingers, bool ended = true);
+
+    // Toolbar, page bar, grid screen, content views.
+    void tappedInToolbarDoneButton(ReaderMainToolbar*, QPushButton*) override;
+    void tappedInToolbarThumbsButton(ReaderMainToolbar*, QPushButton*) override;
+    void tappedInToolbarExportButton(ReaderMainToolbar*, QPushButton*) override;
+    void tappedInToolbarPrintButton(ReaderMainToolbar*, QPushButton*) override;
+    void tappedInToolbarEmailButton(ReaderMainToolbar*, QPushButton*) override;
+    void tappedInToolbarMarkButton(ReaderMainToolbar*, QPushButton*) override;
+    void pagebarGotoPage(ReaderMainPagebar* pagebar, std::int64_t page) override;
+    void thumbsViewControllerGotoPage(ThumbsViewController& viewController,
+                                      std::int64_t page) override;
+    void dismissThumbsViewController(ThumbsViewController& viewController) override;
+    void contentViewTouchesBegan(ReaderContentView* contentView,
+                                 const std::vector<QPointF>& touches) override;
+    void applicationWillResign();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    const std::shared_ptr<ReaderDocument>& document() const { return document_; }
+    std::int64_t currentPage() const { return currentPage_; }
+    std::int64_t minimumPage() const { return minimumPage_; }
+    std::int64_t maximumPage() const { return maximumPage_; }
+    const std::map<std::int64_t, ReaderContentView*>& contentViews() const { return contentViews_; }
+    ReaderMainToolbar* mainToolbar() const { return mainToolbar_; }
+    ReaderMainPagebar* mainPagebar() const { return mainPagebar_; }
+    QWidget* scrollView() const { return theScrollView_; }
+    double contentOffsetX() const { return contentOffsetX_; }
+    double scrollViewOutset() const { return scrollViewOutset_; }
+
+    // Lays the page views out again for the paging view's present size.
+    void updateContentViews();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QRect pageFrame(std::int64_t page) const;
+    void updateContentSize();
+    void addContentView(std::int64_t page);
+    void layoutContentViews();
+    void handleScrollViewDidEnd();
+    // Moves the paging view's content; every move is a scroll report.
+    void setContentOffset(double x);
+    void scrollViewDidScroll();
+    void resetOtherZooms();
+    void openLink(const std::string& text);
+    void filterTouches(QWidget* widget);
+
+    std::shared_ptr<ReaderDocument> document_;
+    QWidget* theScrollView_ = nullptr;
+    ReaderMainToolbar* mainToolbar_ = nullptr;
+    ReaderMainPagebar* mainPagebar_ = nullptr;
+    std::map<std::int64_t, ReaderContentView*> contentViews_;
+    std::int64_t userInterfaceIdiom_ = 0;
+    std::int64_t currentPage_ = 0;
+    std::int64_t minimumPage_ = 1;
+    std::int64_t maximumPage_ = 0;
+    double scrollViewOutset_ = 4.0;
+    double contentOffsetX_ = 0;
+    double contentWidth_ = 0;
+    QSize lastAppearSize_;
+    QSize lastLayoutSize_;
+    platform::TimePoint lastHideTime_{};
+    bool ignoreDidScroll_ = false;
+    QTimer singleTapTimer_;
+    QPointF pendingTap_;
+    ReaderViewControllerDelegate* delegate_ = nullptr;
+    std::shared_ptr<ReaderViewControllerDelegate> heldDelegate_;
+    std::vector<QMetaObject::Connection> appConnections_;
+};
