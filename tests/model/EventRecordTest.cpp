@@ -58,7 +58,10 @@ TEST_F(EventRecord, ListFieldsJoinTheirTextsWithSingleCommas) {
         {Json::array({" a ", "b,c"}), " a ,b,c"},       // neither trimmed nor examined
         {"a,b", "a,b"},                                 // a text is taken as already joined
         {Json::array({Json(), 12, "x", true}), "12,x"}, // numbers as text, the rest skipped
-        {Json::object({{"0", "a"}}), ""},
+        // The realtime database hands arrays over as index-keyed objects.
+        {Json::object({{"1", "b"}, {"0", "a"}, {"10", "k"}}), "a,b,k"},
+        {Json::object({{"x", "a"}}), ""},
+        {Json::object({{"01", "a"}}), ""},
         {Json(), ""},
     };
     for (const char* key : {"categoria", "professione", "specializzazioni"}) {
