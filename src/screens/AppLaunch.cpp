@@ -58,8 +58,7 @@ void AppLaunch::didFinishLaunching() {
         presenter_ = std::make_unique<ui::NotificationPresenter>(center);
         presenter_->setFilter([this](const platform::NotificationRequest& r) {
             if (state_ != Qt::ApplicationActive) return true;
-            core_access::willPresentNotification(r.identifier);
-            return false;
+            return core_access::willPresentNotification(r.identifier);
         });
         presenter_->start();
     }

@@ -4,24 +4,22 @@
 #include "platform/Platform.h"
 #include "platform/push/PushMessaging.h"
 #include "services/MyApp.h"
+#include "services/MyAppDelegate.h"
+#include "services/MyConstantsManager.h"
+#include "services/MyDataManager.h"
+#include "services/MyEventsManager.h"
 #include "services/MyPushManager.h"
-#include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
+#include "sync/CatalogueDatabase.h"
 
 namespace core_access {
 
-namespace {
-constexpr const char* kFirstOpening = "MY_LC_FIRST_OPENING_DONE";
-bool favoriteOpen = false;
-} // namespace
-
 bool isFirstOpeningDone() {
-    auto v = platform::current().settings->string(kFirstOpening);
-    return v && *v == "YES";
+    return MyApp::isFirstOpeningDone();
 }
 
 void setFirstOpeningDone() {
-    platform::current().settings->setString(kFirstOpening, "YES");
+    MyApp::setFirstOpeningDone();
 }
 
 void configure() {
@@ -33,58 +31,65 @@ bool isStoreCalm() {
 }
 
 std::size_t lastMinuteOfferCount() {
-    return 0;
+    auto events = MyApp::dataManager()->eventsManager();
+    return events ? events->getLastMinuteSubscripitionEventRES().size() : 0;
 }
 
-std::optional<std::string> constantValue(const std::string&) {
-    return std::nullopt;
+std::optional<std::string> constantValue(const std::string& constantId) {
+    auto constants = MyApp::dataManager()->constantsManager();
+    if (!constants) return std::nullopt;
+    auto constant = constants->getConstant(constantId);
+    if (!constant) return std::nullopt;
+    return constant->details.value;
 }
 
 void openIfPossibleFavorite(const std::function<void()>& pushFavorites) {
-    if (favoriteOpen) return;
-    favoriteOpen = true;
-    if (pushFavorites) pushFavorites();
+    MyApp::openIfPossibleFavorite(pushFavorites);
 }
 
 void closeFavoriteActivity() {
-    favoriteOpen = false;
+    MyApp::closeFavoriteActivity();
 }
 
 bool isFavoriteActivityOpened() {
-    return favoriteOpen;
+    return MyApp::isFavoriteActivityOpened();
 }
 
 platform::Milliseconds launchDelay() {
-    auto v = platform::current().settings->value("KEY_LAUNCH_DELAY_MS");
-    if (v.is_number_integer() && v.get<long long>() >= 0)
-        return platform::Milliseconds(v.get<long long>());
-    return platform::Milliseconds(3000);
+    return MyAppDelegate::launchDelay();
 }
 
 void startCloudServices() {
-    // The push client's token and data messages arrive here, then the push manager registers.
+    auto delegate = std::make_shared<MyAppDelegate>();
+    MyAppDelegate::keepAsInstance(delegate);
+    auto opened = CatalogueDatabase::installConfigured();
+    if (!opened.database)
+        platform::log("The catalogue database could not be opened: " + opened.error);
     auto push = MyApp::pushManager();
     if (auto messaging = push->pushMessaging()) {
         messaging->setTokenHandler([](const std::string& token) {
-            platform::log("FCM registration token: " + token);
-            platform::current().notifications->post("FCMToken", platform::Json{{"token", token}});
-            MyApp::pushManager()->initializePushToken(token);
+            MyAppDelegate::instance()->didReceiveRegistrationToken(token);
         });
         messaging->setMessageHandler([](const platform::Json& data) {
-            platform::log("Received data message: " + platform::json::dump(data));
+            MyAppDelegate::instance()->didReceiveDataMessage(data);
         });
     }
     push->registerForPushNotifications();
 }
 
 void applicationWillResignActive() {
-    MyApp::coreDataManager()->saveForced();
+    MyAppDelegate::instance()->applicationWillResignActive();
 }
 
-void applicationDidBecomeActive() {}
+void applicationDidBecomeActive() {
+    MyAppDelegate::instance()->applicationDidBecomeActive();
+}
 
-void willPresentNotification(const std::string& identifier) {
-    platform::log("Message ID: " + identifier);
+bool willPresentNotification(const std::string& identifier) {
+    int options = 0;
+    MyAppDelegate::instance()->willPresentNotification(platform::Json{{"identifier", identifier}},
+                                                       [&options](int o) { options = o; });
+    return options != 0;
 }
 
 } // namespace core_access

@@ -32,7 +32,8 @@ void startCloudServices();
 // Lifecycle: a save of the store that does not stamp the write time.
 void applicationWillResignActive();
 void applicationDidBecomeActive();
-// A notification about to be shown while the app is in the foreground: logged, not shown.
-void willPresentNotification(const std::string& identifier);
+// A notification about to be shown while the app is in the foreground: the delegate logs it and
+// answers whether it is shown (it is not).
+bool willPresentNotification(const std::string& identifier);
 
 } // namespace core_access

@@ -95,6 +95,7 @@ void MyHomeViewController::viewWillDisappear(bool animated) {
 }
 
 void MyHomeViewController::refresh() {
+    if (!isViewLoaded()) return;
     ui.btnEventiLastMinute->setVisible(core_access::lastMinuteOfferCount() > 0);
 }
 

@@ -1,5 +1,8 @@
 #include "../ui/UiTestSupport.h"
+#include "platform/rtdb/Database.h"
+#include "platform/rtdb/LocalBackend.h"
 #include "screens/AppLaunch.h"
+#include "screens/CoreAccess.h"
 #include "screens/MyHomeViewController.h"
 #include "screens/ScreenBar.h"
 #include "screens/ScreenDirectory.h"
@@ -32,7 +35,17 @@ protected:
         app.start();
         loop().runPending();
         ASSERT_TRUE(app.isLaunched());
+        // The sample catalogue is synchronised at the start instant.
+        settle();
     }
+    void setInTree(const std::string& path, platform::Json value) {
+        auto backend = std::dynamic_pointer_cast<platform::rtdb::LocalBackend>(
+            platform::rtdb::Database::instance()->backendPointer());
+        ASSERT_TRUE(backend);
+        backend->set(path, std::move(value));
+        settle();
+    }
+    bool lastMinuteShown() { return !home().btnEventiLastMinute()->isHidden(); }
     MyHomeViewController& home() { return *app.homeViewController(); }
     bool overlayShown() { return home().hud() && home().hud()->isShown(); }
 
@@ -86,7 +99,12 @@ TEST_F(HomeScreenTest, LaterStartShowsNoOverlay) {
 }
 
 TEST_F(HomeScreenTest, SocialLinksOpenTheirDefaultPagesWhenNoConstantIsStored) {
+    // A catalogue without constants.
+    ASSERT_FALSE(platform::writeFileAtomically(dir_ / "empty.json", "{}").has_value());
+    qputenv("ECM_CATALOGUE_DATABASE_URL",
+            QByteArray::fromStdString((dir_ / "empty.json").string()));
     launch();
+    qunsetenv("ECM_CATALOGUE_DATABASE_URL");
     auto* bar = home().view()->findChild<ScreenBar*>("screenBar");
     ASSERT_NE(bar, nullptr);
     bar->button("btnFacebook")->click();
@@ -116,6 +134,40 @@ TEST_F(HomeScreenTest, FavouritesOpenOnceAndInformationPushes) {
     home().view()->findChild<QPushButton*>("btnArchive")->click();
     EXPECT_EQ(opened.back(), Screen::Archive);
     EXPECT_EQ(app.navigationController()->viewControllers().size(), 2u);
+}
+
+TEST_F(HomeScreenTest, LastMinuteButtonFollowsTheOffersWhileShown) {
+    settings().setString("MY_LC_FIRST_OPENING_DONE", "YES");
+    launch();
+    const std::string value = "prod/Constants/EVENT_RES_LAST_MINUTE/details/value";
+    setInTree(value, "");
+    EXPECT_EQ(core_access::lastMinuteOfferCount(), 0u);
+    EXPECT_FALSE(lastMinuteShown());
+
+    // A constants notification while the home screen is shown refreshes it.
+    setInTree(value, "1441,1443,1447");
+    ASSERT_GT(core_access::lastMinuteOfferCount(), 0u) << "the sample catalogue has offers";
+    EXPECT_TRUE(lastMinuteShown());
+    ui_test::snapshot(app.window(), "home-last-minute");
+
+    // Covered by another screen it is not refreshed; the next appearance refreshes it.
+    app.navigationController()->pushViewController(std::make_shared<ui::ViewController>(), false);
+    setInTree(value, "no-such-event");
+    EXPECT_TRUE(lastMinuteShown());
+    app.navigationController()->popViewControllerAnimated(false);
+    EXPECT_FALSE(lastMinuteShown());
+}
+
+TEST_F(HomeScreenTest, SocialLinksOpenTheStoredConstants) {
+    settings().setString("MY_LC_FIRST_OPENING_DONE", "YES");
+    launch();
+    setInTree("prod/Constants/SOCIAL_LINKEDIN",
+              {{"details",
+                {{"constantId", "SOCIAL_LINKEDIN"}, {"value", "www.linkedin.com/company/prova"}}}});
+    auto* bar = home().view()->findChild<ScreenBar*>("screenBar");
+    bar->button("btnLinkedin")->click();
+    ASSERT_EQ(urlOpener().opened().size(), 1u);
+    EXPECT_EQ(urlOpener().opened()[0], "http://www.linkedin.com/company/prova");
 }
 
 } // namespace

@@ -106,9 +106,8 @@ TEST_F(OrientationTest, WindowFollowsTheRuleWhenAViewerCloses) {
 class ObserversTest : public ui_test::UiTest {};
 
 TEST_F(ObserversTest, RegisteringTwiceLeavesNoObserverBehind) {
-    platform::current().settings->setString("MY_LC_FIRST_OPENING_DONE", "YES");
+    // Without its view loaded the screen starts no services: the only main-loop work is its own.
     auto home = std::make_shared<MyHomeViewController>();
-    home->view();
     home->addObservers();
     home->addObservers();
     auto& center = *platform::current().notifications;
@@ -121,9 +120,7 @@ TEST_F(ObserversTest, RegisteringTwiceLeavesNoObserverBehind) {
 }
 
 TEST_F(ObserversTest, ACallbackArrivingAfterTheScreenIsGoneDoesNothing) {
-    platform::current().settings->setString("MY_LC_FIRST_OPENING_DONE", "YES");
     auto home = std::make_shared<MyHomeViewController>();
-    home->view();
     home->addObservers();
     platform::current().notifications->post("EVENT_CONSTANTS_ADDED");
     home.reset();

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "platform/rtdb/Database.h"
 #include "services/MyApp.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
@@ -38,14 +39,31 @@ UiTest::UiTest() {
     platform_.emplace(platform::Platform::makeForTests(
         dir_.path(), testing_support::romeTime("2024-05-10 09:00:00")));
     ui::Strings::shared().load("it");
+    MyApp::resetForTests();
+    previousDatabase_ = platform::rtdb::Database::setInstance(nullptr);
 }
 
 UiTest::~UiTest() {
     pump();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // Managers started by a screen belong to this test's platform.
+    settle();
+    // Managers and the database started by a screen belong to this test's platform.
     MyApp::resetForTests();
+    platform::rtdb::Database::setInstance(previousDatabase_);
+    settle();
     platform_.reset();
+}
+
+void UiTest::settle() {
+    auto pool =
+        std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background);
+    for (int round = 0; round < 1000; ++round) {
+        if (pool) pool->waitIdle();
+        if (loop().runPending() == 0) {
+            if (pool) pool->waitIdle();
+            if (loop().runPending() == 0) return;
+        }
+    }
 }
 
 void UiTest::pump() {

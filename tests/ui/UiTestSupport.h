@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/rtdb/Database.h"
 #include "support/TestSupport.h"
 
 #include <QWidget>
@@ -24,9 +25,12 @@ protected:
     }
     // Runs posted Qt events (layout, deferred deletes) and the manual loop's ready tasks.
     void pump();
+    // Runs main-loop tasks and background work until neither has anything left.
+    void settle();
 
     testing_support::TempDir dir_;
     std::optional<platform::ScopedPlatform> platform_;
+    std::shared_ptr<platform::rtdb::Database> previousDatabase_;
 };
 
 // Writes a PNG of the widget to $ECM_SNAPSHOT_DIR/<name>.png when that variable is set.
