@@ -5,6 +5,8 @@
 #include "ui/QtMainLoop.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
+#include "viewers/PdfPageRendererEngine.h"
+#include "viewers/reader/ReaderOpener.h"
 
 #include <QApplication>
 
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
     ui::Strings::shared().load(ui::Strings::preferredLanguage());
     ui::applyStyle(app);
     screens_setup::install();
+    // PDF documents open in the reader and draw through the PDF engine.
+    installReaderOpener();
+    viewers::installPdfPageRenderer();
 
     int result = 0;
     {
