@@ -1,7 +1,7 @@
 #include "screens/MyEventDetailsViewController.h"
 
 #include "platform/Platform.h"
-#include "screens/EventRequests.h"
+#include "services/MyRecordRequests.h"
 #include "screens/MyEventDetailsTableViewCell.h"
 #include "screens/MyEventSubscriptionViewController.h"
 #include "services/MyApp.h"

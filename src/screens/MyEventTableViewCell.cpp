@@ -1,7 +1,7 @@
 #include "screens/MyEventTableViewCell.h"
 
 #include "platform/Platform.h"
-#include "screens/EventRequests.h"
+#include "services/MyRecordRequests.h"
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
 #include "services/MyEventTypeManager.h"
