@@ -58,6 +58,9 @@ protected:
         if (bytes) {
             auto shared = std::make_shared<const MyMedia::Bytes>(bytes->begin(), bytes->end());
             thumbnail ? m.setNewThumbnail(shared) : m.setNewData(shared);
+        } else {
+            // The store keeps columns an update leaves unset: say "not valid" outright.
+            thumbnail ? m.setThumbnailNotValid() : m.setDataNotValid();
         }
         MyApp::dbManager()->mediaDBManager()->insertUpdateMedia(m);
     }
