@@ -33,6 +33,36 @@ std::optional<platform::Image> decodePicture(const MyMedia::SharedBytes& bytes) 
     return std::move(decoded).value();
 }
 
+// The bytes of a stored entry: at once when valid, the generic error at once without an address
+// or an entry, otherwise after a download, which then posts the given notification.
+void requestData(const std::string& address, const std::string& mediaId,
+                 PictureCompletion completion, std::string notification, platform::Json userInfo) {
+    auto media = mediaManager();
+    std::optional<MyMedia> entry;
+    if (media) entry = media->getMedia(mediaId);
+    if (MyUtils::isStringEmptyOrNull(address) || !entry) {
+        if (completion) completion(nullptr, MyUtils::createGenericErrorWithCode(0));
+        return;
+    }
+    if (entry->isDataValid()) {
+        if (completion) completion(entry->data, std::nullopt);
+        return;
+    }
+    auto item = std::make_shared<MyMedia>(std::move(*entry));
+    media->checkAndDownloadMediaOnlyData(
+        item,
+        [item, completion, notification = std::move(notification),
+         userInfo = std::move(userInfo)](std::optional<platform::GenericError> error) {
+            if (error || !item->isDataValid()) {
+                if (completion) completion(nullptr, MyUtils::createGenericErrorWithCode(0));
+                return;
+            }
+            if (completion) completion(item->data, std::nullopt);
+            platform::current().notifications->post(notification, userInfo);
+        },
+        [](std::optional<int>) {});
+}
+
 } // namespace
 
 bool isLastMinuteSubscriptionActive(const MyEvent& event) {
@@ -70,30 +100,8 @@ void getImageMediumLarge(const MyEvent& event, PictureCompletion completion) {
 
 void getImage(const std::string& eventId, const std::string& address, const std::string& mediaId,
               PictureCompletion completion) {
-    auto media = mediaManager();
-    std::optional<MyMedia> entry;
-    if (media) entry = media->getMedia(mediaId);
-    if (MyUtils::isStringEmptyOrNull(address) || !entry) {
-        if (completion) completion(nullptr, MyUtils::createGenericErrorWithCode(0));
-        return;
-    }
-    if (entry->isDataValid()) {
-        if (completion) completion(entry->data, std::nullopt);
-        return;
-    }
-    auto item = std::make_shared<MyMedia>(std::move(*entry));
-    media->checkAndDownloadMediaOnlyData(
-        item,
-        [item, eventId, completion](std::optional<platform::GenericError> error) {
-            if (error || !item->isDataValid()) {
-                if (completion) completion(nullptr, MyUtils::createGenericErrorWithCode(0));
-                return;
-            }
-            if (completion) completion(item->data, std::nullopt);
-            platform::current().notifications->post("EVENT_EVENTS_MEDIA_UPDATED",
-                                                    platform::Json{{"EVENT_EVENTS_ID", eventId}});
-        },
-        [](std::optional<int>) {});
+    requestData(address, mediaId, std::move(completion), "EVENT_EVENTS_MEDIA_UPDATED",
+                platform::Json{{"EVENT_EVENTS_ID", eventId}});
 }
 
 std::optional<MyMedia> getMediaMedium(const std::string& eventId) {
@@ -113,34 +121,10 @@ std::optional<MyMedia> getMediaLarge(const std::string& eventId) {
 
 void getData(const MyNews_Media& element, const std::string& newsId, PictureCompletion completion) {
     MyUtils::logCurrentMethod("MyNews_Media:getDataForPost");
-    auto media = mediaManager();
-    std::optional<MyMedia> entry;
-    if (media)
-        entry = media->getMedia(
-            MyMediaManager::getMediaIdNews(newsId, std::to_string(element.sequence)));
-    if (MyUtils::isStringEmptyOrNull(element.file_url) || !entry) {
-        if (completion) completion(nullptr, MyUtils::createGenericErrorWithCode(0));
-        return;
-    }
-    if (entry->isDataValid()) {
-        if (completion) completion(entry->data, std::nullopt);
-        return;
-    }
-    auto item = std::make_shared<MyMedia>(std::move(*entry));
-    media->checkAndDownloadMediaOnlyData(
-        item,
-        [item, elementMediaId = element.mediaId,
-         completion](std::optional<platform::GenericError> error) {
-            if (error || !item->isDataValid()) {
-                if (completion) completion(nullptr, MyUtils::createGenericErrorWithCode(0));
-                return;
-            }
-            if (completion) completion(item->data, std::nullopt);
-            platform::current().notifications->post(
-                "EVENT_NEWS_UPDATED_MAIN_MEDIA",
-                platform::Json{{"EVENT_USERINFO_MEDIA_ID", elementMediaId}});
-        },
-        [](std::optional<int>) {});
+    requestData(element.file_url,
+                MyMediaManager::getMediaIdNews(newsId, std::to_string(element.sequence)),
+                std::move(completion), "EVENT_NEWS_UPDATED_MAIN_MEDIA",
+                platform::Json{{"EVENT_USERINFO_MEDIA_ID", element.mediaId}});
 }
 
 void getThumbnail(const MyNews_Media& element, const std::string& newsId,
