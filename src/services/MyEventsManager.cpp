@@ -8,7 +8,6 @@
 #include "store/MyDBManager.h"
 #include "store/MyEventsDBManager.h"
 #include "store/MyMediaDBManager.h"
-#include "store/StoreLock.h"
 #include "sync/MyEventsNetworkManager.h"
 #include "sync/MyMediaManager.h"
 #include "sync/MyNetworkManager.h"
@@ -77,30 +76,29 @@ void MyEventsManager::saveEvent(const MyEvent& event) {
 void MyEventsManager::checkMediaEvent(const MyEvent& event, const std::string& mediaId,
                                       const std::string& url) {
     MyUtils::logCurrentMethod("MyEventsManager:checkMediaEvent");
-    auto mediaStore = MyApp::dbManager()->mediaDBManager();
-    // Both event windows and the download completions write the same entry: read, compare and
-    // write it in one hold of the store lock.
-    store::StoreLock hold;
-    auto entry = mediaStore->getMediaById(mediaId);
-    if (entry) {
-        // A second report of the same picture (both event windows) changes nothing: no write.
-        if (entry->data_url == url && entry->thumbnail_url == url && entry->media_type == "IMAGE" &&
-            entry->data_size.value_or("").empty()) {
-            return;
+    // Both event windows and the download completions write the same entry: it is read,
+    // compared and written in one hold of the store lock.
+    MyApp::dbManager()->mediaDBManager()->updateMedia(mediaId, [&](std::optional<MyMedia>& entry) {
+        if (entry) {
+            // A second report of the same picture (both event windows) changes nothing.
+            if (entry->data_url == url && entry->thumbnail_url == url &&
+                entry->media_type == "IMAGE" && entry->data_size.value_or("").empty()) {
+                return false;
+            }
+            if (entry->data_url != url) entry->setDataNotValid();
+        } else {
+            entry.emplace();
+            entry->mediaId = mediaId;
+            entry->setDataNotValid();
+            entry->setThumbnailNotValid();
         }
-        if (entry->data_url != url) entry->setDataNotValid();
-    } else {
-        entry.emplace();
-        entry->mediaId = mediaId;
-        entry->setDataNotValid();
-        entry->setThumbnailNotValid();
-    }
-    entry->media_type = "IMAGE";
-    entry->thumbnail_url = url;
-    entry->data_url = url;
-    entry->timestamp_update = event.details.timestamp_update;
-    entry->data_size = "";
-    mediaStore->insertUpdateMedia(*entry);
+        entry->media_type = "IMAGE";
+        entry->thumbnail_url = url;
+        entry->data_url = url;
+        entry->timestamp_update = event.details.timestamp_update;
+        entry->data_size = "";
+        return true;
+    });
 }
 
 void MyEventsManager::initialize() {

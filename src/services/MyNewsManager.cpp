@@ -5,7 +5,6 @@
 #include "store/MyDBManager.h"
 #include "store/MyMediaDBManager.h"
 #include "store/MyNewsDBManager.h"
-#include "store/StoreLock.h"
 #include "sync/MyMediaManager.h"
 #include "sync/MyNetworkManager.h"
 #include "sync/MyNewsNetworkManager.h"
@@ -25,32 +24,31 @@ void MyNewsManager::saveNews(const MyNews& news) {
 void MyNewsManager::checkMedia(const MyNews_Media& media, const std::string& newsId) {
     MyUtils::logCurrentMethod("MyNewsManager:checkMedia");
     std::string mediaId = MyMediaManager::getMediaIdNews(newsId, std::to_string(media.sequence));
-    auto mediaStore = MyApp::dbManager()->mediaDBManager();
-    // Listeners and download completions write the same entry: read, compare and write it in
-    // one hold of the store lock.
-    store::StoreLock hold;
-    auto entry = mediaStore->getMediaById(mediaId);
-    if (entry) {
-        // An unchanged element needs no write.
-        if (entry->data_url == media.file_url && entry->thumbnail_url == media.thumbnail_url &&
-            entry->media_type == media.file_type &&
-            entry->data_size.value_or("") == media.file_size) {
-            return;
+    // Listeners and download completions write the same entry: it is read, compared and
+    // written in one hold of the store lock.
+    MyApp::dbManager()->mediaDBManager()->updateMedia(mediaId, [&](std::optional<MyMedia>& entry) {
+        if (entry) {
+            // An unchanged element needs no write.
+            if (entry->data_url == media.file_url && entry->thumbnail_url == media.thumbnail_url &&
+                entry->media_type == media.file_type &&
+                entry->data_size.value_or("") == media.file_size) {
+                return false;
+            }
+            if (entry->data_url != media.file_url) entry->setDataNotValid();
+            if (entry->thumbnail_url != media.thumbnail_url) entry->setThumbnailNotValid();
+        } else {
+            entry.emplace();
+            entry->mediaId = mediaId;
+            entry->setDataNotValid();
+            entry->setThumbnailNotValid();
         }
-        if (entry->data_url != media.file_url) entry->setDataNotValid();
-        if (entry->thumbnail_url != media.thumbnail_url) entry->setThumbnailNotValid();
-    } else {
-        entry.emplace();
-        entry->mediaId = mediaId;
-        entry->setDataNotValid();
-        entry->setThumbnailNotValid();
-    }
-    entry->media_type = media.file_type;
-    entry->data_url = media.file_url;
-    entry->thumbnail_url = media.thumbnail_url;
-    entry->timestamp_update = media.timestamp_update;
-    entry->data_size = media.file_size;
-    mediaStore->insertUpdateMedia(*entry);
+        entry->media_type = media.file_type;
+        entry->data_url = media.file_url;
+        entry->thumbnail_url = media.thumbnail_url;
+        entry->timestamp_update = media.timestamp_update;
+        entry->data_size = media.file_size;
+        return true;
+    });
 }
 
 void MyNewsManager::initialize() {

@@ -200,6 +200,14 @@ void MyCoreDataManager::saveWithCompletion(std::function<void()> /*completion*/)
 }
 
 void MyCoreDataManager::scheduleSave() {
+    {
+        // Inside a group the save waits for the group's end (see SaveGroup).
+        store::StoreLock lock;
+        if (groupDepth_ > 0) {
+            MyApp::dbManager()->write();
+            return;
+        }
+    }
     saveForced();
     // Stamped whether or not the save went through: the calm test waits for writers, not disks.
     MyApp::dbManager()->write();
@@ -213,6 +221,28 @@ void MyCoreDataManager::saveForced() {
 void MyCoreDataManager::saveLocked() {
     store::StoreLock lock;
     if (auto error = managedObjectContext()->save())
+        platform::log("Save error: " + describe(error));
+}
+
+MyCoreDataManager::SaveGroup::SaveGroup() : manager_(MyApp::coreDataManager()) {
+    if (manager_->groupDepth_++ > 0) return;
+    auto coordinator = manager_->persistentStoreCoordinator();
+    if (!coordinator || !coordinator->hasStore()) return;
+    // Without the transaction every save commits alone, as outside a group.
+    if (auto error = coordinator->beginTransaction())
+        platform::log("Save error: " + describe(error));
+}
+
+MyCoreDataManager::SaveGroup::~SaveGroup() {
+    auto context = manager_->managedObjectContext();
+    if (context && context->hasChanges()) {
+        manager_->saveLocked();
+        MyApp::dbManager()->write();
+    }
+    if (--manager_->groupDepth_ > 0) return;
+    auto coordinator = manager_->persistentStoreCoordinator();
+    if (!coordinator || !coordinator->inTransaction()) return;
+    if (auto error = coordinator->commitTransaction())
         platform::log("Save error: " + describe(error));
 }
 

@@ -5,6 +5,7 @@
 #include "store/ManagedObjectModel.h"
 #include "store/PersistentStoreCoordinator.h"
 #include "store/Predicate.h"
+#include "store/StoreLock.h"
 
 #include <any>
 #include <filesystem>
@@ -68,6 +69,23 @@ public:
     // On the main queue: stops the save timer, then saves.
     void saveInternal(std::any sender);
 
+    // Holds the store lock for a scope. The store managers' saves made in it wait for the end
+    // of the innermost group, which saves them together (unsaved rows are seen by every fetch
+    // meanwhile); the outermost group wraps all of them in one transaction of the store file,
+    // committed at its end. Records are then written one group at a time and a run of them
+    // reaches the file with one commit instead of one per write.
+    class SaveGroup {
+    public:
+        SaveGroup();
+        ~SaveGroup();
+        SaveGroup(const SaveGroup&) = delete;
+        SaveGroup& operator=(const SaveGroup&) = delete;
+
+    private:
+        store::StoreLock lock_;
+        std::shared_ptr<MyCoreDataManager> manager_;
+    };
+
 private:
     void saveLocked();
     std::shared_ptr<store::ManagedObject>
@@ -78,6 +96,8 @@ private:
     std::shared_ptr<const store::ManagedObjectModel> model_;
     std::shared_ptr<store::PersistentStoreCoordinator> coordinator_;
     std::shared_ptr<store::ManagedObjectContext> context_;
+
+    int groupDepth_ = 0; // guarded by the store lock, which an open group holds
 
     std::mutex timerLock_; // guards timer_ only
     platform::TimerHandle timer_;

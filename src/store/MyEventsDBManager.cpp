@@ -93,26 +93,46 @@ MyEvent MyEventsDBManager::insertUpdateEvent(const std::string& eventId,
     MyUtils::logCurrentMethod("MyEventsDBManager:insertUpdateEvents");
     // Held across lookup, conversion and save, so two callbacks for one id cannot interleave.
     store::StoreLock lock;
+    MyUtils::logCurrentMethod("MyEventsDBManager:getEventsById");
+    auto row = getDBEventsById(eventId);
     MyEvent event;
-    if (auto stored = getEventById(eventId))
-        event = std::move(*stored);
+    if (row)
+        event = eventsFromDB(*row);
     else
         event.details.eventId = eventId;
     event.setFromOnlineDictionary(dictionary);
-    save(event);
+    // The row found is the one to write unless the post named another id.
+    if (event.details.eventId != eventId) {
+        save(event);
+    } else {
+        MyUtils::logCurrentMethod("MyEventsDBManager:save");
+        write(row, event);
+        posts_[eventId] = std::hash<platform::Json>{}(dictionary);
+    }
     return event;
+}
+
+bool MyEventsDBManager::holdsPost(const std::string& eventId, const platform::Json& dictionary) {
+    store::StoreLock lock;
+    auto it = posts_.find(eventId);
+    return it != posts_.end() && it->second == std::hash<platform::Json>{}(dictionary);
 }
 
 void MyEventsDBManager::save(const MyEvent& event) {
     MyUtils::logCurrentMethod("MyEventsDBManager:save");
     store::StoreLock lock;
+    write(event.details.eventId.empty() ? nullptr : getDBEventsById(event.details.eventId),
+          event);
+}
+
+void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& event) {
     const std::string& eventId = event.details.eventId;
+    posts_.erase(eventId);
     if (eventId.empty()) {
         // Every event without an id would share one row under the empty key.
         platform::log("MyEventsDBManager:save: event without id not stored");
         return;
     }
-    auto row = getDBEventsById(eventId);
     if (!row) {
         row = store::support::createRow<DB_Events>();
         if (!row) return;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Events in DB_Events: the three parts as JSON texts plus the columns the lists query. Every
@@ -32,4 +33,15 @@ public:
     void save(const MyEvent& event);
 
     static bool isListedStatus(const std::string& status);
+
+    // Whether the last post laid over the event's row by insertUpdateEvent was this one and
+    // nothing has written the row since: laying it over again would change nothing.
+    bool holdsPost(const std::string& eventId, const platform::Json& dictionary);
+
+private:
+    // Digests of the last post laid over each row; guarded by the store lock.
+    std::unordered_map<std::string, std::size_t> posts_;
+
+    // Writes the stored form into the row (a new one when null) and saves.
+    void write(std::shared_ptr<DB_Events> row, const MyEvent& event);
 };

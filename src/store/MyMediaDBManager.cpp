@@ -16,35 +16,59 @@ std::optional<MyMedia> MyMediaDBManager::getMediaById(const std::string& mediaId
     store::StoreLock lock;
     auto row = getDBMediaById(mediaId);
     if (!row) return std::nullopt;
+    return mediaFromRow(*row);
+}
+
+MyMedia MyMediaDBManager::mediaFromRow(const DB_Media& row) {
     auto shared = [](std::optional<store::Bytes> bytes) -> MyMedia::SharedBytes {
         if (!bytes) return nullptr;
         return std::make_shared<const MyMedia::Bytes>(std::move(*bytes));
     };
     MyMedia media;
-    if (auto v = row->caption()) media.caption = std::move(v);
-    if (auto v = row->data()) media.data = shared(std::move(v));
-    if (auto v = row->data_status()) media.data_status = std::move(v);
-    if (auto v = row->data_url()) media.data_url = std::move(v);
-    if (auto v = row->mediaId()) media.mediaId = std::move(v);
-    if (auto v = row->media_type()) media.media_type = std::move(v);
-    if (auto v = row->data_size()) media.data_size = std::move(v);
-    if (auto v = row->thumbnail_data()) media.thumbnail_data = shared(std::move(v));
-    if (auto v = row->thumbnail_url()) media.thumbnail_url = std::move(v);
-    if (auto v = row->thumbnail_status()) media.thumbnail_data_status = std::move(v);
-    if (auto v = row->thumbnail_width(); v && *v != 0) media.thumbnail_width = v;
-    if (auto v = row->thumbnail_height(); v && *v != 0) media.thumbnail_height = v;
+    if (auto v = row.caption()) media.caption = std::move(v);
+    if (auto v = row.data()) media.data = shared(std::move(v));
+    if (auto v = row.data_status()) media.data_status = std::move(v);
+    if (auto v = row.data_url()) media.data_url = std::move(v);
+    if (auto v = row.mediaId()) media.mediaId = std::move(v);
+    if (auto v = row.media_type()) media.media_type = std::move(v);
+    if (auto v = row.data_size()) media.data_size = std::move(v);
+    if (auto v = row.thumbnail_data()) media.thumbnail_data = shared(std::move(v));
+    if (auto v = row.thumbnail_url()) media.thumbnail_url = std::move(v);
+    if (auto v = row.thumbnail_status()) media.thumbnail_data_status = std::move(v);
+    if (auto v = row.thumbnail_width(); v && *v != 0) media.thumbnail_width = v;
+    if (auto v = row.thumbnail_height(); v && *v != 0) media.thumbnail_height = v;
     return media;
 }
 
 void MyMediaDBManager::insertUpdateMedia(const MyMedia& media) {
     MyUtils::logCurrentMethod("MyMediaDBManager:insertUpdateMedia");
     store::StoreLock lock;
+    const bool identified = media.mediaId && !media.mediaId->empty();
+    write(identified ? getDBMediaById(*media.mediaId) : nullptr, media);
+}
+
+void MyMediaDBManager::updateMedia(const std::string& mediaId,
+                                   const std::function<bool(std::optional<MyMedia>&)>& change) {
+    store::StoreLock lock;
+    auto row = getDBMediaById(mediaId);
+    std::optional<MyMedia> entry;
+    if (row) entry = mediaFromRow(*row);
+    if (!change(entry) || !entry) return;
+    MyUtils::logCurrentMethod("MyMediaDBManager:insertUpdateMedia");
+    // The row found is the one to write unless the change named another item.
+    if (entry->mediaId != mediaId) {
+        insertUpdateMedia(*entry);
+        return;
+    }
+    write(std::move(row), *entry);
+}
+
+void MyMediaDBManager::write(std::shared_ptr<DB_Media> row, const MyMedia& media) {
     if (!media.mediaId || media.mediaId->empty()) {
         // Every item without an id would share one row under the empty key.
         platform::log("MyMediaDBManager:insertUpdateMedia: media without id not stored");
         return;
     }
-    auto row = getDBMediaById(*media.mediaId);
     if (!row) {
         row = store::support::createRow<DB_Media>();
         if (!row) return;

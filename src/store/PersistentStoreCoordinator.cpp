@@ -85,10 +85,16 @@ PersistentStoreCoordinator::~PersistentStoreCoordinator() {
     removeStore();
 }
 
-void PersistentStoreCoordinator::removeStore() {
+void PersistentStoreCoordinator::clearStatements() {
     for (auto& [sql, st] : statements_)
         sqlite3_finalize(st);
     statements_.clear();
+    writeStatements_.clear();
+}
+
+void PersistentStoreCoordinator::removeStore() {
+    clearStatements();
+    inTransaction_ = false;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -264,9 +270,7 @@ std::optional<StoreError> PersistentStoreCoordinator::migrate() {
                       ", added " + list);
     }
     // Statements prepared against the old schema are not needed again.
-    for (auto& [sql, st] : statements_)
-        sqlite3_finalize(st);
-    statements_.clear();
+    clearStatements();
     return std::nullopt;
 }
 
@@ -310,13 +314,16 @@ PersistentStoreCoordinator::select(const EntityDescription& entity,
     return std::nullopt;
 }
 
-std::optional<StoreError> PersistentStoreCoordinator::runChange(const Change& c,
-                                                                std::vector<std::int64_t>& rowIds) {
+sqlite3_stmt* PersistentStoreCoordinator::writeStatement(const Change& c, bool upsert,
+                                                        StoreError& error) {
+    const WriteKey key{c.entity, static_cast<int>(c.kind) * 2 + (upsert ? 1 : 0), c.attributes};
+    if (auto it = writeStatements_.find(key); it != writeStatements_.end()) return it->second;
+
     const EntityDescription& e = *c.entity;
     const std::string table = quoted(e.name());
-    std::vector<std::size_t> columns;
+    std::vector<std::string> columns;
     for (std::size_t i = 0; i < e.attributes().size(); ++i)
-        if (c.attributes & (std::uint64_t{1} << i)) columns.push_back(i);
+        if (c.attributes & (std::uint64_t{1} << i)) columns.push_back(quoted(e.attributes()[i].name));
 
     std::string sql;
     switch (c.kind) {
@@ -324,49 +331,75 @@ std::optional<StoreError> PersistentStoreCoordinator::runChange(const Change& c,
         sql = "DELETE FROM " + table + " WHERE rowid = ?";
         break;
     case Change::Kind::Update:
-        if (columns.empty()) return std::nullopt;
         sql = "UPDATE " + table + " SET ";
         for (std::size_t k = 0; k < columns.size(); ++k)
-            sql += (k ? ", " : "") + quoted(e.attributes()[columns[k]].name) + " = ?";
+            sql += (k ? ", " : "") + columns[k] + " = ?";
         sql += " WHERE rowid = ?";
         break;
     case Change::Kind::Insert:
         if (columns.empty()) {
-            sql = "INSERT INTO " + table + " DEFAULT VALUES RETURNING rowid";
+            sql = "INSERT INTO " + table + " DEFAULT VALUES";
             break;
         }
         sql = "INSERT INTO " + table + " (";
         for (std::size_t k = 0; k < columns.size(); ++k)
-            sql += (k ? ", " : "") + quoted(e.attributes()[columns[k]].name);
+            sql += (k ? ", " : "") + columns[k];
         sql += ") VALUES (";
         for (std::size_t k = 0; k < columns.size(); ++k)
             sql += k ? ", ?" : "?";
-        // The key's row, when there is one, takes the values instead: one row per key. Columns
-        // this row did not set keep what the stored row holds.
-        sql += ") ON CONFLICT (" + quoted(e.attributes()[e.keyIndex()].name) + ") DO UPDATE SET ";
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            const std::string col = quoted(e.attributes()[columns[k]].name);
-            sql += (k ? ", " : "") + col + " = excluded." + col;
-        }
+        sql += ")";
+        if (!upsert) break;
+        // The key's row takes the values instead: one row per key. Columns this row did not
+        // set keep what the stored row holds.
+        sql += " ON CONFLICT (" + quoted(e.attributes()[e.keyIndex()].name) + ") DO UPDATE SET ";
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            sql += (k ? ", " : "") + columns[k] + " = excluded." + columns[k];
         sql += " RETURNING rowid";
         break;
     }
-    StoreError error;
     sqlite3_stmt* st = statement(sql, error);
-    if (!st) return error;
-    Reset reset{st};
-    int i = 1;
-    for (std::size_t col : columns)
-        bindValue(st, i++, (*c.values)[col]);
-    if (c.kind != Change::Kind::Insert) sqlite3_bind_int64(st, i, c.rowId);
-    int rc = sqlite3_step(st);
-    if (c.kind == Change::Kind::Insert) {
-        if (rc != SQLITE_ROW) return lastError("insert into " + e.name());
-        rowIds.push_back(sqlite3_column_int64(st, 0));
-        rc = sqlite3_step(st);
+    if (st) writeStatements_.emplace(key, st);
+    return st;
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::runChange(const Change& c,
+                                                                std::vector<std::int64_t>& rowIds) {
+    if (c.kind == Change::Kind::Update && c.attributes == 0) return std::nullopt;
+    auto run = [&](bool upsert) -> int {
+        StoreError error;
+        sqlite3_stmt* st = writeStatement(c, upsert, error);
+        if (!st) return -1;
+        Reset reset{st};
+        int i = 1;
+        for (std::size_t col = 0; col < c.entity->attributes().size(); ++col)
+            if (c.attributes & (std::uint64_t{1} << col)) bindValue(st, i++, (*c.values)[col]);
+        if (c.kind != Change::Kind::Insert) sqlite3_bind_int64(st, i, c.rowId);
+        int rc = sqlite3_step(st);
+        if (upsert && rc == SQLITE_ROW) {
+            rowIds.push_back(sqlite3_column_int64(st, 0));
+            rc = sqlite3_step(st);
+        }
+        return rc;
+    };
+    if (c.kind != Change::Kind::Insert) {
+        int rc = run(false);
+        if (rc == SQLITE_DONE) return std::nullopt;
+        return lastError(rc < 0 ? "prepare" : "write " + c.entity->name());
     }
-    if (rc != SQLITE_DONE) return lastError("write " + e.name());
-    return std::nullopt;
+    // Most inserts are new keys: a plain insert, which SQLite runs without the work a RETURNING
+    // clause needs. A key that is stored already (a lookup that failed) takes the upsert.
+    const std::size_t before = rowIds.size();
+    int rc = run(false);
+    if (rc == SQLITE_DONE) {
+        rowIds.push_back(sqlite3_last_insert_rowid(db_));
+        return std::nullopt;
+    }
+    if (rc < 0) return lastError("prepare");
+    if (sqlite3_extended_errcode(db_) != SQLITE_CONSTRAINT_UNIQUE)
+        return lastError("insert into " + c.entity->name());
+    rc = run(true);
+    if (rc == SQLITE_DONE && rowIds.size() == before + 1) return std::nullopt;
+    return lastError("insert into " + c.entity->name());
 }
 
 std::optional<StoreError>
@@ -374,17 +407,41 @@ PersistentStoreCoordinator::write(const std::vector<Change>& changes,
                                   std::vector<std::int64_t>& insertedRowIds) {
     if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
     insertedRowIds.clear();
-    if (auto e = exec("BEGIN IMMEDIATE")) return e;
+    // Inside an open transaction a savepoint keeps this write all or nothing.
+    const char* begin = inTransaction_ ? "SAVEPOINT write" : "BEGIN IMMEDIATE";
+    const char* commit = inTransaction_ ? "RELEASE write" : "COMMIT";
+    const char* rollback = inTransaction_ ? "ROLLBACK TO write" : "ROLLBACK";
+    if (auto e = exec(begin)) return e;
     for (const auto& c : changes) {
         if (auto e = runChange(c, insertedRowIds)) {
-            exec("ROLLBACK");
+            exec(rollback);
+            if (inTransaction_) exec(commit);
             insertedRowIds.clear();
             return e;
         }
     }
+    if (auto e = exec(commit)) {
+        exec(rollback);
+        if (inTransaction_) exec(commit);
+        insertedRowIds.clear();
+        return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::beginTransaction() {
+    if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
+    if (inTransaction_) return StoreError{SQLITE_MISUSE, "a transaction is already open"};
+    if (auto e = exec("BEGIN IMMEDIATE")) return e;
+    inTransaction_ = true;
+    return std::nullopt;
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::commitTransaction() {
+    if (!inTransaction_) return StoreError{SQLITE_MISUSE, "no transaction is open"};
+    inTransaction_ = false;
     if (auto e = exec("COMMIT")) {
         exec("ROLLBACK");
-        insertedRowIds.clear();
         return e;
     }
     return std::nullopt;

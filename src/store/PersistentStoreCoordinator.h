@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -62,17 +64,30 @@ public:
     std::optional<StoreError> write(const std::vector<Change>& changes,
                                     std::vector<std::int64_t>& insertedRowIds);
 
+    // A transaction that the following writes join, each still all or nothing, until
+    // commitTransaction(): many small writes then reach the file with one commit. Reads on this
+    // connection see the joined writes at once. A failed commit rolls all of them back.
+    std::optional<StoreError> beginTransaction();
+    std::optional<StoreError> commitTransaction();
+    bool inTransaction() const { return inTransaction_; }
+
 private:
     sqlite3_stmt* statement(const std::string& sql, StoreError& error);
     StoreError lastError(const std::string& context) const;
     std::optional<StoreError> exec(const std::string& sql);
     std::optional<StoreError> migrate();
     std::optional<StoreError> runChange(const Change& change, std::vector<std::int64_t>& rowIds);
+    sqlite3_stmt* writeStatement(const Change& change, bool upsert, StoreError& error);
+    void clearStatements();
 
     std::shared_ptr<const ManagedObjectModel> model_;
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    // The write statements by entity, kind and written columns, so that their text is built once.
+    using WriteKey = std::tuple<const EntityDescription*, int, std::uint64_t>;
+    std::map<WriteKey, sqlite3_stmt*> writeStatements_;
+    bool inTransaction_ = false;
 };
 
 } // namespace store

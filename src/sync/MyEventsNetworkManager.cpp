@@ -4,6 +4,7 @@
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
 #include "services/MyEventsManager.h"
+#include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "store/MyEventsDBManager.h"
 #include "sync/MyUpdateManager.h"
@@ -81,6 +82,7 @@ void MyEventsNetworkManager::getEvents_ByYear(int year, YearCompletion completio
                     return;
                 }
                 std::vector<MyEvent> events;
+                MyCoreDataManager::SaveGroup group;
                 for (const auto& [key, record] : value.items()) {
                     if (!isRecord(record)) {
                         if (!record.is_null()) logSkipped(self->texts_, key);
@@ -109,12 +111,20 @@ void MyEventsNetworkManager::checkEvent(const std::string& id, Completion comple
 }
 
 void MyEventsNetworkManager::store(const std::string& key, const Json& value, bool live) {
+    // Both windows report every coming event: the second report holds what the row holds.
+    if (live && MyApp::dbManager()->eventsDBManager()->holdsPost(key, value)) return;
     storeEvent(key, value, live);
 }
 
 MyEvent MyEventsNetworkManager::storeEvent(const std::string& key, const Json& value, bool live) {
-    MyEvent event = MyApp::dbManager()->eventsDBManager()->insertUpdateEvent(key, value);
-    if (auto eventsManager = MyApp::dataManager()->eventsManager()) eventsManager->saveEvent(event);
+    MyEvent event;
+    {
+        // The event and its picture entries are saved together.
+        MyCoreDataManager::SaveGroup group;
+        event = MyApp::dbManager()->eventsDBManager()->insertUpdateEvent(key, value);
+        if (auto eventsManager = MyApp::dataManager()->eventsManager())
+            eventsManager->saveEvent(event);
+    }
     if (live) MyUpdateManager::instance().saveLastUpdate_Events(event.details.timestamp_update);
     return event;
 }

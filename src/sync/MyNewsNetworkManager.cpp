@@ -3,6 +3,7 @@
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
 #include "services/MyNewsManager.h"
+#include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "store/MyNewsDBManager.h"
 #include "sync/MyUpdateManager.h"
@@ -53,8 +54,13 @@ void MyNewsNetworkManager::store(const std::string& key, const platform::Json& v
 
 MyNews MyNewsNetworkManager::storeNews(const std::string& key, const platform::Json& value,
                                        bool live) {
-    MyNews news = MyApp::dbManager()->newsDBManager()->insertUpdateNews(key, value);
-    if (auto newsManager = MyApp::dataManager()->newsManager()) newsManager->saveNews(news);
+    MyNews news;
+    {
+        // The news item and its media entries are saved together.
+        MyCoreDataManager::SaveGroup group;
+        news = MyApp::dbManager()->newsDBManager()->insertUpdateNews(key, value);
+        if (auto newsManager = MyApp::dataManager()->newsManager()) newsManager->saveNews(news);
+    }
     if (live) MyUpdateManager::instance().saveLastUpdate_News(news.details.timestamp_update);
     return news;
 }

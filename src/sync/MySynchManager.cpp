@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/rtdb/Database.h"
 #include "services/MyApp.h"
+#include "store/MyCoreDataManager.h"
 #include "sync/MyNetworkManager.h"
 #include "util/MyUtils.h"
 
@@ -59,27 +60,66 @@ platform::rtdb::Handle MySynchManager::attach(const platform::rtdb::Query& query
     std::weak_ptr<MySynchManager> weak = weak_from_this();
     const bool added = change == Change::Added;
     auto texts = texts_;
-    auto onChild = [weak, added, texts](const DataSnapshot& snapshot) {
+    auto onChild = [weak, added](const DataSnapshot& snapshot) {
         // The client calls back on the main loop: hand the work over at once.
-        onBackground([weak, added, texts, snapshot] {
-            auto self = weak.lock();
-            if (!self) return;
-            logMethod(texts.className + ":" + texts.synchOperation +
-                      (added ? ":ChildAdded" : ":ChildUpdated"));
-            if (snapshot.value().is_null()) return;
-            if (!isRecord(snapshot.value())) {
-                logSkipped(texts, snapshot.key());
-                return;
-            }
-            self->store(snapshot.key(), snapshot.value(), true);
-            self->post(added ? texts.addedNotification : texts.updatedNotification);
-        });
+        if (auto self = weak.lock()) self->receive({snapshot, added});
     };
     auto onCancel = [texts](const DatabaseError& error) {
         logError(texts.className + ":" + texts.synchOperation, error);
     };
     return query.observe(added ? EventType::ChildAdded : EventType::ChildChanged,
                          std::move(onChild), std::move(onCancel));
+}
+
+void MySynchManager::receive(Report report) {
+    std::lock_guard lock(inboxLock_);
+    inbox_.push_back(std::move(report));
+    if (draining_) return;
+    draining_ = true;
+    std::weak_ptr<MySynchManager> weak = weak_from_this();
+    onBackground([weak] {
+        if (auto self = weak.lock()) self->drain();
+    });
+}
+
+void MySynchManager::drain() {
+    // A run is bounded so that the store lock is let go often and the first records of a large
+    // first synchronisation are announced early.
+    constexpr std::size_t kRunLength = 64;
+    for (;;) {
+        std::vector<Report> run;
+        {
+            std::lock_guard lock(inboxLock_);
+            if (inbox_.empty()) {
+                draining_ = false;
+                return;
+            }
+            while (!inbox_.empty() && run.size() < kRunLength) {
+                run.push_back(std::move(inbox_.front()));
+                inbox_.pop_front();
+            }
+        }
+        std::vector<const std::string*> announcements;
+        {
+            // Each record is stored as it comes; the run reaches the file in one commit, before
+            // any of it is announced.
+            MyCoreDataManager::SaveGroup group;
+            for (const auto& [snapshot, added] : run) {
+                logMethod(texts_.className + ":" + texts_.synchOperation +
+                          (added ? ":ChildAdded" : ":ChildUpdated"));
+                if (snapshot.value().is_null()) continue;
+                if (!isRecord(snapshot.value())) {
+                    logSkipped(texts_, snapshot.key());
+                    continue;
+                }
+                store(snapshot.key(), snapshot.value(), true);
+                announcements.push_back(added ? &texts_.addedNotification
+                                              : &texts_.updatedNotification);
+            }
+        }
+        for (const auto* name : announcements)
+            post(*name);
+    }
 }
 
 void MySynchManager::attachOnce(const platform::rtdb::Query& query) {
@@ -116,6 +156,7 @@ void MySynchManager::readAll() {
                 logMethod(texts.className + ":" + texts.getAllOperation + ":response");
                 const Json& value = snapshot.value();
                 if (!value.is_object()) return;
+                MyCoreDataManager::SaveGroup group;
                 for (const auto& [key, record] : value.items()) {
                     if (!isRecord(record)) {
                         if (!record.is_null()) logSkipped(texts, key);

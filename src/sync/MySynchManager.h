@@ -6,6 +6,7 @@
 #include "platform/rtdb/Query.h"
 #include "sync/MyNetworkDataHandler.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -104,4 +105,19 @@ protected:
     Texts texts_;
     mutable std::recursive_mutex synchObject_;
     MyNetworkDataHandlerList handlers_;
+
+private:
+    // A child report waiting for the background queue.
+    struct Report {
+        platform::rtdb::DataSnapshot snapshot;
+        bool added = false;
+    };
+    void receive(Report report);
+    void drain();
+
+    // Reports are stored one at a time in the order they arrived, so a later value of a record
+    // is never overwritten by an earlier one, and a run of them is saved with one commit.
+    std::mutex inboxLock_;
+    std::deque<Report> inbox_;
+    bool draining_ = false;
 };

@@ -99,6 +99,26 @@ TEST_F(EventsStore, PostWithoutFieldsOrImageKeepsTheStoredParts) {
     EXPECT_EQ(rowCount(), 1u);
 }
 
+TEST_F(EventsStore, RowHoldsTheLastPostUntilSomethingElseWritesIt) {
+    Json first = post(47, "publish", "20240601", "20240602", "Primo");
+    Json second = post(47, "publish", "20240601", "20240602", "Secondo");
+    EXPECT_FALSE(events()->holdsPost("47", first));
+    MyEvent event = events()->insertUpdateEvent("47", first);
+    EXPECT_TRUE(events()->holdsPost("47", first));
+    EXPECT_FALSE(events()->holdsPost("47", second));
+    EXPECT_FALSE(events()->holdsPost("48", first));
+
+    events()->insertUpdateEvent("47", second);
+    EXPECT_TRUE(events()->holdsPost("47", second));
+    EXPECT_FALSE(events()->holdsPost("47", first));
+
+    // A write that is not a post laid over the row: the row no longer holds the post.
+    event.details.title = "Locale";
+    events()->save(event);
+    EXPECT_FALSE(events()->holdsPost("47", second));
+    EXPECT_EQ(events()->getDBEventsById("47")->title(), "Locale");
+}
+
 TEST_F(EventsStore, EventWithoutIdIsNotStored) {
     Json noId = post(9, "publish", "20240601");
     noId.erase("ID");

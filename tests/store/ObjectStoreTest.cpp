@@ -230,6 +230,52 @@ TEST_F(ObjectStore, FailedSaveKeepsChangesForTheNextSaveAndStillStamps) {
               (std::vector<std::string>{"a", "b2", "c"}));
 }
 
+TEST_F(ObjectStore, SaveGroupsSaveAtTheirEndAndCommitOnceAtTheOutermost) {
+    auto c = core();
+    auto dbm = db();
+    const std::string ids = "SELECT eventId FROM DB_Events ORDER BY eventId";
+    std::shared_ptr<DB_Events> b;
+    {
+        MyCoreDataManager::SaveGroup run;
+        {
+            MyCoreDataManager::SaveGroup record;
+            newEvent(*c, "a");
+            c->saveWithCompletion([] {});
+            EXPECT_TRUE(c->managedObjectContext()->hasChanges()) << "saved at the group's end";
+            EXPECT_EQ(eventIds(c->fetchAllEntitiesOfType("DB_Events")),
+                      (std::vector<std::string>{"a"}));
+        }
+        EXPECT_FALSE(c->managedObjectContext()->hasChanges());
+        EXPECT_EQ(eventIds(c->fetchAllEntitiesOfType("DB_Events")),
+                  (std::vector<std::string>{"a"}));
+        EXPECT_TRUE(rawQuery(storeFile(), ids).empty()) << "not committed before the run ends";
+        {
+            MyCoreDataManager::SaveGroup record;
+            b = newEvent(*c, "b");
+            c->saveWithCompletion([] {});
+        }
+        {
+            // A failing record is rolled back alone and keeps its changes for the next save.
+            MyCoreDataManager::SaveGroup record;
+            b->setEventId("a");
+            c->saveWithCompletion([] {});
+        }
+        EXPECT_TRUE(log_.contains("Save error: "));
+        {
+            MyCoreDataManager::SaveGroup record;
+            newEvent(*c, "c");
+            c->saveWithCompletion([] {});
+        }
+    }
+    EXPECT_EQ(rawQuery(storeFile(), ids), (std::vector<std::string>{"a", "b"}))
+        << "the failed record's rows stay unsaved; the one after it waits with them";
+    b->setEventId("b2");
+    c->saveForced();
+    EXPECT_EQ(rawQuery(storeFile(), ids), (std::vector<std::string>{"a", "b2", "c"}));
+    // The stamp was taken by each save in the groups.
+    EXPECT_FALSE(dbm->isCalm());
+}
+
 TEST_F(ObjectStore, SortedLimitedAndEdgeFetchesIncludeUnsavedRows) {
     auto c = core();
     auto media = [&](const std::string& id, std::int64_t width) {

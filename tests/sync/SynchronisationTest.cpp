@@ -134,6 +134,16 @@ TEST_F(SynchronisationTest, ChangesArriveAsUpdatedAndMoveTheStampsForward) {
     EXPECT_TRUE(MyApp::dataManager()->eventsManager()->getEvent("104"));
 }
 
+TEST_F(SynchronisationTest, ReportsOfOneRecordAreStoredInTheOrderTheyArrive) {
+    configure();
+    NotificationLog notes(kSyncNotifications);
+    for (int i = 1; i <= 30; ++i)
+        backend_->set("prod/wp/posts/post/101/post_title", "Titolo " + std::to_string(i));
+    settle();
+    EXPECT_EQ(notes.count("EVENT_EVENTS_UPDATED"), 30);
+    EXPECT_EQ(MyApp::dataManager()->eventsManager()->getEvent("101")->details.title, "Titolo 30");
+}
+
 TEST_F(SynchronisationTest, EventWindowsStayFixedAtTheDayOfAttaching) {
     configure();
     NotificationLog notes(kSyncNotifications);
