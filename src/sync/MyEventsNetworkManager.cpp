@@ -82,13 +82,16 @@ void MyEventsNetworkManager::getEvents_ByYear(int year, YearCompletion completio
                     return;
                 }
                 std::vector<MyEvent> events;
-                MyCoreDataManager::SaveGroup group;
-                for (const auto& [key, record] : value.items()) {
-                    if (!isRecord(record)) {
-                        if (!record.is_null()) logSkipped(self->texts_, key);
-                        continue;
+                {
+                    // One commit for the year; released before anyone is told.
+                    MyCoreDataManager::SaveGroup group;
+                    for (const auto& [key, record] : value.items()) {
+                        if (!isRecord(record)) {
+                            if (!record.is_null()) logSkipped(self->texts_, key);
+                            continue;
+                        }
+                        events.push_back(storeEvent(key, record, false));
                     }
-                    events.push_back(storeEvent(key, record, false));
                 }
                 self->post("EVENT_EVENTS_ADDED");
                 if (completion) completion(std::move(events), std::nullopt);

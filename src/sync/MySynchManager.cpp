@@ -156,13 +156,16 @@ void MySynchManager::readAll() {
                 logMethod(texts.className + ":" + texts.getAllOperation + ":response");
                 const Json& value = snapshot.value();
                 if (!value.is_object()) return;
-                MyCoreDataManager::SaveGroup group;
-                for (const auto& [key, record] : value.items()) {
-                    if (!isRecord(record)) {
-                        if (!record.is_null()) logSkipped(texts, key);
-                        continue;
+                {
+                    // One commit for the node; released before anyone is told.
+                    MyCoreDataManager::SaveGroup group;
+                    for (const auto& [key, record] : value.items()) {
+                        if (!isRecord(record)) {
+                            if (!record.is_null()) logSkipped(texts, key);
+                            continue;
+                        }
+                        self->store(key, record, false);
                     }
-                    self->store(key, record, false);
                 }
                 if (!value.empty()) self->post(texts.addedNotification);
             });
