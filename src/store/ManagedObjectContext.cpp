@@ -138,6 +138,15 @@ std::optional<StoreError> ManagedObjectContext::save() {
     std::vector<std::int64_t> rowIds;
     if (auto e = coordinator_->write(changes, rowIds)) return e;
 
+    if (coordinator_->inTransaction()) {
+        using Kind = Written::Kind;
+        for (const auto& r : deleted_)
+            uncommitted_.push_back({Kind::Delete, r, 0});
+        for (const auto& r : updated_)
+            uncommitted_.push_back({Kind::Update, r, r->changed_});
+        for (const auto& r : inserted_)
+            uncommitted_.push_back({Kind::Insert, r, r->changed_});
+    }
     for (std::size_t k = 0; k < inserted_.size(); ++k) {
         auto& r = *inserted_[k];
         r.rowId_ = rowIds[k];
@@ -152,6 +161,54 @@ std::optional<StoreError> ManagedObjectContext::save() {
     }
     deleted_.clear();
     return std::nullopt;
+}
+
+void ManagedObjectContext::transactionCommitted() {
+    uncommitted_.clear();
+}
+
+void ManagedObjectContext::transactionRolledBack() {
+    using Kind = Written::Kind;
+    auto drop = [](Rows& list, const std::shared_ptr<ManagedObject>& row) {
+        list.erase(std::remove(list.begin(), list.end(), row), list.end());
+    };
+    std::unordered_set<const ManagedObject*> insertedHere;
+    for (const auto& w : uncommitted_)
+        if (w.kind == Kind::Insert) insertedHere.insert(w.row.get());
+    for (const auto& w : uncommitted_) {
+        ManagedObject& r = *w.row;
+        switch (w.kind) {
+        case Kind::Insert:
+            if (r.deleted_) {
+                // Deleted after it was written: it never reached the file, nothing to delete.
+                drop(deleted_, w.row);
+                break;
+            }
+            r.changed_ |= w.columns;
+            if (!r.inserted_) {
+                if (r.pending_) drop(updated_, w.row);
+                r.inserted_ = true;
+                r.rowId_ = 0;
+                r.pending_ = true;
+                inserted_.push_back(w.row);
+            }
+            break;
+        case Kind::Update:
+            if (r.deleted_) break;
+            r.changed_ |= w.columns;
+            if (!r.pending_) {
+                r.pending_ = true;
+                (r.inserted_ ? inserted_ : updated_).push_back(w.row);
+            }
+            break;
+        case Kind::Delete:
+            if (insertedHere.count(&r) == 0 &&
+                std::find(deleted_.begin(), deleted_.end(), w.row) == deleted_.end())
+                deleted_.push_back(w.row);
+            break;
+        }
+    }
+    uncommitted_.clear();
 }
 
 } // namespace store

@@ -37,6 +37,11 @@ public:
     bool hasChanges() const { return !inserted_.empty() || !updated_.empty() || !deleted_.empty(); }
     std::optional<StoreError> save();
 
+    // Saves made while the coordinator holds a transaction open are remembered until it ends:
+    // after a failed commit the rows they wrote are unsaved changes again, for the next save.
+    void transactionCommitted();
+    void transactionRolledBack();
+
 private:
     friend class ManagedObject;
     void objectDidChange(ManagedObject& row);
@@ -46,6 +51,13 @@ private:
     Rows inserted_; // in creation order
     Rows updated_;  // saved rows changed since, in order of their first change
     Rows deleted_;
+
+    struct Written {
+        enum class Kind { Insert, Update, Delete } kind;
+        std::shared_ptr<ManagedObject> row;
+        std::uint64_t columns;
+    };
+    std::vector<Written> uncommitted_;
 };
 
 } // namespace store

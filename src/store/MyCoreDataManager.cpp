@@ -242,8 +242,15 @@ MyCoreDataManager::SaveGroup::~SaveGroup() {
     if (--manager_->groupDepth_ > 0) return;
     auto coordinator = manager_->persistentStoreCoordinator();
     if (!coordinator || !coordinator->inTransaction()) return;
-    if (auto error = coordinator->commitTransaction())
-        platform::log("Save error: " + describe(error));
+    auto error = coordinator->commitTransaction();
+    if (!context) return;
+    if (!error) {
+        context->transactionCommitted();
+        return;
+    }
+    platform::log("Save error: " + describe(error));
+    // Nothing of the run reached the file: its rows wait for the next save.
+    context->transactionRolledBack();
 }
 
 void MyCoreDataManager::saveInternal(std::any /*sender*/) {

@@ -70,6 +70,8 @@ public:
     std::optional<StoreError> beginTransaction();
     std::optional<StoreError> commitTransaction();
     bool inTransaction() const { return inTransaction_; }
+    // The SQLite connection, for what the model does not cover (checks in tests).
+    sqlite3* connection() const { return db_; }
 
 private:
     sqlite3_stmt* statement(const std::string& sql, StoreError& error);

@@ -276,6 +276,55 @@ TEST_F(ObjectStore, SaveGroupsSaveAtTheirEndAndCommitOnceAtTheOutermost) {
     EXPECT_FALSE(dbm->isCalm());
 }
 
+TEST_F(ObjectStore, FailedCommitOfARunGivesItsRowsBackForTheNextSave) {
+    auto c = core();
+    db();
+    newEvent(*c, "kept");
+    newEvent(*c, "gone");
+    c->saveForced();
+    auto stored = [&](const std::string& id) {
+        return std::dynamic_pointer_cast<DB_Events>(
+            c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", id))->front());
+    };
+    // A commit hook that answers non-zero turns the commit into a rollback.
+    sqlite3* connection = c->persistentStoreCoordinator()->connection();
+    sqlite3_commit_hook(connection, [](void*) { return 1; }, nullptr);
+    {
+        MyCoreDataManager::SaveGroup run;
+        {
+            MyCoreDataManager::SaveGroup record;
+            newEvent(*c, "new")->setLocation("Roma");
+            c->saveWithCompletion([] {});
+        }
+        {
+            MyCoreDataManager::SaveGroup record;
+            stored("kept")->setTitle("changed");
+            c->saveWithCompletion([] {});
+        }
+        {
+            MyCoreDataManager::SaveGroup record;
+            c->deleteEntity(stored("gone"));
+            c->saveWithCompletion([] {});
+        }
+        EXPECT_FALSE(c->managedObjectContext()->hasChanges());
+    }
+    EXPECT_TRUE(log_.contains("Save error: "));
+    const std::string ids = "SELECT eventId FROM DB_Events ORDER BY eventId";
+    EXPECT_EQ(rawQuery(storeFile(), ids), (std::vector<std::string>{"gone", "kept"}));
+    EXPECT_TRUE(c->managedObjectContext()->hasChanges()) << "the run waits for the next save";
+    EXPECT_EQ(eventIds(c->fetchAllEntitiesOfType("DB_Events")),
+              (std::vector<std::string>{"kept", "new"}));
+
+    sqlite3_commit_hook(connection, nullptr, nullptr);
+    c->saveForced();
+    EXPECT_FALSE(c->managedObjectContext()->hasChanges());
+    EXPECT_EQ(rawQuery(storeFile(), ids), (std::vector<std::string>{"kept", "new"}));
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT title FROM DB_Events WHERE eventId = 'kept'"),
+              (std::vector<std::string>{"changed"}));
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT location FROM DB_Events WHERE eventId = 'new'"),
+              (std::vector<std::string>{"Roma"}));
+}
+
 TEST_F(ObjectStore, SortedLimitedAndEdgeFetchesIncludeUnsavedRows) {
     auto c = core();
     auto media = [&](const std::string& id, std::int64_t width) {
