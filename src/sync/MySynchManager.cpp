@@ -101,8 +101,8 @@ void MySynchManager::drain() {
         }
         std::vector<const std::string*> announcements;
         {
-            // Each record is stored as it comes; the run reaches the file in one commit, before
-            // any of it is announced.
+            // Each record is saved when it is stored; the run reaches the file in one commit,
+            // before any of it is announced.
             MyCoreDataManager::SaveGroup group;
             for (const auto& [snapshot, added] : run) {
                 logMethod(texts_.className + ":" + texts_.synchOperation +
@@ -112,7 +112,10 @@ void MySynchManager::drain() {
                     logSkipped(texts_, snapshot.key());
                     continue;
                 }
-                store(snapshot.key(), snapshot.value(), true);
+                {
+                    MyCoreDataManager::SaveGroup record;
+                    store(snapshot.key(), snapshot.value(), true);
+                }
                 announcements.push_back(added ? &texts_.addedNotification
                                               : &texts_.updatedNotification);
             }
@@ -164,6 +167,7 @@ void MySynchManager::readAll() {
                             if (!record.is_null()) logSkipped(texts, key);
                             continue;
                         }
+                        MyCoreDataManager::SaveGroup one;
                         self->store(key, record, false);
                     }
                 }
