@@ -1,7 +1,7 @@
 #include "screens/MyEventDetailsViewController.h"
 
 #include "platform/Platform.h"
-#include "services/MyRecordRequests.h"
+#include "platform/http/HttpClient.h"
 #include "screens/MyEventDetailsTableViewCell.h"
 #include "screens/MyEventSubscriptionViewController.h"
 #include "services/MyApp.h"
@@ -9,6 +9,7 @@
 #include "services/MyEventLeadersManager.h"
 #include "services/MyEventTypeManager.h"
 #include "services/MyFavoriteManager.h"
+#include "services/MyRecordRequests.h"
 #include "ui/NavigationController.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
@@ -28,22 +29,6 @@ bool present(const std::string& text) {
 
 // A public web-map search page that takes the place in its parameter q.
 constexpr const char* kMapsQueryUrl = "https://www.google.com/maps?q=";
-
-std::string encodeQueryValue(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
 
 QString titleOf(const char* key) {
     return ui::Strings::fill(QStringLiteral("%@:"), {ui::loc(key)});
@@ -260,9 +245,11 @@ void MyEventDetailsViewController::openOptionsLocation() {
                  ui::AlertAction::Style::Default, [] { MyApp::openFADWebSite(); }});
     } else {
         const std::string address = locationText().toStdString();
-        actions.push_back(
-            {ui::loc("strlocEvent_Details_Options_OpenMaps"), ui::AlertAction::Style::Default,
-             [address] { MyUtils::openUrlOnBrowser(kMapsQueryUrl + encodeQueryValue(address)); }});
+        actions.push_back({ui::loc("strlocEvent_Details_Options_OpenMaps"),
+                           ui::AlertAction::Style::Default, [address] {
+                               MyUtils::openUrlOnBrowser(kMapsQueryUrl +
+                                                         platform::http::encodeComponent(address));
+                           }});
     }
     presentSheet(std::move(actions));
 }

@@ -2,32 +2,12 @@
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/http/HttpClient.h"
 #include "ui/Strings.h"
 
 namespace ui {
 
 namespace {
-
-bool unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-std::string percentEncode(const std::string& text, bool keepAt) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if (unreserved(c) || (keepAt && c == '@')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
 
 // Header fields are one line: line breaks become blanks.
 std::string oneLine(const std::string& text) {
@@ -112,14 +92,14 @@ void MailComposer::viewDidLoad() {
 
 std::string MailComposer::mailtoUrl(const std::string& recipient, const std::string& subject,
                                     const std::string& body) {
-    std::string url = "mailto:" + percentEncode(trim(oneLine(recipient)), true);
+    std::string url = "mailto:" + platform::http::encodeComponent(trim(oneLine(recipient)), "@");
     std::string query;
     auto add = [&query](const char* name, const std::string& value) {
         if (value.empty()) return;
         query += query.empty() ? "?" : "&";
         query += name;
         query += '=';
-        query += percentEncode(value, false);
+        query += platform::http::encodeComponent(value);
     };
     add("subject", oneLine(subject));
     add("body", crlf(body));

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "platform/http/HttpClient.h"
 
 #include <algorithm>
 #include <cctype>
@@ -348,22 +349,6 @@ std::string preferredLanguage() {
     return "en";
 }
 
-// Percent-encodes everything but the unreserved characters (a query parameter's value).
-std::string encodeQueryValue(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
-
 // A coordinate written with a point whatever the process locale says.
 std::string coordinateText(double value) {
     char buffer[32];
@@ -485,7 +470,7 @@ std::string MyUtils::mapsSearchUrlFor(const std::string& name, double latitude, 
     if (query.empty()) return {};
     std::string page = platform::current().settings->string(kMapsSearchUrlKey).value_or("");
     if (page.empty()) page = kMapsSearchUrlDefault;
-    std::string url = page + encodeQueryValue(query);
+    std::string url = page + platform::http::encodeComponent(query);
     // The map opens on the coordinate while the page searches for the name.
     if (placed && url.find('#') == std::string::npos) url += "#map=17/" + lat + "/" + lon;
     return url;

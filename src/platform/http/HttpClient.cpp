@@ -91,7 +91,7 @@ std::string toText(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string encodeComponent(std::string_view text) {
+std::string encodeComponent(std::string_view text, std::string_view keep) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
@@ -99,7 +99,7 @@ std::string encodeComponent(std::string_view text) {
         auto c = static_cast<unsigned char>(ch);
         bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
+        if (unreserved || keep.find(ch) != std::string_view::npos) {
             out += static_cast<char>(c);
         } else {
             out += '%';

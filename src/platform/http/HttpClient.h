@@ -123,9 +123,9 @@ private:
     std::shared_ptr<HttpClient> previous_;
 };
 
-// Percent-encodes everything but the unreserved characters (RFC 3986), for a query value or a
-// path segment built from outside text.
-std::string encodeComponent(std::string_view text);
+// Percent-encodes everything but the unreserved characters (RFC 3986) and those in `keep`, for a
+// query value or a path segment built from outside text.
+std::string encodeComponent(std::string_view text, std::string_view keep = {});
 
 // The URL as it may appear in a log line: scheme, host, port and path; user information,
 // query and fragment (which can hold tokens) are left out.

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/http/HttpClient.h"
 #include "platform/rtdb/EventStreamParser.h"
 
 #include <algorithm>
@@ -25,22 +26,6 @@ constexpr std::size_t kMaxErrorBody = 64 * 1024;
 void initCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string percentEncode(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
 }
 
 std::string firstSegment(std::string_view rel) {
@@ -627,12 +612,12 @@ std::string RestBackend::requestUrl(const QuerySpec& spec, bool withAuth) const 
     bool first = true;
     for (const auto& segment : path::split(spec.path)) {
         if (!first) url += '/';
-        url += percentEncode(segment);
+        url += http::encodeComponent(segment);
         first = false;
     }
     url += ".json";
     std::vector<std::string> params;
-    auto quoted = [](std::string_view v) { return percentEncode(json::dump(Json(v))); };
+    auto quoted = [](std::string_view v) { return http::encodeComponent(json::dump(Json(v))); };
     if (!spec.orderByChild.empty())
         params.push_back("orderBy=" + quoted(spec.orderByChild));
     else if (spec.hasWindow())
@@ -640,7 +625,7 @@ std::string RestBackend::requestUrl(const QuerySpec& spec, bool withAuth) const 
     if (spec.startAt) params.push_back("startAt=" + quoted(*spec.startAt));
     if (spec.endAt) params.push_back("endAt=" + quoted(*spec.endAt));
     if (withAuth && !options_.authToken.empty())
-        params.push_back("auth=" + percentEncode(options_.authToken));
+        params.push_back("auth=" + http::encodeComponent(options_.authToken));
     for (std::size_t i = 0; i < params.size(); ++i)
         url += (i == 0 ? "?" : "&") + params[i];
     return url;
@@ -659,7 +644,7 @@ fs::path RestBackend::cacheFile(const QuerySpec& spec) const {
 std::string RestBackend::redact(std::string text) const {
     const std::string& token = options_.authToken;
     if (token.empty()) return text;
-    for (const std::string& secret : {token, percentEncode(token)}) {
+    for (const std::string& secret : {token, http::encodeComponent(token)}) {
         for (std::size_t at = text.find(secret); at != std::string::npos;
              at = text.find(secret, at + 10))
             text.replace(at, secret.size(), "<redacted>");
