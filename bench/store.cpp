@@ -1,6 +1,7 @@
 // The store against raw SQLite in the same run: events upserted per second with a save after
 // every upsert, and the read of the available events of a 10,000-event store. Prints the two
 // ratios at the end.
+#include "BenchSupport.h"
 #include "model/RecordConversion.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <sqlite3.h>
 
 namespace fs = std::filesystem;
@@ -22,67 +22,20 @@ using platform::Json;
 
 namespace {
 
-const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
-
-struct Home {
-    fs::path root;
-    Home() {
-        std::random_device rd;
-        root = fs::temp_directory_path() / ("ecm-bench-" + std::to_string(rd()));
-        fs::create_directories(root);
-    }
-    ~Home() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-};
-
-platform::TimePoint benchNow() {
-    platform::LocalCalendar calendar("Europe/Rome", "it_IT");
-    return *calendar.parseFixed("2024-05-15 10:00:00", "yyyy-MM-dd HH:mm:ss");
-}
-
-std::string dayText(int offsetDays) {
-    platform::LocalCalendar calendar("Europe/Rome", "it_IT");
-    return calendar.formatFixed(calendar.addDays(benchNow(), offsetDays), "yyyyMMdd");
-}
-
-// An event of realistic size: a paragraph of description, course fields and three pictures.
+// A course starting startOffset days from the pinned day, lasting two days; one in ten is a
+// draft, which the available events leave out.
 Json post(long long id, int startOffset) {
-    std::string text;
-    for (int i = 0; i < 8; ++i)
-        text += "Il corso approfondisce la diagnosi e la gestione clinica del paziente. ";
-    return Json{{"ID", id},
-                {"post_title", "Corso di aggiornamento " + std::to_string(id)},
-                {"post_content", text},
-                {"post_status", id % 10 == 0 ? "draft" : "publish"},
-                {"post_date", "2024-01-10 09:00:00"},
-                {"post_modified", "2024-02-01 12:00:00"},
-                {"guid", "https://example.invalid/?p=" + std::to_string(id)},
-                {"image",
-                 {{"medium", "https://example.invalid/m.jpg"},
-                  {"medium_large", "https://example.invalid/ml.jpg"},
-                  {"large", "https://example.invalid/l.jpg"}}},
-                {"fields",
-                 {{"data_inizio", dayText(startOffset)},
-                  {"data_fine", dayText(startOffset + 2)},
-                  {"citta", "Roma"},
-                  {"provincia", "RM"},
-                  {"location", "Aula Magna"},
-                  {"categoria", {"0123456789abcdef0123456789abcdef"}},
-                  {"professione", {"Medico chirurgo", "Infermiere"}},
-                  {"specializzazioni", {"Cardiologia", "Medicina interna"}},
-                  {"crediti_ecm", "12"},
-                  {"id_ecm", "1234-56789"},
-                  {"utente", "42"},
-                  {"img_evento", ""}}}};
+    Json event =
+        bench::coursePost(id, bench::dayText(startOffset), bench::dayText(startOffset + 2));
+    if (id % 10 == 0) event["post_status"] = "draft";
+    return event;
 }
 
 // The app's store in a fresh folder, with logging off so that the figures measure the store.
 struct AppStore {
-    Home home;
+    bench::Home home;
     platform::ScopedPlatform scoped{
-        platform::Platform::makeForTests(home.root, benchNow(), "Europe/Rome")};
+        platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome")};
     std::shared_ptr<MyEventsDBManager> events;
     AppStore() {
         platform::setLogEnabled(false);
@@ -113,56 +66,7 @@ BENCHMARK(BM_StoreUpsertEvent)
     ->UseRealTime();
 
 void BM_RawInsertCommit(benchmark::State& state) {
-    Home home;
-    sqlite3* db = nullptr;
-    sqlite3_open((home.root / "raw.sqlite").c_str(), &db);
-    sqlite3_exec(db, kPragmas, nullptr, nullptr, nullptr);
-    sqlite3_exec(
-        db,
-        "CREATE TABLE DB_Events (eventId TEXT, title TEXT, location TEXT, professions TEXT,"
-        " specializations TEXT, eventLeaderId TEXT, eventTypeId TEXT, json_details TEXT,"
-        " json_fields TEXT, json_images TEXT, start_date INTEGER, end_date INTEGER);"
-        "CREATE UNIQUE INDEX e_id ON DB_Events (eventId);"
-        "CREATE INDEX e_s ON DB_Events (start_date); CREATE INDEX e_e ON DB_Events (end_date);",
-        nullptr, nullptr, nullptr);
-    sqlite3_stmt *begin, *insert, *commit;
-    sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
-    sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO DB_Events VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert,
-                       nullptr);
-    Json event = post(0, 10);
-    const std::string details = platform::json::dump(event);
-    const std::string fields = platform::json::dump(event["fields"]);
-    const std::string images = platform::json::dump(event["image"]);
-    long long id = 0;
-    for (auto _ : state) {
-        std::string key = std::to_string(++id);
-        sqlite3_step(begin);
-        sqlite3_reset(begin);
-        const std::string texts[] = {key,
-                                     "Corso",
-                                     "Aula Magna",
-                                     "Medico chirurgo,Infermiere",
-                                     "Cardiologia,Medicina interna",
-                                     "42",
-                                     "0123",
-                                     details,
-                                     fields,
-                                     images};
-        for (int i = 0; i < 10; ++i)
-            sqlite3_bind_text(insert, i + 1, texts[i].c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 11, 1718000000000);
-        sqlite3_bind_int64(insert, 12, 1718200000000);
-        if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
-        sqlite3_reset(insert);
-        sqlite3_step(commit);
-        sqlite3_reset(commit);
-    }
-    sqlite3_finalize(begin);
-    sqlite3_finalize(insert);
-    sqlite3_finalize(commit);
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations());
+    bench::rawInsertCommit(state);
 }
 BENCHMARK(BM_RawInsertCommit)
     ->Repetitions(5)
@@ -210,7 +114,7 @@ void BM_RawScanAvailable(benchmark::State& state) {
     TenThousand store;
     sqlite3* db = nullptr;
     sqlite3_open(store.file().c_str(), &db);
-    sqlite3_exec(db, kPragmas, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, bench::kStorePragmas, nullptr, nullptr, nullptr);
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT json_details, json_fields, json_images FROM DB_Events"
