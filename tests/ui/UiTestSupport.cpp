@@ -1,37 +1,18 @@
 #include "UiTestSupport.h"
 
+#include "QtTestSupport.h"
 #include "platform/rtdb/Database.h"
 #include "services/MyApp.h"
 #include "ui/Strings.h"
-#include "ui/Style.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QEvent>
-#include <cstdlib>
 
 namespace ui_test {
 
 namespace {
 
-// One QApplication for the whole test program, on the offscreen platform.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "test_ui";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-        ui::applyStyle(*app_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new qt_test::QtEnvironment("test_ui"));
 
 } // namespace
 
@@ -67,18 +48,7 @@ void UiTest::settle() {
 }
 
 void UiTest::pump() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        loop().runPending();
-    }
-}
-
-void snapshot(QWidget* widget, const std::string& name) {
-    const char* dir = std::getenv("ECM_SNAPSHOT_DIR");
-    if (!dir || !*dir || !widget) return;
-    QDir().mkpath(QString::fromUtf8(dir));
-    QCoreApplication::processEvents();
-    widget->grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + ".png");
+    qt_test::pump(loop());
 }
 
 } // namespace ui_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtTestSupport.h"
 #include "platform/Platform.h"
 #include "platform/rtdb/Database.h"
 #include "support/TestSupport.h"
@@ -33,7 +34,6 @@ protected:
     std::shared_ptr<platform::rtdb::Database> previousDatabase_;
 };
 
-// Writes a PNG of the widget to $ECM_SNAPSHOT_DIR/<name>.png when that variable is set.
-void snapshot(QWidget* widget, const std::string& name);
+using qt_test::snapshot;
 
 } // namespace ui_test

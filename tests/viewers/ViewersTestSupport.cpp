@@ -1,13 +1,9 @@
 #include "ViewersTestSupport.h"
 
 #include "ui/Strings.h"
-#include "ui/Style.h"
 
-#include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QPainter>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -15,26 +11,8 @@ namespace viewers_test {
 
 namespace {
 
-// One QApplication for the whole test program, on the offscreen platform; made only when no
-// other part of the program has made one.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance()) return;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "test_reader";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-        ui::applyStyle(*app_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new qt_test::QtEnvironment("test_reader"));
 
 } // namespace
 
@@ -66,10 +44,7 @@ void FakePlayback::showIn(QWidget* area) {
 }
 
 void ViewersTest::pump() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        loop().runPending();
-    }
+    qt_test::pump(loop());
 }
 
 QImage picture(int width, int height, QColor colour) {
@@ -149,14 +124,6 @@ FakeReaderOpener::makeReader(const std::string& path, std::weak_ptr<ui::ViewCont
     lastReader = std::make_shared<ui::ViewController>();
     close = std::move(onDismiss);
     return lastReader;
-}
-
-void snapshot(QWidget* widget, const std::string& name) {
-    const char* dir = std::getenv("ECM_SNAPSHOT_DIR");
-    if (!dir || !*dir || !widget) return;
-    QDir().mkpath(QString::fromUtf8(dir));
-    QCoreApplication::processEvents();
-    widget->grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + ".png");
 }
 
 } // namespace viewers_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../ui/QtTestSupport.h"
 #include "model/MyMedia.h"
 #include "platform/Platform.h"
 #include "support/TestSupport.h"
@@ -103,7 +104,6 @@ private:
     std::shared_ptr<Seam> previous_;
 };
 
-// Writes a PNG of the widget to $ECM_SNAPSHOT_DIR/<name>.png when that variable is set.
-void snapshot(QWidget* widget, const std::string& name);
+using qt_test::snapshot;
 
 } // namespace viewers_test
