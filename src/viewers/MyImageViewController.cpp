@@ -3,21 +3,6 @@
 #include "ui/NavigationController.h"
 #include "ui/Strings.h"
 
-#include <cmath>
-
-namespace {
-
-// The picture's view at scale 1: the scroll view's width, the picture's aspect ratio, at most
-// the scroll view's height (the picture is then fitted inside it).
-QSize fittedSize(const QImage& image, QSize port) {
-    if (image.isNull() || port.isEmpty()) return port;
-    QSizeF s = image.deviceIndependentSize();
-    int h = static_cast<int>(std::lround(port.width() * s.height() / s.width()));
-    return QSize(port.width(), std::min(h, port.height()));
-}
-
-} // namespace
-
 MyImageViewController::MyImageViewController(const QImage& image) : image_(image) {
     setTitle(QString());
 }
@@ -32,7 +17,8 @@ void MyImageViewController::viewDidLoad() {
     scrollView_->setTapHandler([this] { ui.topBar->setVisible(!ui.topBar->isVisible()); });
     scrollView_->setViewForZooming(
         [this]() -> QWidget* { return viewForZoomingInScrollView(scrollView_); });
-    scrollView_->setBaseSizeProvider([this](QSize port) { return fittedSize(image_, port); });
+    scrollView_->setBaseSizeProvider(
+        [this](QSize port) { return viewers::fittedSize(image_, port); });
     scrollView_->setWillLayout([this] { viewWillLayoutSubviews(); });
     imageView_->setImage(image_);
     scrollView_->layoutContent();

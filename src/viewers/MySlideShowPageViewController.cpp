@@ -6,17 +6,6 @@
 #include <QBuffer>
 #include <cmath>
 
-namespace {
-
-QSize fittedSize(const QImage& image, QSize port) {
-    if (image.isNull() || port.isEmpty()) return port;
-    QSizeF s = image.deviceIndependentSize();
-    int h = static_cast<int>(std::lround(port.width() * s.height() / s.width()));
-    return QSize(port.width(), std::min(h, port.height()));
-}
-
-} // namespace
-
 MySlideShowPageViewController::MySlideShowPageViewController(const QImage& image,
                                                              MySlideShowViewController* slideShow)
     : image_(image) {
@@ -37,7 +26,8 @@ void MySlideShowPageViewController::viewDidLoad() {
     scrollView_->setTapHandler([this] { ui.button->click(); });
     scrollView_->setViewForZooming(
         [this]() -> QWidget* { return viewForZoomingInScrollView(scrollView_); });
-    scrollView_->setBaseSizeProvider([this](QSize port) { return fittedSize(image_, port); });
+    scrollView_->setBaseSizeProvider(
+        [this](QSize port) { return viewers::fittedSize(image_, port); });
     scrollView_->setWillLayout([this] { viewWillLayoutSubviews(); });
     imageView_->setImage(image_);
     scrollView_->layoutContent();

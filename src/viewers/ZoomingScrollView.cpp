@@ -17,6 +17,13 @@ QMargins centeringInset(int scrollHeight, int viewHeight) {
     return QMargins(0, top, 0, top + 1);
 }
 
+QSize fittedSize(const QImage& image, QSize port) {
+    if (image.isNull() || port.isEmpty()) return port;
+    QSizeF s = image.deviceIndependentSize();
+    int h = static_cast<int>(std::lround(port.width() * s.height() / s.width()));
+    return QSize(port.width(), std::min(h, port.height()));
+}
+
 ZoomingScrollView::ZoomingScrollView(QWidget* parent) : QScrollArea(parent) {
     content_ = new QWidget;
     content_->setObjectName("zoomingContent");

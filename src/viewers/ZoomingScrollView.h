@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QMargins>
 #include <QPointer>
 #include <QScrollArea>
@@ -11,6 +12,10 @@ namespace viewers {
 // height `scrollHeight`: top H/2 − h/2, bottom one point more, no sides. A view taller than the
 // scroll view gets no inset, so its top stays reachable.
 QMargins centeringInset(int scrollHeight, int viewHeight);
+
+// A picture's view at scale 1 in a scroll view whose viewport is `port`: the viewport's width,
+// the picture's aspect ratio, at most the viewport's height (the picture is then fitted inside).
+QSize fittedSize(const QImage& image, QSize port);
 
 // A scroll view that zooms one view (its zooming view) between a minimum and a maximum scale:
 // Ctrl+wheel or a pinch zooms, a double click toggles between 1 and 2. At scale 1 the zooming
