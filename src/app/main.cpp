@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ecm-catalogue");
     QApplication::setApplicationDisplayName("ECM Catalogue");
+    // Docks and notification servers find the app by its desktop entry.
+    QGuiApplication::setDesktopFileName("ecm-catalogue");
     {
         // The core's main queue is the Qt event loop; addresses go to the desktop.
         auto p = platform::Platform::makeDefault();

@@ -85,11 +85,22 @@ void applicationDidBecomeActive() {
     MyAppDelegate::instance()->applicationDidBecomeActive();
 }
 
+void setBadgeSetter(std::function<void(int)> setter) {
+    MyAppDelegate::instance()->setBadgeSetter(std::move(setter));
+}
+
 bool willPresentNotification(const std::string& identifier) {
     int options = 0;
     MyAppDelegate::instance()->willPresentNotification(platform::Json{{"identifier", identifier}},
                                                        [&options](int o) { options = o; });
     return options != 0;
+}
+
+void didReceiveNotificationResponse(const std::string& identifier,
+                                    const std::string& actionIdentifier,
+                                    const platform::Json& userInfo) {
+    MyAppDelegate::instance()->didReceiveNotificationResponse(
+        {identifier, actionIdentifier, userInfo}, [] {});
 }
 
 } // namespace core_access
