@@ -1,7 +1,9 @@
 #include "platform/Platform.h"
 #include "screens/AppLaunch.h"
 #include "screens/ScreensSetup.h"
+#include "services/MyLocationManager.h"
 #include "ui/DesktopUrlOpener.h"
+#include "ui/QtLocationService.h"
 #include "ui/QtMainLoop.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
@@ -26,6 +28,9 @@ int main(int argc, char** argv) {
     ui::Strings::shared().load(ui::Strings::preferredLanguage());
     ui::applyStyle(app);
     screens_setup::install();
+    // Positions come from the system's location service, when it has one.
+    auto location = std::make_shared<ui::QtLocationService>();
+    MyLocationManager::setDefaultLocationService(location);
     // PDF documents open in the reader and draw through the PDF engine.
     installReaderOpener();
     viewers::installPdfPageRenderer();
@@ -41,5 +46,7 @@ int main(int argc, char** argv) {
             std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background))
         pool->waitIdle();
     platform::install(platform::Platform{});
+    // Qt objects go before the application does.
+    MyLocationManager::setDefaultLocationService(nullptr);
     return result;
 }
