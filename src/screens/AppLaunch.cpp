@@ -69,7 +69,7 @@ void AppLaunch::didFinishLaunching() {
         presenter_ = std::make_unique<ui::NotificationPresenter>(center);
         presenter_->setFilter([this](const platform::NotificationRequest& r) {
             if (state_ != Qt::ApplicationActive) return true;
-            return core_access::willPresentNotification(r.identifier);
+            return core_access::willPresentNotification(r.userInfo);
         });
         presenter_->setBadgeHandler([entry = launcher_](int count) { entry->setCount(count); });
         // A click on a reminder brings the app to the front; every answer reaches the delegate.

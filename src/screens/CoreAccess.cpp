@@ -89,9 +89,9 @@ void setBadgeSetter(std::function<void(int)> setter) {
     MyAppDelegate::instance()->setBadgeSetter(std::move(setter));
 }
 
-bool willPresentNotification(const std::string& identifier) {
+bool willPresentNotification(const platform::Json& userInfo) {
     int options = 0;
-    MyAppDelegate::instance()->willPresentNotification(platform::Json{{"identifier", identifier}},
+    MyAppDelegate::instance()->willPresentNotification(userInfo,
                                                        [&options](int o) { options = o; });
     return options != 0;
 }

@@ -37,7 +37,7 @@ void applicationDidBecomeActive();
 void setBadgeSetter(std::function<void(int)> setter);
 // A notification about to be shown while the app is in the foreground: the delegate logs it and
 // answers whether it is shown (it is not).
-bool willPresentNotification(const std::string& identifier);
+bool willPresentNotification(const platform::Json& userInfo);
 // The user acted on a notification the app showed; the delegate logs it.
 void didReceiveNotificationResponse(const std::string& identifier,
                                     const std::string& actionIdentifier,

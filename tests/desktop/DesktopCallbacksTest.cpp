@@ -93,10 +93,12 @@ TEST_F(DesktopCallbacksTest, AReminderDueInTheForegroundIsNeitherShownNorBadged)
     ASSERT_TRUE(processUntil([&] { return !bus.badges.empty(); })) << "the reset on activation";
     processUntil([] { return false; }, 200ms);
     const auto before = bus.badges.size();
-    scheduleReminder("QvlEduLocal_7");
+    testing_support::LogCapture log;
+    scheduleReminder("QvlEduLocal_7", {{"gcm.message_id", "m-7"}});
     loop().advance(60s);
     processUntil([] { return false; }, 200ms);
     EXPECT_TRUE(bus.shown.empty());
+    EXPECT_TRUE(log.contains("Message ID: m-7")) << "the delegate saw the reminder's user info";
     EXPECT_EQ(bus.badges.size(), before);
 }
 
