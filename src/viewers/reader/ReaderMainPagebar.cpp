@@ -7,7 +7,6 @@
 #include "viewers/reader/ReaderThumbCache.h"
 #include "viewers/reader/ReaderThumbRequest.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -113,6 +112,23 @@ protected:
     }
 };
 
+// White text with a black shadow one point below it, drawn here rather than by a graphics
+// effect, so that the box around it can fade.
+class ShadowLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(Qt::black);
+        painter.drawText(rect().translated(0, 1), static_cast<int>(alignment()), text());
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), static_cast<int>(alignment()), text());
+    }
+};
+
 } // namespace
 
 ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderDocument> document,
@@ -132,18 +148,13 @@ ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderD
     line_->setStyleSheet("background-color: " + rgba(QColor::fromRgbF(0.64f, 0.64f, 0.64f, 0.94f)) + ";");
 
     pageNumberView_ = new PageNumberBox(floating);
-    pageNumberLabel_ = new QLabel(pageNumberView_);
+    pageNumberLabel_ = new ShadowLabel(pageNumberView_);
     pageNumberLabel_->setObjectName("ReaderPageNumberLabel");
     pageNumberLabel_->setAlignment(Qt::AlignCenter);
     pageNumberLabel_->setStyleSheet("color: white; background: transparent;");
     QFont font = pageNumberLabel_->font();
     font.setPixelSize(kLabelFontSize);
     pageNumberLabel_->setFont(font);
-    auto* textShadow = new QGraphicsDropShadowEffect(pageNumberLabel_);
-    textShadow->setOffset(0, 1);
-    textShadow->setBlurRadius(0);
-    textShadow->setColor(Qt::black);
-    pageNumberLabel_->setGraphicsEffect(textShadow);
     pageNumberLabel_->setGeometry(PageNumberBox::kShadow + 4, PageNumberBox::kShadow + 2, 96 - 8,
                                   30 - 4);
     placeFloatingViews();

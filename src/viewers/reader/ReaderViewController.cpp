@@ -132,6 +132,17 @@ bool ReaderViewController::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || !isViewLoaded()) return false;
     const bool isPage = widget == theScrollView_ || contentViewOf(widget) != nullptr;
     if (!isPage) return false;
+    // A page passes what it leaves alone on to the paging view; it was handled at the page.
+    if (widget == theScrollView_) {
+        QPointF at;
+        if (auto* mouse = dynamic_cast<QMouseEvent*>(event))
+            at = mouse->position();
+        else if (auto* wheel = dynamic_cast<QWheelEvent*>(event))
+            at = wheel->position();
+        else
+            return false;
+        if (theScrollView_->childAt(at.toPoint())) return false;
+    }
     if (event->type() == QEvent::Wheel) return handleWheel(widget, static_cast<QWheelEvent*>(event));
     return handlePointer(widget, event);
 }
@@ -196,6 +207,8 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
             return true;
         }
         if (wasDrag) return false; // a pan: no tap
+        // The release that ends a double click is no tap of its own.
+        if (drag_.doubleClicked) return false;
         pendingTap_ = widget->mapTo(view(), mouse->position());
         singleTapTimer_.start();
         return false;
@@ -203,6 +216,11 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         singleTapTimer_.stop();
+        drag_ = Drag{};
+        drag_.pressed = mouse->button() == Qt::LeftButton;
+        drag_.doubleClicked = true;
+        drag_.start = drag_.last = mouse->globalPosition();
+        drag_.startOffset = contentOffsetX_;
         // A right-button or Alt double click stands for the two-finger double tap.
         const int fingers =
             (mouse->button() == Qt::RightButton || (mouse->modifiers() & Qt::AltModifier)) ? 2 : 1;

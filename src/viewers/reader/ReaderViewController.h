@@ -170,6 +170,7 @@ private:
         bool pressed = false;
         bool moved = false;  // beyond the tap slop
         bool paging = false; // moving between pages rather than panning the page
+        bool doubleClicked = false;
         QPointF start, last; // global positions
         double startOffset = 0;
         // Recent positions (x, time in ms) for the flick speed.
