@@ -20,6 +20,7 @@ constexpr int kThumbSlot = 35;
 constexpr int kSmallW = 33, kSmallH = 42, kLargeW = 48, kLargeH = 63;
 constexpr int kRowInset = 4;
 constexpr int kLabelFontSize = 16;
+constexpr int kBoxWidth = 96;
 
 QString rgba(QColor c) {
     return QString("rgba(%1, %2, %3, %4)")
@@ -203,8 +204,9 @@ void ReaderMainPagebar::placeFloatingViews() {
     // above the top edge.
     const int shadow = PageNumberBox::kShadow;
     const QPoint origin = pageNumberView_->parentWidget() != this ? pos() : QPoint(0, 0);
-    pageNumberView_->setGeometry(origin.x() + (width() - 96) / 2 - shadow, origin.y() - 46 - shadow,
-                                 96 + 2 * shadow, 30 + 2 * shadow);
+    pageNumberView_->setGeometry(origin.x() + (width() - boxWidth_) / 2 - shadow,
+                                 origin.y() - 46 - shadow, boxWidth_ + 2 * shadow, 30 + 2 * shadow);
+    pageNumberLabel_->setGeometry(shadow + 4, shadow + 2, boxWidth_ - 8, 30 - 4);
     line_->setGeometry(origin.x(), origin.y() - 1, width(), 1);
     pageNumberView_->raise();
 }
@@ -262,12 +264,22 @@ void ReaderMainPagebar::updatePageNumberText(std::int64_t page) {
     int size = kLabelFontSize;
     for (; size > kLabelFontSize * 3 / 4; --size) {
         font.setPixelSize(size);
-        if (QFontMetrics(font).horizontalAdvance(text) <= pageNumberLabel_->width()) break;
+        if (QFontMetrics(font).horizontalAdvance(text) <= kBoxWidth - 8) break;
     }
     font.setPixelSize(size);
-    pageNumberLabel_->setFont(font);
+    // Through the style sheet: the application's sheet would override a plain font.
+    pageNumberLabel_->setStyleSheet(
+        QString("color: white; background: transparent; font-size: %1px;").arg(size));
     pageNumberLabel_->setText(text);
     labelTag_ = page;
+    // A text still too wide at the smallest size (large page counts in a wide font) widens the
+    // box rather than losing digits.
+    const int needed = QFontMetrics(font).horizontalAdvance(text) + 2 * 4 + 2;
+    const int boxWidth = std::max(kBoxWidth, needed);
+    if (boxWidth != boxWidth_) {
+        boxWidth_ = boxWidth;
+        placeFloatingViews();
+    }
 }
 
 void ReaderMainPagebar::updatePageThumbView(std::int64_t page) {

@@ -114,6 +114,7 @@ private:
     QPointer<QWidget> pageNumberView_;
     QPointer<QWidget> line_; // the hairline above the bar
     std::int64_t labelTag_ = 0;
+    int boxWidth_ = 96; // the page number box; wider only for a text that cannot shrink enough
     platform::TimerHandle enableTimer_;
     platform::TimerHandle trackTimer_;
     double alpha_ = 1.0;
