@@ -58,10 +58,9 @@ ReaderContentView::ReaderContentView(const QRect& frame, const std::filesystem::
     theContainerView_->setObjectName("ReaderContainerView");
     theContainerView_->setGeometry(bounds);
     theContainerView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    theContainerView_->setAutoFillBackground(true);
-    QPalette palette = theContainerView_->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    theContainerView_->setPalette(palette);
+    // White through the style sheet: the application's sheet would override a palette.
+    theContainerView_->setAttribute(Qt::WA_StyledBackground);
+    theContainerView_->setStyleSheet("QWidget#ReaderContainerView { background-color: white; }");
 
     theThumbView_ = new ReaderContentThumb(bounds, theContainerView_);
     theContentPage_->setParent(theContainerView_);

@@ -28,7 +28,7 @@ protected:
             s.content = "0 0 1 rg 0 0 150 400 re f";
         }
         pdf_test::writeFile(file, pdf_test::makeDocument(specs));
-        window.resize(400, 700);
+        window.resize(390, 844);
     }
 
     void open() {
@@ -204,7 +204,7 @@ TEST_F(ReaderNavigationTest, CtrlWheelZoomsAroundThePointerAndADragPansTheZoomed
 TEST_F(ReaderNavigationTest, ClicksStillActAsTheTapsAndDoubleTaps) {
     open();
     QWidget* port = pageViewport();
-    const QPointF right = port->mapFrom(reader->view(), QPointF(400 - 20, 350));
+    const QPointF right = port->mapFrom(reader->view(), QPointF(reader->view()->width() - 20, 350));
     mouse(port, QEvent::MouseButtonPress, right, Qt::LeftButton, Qt::LeftButton);
     mouse(port, QEvent::MouseButtonRelease, right, Qt::LeftButton, Qt::NoButton);
     ASSERT_TRUE(waitFor([&] { return reader->currentPage() == 2; }));
