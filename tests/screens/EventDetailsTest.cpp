@@ -36,6 +36,8 @@ protected:
                    {{"url-esterno", "https://www.example.org/corso 501"},
                     {"id_ecm", "4455-1"},
                     {"obiettivo_formativo", "Appropriatezza delle cure"},
+                    {"professione", Json::array({"Medico chirurgo", "Infermiere", "Farmacista",
+                                                 "Odontoiatra", "Fisioterapista"})},
                     {"specializzazioni", Json::array({"Cardiologia", "Pediatria"})}});
         // A distance-learning course without a start date, with the ECM id "0000".
         storeEvent(502, kFAD, "", "",
@@ -93,7 +95,7 @@ TEST_F(EventDetailsTest, RowsFollowThePresentFieldsInOrder) {
                     "c.bellini@example.org", ui::loc("strlocEvent_Details_ProjectLeader_Phone"),
                     "+390211223344"}));
     EXPECT_EQ(rows[5].value, "4455-1");
-    EXPECT_EQ(rows[6].value, "Medico chirurgo,Infermiere");
+    EXPECT_EQ(rows[6].value, "Medico chirurgo,Infermiere,Farmacista,Odontoiatra,Fisioterapista");
     EXPECT_EQ(rows[7].value, "Cardiologia,Pediatria");
     EXPECT_EQ(rows[8].value, "Appropriatezza delle cure");
     auto* cell = qobject_cast<MyEventDetailsTableViewCell*>(cellAt(details->tableView(), 0, 3));
@@ -101,6 +103,8 @@ TEST_F(EventDetailsTest, RowsFollowThePresentFieldsInOrder) {
     EXPECT_EQ(cell->titleLabel()->text(), rows[3].title);
     EXPECT_EQ(cell->descLabel()->text(), rows[3].value);
     snapshot("event-details");
+    cellAt(details->tableView(), 0, 7);
+    snapshot("event-details-professions");
 
     details->view()->findChild<QPushButton*>("tabRationalButton")->click();
     EXPECT_TRUE(details->tabDetails()->isHidden());
