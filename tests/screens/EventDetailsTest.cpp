@@ -8,6 +8,7 @@
 #include "services/MyDataManager.h"
 #include "services/MyEventsManager.h"
 #include "services/MyFavoriteManager.h"
+#include "util/MyUtils.h"
 #include "ui/MailComposer.h"
 #include "ui/Strings.h"
 
@@ -151,7 +152,9 @@ TEST_F(EventDetailsTest, EachRowOpensTheSheetOfItsOwnField) {
     snapshot("event-details-location-sheet");
     ASSERT_TRUE(tapAction(ui::loc("strlocEvent_Details_Options_OpenMaps")));
     ASSERT_EQ(opened().size(), 1u);
-    EXPECT_EQ(opened().back(), "https://www.google.com/maps?q=Milano%2C%20Centro%20congressi");
+    // The maps-search page of the settings, as on the contacts page (the default here).
+    EXPECT_EQ(opened().back(),
+              "https://www.openstreetmap.org/search?query=Milano%2C%20Centro%20congressi");
 
     // External link.
     table->tapRowAtIndexPath({0, 2});
@@ -208,10 +211,12 @@ TEST_F(EventDetailsTest, EachRowOpensTheSheetOfItsOwnField) {
     // No city: the maps search for the location alone; a leader with neither phone nor e-mail.
     auto noCity = open(503);
     EXPECT_EQ(noCity->rows()[1].value, "Centro congressi");
+    platform::current().settings->setString(MyUtils::kMapsSearchUrlKey,
+                                            "https://maps.example/search?q=");
     noCity->tableView()->tapRowAtIndexPath({0, 1});
     pump();
     ASSERT_TRUE(tapAction(ui::loc("strlocEvent_Details_Options_OpenMaps")));
-    EXPECT_EQ(opened().back(), "https://www.google.com/maps?q=Centro%20congressi");
+    EXPECT_EQ(opened().back(), "https://maps.example/search?q=Centro%20congressi");
     noCity->tableView()->tapRowAtIndexPath({0, 2});
     pump();
     EXPECT_EQ(actionTitles(*presentedAlert()),
