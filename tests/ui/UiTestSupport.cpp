@@ -21,6 +21,8 @@ UiTest::UiTest() {
     platform_.emplace(platform::Platform::makeForTests(
         dir_.path(), testing_support::romeTime("2024-05-10 09:00:00")));
     ui::Strings::shared().load(testLanguage());
+    // Maps draw their plain background: no tile server is asked during the tests.
+    platform::current().settings->setString("KEY_MAP_TILE_URL", "bundle:no-map-tiles/{z}/{x}/{y}.png");
     MyApp::resetForTests();
     previousDatabase_ = platform::rtdb::Database::setInstance(nullptr);
 }
