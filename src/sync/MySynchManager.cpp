@@ -85,7 +85,6 @@ void MySynchManager::receive(Report report) {
 void MySynchManager::drain() {
     // A run is bounded so that the store lock is let go often and the first records of a large
     // first synchronisation are announced early.
-    constexpr std::size_t kRunLength = 64;
     for (;;) {
         std::vector<Report> run;
         {
