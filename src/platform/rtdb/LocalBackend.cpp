@@ -219,8 +219,28 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
     if (readFailure_) {
         hub_->cancelListener(attached.handle, *readFailure_);
     } else if (attached.newView) {
-        hub_->apply(attached.viewId, attached.serial,
-                    [&](ListenerHub::View& view) { return view.reset(nodeAt(spec.path)); });
+        // A large location is loaded off the calling thread (the main one, as a rule), so that
+        // the screens go on while its children are copied and ordered; they arrive as they
+        // would from a server.
+        constexpr std::size_t kLoadAside = 512;
+        const Json& node = nodeAt(spec.path);
+        std::weak_ptr<LocalBackend> weak = weak_from_this();
+        if (node.is_object() && node.size() >= kLoadAside && !weak.expired()) {
+            platform::current().background->post(
+                [weak, viewId = attached.viewId, serial = attached.serial, path = spec.path] {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    std::lock_guard lock(self->mutex_);
+                    self->hub_->apply(viewId, serial, [&](ListenerHub::View& view) {
+                        // A write may have loaded it meanwhile.
+                        if (view.loaded()) return std::vector<ViewEngine::Change>{};
+                        return view.reset(self->nodeAt(path));
+                    });
+                });
+        } else {
+            hub_->apply(attached.viewId, attached.serial,
+                        [&](ListenerHub::View& view) { return view.reset(nodeAt(spec.path)); });
+        }
     }
     return attached.handle;
 }

@@ -19,7 +19,7 @@ namespace platform::rtdb {
 // double of the synchronisation tests. Built from a JSON file, it watches that file and reloads
 // it when another program replaces it (written atomically, or closed after writing); the write
 // API changes only the tree in memory, and a reload of the file replaces those changes.
-class LocalBackend final : public Backend {
+class LocalBackend final : public Backend, public std::enable_shared_from_this<LocalBackend> {
 public:
     // A tree kept in memory only.
     explicit LocalBackend(Json tree = Json());
