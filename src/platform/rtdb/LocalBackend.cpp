@@ -137,9 +137,18 @@ bool LocalBackend::reload() {
     }
     std::lock_guard lock(mutex_);
     tree_ = std::move(*tree);
+    shared_.clear();
     hub_->applyAll(
         [this](ListenerHub::View& view) { return view.reset(nodeAt(view.spec().path)); });
     return true;
+}
+
+std::shared_ptr<const Json> LocalBackend::share(const Json& child) {
+    auto& slot = shared_[&child];
+    if (auto kept = slot.lock()) return kept;
+    auto copy = std::make_shared<const Json>(child);
+    slot = copy;
+    return copy;
 }
 
 const Json& LocalBackend::nodeAt(std::string_view path) const {
@@ -171,6 +180,7 @@ void LocalBackend::applyWrites(const std::vector<std::string>& paths) {
 void LocalBackend::set(std::string_view where, Json value) {
     std::string at = path::normalize(where);
     std::lock_guard lock(mutex_);
+    shared_.clear();
     ViewEngine::setAt(tree_, at, std::move(value));
     applyWrites({at});
 }
@@ -182,6 +192,7 @@ void LocalBackend::update(std::string_view where, const Json& values) {
     }
     std::vector<std::string> written;
     std::lock_guard lock(mutex_);
+    shared_.clear();
     for (auto it = values.begin(); it != values.end(); ++it) {
         std::string at = path::concat(where, it.key());
         ViewEngine::setAt(tree_, at, it.value());
@@ -234,12 +245,16 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
                     self->hub_->apply(viewId, serial, [&](ListenerHub::View& view) {
                         // A write may have loaded it meanwhile.
                         if (view.loaded()) return std::vector<ViewEngine::Change>{};
-                        return view.reset(self->nodeAt(path));
+                        return view.reset(self->nodeAt(path), [&self](const Json& child) {
+                            return self->share(child);
+                        });
                     });
                 });
         } else {
-            hub_->apply(attached.viewId, attached.serial,
-                        [&](ListenerHub::View& view) { return view.reset(nodeAt(spec.path)); });
+            hub_->apply(attached.viewId, attached.serial, [&](ListenerHub::View& view) {
+                return view.reset(nodeAt(spec.path),
+                                  [this](const Json& child) { return share(child); });
+            });
         }
     }
     return attached.handle;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace platform::rtdb {
 
@@ -58,10 +59,14 @@ private:
     void startWatching();
     void watch();
     const Json& nodeAt(std::string_view path) const;
+    // The value views keep for a child of the tree: views of one location share one copy.
+    std::shared_ptr<const Json> share(const Json& child);
 
     std::shared_ptr<ListenerHub> hub_;
     mutable std::mutex mutex_; // the tree; taken before the hub's lock
     Json tree_;
+    // Copies that views keep, by the tree node they copy; forgotten whenever the tree changes.
+    std::unordered_map<const Json*, std::weak_ptr<const Json>> shared_;
     std::optional<DatabaseError> readFailure_;
     std::filesystem::path file_;
     int inotifyFd_ = -1;

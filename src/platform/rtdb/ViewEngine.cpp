@@ -220,17 +220,21 @@ bool ViewEngine::View::less(const std::string& ka, const Entry& a, const std::st
 }
 
 void ViewEngine::View::updateChild(const std::string& key, const Json* child,
-                                   std::vector<std::pair<Change, Entry>>& out) {
+                                   std::vector<std::pair<Change, Entry>>& out,
+                                   const Share& share) {
+    auto keep = [&share](const Json& value) {
+        return share ? share(value) : std::make_shared<const Json>(value);
+    };
     auto old = children_.find(key);
     bool present = child && !child->is_null();
     Json order = present ? orderValueOf(*child, spec_) : Json();
     if (present && accepts(key, order, spec_)) {
         if (old != children_.end()) {
             if (*old->second.value == *child) return;
-            old->second = Entry{std::make_shared<const Json>(*child), std::move(order)};
+            old->second = Entry{keep(*child), std::move(order)};
             out.emplace_back(Change{Change::Kind::Changed, key, old->second.value}, old->second);
         } else {
-            Entry entry{std::make_shared<const Json>(*child), std::move(order)};
+            Entry entry{keep(*child), std::move(order)};
             out.emplace_back(Change{Change::Kind::Added, key, entry.value}, entry);
             children_.emplace(key, std::move(entry));
         }
@@ -252,12 +256,12 @@ ViewEngine::View::ordered(std::vector<std::pair<Change, Entry>> changes) const {
     return out;
 }
 
-std::vector<ViewEngine::Change> ViewEngine::View::reset(const Json& node) {
+std::vector<ViewEngine::Change> ViewEngine::View::reset(const Json& node, const Share& share) {
     std::vector<std::pair<Change, Entry>> changes;
     loaded_ = true;
     if (node.is_object()) {
         for (auto it = node.begin(); it != node.end(); ++it) {
-            updateChild(it.key(), &it.value(), changes);
+            updateChild(it.key(), &it.value(), changes, share);
         }
     }
     // Children the node no longer holds leave the view.
