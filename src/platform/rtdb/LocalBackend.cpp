@@ -137,18 +137,24 @@ bool LocalBackend::reload() {
     }
     std::lock_guard lock(mutex_);
     tree_ = std::move(*tree);
-    shared_.clear();
+    forgetShared();
     hub_->applyAll(
         [this](ListenerHub::View& view) { return view.reset(nodeAt(view.spec().path)); });
     return true;
 }
 
 std::shared_ptr<const Json> LocalBackend::share(const Json& child) {
+    std::lock_guard lock(sharedMutex_);
     auto& slot = shared_[&child];
     if (auto kept = slot.lock()) return kept;
     auto copy = std::make_shared<const Json>(child);
     slot = copy;
     return copy;
+}
+
+void LocalBackend::forgetShared() {
+    std::lock_guard lock(sharedMutex_);
+    shared_.clear();
 }
 
 const Json& LocalBackend::nodeAt(std::string_view path) const {
@@ -180,7 +186,7 @@ void LocalBackend::applyWrites(const std::vector<std::string>& paths) {
 void LocalBackend::set(std::string_view where, Json value) {
     std::string at = path::normalize(where);
     std::lock_guard lock(mutex_);
-    shared_.clear();
+    forgetShared();
     ViewEngine::setAt(tree_, at, std::move(value));
     applyWrites({at});
 }
@@ -192,7 +198,7 @@ void LocalBackend::update(std::string_view where, const Json& values) {
     }
     std::vector<std::string> written;
     std::lock_guard lock(mutex_);
-    shared_.clear();
+    forgetShared();
     for (auto it = values.begin(); it != values.end(); ++it) {
         std::string at = path::concat(where, it.key());
         ViewEngine::setAt(tree_, at, it.value());
@@ -219,13 +225,13 @@ void LocalBackend::setReadFailure(std::optional<DatabaseError> error) {
 }
 
 Json LocalBackend::value(std::string_view where) const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     return nodeAt(path::normalize(where));
 }
 
 Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCallback callback,
                              CancelCallback cancel) {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     auto attached = hub_->add(spec, type, std::move(callback), std::move(cancel));
     if (readFailure_) {
         hub_->cancelListener(attached.handle, *readFailure_);
@@ -237,19 +243,26 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
         const Json& node = nodeAt(spec.path);
         std::weak_ptr<LocalBackend> weak = weak_from_this();
         if (node.is_object() && node.size() >= kLoadAside && !weak.expired()) {
-            platform::current().background->post(
-                [weak, viewId = attached.viewId, serial = attached.serial, path = spec.path] {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    std::lock_guard lock(self->mutex_);
-                    self->hub_->apply(viewId, serial, [&](ListenerHub::View& view) {
-                        // A write may have loaded it meanwhile.
-                        if (view.loaded()) return std::vector<ViewEngine::Change>{};
-                        return view.reset(self->nodeAt(path), [&self](const Json& child) {
-                            return self->share(child);
-                        });
-                    });
+            platform::current().background->post([weak, viewId = attached.viewId,
+                                                  serial = attached.serial, spec] {
+                auto self = weak.lock();
+                if (!self) return;
+                // Loaded under the read lock only, and installed in one short step, so that
+                // other listeners attach and callbacks run meanwhile.
+                ViewEngine::View fresh(spec);
+                std::vector<ViewEngine::Change> changes;
+                {
+                    std::shared_lock lock(self->mutex_);
+                    changes = fresh.reset(self->nodeAt(spec.path),
+                                          [&self](const Json& child) { return self->share(child); });
+                }
+                self->hub_->apply(viewId, serial, [&](ListenerHub::View& view) {
+                    // A write loaded it meanwhile, with what the tree holds now.
+                    if (view.loaded()) return std::vector<ViewEngine::Change>{};
+                    view = std::move(fresh);
+                    return std::move(changes);
                 });
+            });
         } else {
             hub_->apply(attached.viewId, attached.serial, [&](ListenerHub::View& view) {
                 return view.reset(nodeAt(spec.path),
@@ -262,7 +275,7 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
 
 void LocalBackend::observeSingleValue(const QuerySpec& spec, SnapshotCallback callback,
                                       CancelCallback cancel) {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     if (readFailure_) {
         hub_->deliverError(std::move(cancel), *readFailure_);
         return;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <shared_mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -61,11 +62,15 @@ private:
     const Json& nodeAt(std::string_view path) const;
     // The value views keep for a child of the tree: views of one location share one copy.
     std::shared_ptr<const Json> share(const Json& child);
+    void forgetShared();
 
     std::shared_ptr<ListenerHub> hub_;
-    mutable std::mutex mutex_; // the tree; taken before the hub's lock
+    // The tree: written under the exclusive lock, read (and views loaded) under the shared one;
+    // taken before the hub's lock.
+    mutable std::shared_mutex mutex_;
     Json tree_;
     // Copies that views keep, by the tree node they copy; forgotten whenever the tree changes.
+    std::mutex sharedMutex_;
     std::unordered_map<const Json*, std::weak_ptr<const Json>> shared_;
     std::optional<DatabaseError> readFailure_;
     std::filesystem::path file_;
