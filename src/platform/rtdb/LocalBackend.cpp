@@ -54,8 +54,9 @@ std::optional<Json> loadTree(const fs::path& file, std::string& error) {
 } // namespace
 
 LocalBackend::LocalBackend(Json tree)
-    : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)), tree_(std::move(tree)) {
-    ViewEngine::normalize(tree_);
+    : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)),
+      tree_(std::make_shared<Json>(std::move(tree))) {
+    ViewEngine::normalize(*tree_);
 }
 
 LocalBackend::LocalBackend(fs::path file, bool watch)
@@ -68,7 +69,7 @@ LocalBackend::LocalBackend(fs::path file, bool watch)
     } else {
         std::string error;
         if (auto tree = loadTree(file_, error))
-            tree_ = std::move(*tree);
+            tree_ = std::make_shared<Json>(std::move(*tree));
         else
             log("rtdb: " + error + "; starting with an empty tree");
     }
@@ -136,29 +137,22 @@ bool LocalBackend::reload() {
         return false;
     }
     std::lock_guard lock(mutex_);
-    tree_ = std::move(*tree);
-    forgetShared();
-    hub_->applyAll(
-        [this](ListenerHub::View& view) { return view.reset(nodeAt(view.spec().path)); });
+    tree_ = std::make_shared<Json>(std::move(*tree));
+    hub_->applyAll([this](ListenerHub::View& view) {
+        return view.reset(nodeAt(view.spec().path),
+                          [this](const Json& child) { return share(child); });
+    });
     return true;
 }
 
-std::shared_ptr<const Json> LocalBackend::share(const Json& child) {
-    std::lock_guard lock(sharedMutex_);
-    auto& slot = shared_[&child];
-    if (auto kept = slot.lock()) return kept;
-    auto copy = std::make_shared<const Json>(child);
-    slot = copy;
-    return copy;
-}
-
-void LocalBackend::forgetShared() {
-    std::lock_guard lock(sharedMutex_);
-    shared_.clear();
+std::shared_ptr<const Json> LocalBackend::share(const Json& child) const {
+    // The tree is never changed in place once read: a write makes a new one. So a child is
+    // kept by keeping the tree it belongs to, without a copy.
+    return std::shared_ptr<const Json>(tree_, &child);
 }
 
 const Json& LocalBackend::nodeAt(std::string_view path) const {
-    const Json* node = ViewEngine::find(tree_, path);
+    const Json* node = ViewEngine::find(*tree_, path);
     return node ? *node : nullJson();
 }
 
@@ -177,17 +171,21 @@ void LocalBackend::applyWrites(const std::vector<std::string>& paths) {
                 whole = true;
             }
         }
-        if (whole) return view.reset(nodeAt(at));
-        if (!keys.empty()) return view.refresh(nodeAt(at), keys);
-        return {};
+        auto keep = [this](const Json& child) { return share(child); };
+        if (whole) return view.reset(nodeAt(at), keep);
+        std::vector<ViewEngine::Change> changes;
+        if (!keys.empty()) changes = view.refresh(nodeAt(at), keys, keep);
+        // The other children are the same in the new tree: keep them there.
+        if (view.loaded()) view.rebase(nodeAt(at), keep);
+        return changes;
     });
 }
 
 void LocalBackend::set(std::string_view where, Json value) {
     std::string at = path::normalize(where);
     std::lock_guard lock(mutex_);
-    forgetShared();
-    ViewEngine::setAt(tree_, at, std::move(value));
+    tree_ = std::make_shared<Json>(*tree_); // views and snapshots keep the tree they read
+    ViewEngine::setAt(*tree_, at, std::move(value));
     applyWrites({at});
 }
 
@@ -198,10 +196,10 @@ void LocalBackend::update(std::string_view where, const Json& values) {
     }
     std::vector<std::string> written;
     std::lock_guard lock(mutex_);
-    forgetShared();
+    tree_ = std::make_shared<Json>(*tree_); // views and snapshots keep the tree they read
     for (auto it = values.begin(); it != values.end(); ++it) {
         std::string at = path::concat(where, it.key());
-        ViewEngine::setAt(tree_, at, it.value());
+        ViewEngine::setAt(*tree_, at, it.value());
         written.push_back(std::move(at));
     }
     applyWrites(written);

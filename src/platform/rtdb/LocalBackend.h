@@ -13,7 +13,6 @@
 #include <string_view>
 #include <shared_mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace platform::rtdb {
 
@@ -60,18 +59,15 @@ private:
     void startWatching();
     void watch();
     const Json& nodeAt(std::string_view path) const;
-    // The value views keep for a child of the tree: views of one location share one copy.
-    std::shared_ptr<const Json> share(const Json& child);
-    void forgetShared();
+    // The value views and snapshots keep for a child of the tree.
+    std::shared_ptr<const Json> share(const Json& child) const;
 
     std::shared_ptr<ListenerHub> hub_;
     // The tree: written under the exclusive lock, read (and views loaded) under the shared one;
     // taken before the hub's lock.
     mutable std::shared_mutex mutex_;
-    Json tree_;
-    // Copies that views keep, by the tree node they copy; forgotten whenever the tree changes.
-    std::mutex sharedMutex_;
-    std::unordered_map<const Json*, std::weak_ptr<const Json>> shared_;
+    // Replaced, never changed in place, once listeners may hold parts of it.
+    std::shared_ptr<Json> tree_;
     std::optional<DatabaseError> readFailure_;
     std::filesystem::path file_;
     int inotifyFd_ = -1;

@@ -230,7 +230,10 @@ void ViewEngine::View::updateChild(const std::string& key, const Json* child,
     Json order = present ? orderValueOf(*child, spec_) : Json();
     if (present && accepts(key, order, spec_)) {
         if (old != children_.end()) {
-            if (*old->second.value == *child) return;
+            if (*old->second.value == *child) {
+                if (share) old->second.value = share(*child);
+                return;
+            }
             old->second = Entry{keep(*child), std::move(order)};
             out.emplace_back(Change{Change::Kind::Changed, key, old->second.value}, old->second);
         } else {
@@ -279,8 +282,9 @@ std::vector<ViewEngine::Change> ViewEngine::View::reset(const Json& node, const 
 }
 
 std::vector<ViewEngine::Change> ViewEngine::View::refresh(const Json& node,
-                                                          const std::vector<std::string>& keys) {
-    if (!loaded_) return reset(node);
+                                                          const std::vector<std::string>& keys,
+                                                          const Share& share) {
+    if (!loaded_) return reset(node, share);
     std::vector<std::pair<Change, Entry>> changes;
     std::set<std::string> done;
     for (const auto& key : keys) {
@@ -290,9 +294,15 @@ std::vector<ViewEngine::Change> ViewEngine::View::refresh(const Json& node,
             auto it = node.find(key);
             if (it != node.end()) child = &*it;
         }
-        updateChild(key, child, changes);
+        updateChild(key, child, changes, share);
     }
     return ordered(std::move(changes));
+}
+
+void ViewEngine::View::rebase(const Json& node, const Share& share) {
+    if (!node.is_object()) return;
+    for (auto& [key, entry] : children_)
+        if (auto it = node.find(key); it != node.end()) entry.value = share(*it);
 }
 
 std::vector<ViewEngine::Change> ViewEngine::View::current() const {

@@ -53,14 +53,18 @@ public:
         bool loaded() const { return loaded_; }
         std::size_t size() const { return children_.size(); }
 
-        // Gives the value a view keeps for a child: a copy of it, or one that another view of
-        // the same tree already keeps (so that views of one location do not each copy it).
+        // Gives the value a view keeps for a child: a copy of it, or a share of a tree that is
+        // never changed in place.
         using Share = std::function<std::shared_ptr<const Json>(const Json& child)>;
 
         // The location now holds `node`; answers the changes, in query order.
         std::vector<Change> reset(const Json& node, const Share& share = {});
         // Only the listed children of `node` may differ from what the view holds.
-        std::vector<Change> refresh(const Json& node, const std::vector<std::string>& keys);
+        std::vector<Change> refresh(const Json& node, const std::vector<std::string>& keys,
+                                    const Share& share = {});
+        // `node` holds what the view holds, in new places: keep those instead (so that the
+        // tree the view read before can go).
+        void rebase(const Json& node, const Share& share);
         // Every child as added, in query order (what a newly attached listener receives).
         std::vector<Change> current() const;
 
