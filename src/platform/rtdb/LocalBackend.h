@@ -23,8 +23,8 @@ class LocalBackend final : public Backend {
 public:
     // A tree kept in memory only.
     explicit LocalBackend(Json tree = Json());
-    // The tree of a JSON file. A missing file starts empty; an unreadable one is reported in
-    // the log and starts empty too.
+    // The tree of a JSON file. A file that is missing, unreadable, not JSON or whose root is
+    // a scalar fails every listener and read (see readFailure) until a reload reads it.
     explicit LocalBackend(std::filesystem::path file, bool watch = true);
     ~LocalBackend() override;
     LocalBackend(const LocalBackend&) = delete;
@@ -39,6 +39,8 @@ public:
     void cancel(std::string_view pathPrefix, const DatabaseError& error);
     // While set, listeners are cancelled as they attach and single reads fail with the error.
     void setReadFailure(std::optional<DatabaseError> error);
+    // Why listeners and reads fail now, when they do.
+    std::optional<DatabaseError> readFailure() const;
     // The raw value at a path (null when nothing is there).
     Json value(std::string_view path) const;
     // Reads the file again and tells the listeners what changed. Answers false (and keeps the
@@ -52,6 +54,7 @@ public:
                             CancelCallback cancel) override;
     void removeObserver(Handle handle) override;
     std::string locationText(std::string_view path) const override;
+    std::vector<std::string> waitingLocations() const override;
 
 private:
     void applyWrites(const std::vector<std::string>& paths);
@@ -63,6 +66,7 @@ private:
     mutable std::mutex mutex_; // the tree; taken before the hub's lock
     Json tree_;
     std::optional<DatabaseError> readFailure_;
+    bool failedToLoad_ = false; // readFailure_ holds why the file could not be read
     std::filesystem::path file_;
     int inotifyFd_ = -1;
     int wakeFd_ = -1;
