@@ -2,6 +2,7 @@
 
 #include "platform/Json.h"
 #include "platform/Platform.h"
+#include "support/SourceDir.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -13,8 +14,7 @@
 namespace model_test {
 
 inline std::filesystem::path fixturePath(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "model" /
-           name;
+    return testing_support::sourceDir() / "tests" / "fixtures" / "model" / name;
 }
 
 inline platform::Json readFixture(const std::string& name) {

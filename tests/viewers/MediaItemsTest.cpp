@@ -1,5 +1,5 @@
 #include "ViewersTestSupport.h"
-#include "platform/http/FakeHttpClient.h"
+#include "support/FakeHttpClient.h"
 #include "viewers/MyDocument.h"
 #include "viewers/MyImage.h"
 #include "viewers/MyImageViewController.h"
