@@ -2,7 +2,6 @@
 
 #include "platform/Json.h"
 #include "platform/Platform.h"
-#include "support/SourceDir.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -14,7 +13,7 @@
 namespace model_test {
 
 inline std::filesystem::path fixturePath(const std::string& name) {
-    return testing_support::sourceDir() / "tests" / "fixtures" / "model" / name;
+    return std::filesystem::path(ECM_TEST_SOURCE_DIR) / "tests" / "fixtures" / "model" / name;
 }
 
 inline platform::Json readFixture(const std::string& name) {
