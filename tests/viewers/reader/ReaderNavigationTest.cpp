@@ -157,7 +157,7 @@ TEST_F(ReaderNavigationTest, CtrlWheelZoomsAroundThePointerAndADragPansTheZoomed
     ReaderContentView* content = reader->contentViews().at(1);
     ReaderContentPage* page = content->contentPage();
     QWidget* port = content->viewport();
-    const QPointF pointer(120, 260);
+    const QPointF pointer(190, 420);
     // The page point under the pointer, in the page's own units.
     auto under = [&] { return page->mapFrom(port, pointer) / content->zoomScale(); };
     const double fit = content->zoomScale();
