@@ -273,6 +273,8 @@ public:
     void pump() {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
+            // Outside an event loop's exec() Qt leaves deleted views to the caller.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             platform_.get().manualLoop()->runPending();
         }
     }

@@ -368,6 +368,8 @@ void ReaderViewController::layoutContentViews() {
             toCreate.erase(found);
             ++it;
         } else {
+            // Its tiles go now; the view itself when the event loop next turns.
+            it->second->contentPage()->releaseTiles();
             it->second->hide();
             it->second->deleteLater();
             it = contentViews_.erase(it);
