@@ -176,6 +176,7 @@ TEST_F(ReaderNavigationTest, CtrlWheelZoomsAroundThePointerAndADragPansTheZoomed
     wheel(port, pointer, QPoint(0, -120), Qt::ControlModifier);
     EXPECT_NEAR(under().x(), before.x(), 1.0);
     EXPECT_NEAR(under().y(), before.y(), 1.0);
+    viewers_test::snapshot(reader->view(), "reader_zoomed_ctrl_wheel");
     // Never beyond the limits.
     for (int i = 0; i < 20; ++i)
         wheel(port, pointer, QPoint(0, 120), Qt::ControlModifier);
@@ -193,7 +194,6 @@ TEST_F(ReaderNavigationTest, CtrlWheelZoomsAroundThePointerAndADragPansTheZoomed
     wheel(port, pointer, QPoint(0, -120));
     EXPECT_EQ(reader->currentPage(), 1);
     EXPECT_GT(content->verticalScrollBar()->value(), y + 60);
-    viewers_test::snapshot(reader->view(), "reader_zoomed_ctrl_wheel");
 
     // Zoomed out again, a drag turns the page.
     content->zoomResetAnimated(false);
