@@ -109,6 +109,9 @@ void ReaderViewController::viewDidLoad() {
     root->installEventFilter(this);
     // The keys turn pages; the screen keeps the keyboard focus for them.
     root->setFocusPolicy(Qt::StrongFocus);
+    // Until the screen shows in its window, thumbnails are drawn for the sharpest screen.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        ReaderThumbRequest::setScreenScale(app->devicePixelRatio());
 }
 
 void ReaderViewController::filterTouches(QWidget* widget) {
