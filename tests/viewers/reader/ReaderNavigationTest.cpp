@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <chrono>
@@ -177,6 +179,15 @@ TEST_F(ReaderNavigationTest, CtrlWheelZoomsAroundThePointerAndADragPansTheZoomed
     EXPECT_NEAR(under().x(), before.x(), 1.0);
     EXPECT_NEAR(under().y(), before.y(), 1.0);
     viewers_test::snapshot(reader->view(), "reader_zoomed_ctrl_wheel");
+    // A touchpad's zoom gesture zooms around the pointer too.
+    before = under();
+    const double scale = content->zoomScale();
+    QNativeGestureEvent gesture(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                                pointer, pointer, port->mapToGlobal(pointer), 0.5, QPointF());
+    QApplication::sendEvent(port, &gesture);
+    EXPECT_NEAR(content->zoomScale(), scale * 1.5, 1e-9);
+    EXPECT_NEAR(under().x(), before.x(), 1.0);
+    EXPECT_NEAR(under().y(), before.y(), 1.0);
     // Never beyond the limits.
     for (int i = 0; i < 20; ++i)
         wheel(port, pointer, QPoint(0, 120), Qt::ControlModifier);
