@@ -302,10 +302,11 @@ bool ReaderViewController::handleWheel(QWidget* widget, QWheelEvent* event) {
 }
 
 bool ReaderViewController::handleKey(QKeyEvent* event) {
+    // The grid or a sheet over the reader keeps its keys.
+    if (presentedViewController()) return false;
     switch (event->key()) {
     case Qt::Key_Right:
     case Qt::Key_PageDown:
-    case Qt::Key_Down:
         incrementPageNumber();
         return true;
     case Qt::Key_Space:
@@ -316,7 +317,6 @@ bool ReaderViewController::handleKey(QKeyEvent* event) {
         return true;
     case Qt::Key_Left:
     case Qt::Key_PageUp:
-    case Qt::Key_Up:
         decrementPageNumber();
         return true;
     case Qt::Key_Home:
