@@ -150,6 +150,7 @@ TEST_F(AlertTest, TwoButtonAlertPutsCancelOnTheLeftWhateverTheOrderAdded) {
         // Side by side, on one line.
         EXPECT_EQ(buttons[0]->mapTo(&window, QPoint()).y(), buttons[1]->mapTo(&window, QPoint()).y());
         EXPECT_LT(buttons[0]->mapTo(&window, QPoint()).x(), buttons[1]->mapTo(&window, QPoint()).x());
+        if (&c == &cases[0]) ui_test::snapshot(&window, "alert");
         alert->tapActionAtIndex(0);
         pump();
     }
