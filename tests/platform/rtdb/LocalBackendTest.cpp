@@ -1,6 +1,7 @@
 #include "RtdbTestSupport.h"
 #include "platform/Paths.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace rtdb_test;
@@ -53,9 +54,69 @@ TEST_F(LocalBackendTest, AFileThatIsNotJsonKeepsTheTreeAndSaysWhy) {
     EXPECT_FALSE(backend->reload());
     EXPECT_EQ(backend->value("prod/Constants/A/value"), Json("1"));
 
-    auto missing = std::make_shared<LocalBackend>(platform.dir / "absent.json", false);
-    EXPECT_TRUE(missing->value("").is_null());
-    EXPECT_TRUE(log.contains("does not exist"));
+}
+
+TEST_F(LocalBackendTest, ATreeThatCannotBeReadFailsEveryListenerAndReadUntilItCan) {
+    const std::filesystem::path folder = platform.dir / "folder.json";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::filesystem::path file;
+        const char* content; // null: leave the path as it is
+        ErrorCode code;
+        const char* reason;
+    } cases[] = {
+        {platform.dir / "absent.json", nullptr, ErrorCode::NotFound, "does not exist"},
+        {folder, nullptr, ErrorCode::Unavailable, "is a folder"},
+        {platform.dir / "bad.json", "{bad json", ErrorCode::InvalidData, "is not JSON"},
+        {platform.dir / "scalar.json", "42", ErrorCode::InvalidData, "holds a number"},
+        {platform.dir / "text.json", "\"prod\"", ErrorCode::InvalidData, "holds a string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        if (c.content) {
+            ASSERT_FALSE(platform::writeFileAtomically(c.file, c.content));
+        }
+        LogCapture log;
+        auto backend = std::make_shared<LocalBackend>(c.file, false);
+        auto db = std::make_shared<Database>(backend);
+        EXPECT_TRUE(log.contains("cannot read the database"));
+        Recorder r;
+        r.attach(db->reference("prod/Constants"));
+        std::optional<DatabaseError> readError;
+        db->reference("prod").observeSingleValue([](const DataSnapshot&) { ADD_FAILURE(); },
+                                                 [&](const DatabaseError& e) { readError = e; });
+        platform.loop().runPending();
+        ASSERT_EQ(r.cancelled.size(), 2u);
+        EXPECT_EQ(r.cancelled[0].code, c.code);
+        EXPECT_NE(r.cancelled[0].message.find(c.reason), std::string::npos)
+            << r.cancelled[0].message;
+        ASSERT_TRUE(readError);
+        EXPECT_EQ(*readError, r.cancelled[0]);
+        EXPECT_TRUE(db->waitingLocations().empty());
+    }
+
+    // Once the file reads, new listeners get the tree; a null root is an empty database.
+    auto backend = std::make_shared<LocalBackend>(file, false);
+    write(catalogue());
+    ASSERT_TRUE(backend->reload());
+    EXPECT_FALSE(backend->readFailure());
+    auto db = std::make_shared<Database>(backend);
+    Recorder r;
+    r.attach(db->reference("prod/Constants"));
+    platform.loop().runPending();
+    EXPECT_TRUE(r.cancelled.empty());
+    EXPECT_EQ(r.addedKeys(), (std::vector<std::string>{"A", "B"}));
+    ASSERT_FALSE(platform::writeFileAtomically(platform.dir / "null.json", "null"));
+    EXPECT_FALSE(LocalBackend(platform.dir / "null.json", false).readFailure());
+}
+
+TEST_F(LocalBackendTest, AnUnavailableDatabaseFailsWithItsReason) {
+    auto db = Database::unavailable("unsupported database address");
+    Recorder r;
+    r.attach(db->reference("prod/Events"));
+    platform.loop().runPending();
+    ASSERT_EQ(r.cancelled.size(), 2u);
+    EXPECT_EQ(r.cancelled[0].description(), "unavailable: unsupported database address");
 }
 
 TEST_F(LocalBackendTest, NoCallbackAfterRemoveObserverEvenWhenAlreadyQueued) {
@@ -81,6 +142,58 @@ TEST_F(LocalBackendTest, NoCallbackAfterRemoveObserverEvenWhenAlreadyQueued) {
 
     db->removeObserver(424242); // unknown: ignored
     db->removeObserver(self);   // twice: ignored
+}
+
+TEST_F(LocalBackendTest, ALargeLocationArrivesWholeAndInQueryOrderAfterLoadingAside) {
+    // Large enough to be loaded off the main loop and handed over in several turns.
+    constexpr int kChildren = 3000;
+    Json posts = Json::object();
+    for (int i = 0; i < kChildren; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "k%04d", i);
+        posts[key] = {{"n", kChildren - i}, {"text", std::string(40, 'a' + i % 26)}};
+    }
+    auto backend = std::make_shared<LocalBackend>(Json{{"prod", {{"posts", posts}}}});
+    auto db = std::make_shared<Database>(backend);
+    Recorder byN, window;
+    byN.attach(db->reference("prod/posts").orderByChild("n"));
+    window.attach(db->reference("prod/posts").orderByChild("n").startAt("x")); // texts only
+    Recorder byKey;
+    byKey.attach(db->reference("prod/posts"));
+    // Removed before its location was loaded: it hears nothing.
+    int early = 0;
+    Handle removed = db->reference("prod/posts").orderByChild("text").observe(
+        EventType::ChildAdded, [&](const DataSnapshot&) { ++early; });
+    db->removeObserver(removed);
+    // A write that may land before or after the load: the listeners end with its value.
+    backend->set("prod/posts/k0001/text", "written");
+
+    ASSERT_TRUE(platform.waitFor([&] {
+        return byN.added.size() == std::size_t(kChildren) &&
+               byKey.added.size() == std::size_t(kChildren);
+    }));
+    platform.loop().runPending();
+    EXPECT_TRUE(window.added.empty());
+    EXPECT_EQ(early, 0);
+    for (int i = 0; i < kChildren; ++i) {
+        // Ordered by "n", which falls as the key rises.
+        char key[8];
+        std::snprintf(key, sizeof key, "k%04d", kChildren - 1 - i);
+        ASSERT_EQ(byN.added[std::size_t(i)].first, key) << i;
+        std::snprintf(key, sizeof key, "k%04d", i);
+        ASSERT_EQ(byKey.added[std::size_t(i)].first, key) << i;
+    }
+    auto last = [](const Recorder& r, const std::string& key) {
+        Json value;
+        for (const auto& [k, v] : r.added)
+            if (k == key) value = v;
+        for (const auto& [k, v] : r.changed)
+            if (k == key) value = v;
+        return value;
+    };
+    EXPECT_EQ(last(byN, "k0001")["text"], "written");
+    EXPECT_EQ(last(byKey, "k0001")["text"], "written");
+    EXPECT_EQ(last(byKey, "k0002"), posts["k0002"]);
 }
 
 TEST_F(LocalBackendTest, ReadFailuresAndCancelReachTheCancelCallbacks) {
