@@ -156,6 +156,25 @@ TEST_F(AlertTest, TwoButtonAlertPutsCancelOnTheLeftWhateverTheOrderAdded) {
     }
 }
 
+TEST_F(AlertTest, AnActionAddedWhileShownTakesItsPlace) {
+    auto alert = AlertController::alertControllerWithTitle(QString("Aprire la mappa?"),
+                                                           std::nullopt,
+                                                           AlertController::Style::Alert);
+    alert->addAction({"Conferma", AlertAction::Style::Default, {}});
+    root->presentViewController(alert, true);
+    alert->addAction({"Annulla", AlertAction::Style::Cancel, {}});
+    pump();
+    EXPECT_EQ(titles(*alert), (QStringList{"Annulla", "Conferma"}));
+    auto buttons = alert->actionButtons();
+    EXPECT_TRUE(buttons[0]->isVisible());
+    EXPECT_LT(buttons[0]->mapTo(&window, QPoint()).x(), buttons[1]->mapTo(&window, QPoint()).x());
+    int shown = 0;
+    for (auto* b : alert->view()->findChildren<QPushButton*>())
+        shown += b->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 2) << "the first layout's button is gone";
+    alert->tapActionAtIndex(1);
+}
+
 TEST_F(AlertTest, ColumnsOfActionsEndWithCancelAndDestructiveActionsAreRed) {
     auto alert = AlertController::alertControllerWithTitle(QString("Chiudere?"), std::nullopt,
                                                            AlertController::Style::Alert);
