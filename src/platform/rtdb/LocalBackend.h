@@ -67,7 +67,7 @@ private:
     // taken before the hub's lock.
     mutable std::shared_mutex mutex_;
     // Replaced, never changed in place, once listeners may hold parts of it.
-    std::shared_ptr<Json> tree_;
+    std::shared_ptr<Json> tree_ = std::make_shared<Json>();
     std::optional<DatabaseError> readFailure_;
     std::filesystem::path file_;
     int inotifyFd_ = -1;
