@@ -1,10 +1,13 @@
 #include "platform/Json.h"
 
+#include "platform/Log.h"
+
 #include <optional>
 
 namespace platform::json {
 
 namespace {
+
 bool tooDeep(std::string_view text) {
     // A cheap pre-scan: brackets outside strings give the nesting depth.
     int depth = 0;
@@ -29,11 +32,92 @@ bool tooDeep(std::string_view text) {
     }
     return false;
 }
+
+// The length of the valid UTF-8 sequence at `at`, or 0 when the byte there starts none
+// (overlong forms, surrogates and values above U+10FFFF are invalid).
+std::size_t sequenceLength(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char b = byte(at);
+    if (b < 0x80) return 1;
+    std::size_t n;
+    unsigned char low = 0x80, high = 0xbf; // the allowed range of the second byte
+    if (b >= 0xc2 && b <= 0xdf) {
+        n = 2;
+    } else if (b >= 0xe0 && b <= 0xef) {
+        n = 3;
+        if (b == 0xe0) low = 0xa0;
+        if (b == 0xed) high = 0x9f;
+    } else if (b >= 0xf0 && b <= 0xf4) {
+        n = 4;
+        if (b == 0xf0) low = 0x90;
+        if (b == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (at + n > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if ((byte(at + i) & 0xc0) != 0x80) return 0;
+    return n;
+}
+
+// The text with every byte that begins no valid UTF-8 sequence replaced by U+FFFD; nothing
+// when the text is valid already.
+std::optional<std::string> repairedUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t n = sequenceLength(text, at);
+        if (n == 0) break;
+        at += n;
+    }
+    if (at == text.size()) return std::nullopt;
+    std::string out(text.substr(0, at));
+    out.reserve(text.size() + 16);
+    while (at < text.size()) {
+        std::size_t n = sequenceLength(text, at);
+        if (n == 0) {
+            out += "\xef\xbf\xbd";
+            ++at;
+        } else {
+            out.append(text.substr(at, n));
+            at += n;
+        }
+    }
+    return out;
+}
+
+// Parses with the nodes below the depth cap left out: a hostile or broken branch costs that
+// branch, not the whole text.
+Json parseCapped(std::string_view text) {
+    std::size_t skipped = 0;
+    Json::parser_callback_t keepShallow = [&skipped](int depth, Json::parse_event_t event,
+                                                     Json&) {
+        if ((event == Json::parse_event_t::object_start ||
+             event == Json::parse_event_t::array_start) &&
+            depth >= kMaxDepth) {
+            if (depth == kMaxDepth) ++skipped;
+            return false;
+        }
+        return true;
+    };
+    Json value = Json::parse(text.begin(), text.end(), keepShallow, false);
+    if (skipped > 0 && !value.is_discarded())
+        log("json: skipped " + std::to_string(skipped) + " node(s) nested deeper than " +
+            std::to_string(kMaxDepth) + " levels");
+    return value;
+}
+
 } // namespace
 
 Json parseOrNull(std::string_view text) {
-    if (tooDeep(text)) return Json();
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    auto repaired = repairedUtf8(text);
+    if (repaired) text = *repaired;
+    Json value = tooDeep(text) ? parseCapped(text)
+                               : Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return Json();
     return value;
 }

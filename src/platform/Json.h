@@ -11,8 +11,9 @@ using Json = nlohmann::json;
 
 namespace json {
 
-// Parses text without throwing: text that is not JSON reads as an empty object. Depth is capped
-// so that hostile nesting cannot exhaust the stack.
+// Parses text without throwing: text that is not JSON reads as an empty object. Bytes that are
+// not UTF-8 read as U+FFFD. Nodes nested deeper than kMaxDepth are left out (with a log line)
+// so that hostile nesting cannot exhaust the stack; the rest of the text is kept.
 Json parse(std::string_view text);
 // Like parse, but tells failure apart: null when the text is not JSON.
 Json parseOrNull(std::string_view text);

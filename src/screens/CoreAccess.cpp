@@ -11,6 +11,7 @@
 #include "services/MyPushManager.h"
 #include "store/MyDBManager.h"
 #include "sync/CatalogueDatabase.h"
+#include "sync/MyNetworkManager.h"
 
 namespace core_access {
 
@@ -28,6 +29,10 @@ void configure() {
 
 bool isStoreCalm() {
     return MyApp::dbManager()->isCalm();
+}
+
+std::optional<std::string> firstUpdateProblem() {
+    return MyApp::networkManager()->firstUpdateProblem(true);
 }
 
 std::size_t lastMinuteOfferCount() {
@@ -63,8 +68,12 @@ void startCloudServices() {
     auto delegate = std::make_shared<MyAppDelegate>();
     MyAppDelegate::keepAsInstance(delegate);
     auto opened = CatalogueDatabase::installConfigured();
-    if (!opened.database)
+    if (!opened.database) {
         platform::log("The catalogue database could not be opened: " + opened.error);
+        // Not an empty catalogue: the first update fails and the user is told.
+        platform::rtdb::Database::setInstance(
+            platform::rtdb::Database::unavailable("cannot open the database: " + opened.error));
+    }
     auto push = MyApp::pushManager();
     if (auto messaging = push->pushMessaging()) {
         messaging->setTokenHandler([](const std::string& token) {

@@ -15,6 +15,9 @@ void setFirstOpeningDone();
 void configure();
 // True once, when the first update has calmed down.
 bool isStoreCalm();
+// Why the first update could not complete (a listener refused, or no answer from the
+// database); nothing when it did.
+std::optional<std::string> firstUpdateProblem();
 // The number of open last-minute offers.
 std::size_t lastMinuteOfferCount();
 // The details value of a constant record, when the record exists.

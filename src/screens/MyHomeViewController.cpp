@@ -1,5 +1,6 @@
 #include "screens/MyHomeViewController.h"
 
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "screens/CoreAccess.h"
 #include "screens/ScreenBar.h"
@@ -7,6 +8,7 @@
 #include "ui/NavigationController.h"
 #include "ui/PostToMain.h"
 #include "ui/Strings.h"
+#include "ui/ViewAdditions.h"
 
 #include <QPainter>
 
@@ -76,10 +78,17 @@ void MyHomeViewController::viewDidLoad() {
 
 void MyHomeViewController::checkUpdateEnded() {
     if (!core_access::isStoreCalm()) return;
-    core_access::setFirstOpeningDone();
     if (_timerCC) _timerCC->cancel();
     _timerCC.reset();
     hideHUD();
+    // A first update that could not start or was refused is no first opening: the flag stays
+    // unset, so the next start waits and tries again.
+    if (auto problem = core_access::firstUpdateProblem()) {
+        platform::log("MyHomeViewController: the first update failed: " + *problem);
+        ui::alertWithTitle(ui::loc("strlocErrorConnection"), std::nullopt);
+        return;
+    }
+    core_access::setFirstOpeningDone();
 }
 
 void MyHomeViewController::viewWillAppear(bool animated) {

@@ -3,10 +3,12 @@
 #include "platform/Platform.h"
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
+#include "services/MyEventConstantsManager.h"
 #include "services/MyPushManager.h"
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "sync/MyNetworkManager.h"
+#include "sync/MyUpdateManager.h"
 #include "util/MyUtils.h"
 
 #include <mutex>
@@ -68,6 +70,16 @@ void MyApp::configure() {
     dbManager()->initialize();
     networkManager()->initialize();
     pushManager()->initialize();
+    coreDataManager()->setStoreReplacedHandler([] { storeWasReplaced(); });
+}
+
+void MyApp::storeWasReplaced() {
+    // The stamps and year flags describe what the old store held: the new one needs all of it.
+    auto& settings = *platform::current().settings;
+    settings.remove(MyUpdateManager::kKeyLastUpdateNews);
+    settings.remove(MyUpdateManager::kKeyLastUpdateEvents);
+    MyEventConstantsManager::forgetDownloadedYears();
+    networkManager()->resynchronise();
 }
 
 void MyApp::deliverPushToken(const std::string& token) {

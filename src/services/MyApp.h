@@ -27,6 +27,9 @@ public:
     // Sends initialize to the data manager, the object-store manager, the store facade, the
     // network manager and the push manager, in that order.
     static void configure();
+    // After the store was replaced by an empty one: forgets what the old one held and has the
+    // cloud report every record again.
+    static void storeWasReplaced();
 
     // "MY_LC_FIRST_OPENING_DONE": "YES" once the first synchronisation has ended.
     static constexpr const char* kKeyFirstOpeningDone = "MY_LC_FIRST_OPENING_DONE";

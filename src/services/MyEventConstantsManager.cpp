@@ -35,6 +35,12 @@ bool MyEventConstantsManager::isDownloadedByYear(int year) {
     return platform::current().settings->string(downloadedYearKey(year)) == "YES";
 }
 
+void MyEventConstantsManager::forgetDownloadedYears() {
+    auto& settings = *platform::current().settings;
+    for (int year = 1970; year <= 2200; ++year)
+        if (settings.string(downloadedYearKey(year))) settings.remove(downloadedYearKey(year));
+}
+
 std::vector<std::string> MyEventConstantsManager::getAllSpecializations() {
     return constantList("ALL_SPECIALIZATIONS");
 }

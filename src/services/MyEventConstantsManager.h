@@ -15,6 +15,8 @@ public:
     static std::string downloadedYearKey(int year);
     static void setDownloadedEventByYear(int year);
     static bool isDownloadedByYear(int year);
+    // Unsets every year's flag (the store that held those years was replaced).
+    static void forgetDownloadedYears();
 
     // The constant split at every ","; empty when the constant is not stored.
     static std::vector<std::string> getAllSpecializations();

@@ -163,6 +163,17 @@ std::optional<StoreError> ManagedObjectContext::save() {
     return std::nullopt;
 }
 
+void ManagedObjectContext::discardChanges() {
+    for (auto* list : {&inserted_, &updated_, &deleted_}) {
+        for (const auto& r : *list) {
+            r->changed_ = 0;
+            r->pending_ = false;
+        }
+        list->clear();
+    }
+    uncommitted_.clear();
+}
+
 void ManagedObjectContext::transactionCommitted() {
     uncommitted_.clear();
 }

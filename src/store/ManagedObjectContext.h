@@ -41,6 +41,8 @@ public:
     // after a failed commit the rows they wrote are unsaved changes again, for the next save.
     void transactionCommitted();
     void transactionRolledBack();
+    // Forgets every unsaved change (the store they were meant for was replaced).
+    void discardChanges();
 
 private:
     friend class ManagedObject;

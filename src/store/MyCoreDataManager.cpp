@@ -88,6 +88,7 @@ std::shared_ptr<store::PersistentStoreCoordinator> MyCoreDataManager::persistent
                 if (auto aside = moveAside(path)) {
                     platform::log("MyCoreDataManager: unreadable store kept as " + aside->string() +
                                   "; starting with an empty store");
+                    replacedUntold_ = true;
                     if (auto again = coordinator->addSQLiteStore(path))
                         platform::log("Error setting up database: " + again->message);
                 }
@@ -130,7 +131,10 @@ MyCoreDataManager::fetchEntitiesOfType(const std::string& entityName,
     if (limit > 0) request.limit = static_cast<std::size_t>(limit);
     store::StoreError error;
     auto rows = managedObjectContext()->execute(request, &error);
-    if (!rows) platform::log("Fetch error - fetchEntitiesOfType: " + error.message);
+    if (!rows) {
+        platform::log("Fetch error - fetchEntitiesOfType: " + error.message);
+        noteFailureLocked(error, "fetch");
+    }
     return rows;
 }
 
@@ -146,7 +150,10 @@ MyCoreDataManager::fetchEntitiesOfType(const std::string& entityName,
     request.ascending = ascending;
     store::StoreError error;
     auto rows = managedObjectContext()->execute(request, &error);
-    if (!rows) platform::log("Fetch error - fetchMaxValueOfType: " + error.message);
+    if (!rows) {
+        platform::log("Fetch error - fetchMaxValueOfType: " + error.message);
+        noteFailureLocked(error, "fetch");
+    }
     return rows;
 }
 
@@ -155,7 +162,10 @@ std::optional<Rows> MyCoreDataManager::fetchAllEntitiesOfType(const std::string&
     store::StoreLock lock;
     store::StoreError error;
     auto rows = managedObjectContext()->execute(store::FetchRequest{entityName}, &error);
-    if (!rows) platform::log("Fetch error - fetchAllEntitiesOfType: " + error.message);
+    if (!rows) {
+        platform::log("Fetch error - fetchAllEntitiesOfType: " + error.message);
+        noteFailureLocked(error, "fetch");
+    }
     return rows;
 }
 
@@ -169,6 +179,7 @@ MyCoreDataManager::fetchEdgeRow(const std::string& entityName, const std::string
     if (!rows || rows->empty()) {
         platform::log("Fetch error - fetchMaxValueOfType: " +
                       (rows ? std::string("(null)") : error.message));
+        if (!rows) noteFailureLocked(error, "fetch");
         return nullptr;
     }
     return rows->front();
@@ -220,8 +231,91 @@ void MyCoreDataManager::saveForced() {
 
 void MyCoreDataManager::saveLocked() {
     store::StoreLock lock;
-    if (auto error = managedObjectContext()->save())
-        platform::log("Save error: " + describe(error));
+    auto context = managedObjectContext();
+    if (!context->hasChanges()) return;
+    auto error = context->save();
+    if (!error) {
+        if (saveFailure_) {
+            platform::log("MyCoreDataManager: saves reach the store again after " +
+                          std::to_string(failuresUntold_ + 1) + " failed save(s)");
+            saveFailure_.reset();
+            failuresUntold_ = 0;
+        }
+        return;
+    }
+    noteFailureLocked(*error, "save");
+}
+
+void MyCoreDataManager::noteFailureLocked(const store::StoreError& error, const char* operation) {
+    using Fault = store::PersistentStoreCoordinator::Fault;
+    const Fault fault = store::PersistentStoreCoordinator::faultOf(error);
+    if (fault == Fault::Corrupt) {
+        platform::log(std::string(operation) == "save" ? "Save error: " + error.message
+                                                       : "MyCoreDataManager: " + error.message);
+        replaceDamagedStoreLocked(error);
+        return;
+    }
+    if (std::string(operation) != "save") return;
+    ++failedSaves_;
+    if (saveFailure_) {
+        // The pending changes are tried again at every save; the reason was told already.
+        ++failuresUntold_;
+        return;
+    }
+    saveFailure_ = error.message;
+    platform::log("Save error: " + error.message + "; the changes are kept for the next save");
+    const char* kind = fault == Fault::DiskFull   ? "full"
+                       : fault == Fault::ReadOnly ? "readonly"
+                                                  : "other";
+    platform::current().notifications->post(kSaveFailedNotification,
+                                            platform::Json{{"kind", kind}, {"error", error.message}});
+}
+
+void MyCoreDataManager::replaceDamagedStoreLocked(const store::StoreError& error) {
+    auto coordinator = persistentStoreCoordinator();
+    if (replacing_ || !coordinator) return;
+    replacing_ = true;
+    fs::path path = applicationDocumentsDirectory() / storeFileName(kEnvironmentName);
+    // The rows in the context came from the damaged file; the cloud gives them again.
+    if (context_) context_->discardChanges();
+    coordinator->removeStore();
+    auto aside = moveAside(path);
+    if (aside)
+        platform::log("MyCoreDataManager: damaged store (" + error.message + ") kept as " +
+                      aside->string() + "; rebuilding it from the cloud");
+    if (auto again = coordinator->addSQLiteStore(path))
+        platform::log("Error setting up database: " + again->message);
+    saveFailure_.reset();
+    failuresUntold_ = 0;
+    replacing_ = false;
+    if (aside) {
+        replacedUntold_ = true;
+        tellStoreReplacedLocked();
+    }
+}
+
+void MyCoreDataManager::tellStoreReplacedLocked() {
+    if (!replacedUntold_ || !storeReplaced_) return;
+    replacedUntold_ = false;
+    // Told on the main queue, outside the store lock: the handler reaches other managers.
+    auto handler = storeReplaced_;
+    platform::current().mainLoop->post([handler] { handler(); });
+}
+
+std::optional<std::string> MyCoreDataManager::saveFailure() const {
+    store::StoreLock lock;
+    return saveFailure_;
+}
+
+std::size_t MyCoreDataManager::failedSaveCount() const {
+    store::StoreLock lock;
+    return failedSaves_;
+}
+
+void MyCoreDataManager::setStoreReplacedHandler(std::function<void()> handler) {
+    store::StoreLock lock;
+    storeReplaced_ = std::move(handler);
+    tellStoreReplacedLocked();
 }
 
 MyCoreDataManager::SaveGroup::SaveGroup() : manager_(MyApp::coreDataManager()) {
@@ -241,16 +335,16 @@ MyCoreDataManager::SaveGroup::~SaveGroup() {
     }
     if (--manager_->groupDepth_ > 0) return;
     auto coordinator = manager_->persistentStoreCoordinator();
-    if (!coordinator || !coordinator->inTransaction()) return;
+    if (!coordinator || !coordinator->holdsTransaction()) return;
     auto error = coordinator->commitTransaction();
     if (!context) return;
     if (!error) {
         context->transactionCommitted();
         return;
     }
-    platform::log("Save error: " + describe(error));
     // Nothing of the run reached the file: its rows wait for the next save.
     context->transactionRolledBack();
+    manager_->noteFailureLocked(*error, "save");
 }
 
 void MyCoreDataManager::saveInternal(std::any /*sender*/) {

@@ -69,6 +69,19 @@ public:
     // On the main queue: stops the save timer, then saves.
     void saveInternal(std::any sender);
 
+    // The failure that keeps saves from reaching the file now (a full disk, a file that cannot
+    // be written): the changes stay pending and every save tries again. Told once per run of
+    // failures: in the log, and on the notification centre as kSaveFailedNotification with
+    // {"kind": "full" | "readonly" | "other", "error": text}. Nothing once a save succeeds.
+    static constexpr const char* kSaveFailedNotification = "STORE_SAVE_FAILED";
+    std::optional<std::string> saveFailure() const;
+    // The saves that have failed since the process started.
+    std::size_t failedSaveCount() const;
+    // Called on the main queue after a damaged store (found at open or later) was moved aside
+    // and an empty one took its place, so that the cloud refills it; a replacement made before
+    // the handler is set is told when it is set.
+    void setStoreReplacedHandler(std::function<void()> handler);
+
     // Holds the store lock for a scope. The store managers' saves made in it wait for the end
     // of the innermost group, which saves them together (unsaved rows are seen by every fetch
     // meanwhile); the outermost group wraps all of them in one transaction of the store file,
@@ -88,6 +101,10 @@ public:
 
 private:
     void saveLocked();
+    // Looks at a failed operation: a damaged file is replaced (see replaceDamagedStoreLocked).
+    void noteFailureLocked(const store::StoreError& error, const char* operation);
+    void replaceDamagedStoreLocked(const store::StoreError& error);
+    void tellStoreReplacedLocked();
     std::shared_ptr<store::ManagedObject>
     fetchEdgeRow(const std::string& entityName, const std::string& columnName,
                  const std::optional<store::Predicate>& predicate, bool ascending);
@@ -98,6 +115,14 @@ private:
     std::shared_ptr<store::ManagedObjectContext> context_;
 
     int groupDepth_ = 0; // guarded by the store lock, which an open group holds
+
+    // Guarded by the store lock.
+    std::optional<std::string> saveFailure_;
+    std::size_t failedSaves_ = 0;
+    std::size_t failuresUntold_ = 0; // failed saves after the one that was told
+    bool replacing_ = false;
+    bool replacedUntold_ = false; // a store was replaced and the handler not yet told
+    std::function<void()> storeReplaced_;
 
     std::mutex timerLock_; // guards timer_ only
     platform::TimerHandle timer_;

@@ -95,6 +95,7 @@ void PersistentStoreCoordinator::clearStatements() {
 void PersistentStoreCoordinator::removeStore() {
     clearStatements();
     inTransaction_ = false;
+    lost_.reset();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -407,26 +408,37 @@ PersistentStoreCoordinator::write(const std::vector<Change>& changes,
                                   std::vector<std::int64_t>& insertedRowIds) {
     if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
     insertedRowIds.clear();
-    // Inside an open transaction a savepoint keeps this write all or nothing.
-    const char* begin = inTransaction_ ? "SAVEPOINT write" : "BEGIN IMMEDIATE";
-    const char* commit = inTransaction_ ? "RELEASE write" : "COMMIT";
-    const char* rollback = inTransaction_ ? "ROLLBACK TO write" : "ROLLBACK";
-    if (auto e = exec(begin)) return e;
-    for (const auto& c : changes) {
-        if (auto e = runChange(c, insertedRowIds)) {
-            exec(rollback);
-            if (inTransaction_) exec(commit);
-            insertedRowIds.clear();
-            return e;
-        }
-    }
-    if (auto e = exec(commit)) {
-        exec(rollback);
-        if (inTransaction_) exec(commit);
+    // Inside an open transaction a savepoint keeps this write all or nothing. A transaction
+    // that SQLite rolled back on its own is joined no more: each write then commits alone.
+    const bool joined = inTransaction();
+    const char* begin = joined ? "SAVEPOINT write" : "BEGIN IMMEDIATE";
+    const char* commit = joined ? "RELEASE write" : "COMMIT";
+    auto undo = [&](StoreError error) {
         insertedRowIds.clear();
-        return e;
+        if (sqlite3_get_autocommit(db_)) {
+            // SQLite ended the transaction itself (a full disk, an I/O error): whatever the
+            // enclosing transaction held is gone with it.
+            if (joined) noteTransactionLost(error);
+        } else if (joined) {
+            exec("ROLLBACK TO write");
+            exec("RELEASE write");
+        } else {
+            exec("ROLLBACK");
+        }
+        return error;
+    };
+    if (auto e = exec(begin)) return joined ? undo(*e) : *e;
+    for (const auto& c : changes) {
+        if (auto e = runChange(c, insertedRowIds)) return undo(*e);
     }
+    if (auto e = exec(commit)) return undo(*e);
     return std::nullopt;
+}
+
+void PersistentStoreCoordinator::noteTransactionLost(const StoreError& error) {
+    if (lost_) return;
+    lost_ = StoreError{error.code, "the transaction was rolled back: " + error.message};
+    platform::log("Object store: " + lost_->message);
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::beginTransaction() {
@@ -434,17 +446,42 @@ std::optional<StoreError> PersistentStoreCoordinator::beginTransaction() {
     if (inTransaction_) return StoreError{SQLITE_MISUSE, "a transaction is already open"};
     if (auto e = exec("BEGIN IMMEDIATE")) return e;
     inTransaction_ = true;
+    lost_.reset();
     return std::nullopt;
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::commitTransaction() {
     if (!inTransaction_) return StoreError{SQLITE_MISUSE, "no transaction is open"};
     inTransaction_ = false;
+    if (auto lost = std::move(lost_)) {
+        lost_.reset();
+        return lost;
+    }
+    if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
+    if (sqlite3_get_autocommit(db_))
+        return StoreError{SQLITE_ABORT, "the transaction was rolled back by SQLite"};
     if (auto e = exec("COMMIT")) {
-        exec("ROLLBACK");
+        // A failed COMMIT may leave the transaction open (busy) or end it (full disk).
+        if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
         return e;
     }
     return std::nullopt;
+}
+
+PersistentStoreCoordinator::Fault PersistentStoreCoordinator::faultOf(const StoreError& error) {
+    switch (error.code & 0xff) {
+    case SQLITE_FULL:
+        return Fault::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return Fault::ReadOnly;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Fault::Corrupt;
+    default:
+        return Fault::Other;
+    }
 }
 
 } // namespace store

@@ -43,6 +43,10 @@ public:
     // cannot be brought up to the model), as opposed to a busy, full or unwritable disk.
     static bool isUnusableFile(const StoreError& error);
 
+    // What a failed operation says about the store.
+    enum class Fault { DiskFull, ReadOnly, Corrupt, Other };
+    static Fault faultOf(const StoreError& error);
+
     using RowHandler = std::function<void(std::int64_t rowId, std::vector<Value>&& values)>;
     // The stored rows of an entity matching the predicate, sorted on the attribute when given,
     // at most `limit` rows when above 0.
@@ -66,10 +70,16 @@ public:
 
     // A transaction that the following writes join, each still all or nothing, until
     // commitTransaction(): many small writes then reach the file with one commit. Reads on this
-    // connection see the joined writes at once. A failed commit rolls all of them back.
+    // connection see the joined writes at once. A failed commit rolls all of them back, and so
+    // does SQLite itself on some failures of a joined write (a full disk): the transaction is
+    // then lost, later writes commit alone, and commitTransaction reports the loss instead of
+    // committing.
     std::optional<StoreError> beginTransaction();
     std::optional<StoreError> commitTransaction();
-    bool inTransaction() const { return inTransaction_; }
+    // Writes join the transaction (begun and not lost).
+    bool inTransaction() const { return inTransaction_ && !lost_; }
+    // Begun and not yet committed, lost or not.
+    bool holdsTransaction() const { return inTransaction_; }
     // The SQLite connection, for what the model does not cover (checks in tests).
     sqlite3* connection() const { return db_; }
 
@@ -81,6 +91,7 @@ private:
     std::optional<StoreError> runChange(const Change& change, std::vector<std::int64_t>& rowIds);
     sqlite3_stmt* writeStatement(const Change& change, bool upsert, StoreError& error);
     void clearStatements();
+    void noteTransactionLost(const StoreError& error);
 
     std::shared_ptr<const ManagedObjectModel> model_;
     sqlite3* db_ = nullptr;
@@ -90,6 +101,7 @@ private:
     using WriteKey = std::tuple<const EntityDescription*, int, std::uint64_t>;
     std::map<WriteKey, sqlite3_stmt*> writeStatements_;
     bool inTransaction_ = false;
+    std::optional<StoreError> lost_; // why SQLite ended the open transaction on its own
 };
 
 } // namespace store

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/http/HttpClient.h"
+#include "platform/rtdb/Database.h"
 #include "sync/MyConstantsNetworkManager.h"
 #include "sync/MyDataDownloader.h"
 #include "sync/MyEventLeadersNetworkManager.h"
@@ -101,6 +102,33 @@ void MyNetworkManager::removeAllHandlers() {
     if (auto m = eventLeadersNetworkManager()) m->removeAllHandlers();
     if (auto m = eventsNetworkManager()) m->removeAllHandlers();
     if (auto m = newsNetworkManager()) m->removeAllHandlers();
+}
+
+void MyNetworkManager::listenerCancelled(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (!cancelled_) cancelled_ = text;
+}
+
+std::optional<std::string> MyNetworkManager::cancelledListener() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+std::optional<std::string> MyNetworkManager::firstUpdateProblem(bool expectAllLoaded) const {
+    if (auto cancelled = cancelledListener()) return "a listener was cancelled: " + *cancelled;
+    if (!expectAllLoaded) return std::nullopt;
+    auto waiting = platform::rtdb::Database::instance()->waitingLocations();
+    if (waiting.empty()) return std::nullopt;
+    std::string list;
+    for (const auto& location : waiting)
+        list += (list.empty() ? "" : ", ") + location;
+    return "no answer yet from " + list;
+}
+
+void MyNetworkManager::resynchronise() {
+    MyUtils::logCurrentMethod("MyNetworkManager:resynchronise");
+    removeAllHandlers();
+    initialize();
 }
 
 #define MY_NETWORK_ACCESSORS(Type, getter, setter, member)                                         \

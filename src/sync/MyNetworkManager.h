@@ -47,6 +47,17 @@ public:
     void removeAllHandlers(MyNetworkDataHandlerList& list) const;
     // Detaches every listener of the five managers.
     void removeAllHandlers();
+    // Detaches every listener and attaches them again, so that the database reports every
+    // record afresh (the store was replaced by an empty one). Main thread.
+    void resynchronise();
+
+    // Remembers the first live listener that the database cancelled, as "<operation> with
+    // error: <reason>"; the first update cannot complete without it.
+    void listenerCancelled(const std::string& text);
+    std::optional<std::string> cancelledListener() const;
+    // Why the first update cannot complete, when it cannot: a cancelled listener, or (when
+    // `expectAllLoaded`) listeners that have not yet received what they watch.
+    std::optional<std::string> firstUpdateProblem(bool expectAllLoaded) const;
 
     std::shared_ptr<MyConstantsNetworkManager> constantsNetworkManager() const;
     std::shared_ptr<MyEventTypeNetworkManager> eventTypeNetworkManager() const;
@@ -74,4 +85,5 @@ private:
     std::shared_ptr<MyEventLeadersNetworkManager> eventLeaders_;
     std::shared_ptr<MyEventsNetworkManager> events_;
     std::shared_ptr<MyNewsNetworkManager> news_;
+    std::optional<std::string> cancelled_;
 };

@@ -67,6 +67,8 @@ platform::rtdb::Handle MySynchManager::attach(const platform::rtdb::Query& query
     };
     auto onCancel = [texts](const DatabaseError& error) {
         logError(texts.className + ":" + texts.synchOperation, error);
+        MyApp::networkManager()->listenerCancelled(texts.className + ":" + texts.synchOperation +
+                                                   " with error: " + error.description());
     };
     return query.observe(added ? EventType::ChildAdded : EventType::ChildChanged,
                          std::move(onChild), std::move(onCancel));

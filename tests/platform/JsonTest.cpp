@@ -1,4 +1,5 @@
 #include "platform/Json.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@ using platform::Json;
 namespace json = platform::json;
 
 TEST(Json, TextThatIsNotJsonReadsAsAnEmptyObject) {
-    for (const char* bad : {"", "{", "{\"a\":}", "nul", "{\"a\":1}x", "\"\xff\""}) {
+    for (const char* bad : {"", "{", "{\"a\":}", "nul", "{\"a\":1}x", "\xff"}) {
         EXPECT_EQ(json::parse(bad), Json::object()) << bad;
         EXPECT_TRUE(json::parseOrNull(bad).is_null()) << bad;
     }
@@ -14,22 +15,75 @@ TEST(Json, TextThatIsNotJsonReadsAsAnEmptyObject) {
     EXPECT_EQ(json::parse("[]"), Json::array());
 }
 
-TEST(Json, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+// The depth of the deepest node of a value.
+int depthOf(const Json& v) {
+    int deepest = 0;
+    const Json* node = &v;
+    // The trees below nest one child per level.
+    for (int d = 1;; ++d) {
+        deepest = d;
+        if (node->is_array() && !node->empty())
+            node = &node->front();
+        else if (node->is_object() && node->contains("a"))
+            node = &(*node)["a"];
+        else
+            break;
+    }
+    return deepest;
+}
+
+TEST(Json, NodesBeyondTheDepthCapAreLeftOutAndTheRestIsKept) {
     const std::string deep = std::string(200000, '[') + std::string(200000, ']');
-    EXPECT_EQ(json::parse(deep), Json::object());
-    const std::string objects = [] {
-        std::string s;
-        for (int i = 0; i < 100000; ++i)
-            s += "{\"a\":";
-        s += "1";
-        s += std::string(100000, '}');
-        return s;
-    }();
-    EXPECT_EQ(json::parse(objects), Json::object());
-    // Brackets inside strings do not count, and nesting within the cap parses.
+    Json arrays = json::parse(deep);
+    ASSERT_TRUE(arrays.is_array());
+    EXPECT_EQ(depthOf(arrays), json::kMaxDepth);
+
+    std::string objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += "{\"a\":";
+    objects += "1";
+    objects += std::string(100000, '}');
+    Json nested = json::parse(objects);
+    ASSERT_TRUE(nested.is_object());
+    EXPECT_EQ(depthOf(nested), json::kMaxDepth);
+    EXPECT_TRUE(nested.is_object());
+
+    // One deep branch costs that branch only: its siblings stay.
+    std::string tree = "{\"good\":{\"titolo\":\"Corso\"},\"bad\":" + deep + ",\"n\":2}";
+    std::vector<std::string> lines;
+    auto previous = platform::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    Json value = json::parse(tree);
+    platform::setLogSink(previous);
+    EXPECT_EQ(value["good"]["titolo"], "Corso");
+    EXPECT_EQ(value["n"], 2);
+    EXPECT_TRUE(value["bad"].is_array());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("nested deeper than"), std::string::npos) << lines[0];
+
+    // Brackets inside strings do not count, and nesting within the cap parses whole.
     const std::string fine = std::string(json::kMaxDepth, '[') + std::string(json::kMaxDepth, ']');
-    EXPECT_TRUE(json::parse(fine).is_array());
+    EXPECT_EQ(depthOf(json::parse(fine)), json::kMaxDepth);
     EXPECT_EQ(json::parse(R"({"a":"[[[[[[[[[[\"[[[["})")["a"], "[[[[[[[[[[\"[[[[");
+}
+
+TEST(Json, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
+    const std::string replacement = "\xef\xbf\xbd";
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"\"a\xff" "b\"", "a" + replacement + "b"},
+        {"\"\xc3\"", replacement},                          // cut sequence at the end
+        {"\"\xc0\xaf\"", replacement + replacement},          // overlong "/"
+        {"\"\xed\xa0\x80\"", replacement + replacement + replacement}, // a surrogate
+        {"\"\xf4\x90\x80\x80\"", replacement + replacement + replacement + replacement},
+        {"\"citt\xc3\xa0 \xe2\x80\x93 \xf0\x9f\x98\x80\"", "citt\xc3\xa0 \xe2\x80\x93 \xf0\x9f\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        Json v = json::parseOrNull("{\"t\":" + c.text + ",\"n\":1}");
+        ASSERT_TRUE(v.is_object()) << c.text;
+        EXPECT_EQ(v["t"], c.expected) << c.text;
+        EXPECT_EQ(v["n"], 1);
+    }
 }
 
 TEST(Json, DumpIsCompactUtf8AndReplacesInvalidBytes) {

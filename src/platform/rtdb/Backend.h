@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::rtdb {
 
@@ -24,6 +25,20 @@ public:
     virtual void removeObserver(Handle handle) = 0;
     // The absolute text of a location, unique per location.
     virtual std::string locationText(std::string_view path) const = 0;
+    // The locations (with their query) of attached listeners that have not yet received the
+    // first state of what they watch.
+    virtual std::vector<std::string> waitingLocations() const { return {}; }
+
+protected:
+    // The texts of waitingLocations for the specs of a hub's unloaded views.
+    std::vector<std::string> describeLocations(const std::vector<QuerySpec>& specs) const {
+        std::vector<std::string> out;
+        for (const auto& spec : specs)
+            out.push_back(locationText(spec.path) + (spec.isPlainLocation() ? "" : " (query)"));
+        return out;
+    }
+
+public:
     // Keeps what the listeners see on disk so a later start can show it before going online.
     virtual void setPersistenceEnabled(bool) {}
 };

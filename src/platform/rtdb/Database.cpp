@@ -100,6 +100,12 @@ std::shared_ptr<Database> Database::open(std::string_view address, RestOptions o
     return std::make_shared<Database>(std::make_shared<LocalBackend>(std::filesystem::path(file)));
 }
 
+std::shared_ptr<Database> Database::unavailable(std::string reason) {
+    auto backend = std::make_shared<LocalBackend>(Json());
+    backend->setReadFailure(DatabaseError{ErrorCode::Unavailable, std::move(reason)});
+    return std::make_shared<Database>(std::move(backend));
+}
+
 std::shared_ptr<Database> Database::instance() {
     std::lock_guard lock(instanceMutex);
     auto& slot = instanceSlot();

@@ -25,6 +25,10 @@ public:
     static std::shared_ptr<Database> open(std::string_view address, RestOptions options = {},
                                           std::string* error = nullptr);
 
+    // A database whose every listener and read fails with the reason (an address that could
+    // not be opened): the app then tells the user instead of showing an empty catalogue.
+    static std::shared_ptr<Database> unavailable(std::string reason);
+
     // The database the application uses. Until one is installed it is an empty in-memory tree.
     static std::shared_ptr<Database> instance();
     // Installs the database of the process (tests install a double); answers the previous one.
@@ -39,6 +43,8 @@ public:
     DatabaseReference reference(std::string_view path);
     // Detaches a listener of any reference or query of this database.
     void removeObserver(Handle handle);
+    // Locations whose listeners have not yet received their first state (see Backend).
+    std::vector<std::string> waitingLocations() const { return backend_->waitingLocations(); }
 
     Backend& backend() { return *backend_; }
     const std::shared_ptr<Backend>& backendPointer() const { return backend_; }

@@ -259,4 +259,12 @@ std::size_t ListenerHub::listenerCount() const {
     return listeners_.size();
 }
 
+std::vector<QuerySpec> ListenerHub::unloadedViews() const {
+    std::lock_guard lock(mutex_);
+    std::vector<QuerySpec> out;
+    for (const auto& [id, state] : views_)
+        if (!state.view.loaded()) out.push_back(state.view.spec());
+    return out;
+}
+
 } // namespace platform::rtdb

@@ -61,6 +61,8 @@ public:
     void deliverError(CancelCallback cancel, DatabaseError error);
 
     std::size_t listenerCount() const;
+    // The location and query of each view that has listeners but no first state yet.
+    std::vector<QuerySpec> unloadedViews() const;
 
 private:
     struct Listener {

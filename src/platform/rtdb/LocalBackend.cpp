@@ -35,16 +35,32 @@ bool isNullText(std::string_view text) {
     return text.substr(begin, end - begin + 1) == "null";
 }
 
-// The tree of a file, or an error text.
-std::optional<Json> loadTree(const fs::path& file, std::string& error) {
+// The tree of a file, or why it cannot serve as one: missing, unreadable, not JSON, or a root
+// that is neither an object nor null (a database is a tree of named children).
+std::optional<Json> loadTree(const fs::path& file, DatabaseError& error) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        error = DatabaseError{ErrorCode::NotFound, file.string() + " does not exist"};
+        return std::nullopt;
+    }
+    if (fs::is_directory(file, ec)) {
+        error = DatabaseError{ErrorCode::Unavailable, file.string() + " is a folder, not a file"};
+        return std::nullopt;
+    }
     auto text = readFile(file);
     if (!text) {
-        error = "cannot read " + file.string();
+        error = DatabaseError{ErrorCode::Unavailable, "cannot read " + file.string()};
         return std::nullopt;
     }
     Json tree = json::parseOrNull(*text);
     if (tree.is_null() && !isNullText(*text)) {
-        error = file.string() + " is not JSON";
+        error = DatabaseError{ErrorCode::InvalidData, file.string() + " is not JSON"};
+        return std::nullopt;
+    }
+    if (!tree.is_null() && !tree.is_object()) {
+        error = DatabaseError{ErrorCode::InvalidData,
+                              file.string() + " holds a " + tree.type_name() +
+                                  ", not a tree of children"};
         return std::nullopt;
     }
     ViewEngine::normalize(tree);
@@ -64,14 +80,15 @@ LocalBackend::LocalBackend(fs::path file, bool watch)
     std::error_code ec;
     file_ = fs::absolute(file, ec);
     if (ec) file_ = std::move(file);
-    if (!fs::exists(file_, ec)) {
-        log("rtdb: " + file_.string() + " does not exist; starting with an empty tree");
+    DatabaseError error;
+    if (auto tree = loadTree(file_, error)) {
+        tree_ = std::make_shared<Json>(std::move(*tree));
     } else {
-        std::string error;
-        if (auto tree = loadTree(file_, error))
-            tree_ = std::make_shared<Json>(std::move(*tree));
-        else
-            log("rtdb: " + error + "; starting with an empty tree");
+        // An empty catalogue would pass for the real one: every listener and read fails
+        // instead, until the file can be read.
+        log("rtdb: cannot read the database: " + error.description());
+        readFailure_ = error;
+        failedToLoad_ = true;
     }
     if (watch) startWatching();
 }
@@ -130,14 +147,20 @@ void LocalBackend::watch() {
 
 bool LocalBackend::reload() {
     if (file_.empty()) return false;
-    std::string error;
+    DatabaseError error;
     auto tree = loadTree(file_, error);
     if (!tree) {
-        log("rtdb: " + error + "; keeping the tree loaded before");
+        log("rtdb: " + error.description() + "; keeping the tree loaded before");
         return false;
     }
     std::lock_guard lock(mutex_);
     tree_ = std::make_shared<Json>(std::move(*tree));
+    if (failedToLoad_) {
+        // Listeners cancelled meanwhile stay cancelled; new ones and reads work again.
+        failedToLoad_ = false;
+        readFailure_.reset();
+        log("rtdb: " + file_.string() + " can be read now");
+    }
     hub_->applyAll([this](ListenerHub::View& view) {
         return view.reset(nodeAt(view.spec().path),
                           [this](const Json& child) { return share(child); });
@@ -220,6 +243,16 @@ void LocalBackend::cancel(std::string_view pathPrefix, const DatabaseError& erro
 void LocalBackend::setReadFailure(std::optional<DatabaseError> error) {
     std::lock_guard lock(mutex_);
     readFailure_ = std::move(error);
+    failedToLoad_ = false;
+}
+
+std::optional<DatabaseError> LocalBackend::readFailure() const {
+    std::lock_guard lock(mutex_);
+    return readFailure_;
+}
+
+std::vector<std::string> LocalBackend::waitingLocations() const {
+    return describeLocations(hub_->unloadedViews());
 }
 
 Json LocalBackend::value(std::string_view where) const {

@@ -24,8 +24,8 @@ class LocalBackend final : public Backend, public std::enable_shared_from_this<L
 public:
     // A tree kept in memory only.
     explicit LocalBackend(Json tree = Json());
-    // The tree of a JSON file. A missing file starts empty; an unreadable one is reported in
-    // the log and starts empty too.
+    // The tree of a JSON file. A file that is missing, unreadable, not JSON or whose root is
+    // a scalar fails every listener and read (see readFailure) until a reload reads it.
     explicit LocalBackend(std::filesystem::path file, bool watch = true);
     ~LocalBackend() override;
     LocalBackend(const LocalBackend&) = delete;
@@ -40,6 +40,8 @@ public:
     void cancel(std::string_view pathPrefix, const DatabaseError& error);
     // While set, listeners are cancelled as they attach and single reads fail with the error.
     void setReadFailure(std::optional<DatabaseError> error);
+    // Why listeners and reads fail now, when they do.
+    std::optional<DatabaseError> readFailure() const;
     // The raw value at a path (null when nothing is there).
     Json value(std::string_view path) const;
     // Reads the file again and tells the listeners what changed. Answers false (and keeps the
@@ -53,6 +55,7 @@ public:
                             CancelCallback cancel) override;
     void removeObserver(Handle handle) override;
     std::string locationText(std::string_view path) const override;
+    std::vector<std::string> waitingLocations() const override;
 
 private:
     void applyWrites(const std::vector<std::string>& paths);
@@ -69,6 +72,7 @@ private:
     // Replaced, never changed in place, once listeners may hold parts of it.
     std::shared_ptr<Json> tree_ = std::make_shared<Json>();
     std::optional<DatabaseError> readFailure_;
+    bool failedToLoad_ = false; // readFailure_ holds why the file could not be read
     std::filesystem::path file_;
     int inotifyFd_ = -1;
     int wakeFd_ = -1;

@@ -718,6 +718,10 @@ void RestBackend::streamCancelled(Stream& stream, const DatabaseError& error) {
     }
 }
 
+std::vector<std::string> RestBackend::waitingLocations() const {
+    return describeLocations(hub_->unloadedViews());
+}
+
 std::size_t RestBackend::streamCount() const {
     std::lock_guard lock(mutex_);
     return streams_.size();

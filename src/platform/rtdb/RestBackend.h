@@ -57,6 +57,7 @@ public:
     void removeObserver(Handle handle) override;
     std::string locationText(std::string_view path) const override;
     void setPersistenceEnabled(bool enabled) override;
+    std::vector<std::string> waitingLocations() const override;
 
     // The request address of a location or query, auth included when asked.
     std::string requestUrl(const QuerySpec& spec, bool withAuth) const;

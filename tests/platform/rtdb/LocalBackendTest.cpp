@@ -54,9 +54,69 @@ TEST_F(LocalBackendTest, AFileThatIsNotJsonKeepsTheTreeAndSaysWhy) {
     EXPECT_FALSE(backend->reload());
     EXPECT_EQ(backend->value("prod/Constants/A/value"), Json("1"));
 
-    auto missing = std::make_shared<LocalBackend>(platform.dir / "absent.json", false);
-    EXPECT_TRUE(missing->value("").is_null());
-    EXPECT_TRUE(log.contains("does not exist"));
+}
+
+TEST_F(LocalBackendTest, ATreeThatCannotBeReadFailsEveryListenerAndReadUntilItCan) {
+    const std::filesystem::path folder = platform.dir / "folder.json";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::filesystem::path file;
+        const char* content; // null: leave the path as it is
+        ErrorCode code;
+        const char* reason;
+    } cases[] = {
+        {platform.dir / "absent.json", nullptr, ErrorCode::NotFound, "does not exist"},
+        {folder, nullptr, ErrorCode::Unavailable, "is a folder"},
+        {platform.dir / "bad.json", "{bad json", ErrorCode::InvalidData, "is not JSON"},
+        {platform.dir / "scalar.json", "42", ErrorCode::InvalidData, "holds a number"},
+        {platform.dir / "text.json", "\"prod\"", ErrorCode::InvalidData, "holds a string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        if (c.content) {
+            ASSERT_FALSE(platform::writeFileAtomically(c.file, c.content));
+        }
+        LogCapture log;
+        auto backend = std::make_shared<LocalBackend>(c.file, false);
+        auto db = std::make_shared<Database>(backend);
+        EXPECT_TRUE(log.contains("cannot read the database"));
+        Recorder r;
+        r.attach(db->reference("prod/Constants"));
+        std::optional<DatabaseError> readError;
+        db->reference("prod").observeSingleValue([](const DataSnapshot&) { ADD_FAILURE(); },
+                                                 [&](const DatabaseError& e) { readError = e; });
+        platform.loop().runPending();
+        ASSERT_EQ(r.cancelled.size(), 2u);
+        EXPECT_EQ(r.cancelled[0].code, c.code);
+        EXPECT_NE(r.cancelled[0].message.find(c.reason), std::string::npos)
+            << r.cancelled[0].message;
+        ASSERT_TRUE(readError);
+        EXPECT_EQ(*readError, r.cancelled[0]);
+        EXPECT_TRUE(db->waitingLocations().empty());
+    }
+
+    // Once the file reads, new listeners get the tree; a null root is an empty database.
+    auto backend = std::make_shared<LocalBackend>(file, false);
+    write(catalogue());
+    ASSERT_TRUE(backend->reload());
+    EXPECT_FALSE(backend->readFailure());
+    auto db = std::make_shared<Database>(backend);
+    Recorder r;
+    r.attach(db->reference("prod/Constants"));
+    platform.loop().runPending();
+    EXPECT_TRUE(r.cancelled.empty());
+    EXPECT_EQ(r.addedKeys(), (std::vector<std::string>{"A", "B"}));
+    ASSERT_FALSE(platform::writeFileAtomically(platform.dir / "null.json", "null"));
+    EXPECT_FALSE(LocalBackend(platform.dir / "null.json", false).readFailure());
+}
+
+TEST_F(LocalBackendTest, AnUnavailableDatabaseFailsWithItsReason) {
+    auto db = Database::unavailable("unsupported database address");
+    Recorder r;
+    r.attach(db->reference("prod/Events"));
+    platform.loop().runPending();
+    ASSERT_EQ(r.cancelled.size(), 2u);
+    EXPECT_EQ(r.cancelled[0].description(), "unavailable: unsupported database address");
 }
 
 TEST_F(LocalBackendTest, NoCallbackAfterRemoveObserverEvenWhenAlreadyQueued) {
