@@ -2,7 +2,6 @@
 
 #include "platform/Platform.h"
 #include "ui/ViewController.h"
-#include "util/MyUtils.h"
 
 #include <QUuid>
 
@@ -34,6 +33,5 @@ std::string MySystem::getDeviceUUID() {
 }
 
 QColor MySystem::getNavigationBarColor() const {
-    const auto c = MyUtils::colorFromHexString("2b64b0");
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+    return QColor(0x2b, 0x64, 0xb0);
 }

@@ -2,7 +2,7 @@
 
 #include "../sync/SyncFixture.h"
 #include "platform/Platform.h"
-#include "platform/http/FakeHttpClient.h"
+#include "support/FakeHttpClient.h"
 #include "platform/pdf/PngCodec.h"
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
