@@ -12,7 +12,7 @@ namespace viewers_test {
 namespace {
 
 [[maybe_unused]] auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new qt_test::QtEnvironment("test_reader"));
+    ::testing::AddGlobalTestEnvironment(new qt_test::QtEnvironment("test_viewers"));
 
 } // namespace
 

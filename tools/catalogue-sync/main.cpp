@@ -32,13 +32,15 @@ void usage() {
                  "  ECM_CATALOGUE_HOME          where the store and settings are written\n");
 }
 
-// Keeps the lines that report a failure; prints every line with --verbose.
+// Keeps the lines that report a failure (the run ends with the first); prints the others, and
+// with --verbose every line (trace lines come only then).
 class FailureLog {
 public:
     explicit FailureLog(bool verbose) : verbose_(verbose) {}
     void take(const std::string& line) {
-        if (verbose_) std::fprintf(stderr, "%s\n", line.c_str());
-        if (line.find(" with error: ") == std::string::npos) return;
+        const bool failure = line.find(" with error: ") != std::string::npos;
+        if (verbose_ || !failure) std::fprintf(stderr, "%s\n", line.c_str());
+        if (!failure) return;
         std::lock_guard lock(mutex_);
         failures_.push_back(line);
     }
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (verbose) platform::setTraceEnabled(true);
     auto failureLog = std::make_shared<FailureLog>(verbose);
     platform::setLogSink([failureLog](const std::string& line) { failureLog->take(line); });
 

@@ -149,7 +149,7 @@ TEST_F(LocalBackendTest, ALargeLocationArrivesWholeAndInQueryOrderAfterLoadingAs
     constexpr int kChildren = 3000;
     Json posts = Json::object();
     for (int i = 0; i < kChildren; ++i) {
-        char key[8];
+        char key[16];
         std::snprintf(key, sizeof key, "k%04d", i);
         posts[key] = {{"n", kChildren - i}, {"text", std::string(40, 'a' + i % 26)}};
     }
@@ -177,7 +177,7 @@ TEST_F(LocalBackendTest, ALargeLocationArrivesWholeAndInQueryOrderAfterLoadingAs
     EXPECT_EQ(early, 0);
     for (int i = 0; i < kChildren; ++i) {
         // Ordered by "n", which falls as the key rises.
-        char key[8];
+        char key[16];
         std::snprintf(key, sizeof key, "k%04d", kChildren - 1 - i);
         ASSERT_EQ(byN.added[std::size_t(i)].first, key) << i;
         std::snprintf(key, sizeof key, "k%04d", i);
