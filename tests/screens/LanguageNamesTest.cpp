@@ -10,6 +10,8 @@ class LanguageNamesTest : public screens_test::ScreensTest {};
 
 // The app's set-up gives the language service the string tables.
 TEST_F(LanguageNamesTest, NamesComeFromTheAppsStringTables) {
+    // The Italian table, also when the screens run in English.
+    ui::Strings::shared().load("it");
     MyLanguageManager languages([] { return std::vector<std::string>{"it-IT"}; });
     EXPECT_EQ(languages.getLocalizedString("ITALIAN"), "Italiano");
     EXPECT_EQ(languages.getLocalizedString("GERMAN"), "Tedesco");
