@@ -10,15 +10,13 @@ class LanguageNamesTest : public screens_test::ScreensTest {};
 
 // The app's set-up gives the language service the string tables.
 TEST_F(LanguageNamesTest, NamesComeFromTheAppsStringTables) {
-    // The Italian table, also when the screens run in English.
-    ui::Strings::shared().load("it");
     MyLanguageManager languages([] { return std::vector<std::string>{"it-IT"}; });
+    ui::Strings::shared().load("it");
     EXPECT_EQ(languages.getLocalizedString("ITALIAN"), "Italiano");
     EXPECT_EQ(languages.getLocalizedString("GERMAN"), "Tedesco");
     EXPECT_EQ(languages.getLocalizedString("KLINGON"), "");
     ui::Strings::shared().load("en");
     EXPECT_EQ(languages.getLocalizedString("SPANISH"), "Spanish");
-    ui::Strings::shared().load("it");
 }
 
 } // namespace
