@@ -45,6 +45,7 @@ void MySynchManager::removeHandlerForPath(const std::string& path, const std::st
 }
 
 void MySynchManager::removeAllHandlers() {
+    detached_ = true;
     std::lock_guard lock(synchObject_);
     MyApp::networkManager()->removeAllHandlers(handlers_);
 }
@@ -57,6 +58,7 @@ std::size_t MySynchManager::handlerCount() const {
 // --- attaching ---
 
 platform::rtdb::Handle MySynchManager::attach(const platform::rtdb::Query& query, Change change) {
+    detached_ = false;
     std::weak_ptr<MySynchManager> weak = weak_from_this();
     const bool added = change == Change::Added;
     auto texts = texts_;
@@ -107,6 +109,7 @@ void MySynchManager::drain() {
             // before any of it is announced.
             MyCoreDataManager::SaveGroup group;
             for (const auto& [snapshot, added] : run) {
+                if (detached_) break;
                 logMethod(texts_.className + ":" + texts_.synchOperation +
                           (added ? ":ChildAdded" : ":ChildUpdated"));
                 if (snapshot.value().is_null()) continue;
