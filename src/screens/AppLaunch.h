@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "ui/NavigationController.h"
 #include "ui/NotificationPresenter.h"
 #include "ui/Window.h"
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class MyHomeViewController;
 
@@ -46,5 +48,6 @@ private:
     std::shared_ptr<MyHomeViewController> home_;
     std::unique_ptr<ui::NotificationPresenter> presenter_;
     platform::TimerHandle delay_;
+    std::optional<platform::NotificationCenter::Token> saveFailures_;
     Qt::ApplicationState state_ = Qt::ApplicationInactive;
 };

@@ -410,6 +410,8 @@ PersistentStoreCoordinator::write(const std::vector<Change>& changes,
     insertedRowIds.clear();
     // Inside an open transaction a savepoint keeps this write all or nothing. A transaction
     // that SQLite rolled back on its own is joined no more: each write then commits alone.
+    if (inTransaction() && sqlite3_get_autocommit(db_))
+        noteTransactionLost(StoreError{SQLITE_ABORT, "SQLite ended it"});
     const bool joined = inTransaction();
     const char* begin = joined ? "SAVEPOINT write" : "BEGIN IMMEDIATE";
     const char* commit = joined ? "RELEASE write" : "COMMIT";
@@ -459,7 +461,7 @@ std::optional<StoreError> PersistentStoreCoordinator::commitTransaction() {
     }
     if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
     if (sqlite3_get_autocommit(db_))
-        return StoreError{SQLITE_ABORT, "the transaction was rolled back by SQLite"};
+        return StoreError{SQLITE_ABORT, "the transaction was rolled back: SQLite ended it"};
     if (auto e = exec("COMMIT")) {
         // A failed COMMIT may leave the transaction open (busy) or end it (full disk).
         if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
