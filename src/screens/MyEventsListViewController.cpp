@@ -97,7 +97,9 @@ void MyEventsListViewController::reloadData() {
         layout->addWidget(_emptyLabel);
         layout->addStretch();
     }
-    if (_emptyLabel) _emptyLabel->setVisible(_toShow.empty() && !_emptyText.isEmpty());
+    // Only a list without any event says so, not one that the filter or the search empties.
+    const bool none = !_allEvents || _allEvents->empty();
+    if (_emptyLabel) _emptyLabel->setVisible(none && !_emptyText.isEmpty());
 }
 
 void MyEventsListViewController::setEmptyListText(const QString& text) {
