@@ -3,6 +3,7 @@
 // (the least any filter must do). "frame_share" is the time per operation over one 16 ms frame.
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "services/MyEventConstantsManager.h"
 #include "services/MyEventFilterManager.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +13,6 @@
 #include <map>
 #include <random>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace {
 
@@ -145,24 +145,6 @@ Catalogue makeCatalogue(std::size_t n) {
     return c;
 }
 
-std::vector<std::string> distinct(const std::vector<MyEvent>& events,
-                                  std::string MyEvent_CustomFields::*field, bool split) {
-    std::vector<std::string> out;
-    std::unordered_set<std::string_view> seen;
-    for (const auto& e : events) {
-        std::string_view t = e.customFields.*field;
-        std::size_t start = 0;
-        while (true) {
-            auto comma = split ? t.find(',', start) : std::string::npos;
-            std::string_view piece = t.substr(start, comma - start);
-            if (!piece.empty() && seen.insert(piece).second) out.emplace_back(piece);
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-    }
-    return out;
-}
-
 class Environment {
 public:
     Environment()
@@ -202,23 +184,11 @@ void configure(MyEventFilterManager& filter, const Catalogue& c) {
             if (t.details.eventTypeId == id) return t;
         return std::nullopt;
     };
-    source.getAllProfessionsInEvents = [](const std::vector<MyEvent>& ev) {
-        return distinct(ev, &MyEvent_CustomFields::professions, true);
-    };
-    source.getAllSpecializationsInEvents = [](const std::vector<MyEvent>& ev) {
-        return distinct(ev, &MyEvent_CustomFields::specializations, true);
-    };
-    source.getAllCitiesInEvents = [](const std::vector<MyEvent>& ev) {
-        return distinct(ev, &MyEvent_CustomFields::city, false);
-    };
-    source.getAllMonthInEvents = [](const std::vector<MyEvent>& ev) {
-        std::vector<std::string> out;
-        std::unordered_set<std::string> seen;
-        for (const auto& e : ev)
-            if (auto m = MyEventFilterManager::startMonth(e); m && seen.insert(*m).second)
-                out.push_back(*m);
-        return out;
-    };
+    // The candidates come from the app's own sources, as on the filter screen.
+    source.getAllProfessionsInEvents = &MyEventConstantsManager::getAllProfessionsInEvents;
+    source.getAllSpecializationsInEvents = &MyEventConstantsManager::getAllSpecializationsInEvents;
+    source.getAllCitiesInEvents = &MyEventConstantsManager::getAllCitiesInEvents;
+    source.getAllMonthInEvents = &MyEventConstantsManager::getAllMonthInEvents;
     MyEventFilterManager::setCatalogue(source);
     filter.setFilter_EventType({"type-RES", "type-FAD"});
     filter.setFilter_Professions({"Medico chirurgo", "Infermiere", "Fisioterapista"});
@@ -362,4 +332,40 @@ void BM_MonthFast(benchmark::State& state) {
 BENCHMARK(BM_MonthThroughCalendar)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MonthFast)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace {
+// Prints the facet counts at 10,000 events against one frame, and their growth.
+class FrameReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.run_name.function_name != "BM_FacetCounts")
+                continue;
+            auto slash = run.run_name.args.find_first_of("0123456789");
+            if (slash == std::string::npos) continue;
+            int n = std::stoi(run.run_name.args.substr(slash));
+            millis_[n] = run.GetAdjustedRealTime() / 1000.0; // reported in microseconds
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (!millis_.count(10000) || !millis_.count(1250)) return;
+        double ms = millis_[10000];
+        std::printf("facet counts of the five facets, 10000 events: %.2f ms; one frame 16 ms; "
+                    "ratio %.2f (goal <= 0.25); 1250 -> 10000 events (x8): time x%.1f\n",
+                    ms, ms / 16.0, ms / millis_[1250]);
+    }
+
+private:
+    std::map<int, double> millis_;
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    FrameReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

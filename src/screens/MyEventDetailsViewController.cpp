@@ -16,6 +16,7 @@
 #include "util/MyUtils.h"
 
 #include <QPointer>
+#include <cmath>
 
 namespace {
 
@@ -26,9 +27,6 @@ QString q(const std::string& s) {
 bool present(const std::string& text) {
     return !MyUtils::isStringEmptyOrNull(text);
 }
-
-// A public web-map search page that takes the place in its parameter q.
-constexpr const char* kMapsQueryUrl = "https://www.google.com/maps?q=";
 
 QString titleOf(const char* key) {
     return ui::Strings::fill(QStringLiteral("%@:"), {ui::loc(key)});
@@ -247,8 +245,8 @@ void MyEventDetailsViewController::openOptionsLocation() {
         const std::string address = locationText().toStdString();
         actions.push_back({ui::loc("strlocEvent_Details_Options_OpenMaps"),
                            ui::AlertAction::Style::Default, [address] {
-                               MyUtils::openUrlOnBrowser(kMapsQueryUrl +
-                                                         platform::http::encodeComponent(address));
+                               // The same maps-search page as the contacts page.
+                               MyUtils::openMapAddressName(address, std::nan(""), std::nan(""));
                            }});
     }
     presentSheet(std::move(actions));

@@ -9,7 +9,9 @@
 #include "ui/ViewController.h"
 #include "util/MyUtils.h"
 
+#include <QPainter>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +40,24 @@ MyEventTableViewCell::MyEventTableViewCell(QString reuseIdentifier)
     setShowsSeparator(false);
     ui.eventImage->setContentMode(ui::ImageView::ContentMode::AspectFill);
     ui.eventImage->setCornerRadius(10);
+    // The mark draws its own rounded background: the style sheet's radius does not clip the
+    // background of a plain widget.
+    ui.lastMinuteContainer->setAttribute(Qt::WA_StyledBackground, false);
+    ui.lastMinuteContainer->installEventFilter(this);
+}
+
+bool MyEventTableViewCell::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ui.lastMinuteContainer && e->type() == QEvent::Paint) {
+        QPainter p(ui.lastMinuteContainer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor("#e30a0a"));
+        const QRectF r = QRectF(ui.lastMinuteContainer->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = std::min(9.0, r.height() / 2);
+        p.drawRoundedRect(r, radius, radius);
+        return true;
+    }
+    return UiTableViewCell::eventFilter(watched, e);
 }
 
 QString MyEventTableViewCell::placeText(const MyEvent& event) {

@@ -27,6 +27,9 @@ public:
     // One date "dd MMMM yyyy" when the event lasts one day or has no end, else both dates.
     static QString dateText(const MyEvent& event);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     // The event whose picture the cell waits for: a late picture of another event is dropped.
     std::string shownEventId_;

@@ -3,6 +3,7 @@
 #include "screens/AutoSingleLabelTableViewCell.h"
 #include "screens/MyPickerStringMultiValueKeyViewController.h"
 #include "ui/NavigationController.h"
+#include "ui/PlainText.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
@@ -178,8 +179,9 @@ MyEventsListFilterViewController::cellForRowAtIndexPath(ui::TableView& tableView
         cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     } else {
         const std::string selection = selectionText(facet);
-        text = MyUtils::isStringEmptyOrNull(selection) ? ui::loc("strlocEvent_Filter_NoFilter")
-                                                       : QString::fromStdString(selection);
+        text = MyUtils::isStringEmptyOrNull(selection)
+                   ? ui::loc("strlocEvent_Filter_NoFilter")
+                   : ui::withBreaksAfterCommas(QString::fromStdString(selection));
     }
     if (labelCell) labelCell->setMyLabelText(text);
     return cell;

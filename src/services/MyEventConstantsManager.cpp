@@ -5,16 +5,15 @@
 #include "services/MyApp.h"
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
+#include "services/MyEventFilterManager.h"
+#include "services/TextTable.h"
 #include "util/MyUtils.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
-
-void addDistinct(std::vector<std::string>& out, const std::string& value) {
-    if (MyUtils::isStringEmptyOrNull(value)) return;
-    if (std::find(out.begin(), out.end(), value) == out.end()) out.push_back(value);
-}
 
 std::vector<std::string> constantList(const std::string& name) {
     auto constant = MyApp::dataManager()->constantsManager()->getConstant(name);
@@ -50,45 +49,54 @@ std::vector<std::string> MyEventConstantsManager::getAllProfessions() {
     return constantList("ALL_PROFESSIONS");
 }
 
-std::vector<std::string>
-MyEventConstantsManager::getAllProfessionsInEvents(const std::vector<MyEvent>& events) {
+namespace {
+
+// The distinct non-empty values of a field over the events, in order of first appearance; split
+// at every comma when asked. Texts repeat across thousands of events, so seen ones are looked
+// up in a set instead of the list.
+std::vector<std::string> distinctValues(const std::vector<MyEvent>& events,
+                                        const std::string MyEvent_CustomFields::*field,
+                                        bool split) {
     std::vector<std::string> out;
+    services::TextTable<char> seen;
     for (const auto& event : events) {
-        for (const auto& piece : record_conversion::splitAtCommas(event.customFields.professions)) {
-            addDistinct(out, piece);
+        std::string_view rest = event.customFields.*field;
+        while (true) {
+            auto comma = split ? rest.find(',') : std::string_view::npos;
+            std::string_view piece = rest.substr(0, comma);
+            if (seen.find(piece).second && !MyUtils::isStringEmptyOrNull(std::string(piece)))
+                out.emplace_back(piece);
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
         }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<std::string>
+MyEventConstantsManager::getAllProfessionsInEvents(const std::vector<MyEvent>& events) {
+    return distinctValues(events, &MyEvent_CustomFields::professions, true);
 }
 
 std::vector<std::string>
 MyEventConstantsManager::getAllSpecializationsInEvents(const std::vector<MyEvent>& events) {
-    std::vector<std::string> out;
-    for (const auto& event : events) {
-        for (const auto& piece :
-             record_conversion::splitAtCommas(event.customFields.specializations)) {
-            addDistinct(out, piece);
-        }
-    }
-    return out;
+    return distinctValues(events, &MyEvent_CustomFields::specializations, true);
 }
 
 std::vector<std::string>
 MyEventConstantsManager::getAllCitiesInEvents(const std::vector<MyEvent>& events) {
-    std::vector<std::string> out;
-    for (const auto& event : events)
-        addDistinct(out, event.customFields.city);
-    return out;
+    return distinctValues(events, &MyEvent_CustomFields::city, false);
 }
 
 std::vector<std::string>
 MyEventConstantsManager::getAllMonthInEvents(const std::vector<MyEvent>& events) {
+    // The start day's "yyyyMM" is the first six digits of a readable start date text.
     std::vector<std::string> out;
-    const auto& calendar = *platform::current().calendar;
-    for (const auto& event : events) {
-        if (auto start = event.customFields.getStartDate_asDate()) {
-            addDistinct(out, calendar.formatFixed(*start, "yyyyMM"));
-        }
-    }
+    std::unordered_set<std::string> seen;
+    for (const auto& event : events)
+        if (auto month = MyEventFilterManager::startMonth(event); month && seen.insert(*month).second)
+            out.push_back(*month);
     return out;
 }

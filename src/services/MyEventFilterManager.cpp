@@ -2,14 +2,15 @@
 
 #include "platform/Platform.h"
 #include "platform/calendar/LocalizedText.h"
+#include "services/TextTable.h"
 #include "util/MyUtils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string_view>
-#include <unordered_map>
 
 using Facet = MyEventFilterManager::Facet;
 
@@ -55,19 +56,21 @@ public:
 
 private:
     bool cached(std::string_view text) {
-        auto [it, fresh] = cache_.try_emplace(text, false);
-        if (fresh)
+        auto [answer, fresh] = cache_.find(text);
+        if (fresh) {
+            *answer = 1;
             for (const auto& v : selected_)
                 if (contains(text, v)) {
-                    it->second = true;
+                    *answer = 2;
                     break;
                 }
-        return it->second;
+        }
+        return *answer == 2;
     }
 
     const std::vector<std::string>& selected_;
     bool byPiece_ = false;
-    std::unordered_map<std::string_view, bool> cache_;
+    services::TextTable<char> cache_; // 1: no selected value in the text, 2: one is
 };
 
 bool matchesKey(const MyEvent& e, const std::string& key) {
@@ -102,7 +105,7 @@ std::vector<int> countContaining(const std::vector<std::string_view>& texts,
     std::vector<std::size_t> plain, spanning;
     for (std::size_t c = 0; c < candidates.size(); ++c)
         (candidates[c].find(',') == std::string::npos ? plain : spanning).push_back(c);
-    std::unordered_map<std::string_view, std::vector<std::size_t>> matches;
+    services::TextTable<std::vector<std::size_t>> matches;
     std::vector<std::size_t> lastText(candidates.size(), SIZE_MAX);
     std::vector<int> counts(candidates.size(), 0);
     for (std::size_t t = 0; t < texts.size(); ++t) {
@@ -110,11 +113,11 @@ std::vector<int> countContaining(const std::vector<std::string_view>& texts,
         while (true) {
             auto comma = rest.find(',');
             std::string_view piece = rest.substr(0, comma);
-            auto [it, fresh] = matches.try_emplace(piece);
+            auto [found, fresh] = matches.find(piece);
             if (fresh)
                 for (auto c : plain)
-                    if (contains(piece, candidates[c])) it->second.push_back(c);
-            for (auto c : it->second)
+                    if (contains(piece, candidates[c])) found->push_back(c);
+            for (auto c : *found)
                 if (lastText[c] != t) { // one text counts once, even listing a value twice
                     lastText[c] = t;
                     ++counts[c];

@@ -49,6 +49,7 @@ std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsAvailab
 
 std::vector<MyEvent> MyEventsDBManager::getAllEventsAvailable() {
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    store::StoreLock::Reading reading;
     std::vector<MyEvent> events;
     for (const auto& row : getAllDBEventsAvailable()) {
         MyEvent event = eventsFromDB(*row);
@@ -73,6 +74,7 @@ std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsByYear(
 
 std::vector<MyEvent> MyEventsDBManager::getAllEventsByYear(int year) {
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsByYear");
+    store::StoreLock::Reading reading;
     std::vector<MyEvent> events;
     auto now = platform::current().clock->now();
     for (const auto& row : getAllDBEventsByYear(year)) {

@@ -5,6 +5,7 @@
 #include "platform/rtdb/Database.h"
 #include "services/MyApp.h"
 #include "store/MyCoreDataManager.h"
+#include "store/StoreLock.h"
 #include "sync/MyNetworkManager.h"
 #include "util/MyUtils.h"
 
@@ -88,28 +89,27 @@ void MySynchManager::receive(Report report) {
 
 void MySynchManager::drain() {
     // A run is bounded so that the store lock is let go often and the first records of a large
-    // first synchronisation are announced early.
-    constexpr std::size_t kRunLength = 64;
+    // first synchronisation are announced early; it also ends as soon as another thread wants
+    // the store (a screen reading it), which then goes first.
     for (;;) {
-        std::vector<Report> run;
-        {
+        auto next = [this]() -> std::optional<Report> {
             std::lock_guard lock(inboxLock_);
-            if (inbox_.empty()) {
-                draining_ = false;
-                return;
-            }
-            while (!inbox_.empty() && run.size() < kRunLength) {
-                run.push_back(std::move(inbox_.front()));
-                inbox_.pop_front();
-            }
-        }
+            if (detached_) inbox_.clear();
+            if (inbox_.empty()) return std::nullopt;
+            Report report = std::move(inbox_.front());
+            inbox_.pop_front();
+            return report;
+        };
         std::vector<const std::string*> announcements;
         {
             // Each record is saved when it is stored; the run reaches the file in one commit,
             // before any of it is announced.
             MyCoreDataManager::SaveGroup group;
-            for (const auto& [snapshot, added] : run) {
-                if (detached_) break;
+            for (std::size_t stored = 0; stored < kRunLength;) {
+                if (stored > 0 && store::StoreLock::wanted()) break;
+                auto report = next();
+                if (!report) break;
+                const auto& [snapshot, added] = *report;
                 logMethod(texts_.className + ":" + texts_.synchOperation +
                           (added ? ":ChildAdded" : ":ChildUpdated"));
                 if (snapshot.value().is_null()) continue;
@@ -121,12 +121,19 @@ void MySynchManager::drain() {
                     MyCoreDataManager::SaveGroup record;
                     store(snapshot.key(), snapshot.value(), true);
                 }
+                ++stored;
                 announcements.push_back(added ? &texts_.addedNotification
                                               : &texts_.updatedNotification);
             }
         }
         for (const auto* name : announcements)
             post(*name);
+        store::StoreLock::giveWay();
+        std::lock_guard lock(inboxLock_);
+        if (inbox_.empty()) {
+            draining_ = false;
+            return;
+        }
     }
 }
 

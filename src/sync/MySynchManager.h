@@ -30,6 +30,9 @@ public:
         std::string checkLogClassName; // the class name as the one-record read logs it
     };
 
+    // The most child reports stored between two commits.
+    static constexpr std::size_t kRunLength = 64;
+
     explicit MySynchManager(Texts texts);
     virtual ~MySynchManager() = default;
 

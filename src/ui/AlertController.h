@@ -3,6 +3,7 @@
 #include "ui/ViewController.h"
 
 #include <QColor>
+#include <QFrame>
 #include <QPushButton>
 #include <functional>
 #include <optional>
@@ -19,8 +20,10 @@ struct AlertAction {
 
 // An alert (centred dialog) or an action sheet (from the bottom), presented over the window and
 // non-blocking: present returns at once; tapping an action dismisses the controller and then runs
-// the action's handler. Actions are listed in the order they were added (the screens add the
-// cancel action first).
+// the action's handler. actions() keeps the order they were added in; they are shown as the
+// phone toolkit shows them: the cancel-style action at the bottom of a sheet, in a card of its
+// own, and on the left of a two-button alert; the others in the order added; destructive ones in
+// red. Titles and messages wrap; an action title too long for its button loses its middle.
 class AlertController : public ViewController {
     Q_OBJECT
 public:
@@ -42,8 +45,12 @@ public:
     void setTintColor(const QColor& c);
     QColor tintColor() const { return tint_; }
 
-    // The action buttons in the order shown.
-    std::vector<QPushButton*> actionButtons() const { return buttons_; }
+    // The action buttons in the order shown (top to bottom, left to right).
+    std::vector<QPushButton*> actionButtons() const;
+    // The button of the action at that index of actions().
+    QPushButton* buttonForAction(std::size_t index) const;
+    // Indexes into actions() in the order shown.
+    std::vector<std::size_t> displayOrder() const;
     // Acts as a tap on the action at the index.
     void tapActionAtIndex(std::size_t index);
 
@@ -53,12 +60,16 @@ protected:
 
 private:
     void styleButtons();
+    void placeActions();
 
     std::optional<QString> title_;
     std::optional<QString> message_;
     Style style_;
     std::vector<AlertAction> actions_;
-    std::vector<QPushButton*> buttons_;
+    std::vector<QPushButton*> buttons_; // by action index
+    QFrame* card_ = nullptr;
+    QFrame* cancelCard_ = nullptr;
+    QWidget* pairRow_ = nullptr;
     QColor tint_;
     bool done_ = false;
 };

@@ -1,30 +1,144 @@
 #include "ui/MapView.h"
 
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "ui/MapTileCache.h"
+
+#include <QGestureEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPinchGesture>
+#include <QPointer>
+#include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace ui {
 
 namespace {
-// Web Mercator y of a latitude, in the unit square's scale.
-double mercatorY(double lat) {
-    lat = std::clamp(lat, -85.0, 85.0) * std::numbers::pi / 180.0;
-    return std::log(std::tan(std::numbers::pi / 4 + lat / 2));
+
+constexpr double kMaxLatitude = 85.0511287798;
+
+double clampZoom(double z) {
+    return std::clamp(z, MapView::kMinZoom, MapView::kMaxZoom);
 }
+
+// One cache per process: every map shares the folder and its running size.
+std::shared_ptr<MapTileCache> sharedCache() {
+    static std::mutex mutex;
+    static std::shared_ptr<MapTileCache> cache;
+    static std::filesystem::path folder;
+    std::lock_guard lock(mutex);
+    const auto wanted = MapTileCache::defaultFolder();
+    if (!cache || folder != wanted) {
+        folder = wanted;
+        cache = std::make_shared<MapTileCache>(folder);
+    }
+    return cache;
+}
+
 } // namespace
 
 MapView::MapView(QWidget* parent) : QWidget(parent) {
     setObjectName("mapView");
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setMouseTracking(false);
+    grabGesture(Qt::PinchGesture);
+    setCursor(Qt::OpenHandCursor);
+}
+
+MapView::~MapView() {
+    for (auto& handle : pending_)
+        if (handle) handle->cancel();
+}
+
+QString MapView::tileUrl(int z, int x, int y) {
+    std::string pattern = platform::current().settings->string(kTileUrlKey).value_or("");
+    if (pattern.empty()) pattern = kDefaultTileUrl;
+    QString url = QString::fromStdString(pattern);
+    url.replace("{z}", QString::number(z));
+    url.replace("{x}", QString::number(x));
+    url.replace("{y}", QString::number(y));
+    return url;
+}
+
+QPointF MapView::worldPoint(Coordinate c, double zoom) {
+    const double size = kTileSize * std::exp2(zoom);
+    const double lat = std::clamp(c.latitude, -kMaxLatitude, kMaxLatitude) * std::numbers::pi / 180;
+    const double x = (c.longitude + 180.0) / 360.0 * size;
+    const double y = (1.0 - std::asinh(std::tan(lat)) / std::numbers::pi) / 2.0 * size;
+    return {x, y};
+}
+
+Coordinate MapView::coordinateOf(QPointF world, double zoom) {
+    const double size = kTileSize * std::exp2(zoom);
+    const double lon = world.x() / size * 360.0 - 180.0;
+    const double n = std::numbers::pi * (1.0 - 2.0 * world.y() / size);
+    const double lat = std::atan(std::sinh(n)) * 180.0 / std::numbers::pi;
+    return {lat, lon};
+}
+
+QPointF MapView::pointForCoordinate(Coordinate c) const {
+    const QPointF centre = worldPoint(center_, zoom_);
+    return worldPoint(c, zoom_) - centre + QPointF(width() / 2.0, height() / 2.0);
+}
+
+Coordinate MapView::coordinateForPoint(QPointF p) const {
+    const QPointF centre = worldPoint(center_, zoom_);
+    return coordinateOf(centre + p - QPointF(width() / 2.0, height() / 2.0), zoom_);
+}
+
+int MapView::tileZoom() const {
+    return static_cast<int>(std::floor(zoom_ + 1e-9));
 }
 
 void MapView::setRegion(Coordinate center, double latitudeDelta, double longitudeDelta) {
-    center_ = center;
-    latDelta_ = std::max(1e-6, std::abs(latitudeDelta));
-    lonDelta_ = std::max(1e-6, std::abs(longitudeDelta));
+    region_ = Region{center, std::max(1e-6, std::abs(latitudeDelta)),
+                     std::max(1e-6, std::abs(longitudeDelta))};
+    fitRegion();
+}
+
+void MapView::fitRegion() {
+    if (!region_) return;
+    center_ = region_->center;
+    const double w = std::max(width(), 1);
+    const double h = std::max(height(), 1);
+    // The zoom at which each span fills its side; the smaller one shows the whole region.
+    const double zLon = std::log2(w * 360.0 / (kTileSize * region_->lonDelta));
+    const QPointF top = worldPoint({center_.latitude + region_->latDelta / 2, 0}, 0);
+    const QPointF bottom = worldPoint({center_.latitude - region_->latDelta / 2, 0}, 0);
+    const double span0 = std::max(bottom.y() - top.y(), 1e-12);
+    const double zLat = std::log2(h / span0);
+    zoom_ = clampZoom(std::min(zLon, zLat));
+    scheduleTiles();
     update();
+}
+
+void MapView::setCenter(Coordinate c) {
+    center_ = {std::clamp(c.latitude, -kMaxLatitude, kMaxLatitude),
+               std::remainder(c.longitude, 360.0)};
+    scheduleTiles();
+    update();
+}
+
+void MapView::setZoom(double zoom) {
+    zoom_ = clampZoom(zoom);
+    scheduleTiles();
+    update();
+}
+
+void MapView::zoomAround(double zoom, QPointF anchor) {
+    // The place under the anchor stays under it.
+    const Coordinate under = coordinateForPoint(anchor);
+    region_.reset();
+    zoom_ = clampZoom(zoom);
+    const QPointF offset = anchor - QPointF(width() / 2.0, height() / 2.0);
+    setCenter(coordinateOf(worldPoint(under, zoom_) - offset, zoom_));
 }
 
 void MapView::addAnnotation(PointAnnotation a) {
@@ -37,26 +151,145 @@ void MapView::removeAnnotations() {
     update();
 }
 
-QPointF MapView::pointForCoordinate(Coordinate c) const {
-    const double x = width() / 2.0 + (c.longitude - center_.longitude) / lonDelta_ * width();
-    const double top = mercatorY(center_.latitude + latDelta_ / 2);
-    const double bottom = mercatorY(center_.latitude - latDelta_ / 2);
-    const double yc = mercatorY(center_.latitude);
-    const double y = height() / 2.0 - (mercatorY(c.latitude) - yc) / (top - bottom) * height();
-    return {x, y};
+void MapView::scheduleTiles() {
+    if (tilesScheduled_) return;
+    tilesScheduled_ = true;
+    QPointer<MapView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->tilesScheduled_ = false;
+        self->requestTiles();
+    });
+}
+
+void MapView::requestTiles() {
+    if (width() <= 0 || height() <= 0) return;
+    const int z = tileZoom();
+    const int count = 1 << z;
+    const double scale = std::exp2(zoom_ - z);
+    const QPointF centre = worldPoint(center_, z);
+    const double halfW = width() / 2.0 / scale, halfH = height() / 2.0 / scale;
+    const int x0 = static_cast<int>(std::floor((centre.x() - halfW) / kTileSize));
+    const int x1 = static_cast<int>(std::floor((centre.x() + halfW) / kTileSize));
+    const int y0 = std::max(0, static_cast<int>(std::floor((centre.y() - halfH) / kTileSize)));
+    const int y1 =
+        std::min(count - 1, static_cast<int>(std::floor((centre.y() + halfH) / kTileSize)));
+    QSet<TileKey> wanted;
+    for (int ty = y0; ty <= y1; ++ty)
+        for (int tx = x0; tx <= x1; ++tx)
+            wanted.insert({z, ((tx % count) + count) % count, ty});
+    // Requests for tiles no longer in view are dropped.
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (!wanted.contains(it.key())) {
+            if (it.value()) it.value()->cancel();
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const TileKey& key : wanted)
+        if (!tiles_.contains(key) && !pending_.contains(key) && !failed_.contains(key)) fetch(key);
+    // Memory holds what is in view and a margin of recent tiles.
+    if (tiles_.size() > 4 * wanted.size() + 64)
+        for (auto it = tiles_.begin(); it != tiles_.end();)
+            it = wanted.contains(it.key()) ? std::next(it) : tiles_.erase(it);
+}
+
+void MapView::fetch(const TileKey& key) {
+    if (!cache_) cache_ = sharedCache();
+    bool stale = false;
+    if (auto tile = cache_->read(key.z, key.x, key.y)) {
+        QImage image;
+        if (image.loadFromData(tile->bytes.data(), static_cast<int>(tile->bytes.size()))) {
+            tiles_.insert(key, image);
+            stale = tile->stale;
+            update();
+            if (!stale) return;
+        }
+    }
+    auto http = platform::http::HttpClient::shared();
+    if (!http) return;
+    QPointer<MapView> self(this);
+    auto cache = cache_;
+    const std::string url = tileUrl(key.z, key.x, key.y).toStdString();
+    pending_.insert(key, nullptr);
+    auto handle = http->download(
+        url, {}, [self, cache, key, url](platform::http::Result<platform::http::Bytes> result) {
+            if (!self) return;
+            self->pending_.remove(key);
+            if (!result) {
+                // No alert: the plain background stands in for the tile.
+                platform::log("MapView: no tile: " + result.error().message);
+                if (!self->tiles_.contains(key)) self->failed_.insert(key);
+                self->update();
+                return;
+            }
+            QImage image;
+            const auto& bytes = result.value();
+            if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()))) {
+                platform::log("MapView: the tile of " + platform::http::redactUrl(url) +
+                              " is not a picture");
+                if (!self->tiles_.contains(key)) self->failed_.insert(key);
+                return;
+            }
+            cache->write(key.z, key.x, key.y, bytes);
+            self->tiles_.insert(key, image);
+            self->update();
+        });
+    if (pending_.contains(key)) pending_[key] = handle;
+}
+
+void MapView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (region_)
+        fitRegion();
+    else
+        scheduleTiles();
 }
 
 void MapView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The plain background shows wherever a tile is missing.
     p.fillRect(rect(), QColor("#f2efe9"));
     p.setPen(QPen(QColor("#e2ddd3"), 1));
     for (int x = 0; x < width(); x += 32)
         p.drawLine(x, 0, x, height());
     for (int y = 0; y < height(); y += 32)
         p.drawLine(0, y, width(), y);
+
+    const int z = tileZoom();
+    const int count = 1 << z;
+    const double scale = std::exp2(zoom_ - z);
+    const QPointF centre = worldPoint(center_, z);
+    const double halfW = width() / 2.0 / scale, halfH = height() / 2.0 / scale;
+    const int x0 = static_cast<int>(std::floor((centre.x() - halfW) / kTileSize));
+    const int x1 = static_cast<int>(std::floor((centre.x() + halfW) / kTileSize));
+    const int y0 = std::max(0, static_cast<int>(std::floor((centre.y() - halfH) / kTileSize)));
+    const int y1 =
+        std::min(count - 1, static_cast<int>(std::floor((centre.y() + halfH) / kTileSize)));
+    const double side = kTileSize * scale;
+    for (int ty = y0; ty <= y1; ++ty)
+        for (int tx = x0; tx <= x1; ++tx) {
+            auto it = tiles_.constFind({z, ((tx % count) + count) % count, ty});
+            if (it == tiles_.constEnd()) continue;
+            const QPointF topLeft =
+                (QPointF(tx * kTileSize, ty * kTileSize) - centre) * scale +
+                QPointF(width() / 2.0, height() / 2.0);
+            // Whole pixels and one pixel of overlap keep seams from showing at fractional zooms.
+            const QRectF target(std::floor(topLeft.x()), std::floor(topLeft.y()),
+                                std::ceil(side) + 1, std::ceil(side) + 1);
+            p.drawImage(target, it.value());
+        }
+    drawPins(p);
+    drawAttribution(p);
+}
+
+void MapView::drawPins(QPainter& p) {
+    const QFontMetrics fm(font());
     for (const auto& a : annotations_) {
-        QPointF tip = pointForCoordinate(a.coordinate);
+        const QPointF tip = pointForCoordinate(a.coordinate);
         QPainterPath pin;
         pin.moveTo(tip);
         pin.cubicTo(tip + QPointF(-12, -16), tip + QPointF(-11, -30), tip + QPointF(0, -30));
@@ -66,12 +299,86 @@ void MapView::paintEvent(QPaintEvent*) {
         p.drawPath(pin);
         p.setBrush(Qt::white);
         p.drawEllipse(tip + QPointF(0, -21), 4, 4);
-        if (!a.title.isEmpty()) {
-            p.setPen(QColor("#333333"));
-            p.drawText(QRectF(tip.x() - 100, tip.y() + 2, 200, 20), Qt::AlignHCenter | Qt::AlignTop,
-                       a.title);
+        if (a.title.isEmpty()) continue;
+        // The label takes the width its text needs, up to the map's; a longer title wraps.
+        const int maxText = std::max(40, width() - 24);
+        const QRect textRect =
+            fm.boundingRect(QRect(0, 0, maxText, 1000), Qt::AlignHCenter | Qt::TextWordWrap,
+                            a.title);
+        QRectF box(0, 0, textRect.width() + 12, textRect.height() + 6);
+        box.moveTop(tip.y() + 4);
+        box.moveLeft(std::clamp(tip.x() - box.width() / 2, 4.0,
+                                std::max(4.0, width() - box.width() - 4)));
+        p.setPen(QPen(QColor(0, 0, 0, 40), 1));
+        p.setBrush(QColor(255, 255, 255, 235));
+        p.drawRoundedRect(box, 6, 6);
+        p.setPen(QColor("#1c1c1e"));
+        p.drawText(box.adjusted(6, 3, -6, -3), Qt::AlignHCenter | Qt::TextWordWrap, a.title);
+    }
+}
+
+void MapView::drawAttribution(QPainter& p) {
+    QFont small = font();
+    small.setPixelSize(10);
+    p.setFont(small);
+    const QFontMetrics fm(small);
+    const QString text = QString::fromUtf8(kAttribution);
+    const QRectF box(width() - fm.horizontalAdvance(text) - 10, height() - fm.height() - 4,
+                     fm.horizontalAdvance(text) + 10, fm.height() + 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawRect(box);
+    p.setPen(QColor("#333333"));
+    p.drawText(box, Qt::AlignCenter, text);
+    p.setFont(font());
+}
+
+void MapView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    dragging_ = true;
+    lastDrag_ = e->position().toPoint();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* e) {
+    if (!dragging_) return QWidget::mouseMoveEvent(e);
+    const QPoint now = e->position().toPoint();
+    const QPointF moved = now - lastDrag_;
+    lastDrag_ = now;
+    region_.reset();
+    setCenter(coordinateOf(worldPoint(center_, zoom_) - moved, zoom_));
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    dragging_ = false;
+    setCursor(Qt::OpenHandCursor);
+}
+
+void MapView::wheelEvent(QWheelEvent* e) {
+    const double steps = e->angleDelta().y() / 120.0;
+    if (steps == 0) return;
+    zoomAround(zoom_ + steps * 0.5, e->position());
+    e->accept();
+}
+
+bool MapView::event(QEvent* e) {
+    if (e->type() == QEvent::NativeGesture) {
+        auto* g = static_cast<QNativeGestureEvent*>(e);
+        if (g->gestureType() == Qt::ZoomNativeGesture) {
+            zoomAround(zoom_ + std::log2(1.0 + g->value()), g->position());
+            return true;
+        }
+    } else if (e->type() == QEvent::Gesture) {
+        auto* g = static_cast<QGestureEvent*>(e);
+        if (auto* pinch = static_cast<QPinchGesture*>(g->gesture(Qt::PinchGesture))) {
+            if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)
+                zoomAround(zoom_ + std::log2(std::max(pinch->scaleFactor(), 0.01)),
+                           mapFromGlobal(pinch->centerPoint()));
+            return true;
         }
     }
+    return QWidget::event(e);
 }
 
 } // namespace ui

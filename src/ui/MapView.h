@@ -1,10 +1,20 @@
 #pragma once
 
+#include "platform/http/HttpClient.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QWidget>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
+
+class MapTileCache;
 
 struct Coordinate {
     double latitude = 0;
@@ -16,34 +26,97 @@ struct PointAnnotation {
     QString title;
 };
 
-// A map region with point pins. Without map tiles it draws a plain background with a light grid,
-// and the pins at their places in the region (Web Mercator).
+// A slippy map: raster tiles of the z/x/y scheme (Web Mercator, 256 px) from the tile server in
+// the setting kTileUrlKey, fetched through the shared HttpClient and kept on disk
+// (MapTileCache), with point pins and the data's attribution. Drag pans, the wheel and pinches
+// zoom. Where a tile is missing (offline, an error) it draws a plain background; the pins stay.
 class MapView : public QWidget {
     Q_OBJECT
 public:
-    explicit MapView(QWidget* parent = nullptr);
+    static constexpr const char* kTileUrlKey = "KEY_MAP_TILE_URL";
+    static constexpr const char* kDefaultTileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+    static constexpr const char* kAttribution = "© OpenStreetMap contributors";
+    static constexpr int kTileSize = 256;
+    static constexpr double kMinZoom = 1;
+    static constexpr double kMaxZoom = 19;
 
-    // The region shown: a centre and the spans in degrees.
+    explicit MapView(QWidget* parent = nullptr);
+    ~MapView() override;
+
+    // Shows at least the region: a centre and the spans in degrees.
     void setRegion(Coordinate center, double latitudeDelta, double longitudeDelta);
     Coordinate center() const { return center_; }
+    void setCenter(Coordinate c);
+    double zoom() const { return zoom_; }
+    void setZoom(double zoom);
+    // The zoom of the tiles drawn: the zoom rounded down.
+    int tileZoom() const;
 
     void addAnnotation(PointAnnotation a);
     void removeAnnotations();
     const std::vector<PointAnnotation>& annotations() const { return annotations_; }
 
-    // Where a coordinate falls in the widget.
+    // Where a coordinate falls in the widget, and back.
     QPointF pointForCoordinate(Coordinate c) const;
+    Coordinate coordinateForPoint(QPointF p) const;
+
+    // The address of a tile from the setting (the default server when unset).
+    static QString tileUrl(int z, int x, int y);
+
+    // Tiles drawn from memory, requests on the way, and tiles that could not be had.
+    int loadedTileCount() const { return static_cast<int>(tiles_.size()); }
+    int pendingTileCount() const { return static_cast<int>(pending_.size()); }
+    int failedTileCount() const { return static_cast<int>(failed_.size()); }
 
     QSize sizeHint() const override { return {300, 200}; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
+    struct TileKey {
+        int z, x, y;
+        bool operator==(const TileKey&) const = default;
+    };
+    friend size_t qHash(const TileKey& k, size_t seed) {
+        return qHashMulti(seed, k.z, k.x, k.y);
+    }
+
+    // World pixel of a coordinate at the zoom.
+    static QPointF worldPoint(Coordinate c, double zoom);
+    static Coordinate coordinateOf(QPointF world, double zoom);
+    void fitRegion();
+    void zoomAround(double zoom, QPointF anchor);
+    void scheduleTiles();
+    void requestTiles();
+    void fetch(const TileKey& key);
+    void drawPins(QPainter& p);
+    void drawAttribution(QPainter& p);
+
     Coordinate center_{41.9, 12.5};
-    double latDelta_ = 0.05;
-    double lonDelta_ = 0.05;
+    double zoom_ = 12;
+    // The region asked for, fitted again at each resize until the user moves the map.
+    struct Region {
+        Coordinate center;
+        double latDelta, lonDelta;
+    };
+    std::optional<Region> region_;
     std::vector<PointAnnotation> annotations_;
+
+    std::shared_ptr<MapTileCache> cache_;
+    QHash<TileKey, QImage> tiles_;
+    QHash<TileKey, platform::http::DownloadHandle> pending_;
+    QSet<TileKey> failed_;
+    bool tilesScheduled_ = false;
+
+    bool dragging_ = false;
+    QPoint lastDrag_;
 };
 
 } // namespace ui

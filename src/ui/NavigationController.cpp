@@ -1,6 +1,7 @@
 #include "ui/NavigationController.h"
 
 #include "ui/Strings.h"
+#include "ui/Transition.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -45,10 +46,10 @@ void NavigationController::loadView() {
     row->addSpacing(barBack_->sizeHint().width());
     connect(barBack_, &QPushButton::clicked, this, [this] { popViewControllerAnimated(true); });
     column->addWidget(bar_);
-    auto* stackHost = new QWidget(v);
-    stackLayout_ = new QStackedLayout(stackHost);
+    stackHost_ = new QWidget(v);
+    stackLayout_ = new QStackedLayout(stackHost_);
     stackLayout_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(stackHost, 1);
+    column->addWidget(stackHost_, 1);
     setView(v);
     bar_->setVisible(!barHidden_);
     for (auto& vc : stack_)
@@ -109,11 +110,18 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> vc
     if (!vc) return;
     if (std::find(stack_.begin(), stack_.end(), vc) != stack_.end()) return;
     auto from = topViewController();
+    const bool slide = animated && stackHost_ && stackHost_->isVisible() && Transition::enabled();
+    QPixmap before = slide ? Transition::picture(stackHost_) : QPixmap();
     vc->setParentViewController(this);
     stack_.push_back(vc);
     if (isViewLoaded()) attach(vc);
     transition(from, vc, animated);
     if (from && isViewLoaded() && from->isViewLoaded()) from->view()->hide();
+    if (slide)
+        Transition::play(stackHost_, before, Transition::picture(stackHost_),
+                         Transition::Kind::Push);
+    else
+        Transition::finishAll(stackHost_);
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
@@ -130,6 +138,8 @@ NavigationController::popToViewController(ViewController* target, bool animated)
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
     auto from = stack_.back();
     auto to = *it;
+    const bool slide = animated && stackHost_ && stackHost_->isVisible() && Transition::enabled();
+    QPixmap before = slide ? Transition::picture(stackHost_) : QPixmap();
     stack_.erase(it + 1, stack_.end());
     const bool live = isVisible();
     if (live) from->beginAppearanceTransition(false, animated);
@@ -142,6 +152,10 @@ NavigationController::popToViewController(ViewController* target, bool animated)
     if (live) to->endAppearanceTransition();
     for (auto& vc : popped)
         vc->setParentViewController(nullptr);
+    if (slide)
+        Transition::play(stackHost_, before, Transition::picture(stackHost_), Transition::Kind::Pop);
+    else
+        Transition::finishAll(stackHost_);
     return popped;
 }
 

@@ -43,6 +43,7 @@ private:
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     QStackedLayout* stackLayout_ = nullptr;
+    QWidget* stackHost_ = nullptr;
     QWidget* bar_ = nullptr;
     QLabel* barTitle_ = nullptr;
     QPushButton* barBack_ = nullptr;

@@ -25,6 +25,33 @@ void setPlainText(QLabel* label, const QString& text) {
     label->setText(text);
 }
 
+QString withBreakOpportunities(const QString& text) {
+    static const QChar zwsp(0x200B);
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        out += c;
+        const bool nextIsWord = i + 1 < text.size() && !text[i + 1].isSpace() && text[i + 1] != zwsp;
+        if (!nextIsWord) continue;
+        const bool prevIsWord = i > 0 && !text[i - 1].isSpace();
+        if (c == ',' || c == '@' || c == '/' || ((c == '.' || c == '-' || c == '_') && prevIsWord))
+            out += zwsp;
+    }
+    return out;
+}
+
+QString withBreaksAfterCommas(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == ',' && i + 1 < text.size() && !text[i + 1].isSpace())
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
 TextView::TextView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);

@@ -13,6 +13,13 @@ void enforcePlainText(QWidget* root);
 // Sets a label's text as plain text.
 void setPlainText(QLabel* label, const QString& text);
 
+// The text as a wrapped label shows it: a break opportunity (a zero-width space) after each
+// comma of a multi-value text, and after '@' and '/' and inside dotted or hyphenated names of a
+// long word such as an e-mail address, so that no word runs past the label's edge.
+QString withBreakOpportunities(const QString& text);
+// Only the break opportunities after the commas of a multi-value text ("a,b,c").
+QString withBreaksAfterCommas(const QString& text);
+
 // A read-only, scrollable view of a long plain text.
 class TextView : public QPlainTextEdit {
     Q_OBJECT

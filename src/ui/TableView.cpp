@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -168,6 +169,14 @@ int TableView::itemIndexFor(const IndexPath& ip) const {
 
 int TableView::measure(TableViewCell* cell) const {
     const int w = viewport()->width();
+    // Unpolished cells measure with the default font, and nested layouts keep the height they
+    // had for the previous content until their posted layout request runs: both make rows that
+    // clip their text (first show, reused cells).
+    cell->ensurePolished();
+    for (auto* child : cell->findChildren<QWidget*>()) {
+        if (child->layout()) child->layout()->invalidate();
+        child->updateGeometry();
+    }
     cell->layoutSubviews();
     int h = cell->hasHeightForWidth() ? cell->heightForWidth(w) : -1;
     if (h <= 0) h = cell->sizeHint().height();

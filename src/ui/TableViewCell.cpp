@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -61,6 +62,10 @@ void TableViewCell::setAccessoryType(AccessoryType t) {
         break;
     }
     accessoryMark_->setProperty("kind", t == AccessoryType::Checkmark ? "check" : "disclosure");
+    // The style rules follow the property only once the mark is polished again (the checkmark
+    // takes the tint colour).
+    accessoryMark_->style()->unpolish(accessoryMark_);
+    accessoryMark_->style()->polish(accessoryMark_);
     layoutSubviews();
 }
 

@@ -4,6 +4,7 @@
 #include "ui/NavigationController.h"
 #include "ui/PlainText.h"
 #include "ui/Strings.h"
+#include "ui/Transition.h"
 #include "ui/Window.h"
 
 #include <QAbstractButton>
@@ -76,9 +77,17 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     host->presented_ = vc;
     vc->presenting_ = host;
     QWidget* v = vc->view();
+    // Presented screens slide up; alerts and sheets, which dim the screen below, appear at once.
+    const bool slide = animated && win && win->isVisible() && Transition::enabled() &&
+                       !v->property("ecmDimsBelow").toBool();
+    QPixmap below = slide ? Transition::picture(win) : QPixmap();
     vc->beginAppearanceTransition(true, animated);
     if (win) win->showPresented(v);
     vc->endAppearanceTransition();
+    if (slide)
+        Transition::play(win, below, Transition::picture(v), Transition::Kind::PresentUp);
+    else
+        Transition::finishAll(win);
     if (win) win->updateOrientation();
     if (completion) completion();
 }
@@ -115,12 +124,20 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
     if (vc->presented_) vc->dismissPresented(false, {});
     Window* win = window();
     if (!win && vc->view_) win = qobject_cast<Window*>(vc->view_->window());
+    const bool slide = animated && win && win->isVisible() && vc->view_ &&
+                       vc->view_->isVisible() && Transition::enabled() &&
+                       !vc->view_->property("ecmDimsBelow").toBool();
+    QPixmap leaving = slide ? Transition::picture(vc->view_) : QPixmap();
     vc->beginAppearanceTransition(false, animated);
     if (win && vc->view_) win->hidePresented(vc->view_);
     presented_.reset();
     vc->presenting_ = nullptr;
     vc->endAppearanceTransition();
     if (win) win->updateOrientation();
+    if (slide)
+        Transition::play(win, leaving, QPixmap(), Transition::Kind::DismissDown);
+    else
+        Transition::finishAll(win);
     if (completion) completion();
 }
 

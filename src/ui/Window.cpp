@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QStyle>
 
 namespace ui {
 
@@ -99,6 +100,13 @@ void Window::updateOrientation() {
 
 void Window::showPresented(QWidget* view) {
     if (!view) return;
+    if (!view->property("ecmDimsBelow").toBool() && !view->property("ecmPresented").toBool()) {
+        // The screen below must not show through a presented one (style rule "ecmPresented").
+        view->setProperty("ecmPresented", true);
+        view->setAttribute(Qt::WA_StyledBackground, true);
+        view->style()->unpolish(view);
+        view->style()->polish(view);
+    }
     view->setParent(this);
     presented_.emplace_back(view);
     layoutLayers();
@@ -119,6 +127,13 @@ void Window::addOverlay(QWidget* overlay) {
     overlays_.emplace_back(overlay);
     layoutLayers();
     overlay->show();
+}
+
+std::vector<QWidget*> Window::presentedViews() const {
+    std::vector<QWidget*> out;
+    for (const auto& p : presented_)
+        if (p) out.push_back(p.data());
+    return out;
 }
 
 ViewController* Window::topmostViewController() const {

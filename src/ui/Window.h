@@ -57,6 +57,8 @@ public:
     void showPresented(QWidget* view);
     void hidePresented(QWidget* view);
     void addOverlay(QWidget* overlay);
+    // The presented views, bottom to top.
+    std::vector<QWidget*> presentedViews() const;
 
     // The topmost screen: the last presented one, else the root.
     ViewController* topmostViewController() const;

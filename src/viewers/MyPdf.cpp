@@ -5,19 +5,148 @@
 #include "platform/Platform.h"
 #include "platform/http/BundleResource.h"
 #include "platform/http/HttpClient.h"
+#include "ui/AlertController.h"
+#include "ui/ProgressOverlay.h"
+#include "ui/Strings.h"
 #include "util/MyUtils.h"
 #include "viewers/MyPdfReaderViewController.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <atomic>
+#include <filesystem>
 
 namespace {
 
 // Bundled documents are small; this only keeps a stray huge file out of memory.
 constexpr std::int64_t kMaxResourceBytes = 256LL * 1024 * 1024;
 
+std::atomic<long long> gDownloadTimeLimitMs{120000};
+
 MyMedia::SharedBytes share(platform::http::Bytes bytes) {
     return std::make_shared<const MyMedia::Bytes>(std::move(bytes));
 }
 
+platform::GenericError failure() {
+    return MyUtils::createGenericErrorWithCode(0);
+}
+
+// Tells the user why the document does not open; the screen stays as it was.
+void showProblem(ui::ViewController* screen, const char* key) {
+    platform::log(std::string("MyPdf: the document does not open (") + key + ")");
+    if (!screen || !screen->isViewLoaded()) return;
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        ui::loc("strlocPdf_ErrorTitle"), ui::loc(key), ui::AlertController::Style::Alert);
+    alert->addAction({ui::loc("strlocConfirmClose"), ui::AlertAction::Style::Cancel, nullptr});
+    screen->presentViewController(alert, true);
+}
+
+const char* problemOfDownload(const platform::http::HttpError& error) {
+    using platform::http::ErrorKind;
+    return error.kind == ErrorKind::TimedOut ? "strlocPdf_ErrorTimeout" : "strlocPdf_ErrorDownload";
+}
+
+// What covers the asking screen while a document downloads: it takes the taps meant for the
+// screen, shows the progress overlay after its usual delay, and a cancel button with it.
+class DownloadShield : public QWidget {
+public:
+    DownloadShield(QWidget* view, std::function<void()> onCancel) : QWidget(view) {
+        setObjectName("pdfDownloadShield");
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(view->rect());
+        view->installEventFilter(this);
+        hud_ = std::make_unique<ui::HudController>(this, ui::loc("strlocPdf_Downloading"));
+        cancel_ = new QPushButton(ui::loc("strlocAlertButtonCancel"), this);
+        cancel_->setObjectName("pdfDownloadCancel");
+        cancel_->hide();
+        connect(cancel_, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
+            if (onCancel) onCancel();
+        });
+        placeCancel();
+        show();
+        raise();
+        hud_->showHUD();
+        // The cancel button comes with the overlay, after the same delay.
+        revealTimer_ = platform::current().mainLoop->after(ui::HudController::kShowDelay,
+                                                           [self = QPointer<DownloadShield>(this)] {
+                                                               if (self) {
+                                                                   self->cancel_->show();
+                                                                   self->cancel_->raise();
+                                                               }
+                                                           });
+    }
+    ~DownloadShield() override {
+        if (revealTimer_) revealTimer_->cancel();
+    }
+    void setProgress(std::optional<int> percent) {
+        QString text = ui::loc("strlocPdf_Downloading");
+        if (percent) text += QString(" %1%").arg(*percent);
+        if (hud_->hud()) hud_->hud()->setLabelText(text);
+    }
+    QPushButton* cancelButton() const { return cancel_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parent() && e->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+            placeCancel();
+        }
+        return false;
+    }
+
+private:
+    void placeCancel() {
+        cancel_->adjustSize();
+        const QSize s(std::max(120, cancel_->width()), std::max(36, cancel_->height()));
+        cancel_->setGeometry((width() - s.width()) / 2, height() / 2 + 70, s.width(), s.height());
+    }
+
+    std::unique_ptr<ui::HudController> hud_;
+    QPushButton* cancel_ = nullptr;
+    platform::TimerHandle revealTimer_;
+};
+
+// One download in flight, from the request to the end of its overlay.
+struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
+    MyPdf item;
+    std::weak_ptr<ui::ViewController> screen;
+    std::string identifier;
+    MyPdf::Completion completion;
+    platform::http::DownloadHandle handle;
+    platform::TimerHandle deadline;
+    QPointer<DownloadShield> shield;
+    bool over = false;
+
+    // Ends the wait: no more reports, no overlay. False when it had ended already.
+    bool finish() {
+        if (over) return false;
+        over = true;
+        if (deadline) deadline->cancel();
+        if (handle) handle->cancel();
+        if (shield) {
+            shield->hide();
+            shield->deleteLater();
+        }
+        return true;
+    }
+    void fail(const char* key) {
+        if (!finish()) return;
+        auto s = screen.lock();
+        showProblem(s.get(), key);
+        if (completion) completion(failure());
+    }
+};
+
 } // namespace
+
+void MyPdf::setDownloadTimeLimit(std::chrono::milliseconds limit) {
+    gDownloadTimeLimitMs.store(std::max<long long>(1, limit.count()));
+}
+
+std::chrono::milliseconds MyPdf::downloadTimeLimit() {
+    return std::chrono::milliseconds(gDownloadTimeLimitMs.load());
+}
 
 void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
                     Completion completion) const {
@@ -38,12 +167,51 @@ void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
         else
             platform::log("MyPdf: resource " + *resourceName_ +
                           " not read: " + read.error().message);
-    } else if (!MyUtils::isStringEmptyOrNull(url_)) {
-        auto read = platform::http::HttpClient::shared()->readAll(*url_);
+    } else if (!MyUtils::isStringEmptyOrNull(url_) && url_->rfind("bundle:", 0) == 0) {
+        // The app's own documents are read at once; only the network is waited for.
+        auto read = platform::http::readBundleUrl(platform::Paths::resources(), *url_,
+                                                  kMaxResourceBytes);
         if (read)
             bytes = share(std::move(read).value());
         else
             platform::log("MyPdf: " + read.error().message);
+    } else if (!MyUtils::isStringEmptyOrNull(url_)) {
+        auto download = std::make_shared<PdfDownload>();
+        download->item = *this;
+        download->identifier = identifier;
+        download->completion = std::move(completion);
+        if (screen) {
+            download->screen = screen->weakSelf();
+            if (screen->isViewLoaded())
+                download->shield = new DownloadShield(screen->view(), [weak = std::weak_ptr(download)] {
+                    if (auto d = weak.lock())
+                        if (d->finish() && d->completion) d->completion(failure());
+                });
+        }
+        std::weak_ptr<PdfDownload> weak = download;
+        download->deadline = platform::current().mainLoop->after(downloadTimeLimit(), [weak] {
+            if (auto d = weak.lock()) d->fail("strlocPdf_ErrorTimeout");
+        });
+        download->handle = platform::http::HttpClient::shared()->download(
+            *url_,
+            [weak](const platform::http::Progress& progress) {
+                if (auto d = weak.lock())
+                    if (d->shield) d->shield->setProgress(progress.percent());
+            },
+            // The client holds the download until it ends or is cancelled.
+            [d = download](platform::http::Result<platform::http::Bytes> result) {
+                if (d->over) return;
+                if (!result) {
+                    platform::log("MyPdf: " + result.error().message);
+                    d->fail(problemOfDownload(result.error()));
+                    return;
+                }
+                d->finish();
+                auto s = d->screen.lock();
+                d->item.showPdfFromData(share(std::move(result).value()), s.get(), d->identifier,
+                                        std::move(d->completion));
+            });
+        return;
     } else {
         bytes = data_;
     }
@@ -54,13 +222,28 @@ void MyPdf::showPdfFromData(MyMedia::SharedBytes data, ui::ViewController* scree
                             const std::string& identifier, Completion completion) const {
     (void)identifier;
     MyUtils::logCurrentMethod("MyPdf:showPdfFromData");
+    auto refuse = [&](const char* key) {
+        showProblem(screen, key);
+        if (completion) completion(failure());
+    };
+    if (!data || data->empty()) {
+        platform::log("Pdf was not successfully saved.");
+        return refuse("strlocPdf_ErrorEmpty");
+    }
     const auto path =
         platform::current().paths->documents() / (MyUtils::getCurrentTimestampString() + ".pdf");
-    std::optional<std::string> failure = "no bytes";
-    if (data)
-        failure = platform::writeFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
-    if (failure) platform::log("Pdf was not successfully saved.");
+    if (platform::writeFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))) {
+        platform::log("Pdf was not successfully saved.");
+        return refuse("strlocPdf_ErrorSave");
+    }
+    // The host is presented only for a document the reader shows.
+    if (auto opener = PdfReaderOpener::shared())
+        if (auto problem = opener->problemWith(path.string())) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            return refuse(problem->c_str());
+        }
 
     if (!screen) return;
     auto host = std::make_shared<MyPdfReaderViewController>(path.string(), screen);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // What the host screen needs of the PDF reader. The reader's code installs the shared opener at
@@ -18,6 +19,13 @@ public:
     virtual std::shared_ptr<ui::ViewController>
     makeReader(const std::string& path, std::weak_ptr<ui::ViewController> origin,
                std::function<void(ui::ViewController* reader)> onDismiss) = 0;
+
+    // Why the reader cannot show the file: the key of the text that tells the user; nullopt
+    // when it opens. Asked before a host is presented for the file.
+    virtual std::optional<std::string> problemWith(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
 
     static std::shared_ptr<PdfReaderOpener> shared();
     // Replaces the shared opener and returns the previous one.

@@ -49,7 +49,8 @@ void ZoomingScrollView::setBaseSizeProvider(std::function<QSize(QSize)> provider
 }
 
 void ZoomingScrollView::setMinimumZoomScale(double s) {
-    minZoom_ = std::max(0.01, s);
+    // Very small minimums fit a poster-sized page to the screen.
+    minZoom_ = std::max(1e-6, s);
     if (maxZoom_ < minZoom_) maxZoom_ = minZoom_;
     setZoomScale(zoom_);
 }
@@ -65,6 +66,26 @@ void ZoomingScrollView::setZoomScale(double s) {
     if (clamped == zoom_) return;
     zoom_ = clamped;
     layoutContent();
+}
+
+void ZoomingScrollView::zoomAround(double s, QPointF p) {
+    if (!std::isfinite(s)) return;
+    const double old = zoom_;
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // The point of the zooming view (at scale 1) under the pointer.
+    const QPointF unscaled = (scroll + p - QPointF(inset_.left(), inset_.top())) / old;
+    setZoomScale(s);
+    if (zoom_ == old) return;
+    const QPointF target = unscaled * zoom_ + QPointF(inset_.left(), inset_.top()) - p;
+    horizontalScrollBar()->setValue(static_cast<int>(std::lround(target.x())));
+    verticalScrollBar()->setValue(static_cast<int>(std::lround(target.y())));
+}
+
+bool ZoomingScrollView::canScroll(int dx, int dy) const {
+    const QScrollBar* h = horizontalScrollBar();
+    const QScrollBar* v = verticalScrollBar();
+    return (dx > 0 && h->value() < h->maximum()) || (dx < 0 && h->value() > h->minimum()) ||
+           (dy > 0 && v->value() < v->maximum()) || (dy < 0 && v->value() > v->minimum());
 }
 
 void ZoomingScrollView::setContentInset(const QMargins& inset) {
@@ -111,7 +132,8 @@ bool ZoomingScrollView::viewportEvent(QEvent* e) {
         auto* w = static_cast<QWheelEvent*>(e);
         if (w->modifiers() & Qt::ControlModifier) {
             double steps = w->angleDelta().y() / 120.0;
-            setZoomScale(zoom_ * std::pow(1.25, steps));
+            zoomAround(zoom_ * std::pow(1.25, steps), w->position());
+            if (didEndZooming_) didEndZooming_();
             return true;
         }
         break;
@@ -119,7 +141,11 @@ bool ZoomingScrollView::viewportEvent(QEvent* e) {
     case QEvent::NativeGesture: {
         auto* g = static_cast<QNativeGestureEvent*>(e);
         if (g->gestureType() == Qt::ZoomNativeGesture) {
-            setZoomScale(zoom_ * (1.0 + g->value()));
+            zoomAround(zoom_ * (1.0 + g->value()), g->position());
+            return true;
+        }
+        if (g->gestureType() == Qt::EndNativeGesture) {
+            if (didEndZooming_) didEndZooming_();
             return true;
         }
         break;
@@ -127,7 +153,9 @@ bool ZoomingScrollView::viewportEvent(QEvent* e) {
     case QEvent::Gesture: {
         auto* g = static_cast<QGestureEvent*>(e);
         if (auto* pinch = static_cast<QPinchGesture*>(g->gesture(Qt::PinchGesture))) {
-            setZoomScale(zoom_ * pinch->scaleFactor());
+            zoomAround(zoom_ * pinch->scaleFactor(),
+                       viewport()->mapFromGlobal(pinch->centerPoint().toPoint()));
+            if (pinch->state() == Qt::GestureFinished && didEndZooming_) didEndZooming_();
             return true;
         }
         break;
@@ -174,6 +202,7 @@ bool ZoomingScrollView::handlePointer(QEvent* e) {
         return dragged_;
     }
     case QEvent::MouseButtonDblClick:
+        if (!doubleClickZooms_) return false;
         setZoomScale(zoom_ > 1.0 ? 1.0 : 2.0);
         return true;
     default:

@@ -22,7 +22,7 @@ TEST_F(FuzzRegressions, EveryKeptInputPassesItsTargetsChecks) {
         {"setFromLocalJson", fuzz_harness::setFromLocalJson},
         {"setNewThumbnail", fuzz_harness::setNewThumbnail},
     };
-    auto root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz";
+    auto root = std::filesystem::path(ECM_TEST_SOURCE_DIR) / "fuzz";
     ASSERT_TRUE(std::filesystem::is_directory(root / "corpus"));
     for (const auto& [name, entry] : targets) {
         auto dir = root / "regressions" / (std::string("fuzz_") + name);

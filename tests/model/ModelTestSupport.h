@@ -13,8 +13,7 @@
 namespace model_test {
 
 inline std::filesystem::path fixturePath(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "model" /
-           name;
+    return std::filesystem::path(ECM_TEST_SOURCE_DIR) / "tests" / "fixtures" / "model" / name;
 }
 
 inline platform::Json readFixture(const std::string& name) {

@@ -8,6 +8,7 @@
 #include "services/MyDataManager.h"
 #include "services/MyEventsManager.h"
 #include "services/MyFavoriteManager.h"
+#include "util/MyUtils.h"
 #include "ui/MailComposer.h"
 #include "ui/Strings.h"
 
@@ -36,6 +37,8 @@ protected:
                    {{"url-esterno", "https://www.example.org/corso 501"},
                     {"id_ecm", "4455-1"},
                     {"obiettivo_formativo", "Appropriatezza delle cure"},
+                    {"professione", Json::array({"Medico chirurgo", "Infermiere", "Farmacista",
+                                                 "Odontoiatra", "Fisioterapista"})},
                     {"specializzazioni", Json::array({"Cardiologia", "Pediatria"})}});
         // A distance-learning course without a start date, with the ECM id "0000".
         storeEvent(502, kFAD, "", "",
@@ -93,7 +96,7 @@ TEST_F(EventDetailsTest, RowsFollowThePresentFieldsInOrder) {
                     "c.bellini@example.org", ui::loc("strlocEvent_Details_ProjectLeader_Phone"),
                     "+390211223344"}));
     EXPECT_EQ(rows[5].value, "4455-1");
-    EXPECT_EQ(rows[6].value, "Medico chirurgo,Infermiere");
+    EXPECT_EQ(rows[6].value, "Medico chirurgo,Infermiere,Farmacista,Odontoiatra,Fisioterapista");
     EXPECT_EQ(rows[7].value, "Cardiologia,Pediatria");
     EXPECT_EQ(rows[8].value, "Appropriatezza delle cure");
     auto* cell = qobject_cast<MyEventDetailsTableViewCell*>(cellAt(details->tableView(), 0, 3));
@@ -101,6 +104,8 @@ TEST_F(EventDetailsTest, RowsFollowThePresentFieldsInOrder) {
     EXPECT_EQ(cell->titleLabel()->text(), rows[3].title);
     EXPECT_EQ(cell->descLabel()->text(), rows[3].value);
     snapshot("event-details");
+    cellAt(details->tableView(), 0, 7);
+    snapshot("event-details-professions");
 
     details->view()->findChild<QPushButton*>("tabRationalButton")->click();
     EXPECT_TRUE(details->tabDetails()->isHidden());
@@ -147,7 +152,9 @@ TEST_F(EventDetailsTest, EachRowOpensTheSheetOfItsOwnField) {
     snapshot("event-details-location-sheet");
     ASSERT_TRUE(tapAction(ui::loc("strlocEvent_Details_Options_OpenMaps")));
     ASSERT_EQ(opened().size(), 1u);
-    EXPECT_EQ(opened().back(), "https://www.google.com/maps?q=Milano%2C%20Centro%20congressi");
+    // The maps-search page of the settings, as on the contacts page (the default here).
+    EXPECT_EQ(opened().back(),
+              "https://www.openstreetmap.org/search?query=Milano%2C%20Centro%20congressi");
 
     // External link.
     table->tapRowAtIndexPath({0, 2});
@@ -204,10 +211,12 @@ TEST_F(EventDetailsTest, EachRowOpensTheSheetOfItsOwnField) {
     // No city: the maps search for the location alone; a leader with neither phone nor e-mail.
     auto noCity = open(503);
     EXPECT_EQ(noCity->rows()[1].value, "Centro congressi");
+    platform::current().settings->setString(MyUtils::kMapsSearchUrlKey,
+                                            "https://maps.example/search?q=");
     noCity->tableView()->tapRowAtIndexPath({0, 1});
     pump();
     ASSERT_TRUE(tapAction(ui::loc("strlocEvent_Details_Options_OpenMaps")));
-    EXPECT_EQ(opened().back(), "https://www.google.com/maps?q=Centro%20congressi");
+    EXPECT_EQ(opened().back(), "https://maps.example/search?q=Centro%20congressi");
     noCity->tableView()->tapRowAtIndexPath({0, 2});
     pump();
     EXPECT_EQ(actionTitles(*presentedAlert()),

@@ -187,6 +187,8 @@ TEST_F(EventListsTest, FilterScreenEditsTheSharedSelectionsThroughThePicker) {
     EXPECT_EQ(MyEventFilterManager::instance().selections().professionsIds,
               (std::vector<std::string>{helper.ids[0], helper.ids[2]}));
     EXPECT_EQ(rowText(1, 1).toStdString(), helper.ids[0] + "\n" + helper.ids[2]);
+    cellAt(table, 0, 0);
+    snapshot("event-filter-chosen");
 
     // With a selection, a tap opens the sheet; Reset empties only that facet.
     MyEventFilterManager::instance().setFilter_Cities({"Roma"});

@@ -1,3 +1,4 @@
+#include "LayoutCheck.h"
 #include "UiTestSupport.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationController.h"
@@ -85,10 +86,11 @@ protected:
     std::shared_ptr<ui::NavigationController> nav;
 };
 
-TEST_F(AlertTest, ActionSheetListsItsActionsInOrderAndRunsTheChosenOne) {
+TEST_F(AlertTest, ActionSheetShowsItsCancelActionApartAtTheBottomAndRunsTheChosenOne) {
     std::vector<std::string> ran;
     auto sheet = AlertController::alertControllerWithTitle(std::nullopt, std::nullopt,
                                                            AlertController::Style::ActionSheet);
+    // The screens add the cancel action first; the sheet shows it last, in a card of its own.
     sheet->addAction({"Annulla", AlertAction::Style::Cancel, [&] { ran.push_back("cancel"); }});
     sheet->addAction(
         {"Chiama 06 1234", AlertAction::Style::Default, [&] { ran.push_back("call"); }});
@@ -100,16 +102,22 @@ TEST_F(AlertTest, ActionSheetListsItsActionsInOrderAndRunsTheChosenOne) {
     // Non-blocking: we are back here with the sheet on screen.
     EXPECT_EQ(nav->presentedViewController(), sheet);
     EXPECT_TRUE(sheet->view()->isVisible());
-    EXPECT_EQ(titles(*sheet), (QStringList{"Annulla", "Chiama 06 1234", "Scrivi a a@b.it"}));
-    // Shown top to bottom in that order.
+    EXPECT_EQ(sheet->actions()[0].title, "Annulla") << "actions() keeps the order added";
+    EXPECT_EQ(titles(*sheet), (QStringList{"Chiama 06 1234", "Scrivi a a@b.it", "Annulla"}));
     auto buttons = sheet->actionButtons();
-    EXPECT_LT(buttons[0]->mapTo(&window, QPoint()).y(), buttons[1]->mapTo(&window, QPoint()).y());
-    EXPECT_LT(buttons[1]->mapTo(&window, QPoint()).y(), buttons[2]->mapTo(&window, QPoint()).y());
+    ASSERT_EQ(buttons.size(), 3u);
+    const auto top = [&](QWidget* w) { return w->mapTo(&window, QPoint()).y(); };
+    EXPECT_LT(top(buttons[0]), top(buttons[1]));
+    // Apart: a gap between the last action and the cancel action, which ends the sheet.
+    EXPECT_GT(top(buttons[2]) - (top(buttons[1]) + buttons[1]->height()), 4);
+    EXPECT_NE(buttons[2]->parentWidget(), buttons[1]->parentWidget());
+    EXPECT_GT(top(buttons[2]) + buttons[2]->height(), window.height() - 40);
+    EXPECT_EQ(sheet->buttonForAction(0), buttons[2]);
     EXPECT_EQ(sheet->tintColor(), QColor("#007aff"));
     EXPECT_EQ(sheet->view()->findChild<QLabel*>("alertTitle"), nullptr);
     ui_test::snapshot(&window, "action-sheet");
 
-    buttons[2]->click();
+    buttons[1]->click();
     EXPECT_EQ(ran, (std::vector<std::string>{"mail"}));
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     // A second tap on a closed sheet does nothing.
@@ -117,21 +125,73 @@ TEST_F(AlertTest, ActionSheetListsItsActionsInOrderAndRunsTheChosenOne) {
     EXPECT_EQ(ran.size(), 1u);
 }
 
-TEST_F(AlertTest, ConfirmationAlertShowsTitleAndActionsInOrder) {
-    bool confirmed = false;
-    auto alert = AlertController::alertControllerWithTitle(
-        QString("Aprire la mappa?"), std::nullopt, AlertController::Style::Alert);
+TEST_F(AlertTest, TwoButtonAlertPutsCancelOnTheLeftWhateverTheOrderAdded) {
+    struct Case {
+        std::vector<AlertAction> added;
+        QStringList shown;
+    } cases[] = {
+        {{{"Annulla", AlertAction::Style::Cancel, {}}, {"Conferma", AlertAction::Style::Default, {}}},
+         {"Annulla", "Conferma"}},
+        {{{"Conferma", AlertAction::Style::Default, {}}, {"Annulla", AlertAction::Style::Cancel, {}}},
+         {"Annulla", "Conferma"}},
+        // Without a cancel action the order added stands.
+        {{{"Elimina", AlertAction::Style::Destructive, {}}, {"Tieni", AlertAction::Style::Default, {}}},
+         {"Elimina", "Tieni"}},
+    };
+    for (const auto& c : cases) {
+        auto alert = AlertController::alertControllerWithTitle(
+            QString("Aprire la mappa?"), std::nullopt, AlertController::Style::Alert);
+        for (const auto& a : c.added)
+            alert->addAction(a);
+        root->presentViewController(alert, true);
+        EXPECT_EQ(titles(*alert), c.shown);
+        auto buttons = alert->actionButtons();
+        ASSERT_EQ(buttons.size(), 2u);
+        // Side by side, on one line.
+        EXPECT_EQ(buttons[0]->mapTo(&window, QPoint()).y(), buttons[1]->mapTo(&window, QPoint()).y());
+        EXPECT_LT(buttons[0]->mapTo(&window, QPoint()).x(), buttons[1]->mapTo(&window, QPoint()).x());
+        alert->tapActionAtIndex(0);
+        pump();
+    }
+}
+
+TEST_F(AlertTest, ColumnsOfActionsEndWithCancelAndDestructiveActionsAreRed) {
+    auto alert = AlertController::alertControllerWithTitle(QString("Chiudere?"), std::nullopt,
+                                                           AlertController::Style::Alert);
     alert->addAction({"Annulla", AlertAction::Style::Cancel, {}});
-    alert->addAction({"Conferma", AlertAction::Style::Default, [&] { confirmed = true; }});
+    alert->addAction({"Salva", AlertAction::Style::Default, {}});
+    alert->addAction({"Elimina", AlertAction::Style::Destructive, {}});
     root->presentViewController(alert, true);
-    EXPECT_EQ(titles(*alert), (QStringList{"Annulla", "Conferma"}));
-    auto* title = alert->view()->findChild<QLabel*>("alertTitle");
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), "Aprire la mappa?");
-    ui_test::snapshot(&window, "alert");
+    EXPECT_EQ(titles(*alert), (QStringList{"Salva", "Elimina", "Annulla"}));
+    auto buttons = alert->actionButtons();
+    EXPECT_LT(buttons[0]->mapTo(&window, QPoint()).y(), buttons[2]->mapTo(&window, QPoint()).y());
+    EXPECT_EQ(buttons[1]->palette().color(QPalette::ButtonText), QColor("#ff3b30"));
+    EXPECT_NE(buttons[0]->palette().color(QPalette::ButtonText), QColor("#ff3b30"));
     alert->tapActionAtIndex(0);
-    EXPECT_FALSE(confirmed);
-    EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+TEST_F(AlertTest, LongTitlesWrapAndLongActionsLoseTheirMiddle) {
+    window.resize(320, 568);
+    const QString address = "segreteria.corsi-ecm@quorvel-education.example";
+    auto sheet = AlertController::alertControllerWithTitle(
+        "Scrivi a " + address, std::nullopt, AlertController::Style::ActionSheet);
+    sheet->addAction({"Annulla", AlertAction::Style::Cancel, {}});
+    sheet->addAction({"Scrivi un messaggio di posta elettronica a " + address,
+                      AlertAction::Style::Default, {}});
+    nav->presentViewController(sheet, true);
+    pump();
+    auto* title = sheet->view()->findChild<QLabel*>("alertTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->height(), 2 * title->fontMetrics().height()) << "the title wraps";
+    auto* action = sheet->buttonForAction(1);
+    const QString shown = action->text();
+    EXPECT_TRUE(shown.startsWith("Scrivi")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(".example")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(ui_test::layoutFaults(&window).isEmpty())
+        << ui_test::layoutFaults(&window).join("\n").toStdString();
+    ui_test::snapshot(&window, "action-sheet-long");
+    sheet->tapActionAtIndex(0);
 }
 
 TEST_F(AlertTest, AlertWithTitleHasOneOkButtonAndClosesItself) {

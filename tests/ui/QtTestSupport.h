@@ -45,12 +45,16 @@ inline void pump(platform::ManualMainLoop& loop) {
 }
 
 // Writes a PNG of the widget to $ECM_SNAPSHOT_DIR/<name>.png when that variable is set.
-inline void snapshot(QWidget* widget, const std::string& name) {
+inline void saveSnapshot(QWidget* widget, const std::string& name) {
     const char* dir = std::getenv("ECM_SNAPSHOT_DIR");
     if (!dir || !*dir || !widget) return;
     QDir().mkpath(QString::fromUtf8(dir));
     QCoreApplication::processEvents();
     widget->grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + ".png");
+}
+
+inline void snapshot(QWidget* widget, const std::string& name) {
+    saveSnapshot(widget, name);
 }
 
 } // namespace qt_test

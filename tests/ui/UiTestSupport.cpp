@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "LayoutCheck.h"
 #include "QtTestSupport.h"
 #include "platform/rtdb/Database.h"
 #include "services/MyApp.h"
@@ -19,7 +20,11 @@ namespace {
 UiTest::UiTest() {
     platform_.emplace(platform::Platform::makeForTests(
         dir_.path(), testing_support::romeTime("2024-05-10 09:00:00")));
-    ui::Strings::shared().load("it");
+    ui::Strings::shared().load(testLanguage());
+    // Maps draw their plain background: no tile server is asked during the tests.
+    platform::current().settings->setString("KEY_MAP_TILE_URL", "bundle:no-map-tiles/{z}/{x}/{y}.png");
+    // Screens change at once; the transition tests turn animations on again.
+    platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
     MyApp::resetForTests();
     previousDatabase_ = platform::rtdb::Database::setInstance(nullptr);
 }
@@ -33,6 +38,18 @@ UiTest::~UiTest() {
     platform::rtdb::Database::setInstance(previousDatabase_);
     settle();
     platform_.reset();
+}
+
+std::string testLanguage() {
+    const char* lang = std::getenv("ECM_TEST_LANGUAGE");
+    return lang && *lang ? lang : "it";
+}
+
+void snapshot(QWidget* window, const std::string& name) {
+    const std::string lang = testLanguage();
+    const std::string point = lang == "it" ? name : name + "-" + lang;
+    qt_test::saveSnapshot(window, point);
+    checkLayout(window, QString::fromStdString(point));
 }
 
 void UiTest::settle() {

@@ -1,9 +1,12 @@
 #include "UiTestSupport.h"
 #include "ui/NavigationController.h"
 #include "ui/PostToMain.h"
+#include "ui/Transition.h"
 #include "ui/Window.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QThread>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -188,6 +191,92 @@ TEST_F(LifecycleTest, WindowTurnsOnlyWhenLandscapeIsSupported) {
     window.updateOrientation();
     EXPECT_FALSE(window.isLandscape());
     EXPECT_EQ(window.size(), QSize(390, 844));
+}
+
+} // namespace
+
+namespace {
+
+// With animations on, pushes, pops, presentations and dismissals play a slide of about 0.3 s
+// over the screens, which are already in their final state with the same callbacks as without.
+class TransitionTest : public LifecycleTest {
+protected:
+    void SetUp() override {
+        platform::current().settings->remove(ui::Transition::kAnimationsKey);
+        LifecycleTest::SetUp();
+        take();
+    }
+    static ui::Transition* running(QWidget* host) {
+        for (auto* t : host->findChildren<ui::Transition*>(Qt::FindDirectChildrenOnly))
+            if (t->isVisible()) return t;
+        return nullptr;
+    }
+    // Real time passes for the animation; Qt runs its timer.
+    void waitMs(int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(TransitionTest, PushPopAndPresentationSlideWithoutChangingTheCallbacks) {
+    auto b = std::make_shared<Screen>("B", journal);
+    // Screens that can be told apart in a picture.
+    a->view()->setStyleSheet("background: #ffe0e0;");
+    b->view()->setStyleSheet("background: #e0e0ff;");
+    nav->pushViewController(b, true);
+    EXPECT_EQ(take(), (Journal{"B.load", "A.willDisappear", "B.willAppear", "A.didDisappear",
+                               "B.didAppear"}));
+    EXPECT_TRUE(b->view()->isVisible()) << "the final state at once";
+    QWidget* host = b->view()->parentWidget();
+    ui::Transition* slide = running(host);
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->kind(), ui::Transition::Kind::Push);
+    EXPECT_EQ(slide->geometry(), host->rect());
+    waitMs(60);
+    EXPECT_GT(slide->progress(), 0);
+    qt_test::saveSnapshot(&window, "transition-push");
+    waitMs(ui::Transition::kDurationMs + 200);
+    EXPECT_EQ(running(host), nullptr) << "gone after its time";
+
+    nav->popViewControllerAnimated(true);
+    EXPECT_EQ(take(),
+              (Journal{"B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear"}));
+    ASSERT_NE(running(host), nullptr);
+    EXPECT_EQ(running(host)->kind(), ui::Transition::Kind::Pop);
+    // Not animated: no slide, and a new change ends a running one.
+    nav->pushViewController(b, false);
+    EXPECT_EQ(running(host), nullptr);
+    take();
+
+    auto c = std::make_shared<Screen>("C", journal);
+    nav->presentViewController(c, true);
+    EXPECT_EQ(take(), (Journal{"C.load", "C.willAppear", "C.didAppear"}));
+    ASSERT_NE(running(&window), nullptr);
+    EXPECT_EQ(running(&window)->kind(), ui::Transition::Kind::PresentUp);
+    c->dismissViewControllerAnimated(true);
+    EXPECT_EQ(take(), (Journal{"C.willDisappear", "C.didDisappear"}));
+    ASSERT_NE(running(&window), nullptr);
+    EXPECT_EQ(running(&window)->kind(), ui::Transition::Kind::DismissDown);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    waitMs(ui::Transition::kDurationMs + 200);
+    EXPECT_EQ(running(&window), nullptr);
+}
+
+TEST_F(TransitionTest, TheSettingTurnsThemOff) {
+    platform::current().settings->setString(ui::Transition::kAnimationsKey, "DISABLED");
+    auto b = std::make_shared<Screen>("B", journal);
+    nav->pushViewController(b, true);
+    EXPECT_EQ(running(b->view()->parentWidget()), nullptr);
+    auto c = std::make_shared<Screen>("C", journal);
+    nav->presentViewController(c, true);
+    EXPECT_EQ(running(&window), nullptr);
+    c->dismissViewControllerAnimated(true);
+    EXPECT_EQ(running(&window), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ViewersTestSupport.h"
 #include "platform/http/FakeHttpClient.h"
+#include "ui/AlertController.h"
+#include "ui/Strings.h"
 #include "viewers/MyDocument.h"
 #include "viewers/MyImage.h"
 #include "viewers/MyImageViewController.h"
@@ -243,7 +245,7 @@ TEST_F(PdfItemTest, HeldBytesAreCopiedAndTheHostOpensTheReaderOnce) {
     EXPECT_EQ(h->presentedViewController(), nullptr);
 }
 
-TEST_F(PdfItemTest, AnAddressIsReadAndWinsOverHeldBytes) {
+TEST_F(PdfItemTest, AnAddressIsDownloadedAndWinsOverHeldBytes) {
     auto http = std::make_shared<platform::http::FakeHttpClient>();
     platform::http::ScopedHttpClient scoped(http);
     http->respond("https://docs.example.org/quality.pdf",
@@ -252,9 +254,14 @@ TEST_F(PdfItemTest, AnAddressIsReadAndWinsOverHeldBytes) {
     item.setFromData(bytesOf("held bytes"));
     item.setFromUrl("https://docs.example.org/quality.pdf");
     item.showPdf(root.get(), "INFO_QUALITY_LINKPDF", nullptr);
+    // The download runs off the main thread: nothing is shown until it ends.
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    pump();
     EXPECT_EQ(http->requests(), std::vector<std::string>{"https://docs.example.org/quality.pdf"});
     EXPECT_EQ(textOf(documents() / stampedName()), viewers_test::fakePdf(1));
     ASSERT_TRUE(host());
+    auto* shield = root->view()->findChild<QWidget*>("pdfDownloadShield");
+    EXPECT_TRUE(!shield || !shield->isVisible());
 }
 
 TEST_F(PdfItemTest, AResourceWinsOverAnAddressAndBytes) {
@@ -283,6 +290,7 @@ TEST_F(PdfItemTest, AResourceNameCannotLeaveTheResourceFolder) {
     item.showPdf(root.get(), "id", nullptr);
     EXPECT_TRUE(log.contains("Pdf was not successfully saved."));
     EXPECT_FALSE(fs::exists(documents() / stampedName()));
+    EXPECT_TRUE(presentedAs<ui::AlertController>(nav->presentedViewController()));
 }
 
 TEST_F(PdfItemTest, NothingToShowPresentsNothingAndReportsNothing) {
@@ -300,23 +308,80 @@ TEST_F(PdfItemTest, NothingToShowPresentsNothingAndReportsNothing) {
     EXPECT_TRUE(filesIn(documents()).empty());
 }
 
-TEST_F(PdfItemTest, AFailedReadStillPresentsTheHostWhichLogsTheRefusal) {
-    auto http = std::make_shared<platform::http::FakeHttpClient>(); // answers 404
+TEST_F(PdfItemTest, ADocumentTheReaderRefusesGivesAnAlertAndNoHost) {
+    auto http = std::make_shared<platform::http::FakeHttpClient>(); // answers 404 by default
     platform::http::ScopedHttpClient scoped(http);
-    testing_support::LogCapture log;
+    http->respond("https://docs.example.org/page.html",
+                  platform::http::toBytes("<html><body>Not here</body></html>"));
+    http->respond("https://docs.example.org/empty.pdf", platform::http::Bytes{});
+    const struct {
+        const char* url;
+        const char* reason;
+    } cases[] = {
+        {"https://docs.example.org/missing.pdf", "strlocPdf_ErrorDownload"},
+        {"https://docs.example.org/page.html", "strlocPdf_ErrorNotPdf"},
+        {"https://docs.example.org/empty.pdf", "strlocPdf_ErrorEmpty"},
+    };
+    for (const auto& c : cases) {
+        MyPdf item;
+        item.setFromUrl(c.url);
+        std::optional<platform::GenericError> reported;
+        item.showPdf(root.get(), "id", [&](auto error) { reported = error; });
+        pump();
+        auto alert = presentedAs<ui::AlertController>(nav->presentedViewController());
+        ASSERT_TRUE(alert) << c.url;
+        EXPECT_EQ(alert->message(), ui::loc(c.reason)) << c.url;
+        EXPECT_TRUE(reported) << c.url;
+        EXPECT_TRUE(opener->opened.empty());
+        EXPECT_TRUE(filesIn(documents()).empty()) << c.url;
+        alert->tapActionAtIndex(0);
+        pump();
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+    }
+}
+
+TEST_F(PdfItemTest, ADownloadCanBeCancelledAndIsBoundedInTime) {
+    auto http = std::make_shared<platform::http::FakeHttpClient>();
+    platform::http::ScopedHttpClient scoped(http);
+    http->respond("https://docs.example.org/slow.pdf",
+                  platform::http::toBytes(viewers_test::fakePdf(1)));
+    http->hold(true);
     MyPdf item;
-    item.setFromUrl("https://docs.example.org/missing.pdf");
-    item.showPdf(root.get(), "id", nullptr);
-    EXPECT_TRUE(log.contains("Pdf was not successfully saved."));
-    auto h = host();
-    ASSERT_TRUE(h);
-    EXPECT_FALSE(fs::exists(h->targetPath()));
-    // The reader refused the file: the host stays, with nothing presented over it.
-    EXPECT_TRUE(log.contains("-[MyPdfReaderViewController viewDidAppear:] [ReaderDocument "
-                             "withDocumentFilePath:'" +
-                             h->targetPath() + "' password:'(null)'] failed."));
-    EXPECT_EQ(h->presentedViewController(), nullptr);
-    EXPECT_EQ(nav->presentedViewController(), h);
+    item.setFromUrl("https://docs.example.org/slow.pdf");
+    int completions = 0;
+    item.showPdf(root.get(), "id", [&](auto error) {
+        EXPECT_TRUE(error);
+        ++completions;
+    });
+    pump();
+    auto* shield = root->view()->findChild<QWidget*>("pdfDownloadShield");
+    ASSERT_TRUE(shield);
+    auto* cancel = shield->findChild<QPushButton*>("pdfDownloadCancel");
+    ASSERT_TRUE(cancel);
+    clock().advance(std::chrono::milliseconds(400));
+    pump();
+    EXPECT_TRUE(cancel->isVisible());
+    cancel->click();
+    http->release();
+    pump();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr); // cancelled by the user: no alert
+    EXPECT_TRUE(filesIn(documents()).empty());
+
+    // A download that outlasts the time limit ends with the alert.
+    MyPdf::setDownloadTimeLimit(std::chrono::seconds(5));
+    MyPdf again;
+    again.setFromUrl("https://docs.example.org/slow.pdf");
+    again.showPdf(root.get(), "id", nullptr);
+    clock().advance(std::chrono::seconds(6));
+    pump();
+    auto alert = presentedAs<ui::AlertController>(nav->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), ui::loc("strlocPdf_ErrorTimeout"));
+    http->release();
+    pump();
+    EXPECT_TRUE(opener->opened.empty());
+    MyPdf::setDownloadTimeLimit(std::chrono::minutes(2));
 }
 
 TEST_F(PdfItemTest, WithoutAReaderInstalledTheHostStaysAndLogs) {

@@ -126,4 +126,9 @@ FakeReaderOpener::makeReader(const std::string& path, std::weak_ptr<ui::ViewCont
     return lastReader;
 }
 
+std::optional<std::string> FakeReaderOpener::problemWith(const std::string& path) {
+    if (textOf(path).rfind("%PDF", 0) != 0) return "strlocPdf_ErrorNotPdf";
+    return std::nullopt;
+}
+
 } // namespace viewers_test

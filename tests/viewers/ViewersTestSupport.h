@@ -85,6 +85,8 @@ public:
     std::shared_ptr<ui::ViewController>
     makeReader(const std::string& path, std::weak_ptr<ui::ViewController> origin,
                std::function<void(ui::ViewController*)> onDismiss) override;
+    // Files that do not start with "%PDF" are refused before any host is shown.
+    std::optional<std::string> problemWith(const std::string& path) override;
     std::vector<std::string> opened;
     std::vector<ui::ViewController*> origins;
     std::shared_ptr<ui::ViewController> lastReader;

@@ -1,6 +1,7 @@
 #include "platform/rtdb/ListenerHub.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform::rtdb {
 
@@ -19,9 +20,13 @@ ListenerHub::Attached ListenerHub::add(const QuerySpec& spec, EventType type,
     }
     out.serial = it->second.serial;
     it->second.listeners.push_back(out.handle);
-    listeners_.emplace(out.handle, Listener{out.viewId, type,
-                                            std::make_shared<SnapshotCallback>(std::move(callback)),
-                                            std::make_shared<CancelCallback>(std::move(cancel))});
+    {
+        std::lock_guard listeners(listenersMutex_);
+        listeners_.emplace(out.handle,
+                           Listener{out.viewId, type,
+                                    std::make_shared<SnapshotCallback>(std::move(callback)),
+                                    std::make_shared<CancelCallback>(std::move(cancel))});
+    }
     if (type == EventType::ChildAdded && it->second.view.loaded()) {
         auto changes = it->second.view.current();
         std::vector<DataSnapshot> snapshots;
@@ -38,12 +43,17 @@ std::optional<std::string> ListenerHub::remove(Handle handle) {
     // captures may own the database.
     std::optional<Listener> removed;
     std::lock_guard lock(mutex_);
-    auto it = listeners_.find(handle);
-    if (it == listeners_.end()) return std::nullopt;
-    std::string viewId = it->second.viewId;
-    bool cancelled = it->second.cancelled;
-    removed = std::move(it->second);
-    listeners_.erase(it);
+    std::string viewId;
+    bool cancelled = false;
+    {
+        std::lock_guard listeners(listenersMutex_);
+        auto it = listeners_.find(handle);
+        if (it == listeners_.end()) return std::nullopt;
+        viewId = it->second.viewId;
+        cancelled = it->second.cancelled;
+        removed = std::move(it->second);
+        listeners_.erase(it);
+    }
     if (cancelled) return std::nullopt; // its view went with the cancellation
     auto view = views_.find(viewId);
     if (view == views_.end()) return std::nullopt;
@@ -97,6 +107,7 @@ ListenerHub::cancelWhere(const std::function<bool(const QuerySpec&)>& match,
 
 void ListenerHub::cancelListener(Handle handle, const DatabaseError& error) {
     std::lock_guard lock(mutex_);
+    std::lock_guard listeners(listenersMutex_);
     auto it = listeners_.find(handle);
     if (it == listeners_.end() || it->second.cancelled) return;
     auto view = views_.find(it->second.viewId);
@@ -111,6 +122,7 @@ void ListenerHub::cancelListener(Handle handle, const DatabaseError& error) {
 
 void ListenerHub::cancelLocked(std::map<std::string, ViewState>::iterator it,
                                const DatabaseError& error) {
+    std::lock_guard listeners(listenersMutex_);
     for (Handle h : it->second.listeners) {
         auto l = listeners_.find(h);
         if (l == listeners_.end()) continue;
@@ -121,6 +133,7 @@ void ListenerHub::cancelLocked(std::map<std::string, ViewState>::iterator it,
 }
 
 void ListenerHub::dispatchLocked(const ViewState& state, const std::vector<Change>& changes) {
+    std::lock_guard listeners(listenersMutex_);
     for (Handle h : state.listeners) {
         auto l = listeners_.find(h);
         if (l == listeners_.end() || l->second.cancelled) continue;
@@ -133,32 +146,86 @@ void ListenerHub::dispatchLocked(const ViewState& state, const std::vector<Chang
     }
 }
 
-void ListenerHub::postSnapshots(Handle handle, std::vector<DataSnapshot> snapshots) {
+void ListenerHub::enqueue(Delivery delivery) {
+    std::lock_guard lock(deliveryMutex_);
+    if (auto current = deliveries_.lock()) {
+        std::lock_guard items(current->mutex);
+        if (!current->finished) {
+            current->items.push_back(std::move(delivery));
+            return;
+        }
+    }
+    auto fresh = std::make_shared<Deliveries>();
+    fresh->items.push_back(std::move(delivery));
+    deliveries_ = fresh;
+    schedulePump(std::move(fresh));
+}
+
+void ListenerHub::schedulePump(std::shared_ptr<Deliveries> deliveries) {
     std::weak_ptr<ListenerHub> weak = weak_from_this();
-    loop_->post([weak, handle, snapshots = std::move(snapshots)] {
-        auto self = weak.lock();
-        if (!self) return;
-        for (const auto& snapshot : snapshots) {
+    loop_->post([weak, deliveries = std::move(deliveries)] {
+        if (auto self = weak.lock()) self->pump(deliveries);
+    });
+}
+
+void ListenerHub::pump(const std::shared_ptr<Deliveries>& deliveries) {
+    // A turn of the main loop hands over a slice of the callbacks; the rest follow in later
+    // turns, after whatever else the loop has to run.
+    constexpr auto kSlice = std::chrono::milliseconds(2);
+    const auto until = std::chrono::steady_clock::now() + kSlice;
+    for (;;) {
+        std::function<void()> task;
+        Handle handle = 0;
+        DataSnapshot snapshot;
+        {
+            std::lock_guard lock(deliveries->mutex);
+            if (deliveries->items.empty()) {
+                deliveries->finished = true;
+                return;
+            }
+            Delivery& front = deliveries->items.front();
+            if (front.task) {
+                task = std::move(front.task);
+                deliveries->items.pop_front();
+            } else {
+                handle = front.handle;
+                snapshot = std::move(front.snapshots[front.next++]);
+                if (front.next >= front.snapshots.size()) deliveries->items.pop_front();
+            }
+        }
+        if (task) {
+            task();
+        } else if (auto callback = liveCallback(handle)) {
             // Looked up before each call: a callback may remove its own listener.
-            auto callback = self->liveCallback(handle);
-            if (!callback) return;
             if (*callback) (*callback)(snapshot);
         }
-    });
+        if (std::chrono::steady_clock::now() >= until) {
+            schedulePump(deliveries);
+            return;
+        }
+    }
+}
+
+void ListenerHub::postSnapshots(Handle handle, std::vector<DataSnapshot> snapshots) {
+    if (snapshots.empty()) return;
+    Delivery delivery;
+    delivery.handle = handle;
+    delivery.snapshots = std::move(snapshots);
+    enqueue(std::move(delivery));
 }
 
 void ListenerHub::postCancel(Handle handle, const DatabaseError& error) {
     std::weak_ptr<ListenerHub> weak = weak_from_this();
-    loop_->post([weak, handle, error] {
+    enqueue({[weak, handle, error] {
         auto self = weak.lock();
         if (!self) return;
         auto cancel = self->takeCancelled(handle);
         if (cancel && *cancel) (*cancel)(error);
-    });
+    }});
 }
 
 std::shared_ptr<SnapshotCallback> ListenerHub::liveCallback(Handle handle) const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(listenersMutex_);
     auto it = listeners_.find(handle);
     if (it == listeners_.end() || it->second.cancelled) return nullptr;
     return it->second.callback;
@@ -166,7 +233,7 @@ std::shared_ptr<SnapshotCallback> ListenerHub::liveCallback(Handle handle) const
 
 std::shared_ptr<CancelCallback> ListenerHub::takeCancelled(Handle handle) {
     std::optional<Listener> removed;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(listenersMutex_);
     auto it = listeners_.find(handle);
     if (it == listeners_.end() || !it->second.cancelled) return nullptr;
     auto cancel = std::move(it->second.cancel);
@@ -177,22 +244,18 @@ std::shared_ptr<CancelCallback> ListenerHub::takeCancelled(Handle handle) {
 
 void ListenerHub::deliverValue(SnapshotCallback callback, DataSnapshot snapshot) {
     if (!callback) return;
-    std::weak_ptr<ListenerHub> weak = weak_from_this();
-    loop_->post([weak, callback = std::move(callback), snapshot = std::move(snapshot)] {
-        if (weak.lock()) callback(snapshot);
-    });
+    enqueue({[callback = std::move(callback), snapshot = std::move(snapshot)] {
+        callback(snapshot);
+    }});
 }
 
 void ListenerHub::deliverError(CancelCallback cancel, DatabaseError error) {
     if (!cancel) return;
-    std::weak_ptr<ListenerHub> weak = weak_from_this();
-    loop_->post([weak, cancel = std::move(cancel), error = std::move(error)] {
-        if (weak.lock()) cancel(error);
-    });
+    enqueue({[cancel = std::move(cancel), error = std::move(error)] { cancel(error); }});
 }
 
 std::size_t ListenerHub::listenerCount() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(listenersMutex_);
     return listeners_.size();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/rtdb/ViewEngine.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,7 +18,9 @@ namespace platform::rtdb {
 
 // The listeners of one database and the views they watch. Every callback is posted to the main
 // loop and runs there without any lock held; a listener removed on the main thread gets no
-// callback afterwards, even one already posted. Thread-safe.
+// callback afterwards, even one already posted. Callbacks run in the order they were posted, a
+// few milliseconds' worth per turn of the main loop, so that a first load of thousands of
+// children does not hold the screens up. Thread-safe.
 class ListenerHub : public std::enable_shared_from_this<ListenerHub> {
 public:
     using View = ViewEngine::View;
@@ -84,8 +87,31 @@ private:
     std::shared_ptr<SnapshotCallback> liveCallback(Handle handle) const;
     std::shared_ptr<CancelCallback> takeCancelled(Handle handle);
 
+    // One posted callback, or a listener's snapshots still to be handed over.
+    struct Delivery {
+        std::function<void()> task;
+        Handle handle = 0;
+        std::vector<DataSnapshot> snapshots;
+        std::size_t next = 0;
+    };
+    // What waits for the main loop. Only the loop's pending task owns it (the hub looks at it
+    // weakly), so a callback that owns the database makes no cycle with the hub.
+    struct Deliveries {
+        std::mutex mutex;
+        std::deque<Delivery> items;
+        bool finished = false; // emptied by its last turn; later deliveries start a new one
+    };
+    void enqueue(Delivery delivery);
+    void schedulePump(std::shared_ptr<Deliveries> deliveries);
+    void pump(const std::shared_ptr<Deliveries>& deliveries);
+
     std::shared_ptr<MainLoop> loop_;
-    mutable std::mutex mutex_;
+    std::mutex deliveryMutex_; // taken after the other two when held with them
+    std::weak_ptr<Deliveries> deliveries_;
+    mutable std::mutex mutex_; // the views
+    // The listeners, after mutex_ when both are held: the main loop looks its callbacks up
+    // without waiting for a view that another thread loads.
+    mutable std::mutex listenersMutex_;
     std::map<Handle, Listener> listeners_;
     std::map<std::string, ViewState> views_;
     Handle nextHandle_ = 1;

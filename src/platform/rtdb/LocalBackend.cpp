@@ -70,8 +70,9 @@ std::optional<Json> loadTree(const fs::path& file, DatabaseError& error) {
 } // namespace
 
 LocalBackend::LocalBackend(Json tree)
-    : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)), tree_(std::move(tree)) {
-    ViewEngine::normalize(tree_);
+    : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)),
+      tree_(std::make_shared<Json>(std::move(tree))) {
+    ViewEngine::normalize(*tree_);
 }
 
 LocalBackend::LocalBackend(fs::path file, bool watch)
@@ -81,7 +82,7 @@ LocalBackend::LocalBackend(fs::path file, bool watch)
     if (ec) file_ = std::move(file);
     DatabaseError error;
     if (auto tree = loadTree(file_, error)) {
-        tree_ = std::move(*tree);
+        tree_ = std::make_shared<Json>(std::move(*tree));
     } else {
         // An empty catalogue would pass for the real one: every listener and read fails
         // instead, until the file can be read.
@@ -153,20 +154,28 @@ bool LocalBackend::reload() {
         return false;
     }
     std::lock_guard lock(mutex_);
-    tree_ = std::move(*tree);
+    tree_ = std::make_shared<Json>(std::move(*tree));
     if (failedToLoad_) {
         // Listeners cancelled meanwhile stay cancelled; new ones and reads work again.
         failedToLoad_ = false;
         readFailure_.reset();
         log("rtdb: " + file_.string() + " can be read now");
     }
-    hub_->applyAll(
-        [this](ListenerHub::View& view) { return view.reset(nodeAt(view.spec().path)); });
+    hub_->applyAll([this](ListenerHub::View& view) {
+        return view.reset(nodeAt(view.spec().path),
+                          [this](const Json& child) { return share(child); });
+    });
     return true;
 }
 
+std::shared_ptr<const Json> LocalBackend::share(const Json& child) const {
+    // The tree is never changed in place once read: a write makes a new one. So a child is
+    // kept by keeping the tree it belongs to, without a copy.
+    return std::shared_ptr<const Json>(tree_, &child);
+}
+
 const Json& LocalBackend::nodeAt(std::string_view path) const {
-    const Json* node = ViewEngine::find(tree_, path);
+    const Json* node = ViewEngine::find(*tree_, path);
     return node ? *node : nullJson();
 }
 
@@ -185,16 +194,21 @@ void LocalBackend::applyWrites(const std::vector<std::string>& paths) {
                 whole = true;
             }
         }
-        if (whole) return view.reset(nodeAt(at));
-        if (!keys.empty()) return view.refresh(nodeAt(at), keys);
-        return {};
+        auto keep = [this](const Json& child) { return share(child); };
+        if (whole) return view.reset(nodeAt(at), keep);
+        std::vector<ViewEngine::Change> changes;
+        if (!keys.empty()) changes = view.refresh(nodeAt(at), keys, keep);
+        // The other children are the same in the new tree: keep them there.
+        if (view.loaded()) view.rebase(nodeAt(at), keep);
+        return changes;
     });
 }
 
 void LocalBackend::set(std::string_view where, Json value) {
     std::string at = path::normalize(where);
     std::lock_guard lock(mutex_);
-    ViewEngine::setAt(tree_, at, std::move(value));
+    tree_ = std::make_shared<Json>(*tree_); // views and snapshots keep the tree they read
+    ViewEngine::setAt(*tree_, at, std::move(value));
     applyWrites({at});
 }
 
@@ -205,9 +219,10 @@ void LocalBackend::update(std::string_view where, const Json& values) {
     }
     std::vector<std::string> written;
     std::lock_guard lock(mutex_);
+    tree_ = std::make_shared<Json>(*tree_); // views and snapshots keep the tree they read
     for (auto it = values.begin(); it != values.end(); ++it) {
         std::string at = path::concat(where, it.key());
-        ViewEngine::setAt(tree_, at, it.value());
+        ViewEngine::setAt(*tree_, at, it.value());
         written.push_back(std::move(at));
     }
     applyWrites(written);
@@ -241,26 +256,57 @@ std::vector<std::string> LocalBackend::waitingLocations() const {
 }
 
 Json LocalBackend::value(std::string_view where) const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     return nodeAt(path::normalize(where));
 }
 
 Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCallback callback,
                              CancelCallback cancel) {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     auto attached = hub_->add(spec, type, std::move(callback), std::move(cancel));
     if (readFailure_) {
         hub_->cancelListener(attached.handle, *readFailure_);
     } else if (attached.newView) {
-        hub_->apply(attached.viewId, attached.serial,
-                    [&](ListenerHub::View& view) { return view.reset(nodeAt(spec.path)); });
+        // A large location is loaded off the calling thread (the main one, as a rule), so that
+        // the screens go on while its children are copied and ordered; they arrive as they
+        // would from a server.
+        constexpr std::size_t kLoadAside = 512;
+        const Json& node = nodeAt(spec.path);
+        std::weak_ptr<LocalBackend> weak = weak_from_this();
+        if (node.is_object() && node.size() >= kLoadAside && !weak.expired()) {
+            platform::current().background->post([weak, viewId = attached.viewId,
+                                                  serial = attached.serial, spec] {
+                auto self = weak.lock();
+                if (!self) return;
+                // Loaded under the read lock only, and installed in one short step, so that
+                // other listeners attach and callbacks run meanwhile.
+                ViewEngine::View fresh(spec);
+                std::vector<ViewEngine::Change> changes;
+                {
+                    std::shared_lock lock(self->mutex_);
+                    changes = fresh.reset(self->nodeAt(spec.path),
+                                          [&self](const Json& child) { return self->share(child); });
+                }
+                self->hub_->apply(viewId, serial, [&](ListenerHub::View& view) {
+                    // A write loaded it meanwhile, with what the tree holds now.
+                    if (view.loaded()) return std::vector<ViewEngine::Change>{};
+                    view = std::move(fresh);
+                    return std::move(changes);
+                });
+            });
+        } else {
+            hub_->apply(attached.viewId, attached.serial, [&](ListenerHub::View& view) {
+                return view.reset(nodeAt(spec.path),
+                                  [this](const Json& child) { return share(child); });
+            });
+        }
     }
     return attached.handle;
 }
 
 void LocalBackend::observeSingleValue(const QuerySpec& spec, SnapshotCallback callback,
                                       CancelCallback cancel) {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     if (readFailure_) {
         hub_->deliverError(std::move(cancel), *readFailure_);
         return;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <shared_mutex>
 #include <thread>
 
 namespace platform::rtdb {
@@ -19,7 +20,7 @@ namespace platform::rtdb {
 // double of the synchronisation tests. Built from a JSON file, it watches that file and reloads
 // it when another program replaces it (written atomically, or closed after writing); the write
 // API changes only the tree in memory, and a reload of the file replaces those changes.
-class LocalBackend final : public Backend {
+class LocalBackend final : public Backend, public std::enable_shared_from_this<LocalBackend> {
 public:
     // A tree kept in memory only.
     explicit LocalBackend(Json tree = Json());
@@ -61,10 +62,15 @@ private:
     void startWatching();
     void watch();
     const Json& nodeAt(std::string_view path) const;
+    // The value views and snapshots keep for a child of the tree.
+    std::shared_ptr<const Json> share(const Json& child) const;
 
     std::shared_ptr<ListenerHub> hub_;
-    mutable std::mutex mutex_; // the tree; taken before the hub's lock
-    Json tree_;
+    // The tree: written under the exclusive lock, read (and views loaded) under the shared one;
+    // taken before the hub's lock.
+    mutable std::shared_mutex mutex_;
+    // Replaced, never changed in place, once listeners may hold parts of it.
+    std::shared_ptr<Json> tree_ = std::make_shared<Json>();
     std::optional<DatabaseError> readFailure_;
     bool failedToLoad_ = false; // readFailure_ holds why the file could not be read
     std::filesystem::path file_;

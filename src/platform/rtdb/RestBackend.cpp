@@ -432,10 +432,12 @@ private:
         if (!persistence_ || !dirty_) return;
         auto now = SteadyClock::now();
         if (!force && now - lastFlush_ < owner_.options_.cacheWriteInterval) return;
-        Json content = {{"location", owner_.locationText(spec_.path)},
-                        {"orderBy", spec_.orderByChild},
-                        {"children", node_}};
-        if (auto error = writeFileAtomically(owner_.cacheFile(spec_), json::dump(content)))
+        // Written piece by piece: a document holding the children would be a second copy of
+        // the whole location.
+        std::string content = "{\"children\":" + json::dump(node_) +
+                              ",\"location\":" + json::dump(owner_.locationText(spec_.path)) +
+                              ",\"orderBy\":" + json::dump(spec_.orderByChild) + "}";
+        if (auto error = writeFileAtomically(owner_.cacheFile(spec_), content))
             owner_.logLine("cannot write the disk cache: " + *error);
         dirty_ = false;
         lastFlush_ = now;

@@ -220,17 +220,24 @@ bool ViewEngine::View::less(const std::string& ka, const Entry& a, const std::st
 }
 
 void ViewEngine::View::updateChild(const std::string& key, const Json* child,
-                                   std::vector<std::pair<Change, Entry>>& out) {
+                                   std::vector<std::pair<Change, Entry>>& out,
+                                   const Share& share) {
+    auto keep = [&share](const Json& value) {
+        return share ? share(value) : std::make_shared<const Json>(value);
+    };
     auto old = children_.find(key);
     bool present = child && !child->is_null();
     Json order = present ? orderValueOf(*child, spec_) : Json();
     if (present && accepts(key, order, spec_)) {
         if (old != children_.end()) {
-            if (*old->second.value == *child) return;
-            old->second = Entry{std::make_shared<const Json>(*child), std::move(order)};
+            if (*old->second.value == *child) {
+                if (share) old->second.value = share(*child);
+                return;
+            }
+            old->second = Entry{keep(*child), std::move(order)};
             out.emplace_back(Change{Change::Kind::Changed, key, old->second.value}, old->second);
         } else {
-            Entry entry{std::make_shared<const Json>(*child), std::move(order)};
+            Entry entry{keep(*child), std::move(order)};
             out.emplace_back(Change{Change::Kind::Added, key, entry.value}, entry);
             children_.emplace(key, std::move(entry));
         }
@@ -252,12 +259,12 @@ ViewEngine::View::ordered(std::vector<std::pair<Change, Entry>> changes) const {
     return out;
 }
 
-std::vector<ViewEngine::Change> ViewEngine::View::reset(const Json& node) {
+std::vector<ViewEngine::Change> ViewEngine::View::reset(const Json& node, const Share& share) {
     std::vector<std::pair<Change, Entry>> changes;
     loaded_ = true;
     if (node.is_object()) {
         for (auto it = node.begin(); it != node.end(); ++it) {
-            updateChild(it.key(), &it.value(), changes);
+            updateChild(it.key(), &it.value(), changes, share);
         }
     }
     // Children the node no longer holds leave the view.
@@ -275,8 +282,9 @@ std::vector<ViewEngine::Change> ViewEngine::View::reset(const Json& node) {
 }
 
 std::vector<ViewEngine::Change> ViewEngine::View::refresh(const Json& node,
-                                                          const std::vector<std::string>& keys) {
-    if (!loaded_) return reset(node);
+                                                          const std::vector<std::string>& keys,
+                                                          const Share& share) {
+    if (!loaded_) return reset(node, share);
     std::vector<std::pair<Change, Entry>> changes;
     std::set<std::string> done;
     for (const auto& key : keys) {
@@ -286,9 +294,15 @@ std::vector<ViewEngine::Change> ViewEngine::View::refresh(const Json& node,
             auto it = node.find(key);
             if (it != node.end()) child = &*it;
         }
-        updateChild(key, child, changes);
+        updateChild(key, child, changes, share);
     }
     return ordered(std::move(changes));
+}
+
+void ViewEngine::View::rebase(const Json& node, const Share& share) {
+    if (!node.is_object()) return;
+    for (auto& [key, entry] : children_)
+        if (auto it = node.find(key); it != node.end()) entry.value = share(*it);
 }
 
 std::vector<ViewEngine::Change> ViewEngine::View::current() const {

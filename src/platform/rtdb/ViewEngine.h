@@ -3,6 +3,7 @@
 #include "platform/Json.h"
 #include "platform/rtdb/Types.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,10 +53,18 @@ public:
         bool loaded() const { return loaded_; }
         std::size_t size() const { return children_.size(); }
 
+        // Gives the value a view keeps for a child: a copy of it, or a share of a tree that is
+        // never changed in place.
+        using Share = std::function<std::shared_ptr<const Json>(const Json& child)>;
+
         // The location now holds `node`; answers the changes, in query order.
-        std::vector<Change> reset(const Json& node);
+        std::vector<Change> reset(const Json& node, const Share& share = {});
         // Only the listed children of `node` may differ from what the view holds.
-        std::vector<Change> refresh(const Json& node, const std::vector<std::string>& keys);
+        std::vector<Change> refresh(const Json& node, const std::vector<std::string>& keys,
+                                    const Share& share = {});
+        // `node` holds what the view holds, in new places: keep those instead (so that the
+        // tree the view read before can go).
+        void rebase(const Json& node, const Share& share);
         // Every child as added, in query order (what a newly attached listener receives).
         std::vector<Change> current() const;
 
@@ -69,7 +78,7 @@ public:
                   const Entry& b) const;
         // Updates one child; appends its change, if any, with the entry that orders it.
         void updateChild(const std::string& key, const Json* child,
-                         std::vector<std::pair<Change, Entry>>& out);
+                         std::vector<std::pair<Change, Entry>>& out, const Share& share = {});
         std::vector<Change> ordered(std::vector<std::pair<Change, Entry>> changes) const;
 
         QuerySpec spec_;

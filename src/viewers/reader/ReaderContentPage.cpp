@@ -6,8 +6,10 @@
 #include "viewers/reader/ReaderContentTile.h"
 #include "viewers/reader/ReaderDocumentOutline.h"
 #include "viewers/reader/ReaderOpenPDFDocument.h"
+#include "viewers/reader/ReaderTileCache.h"
 
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -26,6 +28,9 @@ struct ReaderContentPage::Shared {
     platform::pdf::CancelToken cancel;
     std::atomic<int> drawn{0};
     std::atomic<int> drawnOffMain{0};
+    // The tiles the last paint needed; a render that is no longer needed is skipped.
+    std::mutex mutex;
+    std::set<TileKey> wanted;
 };
 
 namespace {
@@ -44,12 +49,32 @@ int evenTruncated(double value) {
     return static_cast<int>(whole & ~1LL);
 }
 
+// The largest side a page view takes in its own units; a page box beyond it (no real PDF page
+// is, the format stops at 14,400 units) is shown scaled down to it.
+constexpr double kMaxViewSide = 1000000.0;
+
+// The device pixels per widget unit the painter draws at (an image of another ratio when the
+// view is rendered offscreen).
+double paintRatio(QPainter& painter, const QWidget& widget) {
+    if (auto* engine = painter.paintEngine())
+        if (auto* device = engine->paintDevice()) return device->devicePixelRatioF();
+    return widget.devicePixelRatioF();
+}
+
+// The gap between two rectangles (0 when they meet).
+double gap(const QRectF& a, const QRectF& b) {
+    const double dx = std::max({0.0, b.left() - a.right(), a.left() - b.right()});
+    const double dy = std::max({0.0, b.top() - a.bottom(), a.top() - b.bottom()});
+    return std::hypot(dx, dy);
+}
+
 } // namespace
 
 ReaderContentPage::ReaderContentPage(const std::filesystem::path& fileURL, std::int64_t page,
                                      const std::string& password, QWidget* parent)
     : QWidget(parent), tileSize_(screenTileSize()), shared_(std::make_shared<Shared>()) {
     shared_->view = this;
+    ReaderTileCache::shared().addPage(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
@@ -79,7 +104,21 @@ ReaderContentPage::ReaderContentPage(const std::filesystem::path& fileURL, std::
             pageOffsetX_ = box.x;
             pageOffsetY_ = box.y;
         }
-        setGeometry(0, 0, evenTruncated(pageWidth_), evenTruncated(pageHeight_));
+        // A box the file gives is checked before use: no size, or a size that is not a
+        // number, shows no page.
+        if (!(pageWidth_ >= 1) || !(pageHeight_ >= 1) || !std::isfinite(pageWidth_) ||
+            !std::isfinite(pageHeight_)) {
+            pdfPage_.reset();
+            pdfDocRef_.reset();
+            pageWidth_ = pageHeight_ = pageOffsetX_ = pageOffsetY_ = 0;
+            pageAngle_ = 0;
+        }
+    }
+    if (pdfPage_) {
+        const double side = std::max(pageWidth_, pageHeight_);
+        baseScale_ = side > kMaxViewSide ? kMaxViewSide / side : 1.0;
+        setGeometry(0, 0, std::max(2, evenTruncated(pageWidth_ * baseScale_)),
+                    std::max(2, evenTruncated(pageHeight_ * baseScale_)));
     } else {
         setGeometry(0, 0, 0, 0);
     }
@@ -90,6 +129,18 @@ ReaderContentPage::~ReaderContentPage() {
     // Renders in flight stop early and deliver to nobody.
     shared_->view = nullptr;
     shared_->cancel.cancel();
+    releaseTiles();
+    ReaderTileCache::shared().removePage(this);
+}
+
+void ReaderContentPage::releaseTiles() {
+    ReaderTileCache::shared().costChanged(-tileCost_);
+    tileCost_ = 0;
+    tiles_.clear();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->wanted.clear();
+    }
 }
 
 int ReaderContentPage::tilesDrawn() const {
@@ -164,7 +215,7 @@ ReaderContentPage::Target ReaderContentPage::processSingleTap(QPointF location, 
     if (!ended || links_.empty()) return {};
     // Links are in the page's own units; the view may be shown zoomed.
     const double unit = width() > 0 && pageWidth_ > 0
-                            ? static_cast<double>(evenTruncated(pageWidth_)) / width()
+                            ? baseSize().width() / baseScale_ / width()
                             : 1.0;
     const platform::pdf::Point p{location.x() * unit, location.y() * unit};
     for (const auto& link : links_)
@@ -184,78 +235,188 @@ void ReaderContentPage::highlightPageLinks() {
     }
 }
 
-void ReaderContentPage::paintEvent(QPaintEvent* event) {
-    if (!pdfPage_ || width() <= 0 || height() <= 0) return;
-    const double baseWidth = evenTruncated(pageWidth_);
-    const double zoom = width() / baseWidth; // widget units per view unit
-    const double pixelScale = zoom * devicePixelRatioF();
-    const int level = ReaderContentTile::levelForScale(pixelScale);
-    const double detail = std::ldexp(1.0, level);
-    const double tileUnits = tileSize_ / detail; // view units per tile at this level
-
-    QPainter painter(this);
-    const QRectF visible(event->rect());
-    const QRectF visibleUnits(visible.x() / zoom, visible.y() / zoom, visible.width() / zoom,
-                              visible.height() / zoom);
-    // Coarser tiles first, so a region never goes blank while its finer tiles are drawn.
-    for (const auto& [key, image] : tiles_) {
-        const auto [l, col, row] = key;
-        if (l > level) continue;
-        const double units = tileSize_ / std::ldexp(1.0, l);
-        const QRectF area(col * units, row * units, image.width() / std::ldexp(1.0, l),
-                          image.height() / std::ldexp(1.0, l));
-        if (!area.intersects(visibleUnits)) continue;
-        painter.drawImage(
-            QRectF(area.x() * zoom, area.y() * zoom, area.width() * zoom, area.height() * zoom),
-            image);
-    }
-    const int firstCol = std::max(0, static_cast<int>(visibleUnits.left() / tileUnits));
-    const int firstRow = std::max(0, static_cast<int>(visibleUnits.top() / tileUnits));
-    const int lastCol =
-        static_cast<int>(std::min(visibleUnits.right(), baseWidth - 1e-6) / tileUnits);
-    const double baseHeight = evenTruncated(pageHeight_);
-    const int lastRow =
-        static_cast<int>(std::min(visibleUnits.bottom(), baseHeight - 1e-6) / tileUnits);
-    for (int row = firstRow; row <= lastRow; ++row)
-        for (int col = firstCol; col <= lastCol; ++col) {
-            const TileKey key{level, col, row};
-            if (!tiles_.count(key) && !pending_.count(key)) requestTile(key);
-        }
+QSizeF ReaderContentPage::baseSize() const {
+    return QSizeF(std::max(2, evenTruncated(pageWidth_ * baseScale_)),
+                  std::max(2, evenTruncated(pageHeight_ * baseScale_)));
 }
 
-void ReaderContentPage::requestTile(const TileKey& key) {
-    pending_.insert(key);
-    const auto [level, col, row] = key;
-    const double detail = std::ldexp(1.0, level);
-    const double baseWidth = evenTruncated(pageWidth_), baseHeight = evenTruncated(pageHeight_);
-    const int fullW = static_cast<int>(std::ceil(baseWidth * detail));
-    const int fullH = static_cast<int>(std::ceil(baseHeight * detail));
-    const int w = std::min(tileSize_, fullW - col * tileSize_);
-    const int h = std::min(tileSize_, fullH - row * tileSize_);
+QRectF ReaderContentPage::tileRect(const TileKey& key, const Tile& tile) const {
+    const auto [pixels, col, row] = key;
+    (void)pixels;
+    const double fx = width() / double(tile.full.width());
+    const double fy = height() / double(tile.full.height());
+    return QRectF(double(col) * tileSize_ * fx, double(row) * tileSize_ * fy,
+                  tile.image.width() * fx, tile.image.height() * fy);
+}
+
+QRectF ReaderContentPage::onScreenRect() const {
+    if (!isVisible()) return {};
+    return QRectF(visibleRegion().boundingRect());
+}
+
+double ReaderContentPage::tileDistance(const TileKey& key, const Tile& tile,
+                                       const QRectF& onScreen) const {
+    // Tiles of another size come first (the farther the size, the sooner), then tiles of a
+    // page off screen, then by distance from the screen.
+    constexpr double kOtherSize = 1e12, kOffScreen = 1e9;
+    const long long pixels = std::get<0>(key);
+    double distance = onScreen.isEmpty() ? kOffScreen : gap(tileRect(key, tile), onScreen);
+    if (pixels != shownWidth_ && shownWidth_ > 0)
+        distance += kOtherSize * (1.0 + std::abs(std::log2(double(pixels) / double(shownWidth_))));
+    return distance;
+}
+
+double ReaderContentPage::farthestTileDistance() const {
+    const QRectF onScreen = onScreenRect();
+    double farthest = -1;
+    for (const auto& [key, tile] : tiles_) {
+        const double d = tileDistance(key, tile, onScreen);
+        // What the screen shows at the size shown stays.
+        if (d == 0) continue;
+        farthest = std::max(farthest, d);
+    }
+    return farthest;
+}
+
+void ReaderContentPage::evictFarthestTile() {
+    const QRectF onScreen = onScreenRect();
+    auto victim = tiles_.end();
+    double farthest = 0;
+    for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
+        const double d = tileDistance(it->first, it->second, onScreen);
+        if (d > farthest) {
+            farthest = d;
+            victim = it;
+        }
+    }
+    if (victim == tiles_.end()) return;
+    const std::int64_t cost =
+        static_cast<std::int64_t>(victim->second.image.width()) * victim->second.image.height();
+    tileCost_ -= cost;
+    ReaderTileCache::shared().costChanged(-cost);
+    tiles_.erase(victim);
+}
+
+void ReaderContentPage::paintEvent(QPaintEvent* event) {
+    if (!pdfPage_ || width() <= 0 || height() <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF base = baseSize();
+    const double ratio = paintRatio(painter, *this);
+    // The page's size on the screen in device pixels: the tiles' size.
+    const long long pixelWidth =
+        ReaderContentTile::pixelWidthFor(base.width(), width() * ratio);
+    const double perPixel = width() / double(pixelWidth); // widget units per tile pixel
+    const long long pixelHeight =
+        std::max<long long>(1, std::llround(height() / perPixel));
+    shownWidth_ = pixelWidth;
+
+    const QRectF visible = QRectF(event->rect()).intersected(QRectF(rect()));
+    // Tiles of other sizes first, smaller before larger, then those of the size shown over
+    // them: once a region's tile at the size shown is there, nothing coarser shows through.
+    std::vector<const std::pair<const TileKey, Tile>*> order;
+    for (const auto& entry : tiles_)
+        if (std::get<0>(entry.first) != pixelWidth) order.push_back(&entry);
+    for (const auto& entry : tiles_)
+        if (std::get<0>(entry.first) == pixelWidth) order.push_back(&entry);
+    for (const auto* entry : order) {
+        const QRectF area = tileRect(entry->first, entry->second);
+        if (area.intersects(visible)) painter.drawImage(area, entry->second.image);
+    }
+
+    // The tiles this paint needs: those meeting the painted area and what is on screen.
+    const QRectF needed = visible.united(onScreenRect()).intersected(QRectF(rect()));
+    if (needed.isEmpty()) return;
+    const double fy = height() / double(pixelHeight);
+    const auto lastIndex = [this](long long pixels) {
+        return static_cast<int>(std::min<long long>((pixels - 1) / tileSize_, 1 << 30));
+    };
+    const int firstCol = std::max(0, static_cast<int>(needed.left() / perPixel / tileSize_));
+    const int firstRow = std::max(0, static_cast<int>(needed.top() / fy / tileSize_));
+    const int lastCol = std::min(lastIndex(pixelWidth),
+                                 static_cast<int>((needed.right() / perPixel - 1e-6) / tileSize_));
+    const int lastRow = std::min(lastIndex(pixelHeight),
+                                 static_cast<int>((needed.bottom() / fy - 1e-6) / tileSize_));
+    std::set<TileKey> wanted;
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int col = firstCol; col <= lastCol; ++col)
+            wanted.insert(TileKey{pixelWidth, col, row});
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->wanted = wanted;
+    }
+    const QSize full(static_cast<int>(std::min<long long>(pixelWidth, QWIDGETSIZE_MAX)),
+                     static_cast<int>(std::min<long long>(pixelHeight, QWIDGETSIZE_MAX)));
+    for (const TileKey& key : wanted)
+        if (!tiles_.count(key) && !pending_.count(key)) requestTile(key, full);
+}
+
+void ReaderContentPage::forgetPending(const TileKey& key) {
+    pending_.erase(key);
+}
+
+void ReaderContentPage::storeTile(const TileKey& key, Tile tile) {
+    pending_.erase(key);
+    const std::int64_t cost = static_cast<std::int64_t>(tile.image.width()) * tile.image.height();
+    if (auto old = tiles_.find(key); old != tiles_.end()) {
+        const std::int64_t was =
+            static_cast<std::int64_t>(old->second.image.width()) * old->second.image.height();
+        tileCost_ -= was;
+        ReaderTileCache::shared().costChanged(-was);
+    }
+    tiles_[key] = std::move(tile);
+    tileCost_ += cost;
+    ReaderTileCache::shared().costChanged(cost);
+    ReaderTileCache::shared().trim();
+    update();
+}
+
+void ReaderContentPage::requestTile(const TileKey& key, QSize full) {
+    const auto [pixels, col, row] = key;
+    (void)pixels;
+    const int w = static_cast<int>(std::min<long long>(tileSize_, full.width() - 1LL * col * tileSize_));
+    const int h = static_cast<int>(std::min<long long>(tileSize_, full.height() - 1LL * row * tileSize_));
     if (w < 1 || h < 1) return;
-    // The page's visible box fitted into the view's bounds, at this level, shifted to the tile.
-    const Matrix transform = pdfPage_->fitTransform(Rect{0, 0, baseWidth, baseHeight})
-                                 .then(Matrix::scaling(detail, detail))
-                                 .then(Matrix::translation(-col * tileSize_, -row * tileSize_));
+    pending_.insert(key);
+    // The page's visible box fitted into its size on the screen, shifted to the tile: the same
+    // pixels a render of the whole page at that size would have.
+    const Matrix transform =
+        pdfPage_->fitTransform(Rect{0, 0, double(full.width()), double(full.height())})
+            .then(Matrix::translation(-double(col) * tileSize_, -double(row) * tileSize_));
     auto& platform = platform::current();
     std::weak_ptr<Shared> weak = shared_;
     platform.background->post(
-        [weak, page = *pdfPage_, transform, w, h, key, mainLoop = platform.mainLoop]() {
+        [weak, page = *pdfPage_, transform, w, h, key, full, mainLoop = platform.mainLoop]() {
             auto shared = weak.lock();
             if (!shared || shared->cancel.isCancelled()) return;
+            bool needed;
+            {
+                std::lock_guard lock(shared->mutex);
+                needed = shared->wanted.count(key) > 0;
+            }
+            auto forget = [&] {
+                mainLoop->post([weak, key]() {
+                    auto s = weak.lock();
+                    if (s && s->view) s->view->forgetPending(key);
+                });
+            };
+            // Scrolled or zoomed away before its turn: the next paint asks again.
+            if (!needed) return forget();
             auto rendered = page.render(w, h, transform, &shared->cancel);
-            if (!rendered.ok()) return;
-            auto bitmap = std::make_shared<platform::Image>(std::move(rendered).value());
+            if (!rendered.ok()) return forget();
+            const platform::Image& bitmap = rendered.value();
+            // Opaque and in the screen's own format, so drawing it needs no conversion.
+            auto tile = std::make_shared<Tile>(
+                Tile{QImage(bitmap.bytes().data(), bitmap.width(), bitmap.height(),
+                            bitmap.width() * 4, QImage::Format_RGBA8888)
+                         .convertToFormat(QImage::Format_RGB32),
+                     full});
             if (!mainLoop->isCurrent()) shared->drawnOffMain.fetch_add(1);
             shared->drawn.fetch_add(1);
-            mainLoop->post([weak, bitmap, key]() {
+            mainLoop->post([weak, tile, key]() {
                 auto s = weak.lock();
                 if (!s || !s->view) return;
-                QImage image(bitmap->bytes().data(), bitmap->width(), bitmap->height(),
-                             bitmap->width() * 4, QImage::Format_RGBA8888);
-                s->view->pending_.erase(key);
-                s->view->tiles_[key] = image.copy();
-                s->view->update();
+                s->view->storeTile(key, std::move(*tile));
             });
         });
 }

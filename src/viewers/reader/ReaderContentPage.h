@@ -48,22 +48,51 @@ public:
     int tilesDrawn() const;
     int tilesDrawnOffMainThread() const;
     int tileSize() const { return tileSize_; }
+    // Tiles asked for and not yet arrived; tiles held, and their cost in pixels.
+    int pendingTiles() const { return static_cast<int>(pending_.size()); }
+    int tileCount() const { return static_cast<int>(tiles_.size()); }
+    std::int64_t tileCost() const { return tileCost_; }
+    // The width in device pixels the last paint showed the page at (its tiles' size).
+    long long shownPixelWidth() const { return shownWidth_; }
+
+    // For the shared tile cache: how far the farthest evictable tile lies from the screen (-1
+    // when none may go), and its eviction.
+    double farthestTileDistance() const;
+    void evictFarthestTile();
+    // Drops every tile (the page left the reader's window of pages).
+    void releaseTiles();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Shared;                             // what the background renders share with the view
-    using TileKey = std::tuple<int, int, int>; // level, column, row
-    void requestTile(const TileKey& key);
+    // The page's width in device pixels the tile belongs to, column, row.
+    using TileKey = std::tuple<long long, int, int>;
+    struct Tile {
+        QImage image;
+        QSize full; // the whole page's size in pixels at this tile's detail
+    };
+    void requestTile(const TileKey& key, QSize full);
+    void storeTile(const TileKey& key, Tile tile);
+    void forgetPending(const TileKey& key);
+    QSizeF baseSize() const;
+    // The tile's area in this widget's coordinates, at its present size.
+    QRectF tileRect(const TileKey& key, const Tile& tile) const;
+    double tileDistance(const TileKey& key, const Tile& tile, const QRectF& onScreen) const;
+    QRectF onScreenRect() const;
 
     std::vector<std::shared_ptr<ReaderDocumentLink>> links_;
     std::optional<platform::pdf::Document> pdfDocRef_;
     std::optional<platform::pdf::Page> pdfPage_;
     std::int64_t pageAngle_ = 0;
     double pageWidth_ = 0, pageHeight_ = 0, pageOffsetX_ = 0, pageOffsetY_ = 0;
+    // Pages larger than a widget may be are shown scaled down by this factor (1 for real pages).
+    double baseScale_ = 1.0;
     int tileSize_ = 1024;
     std::shared_ptr<Shared> shared_;
-    std::map<TileKey, QImage> tiles_;
+    std::map<TileKey, Tile> tiles_;
     std::set<TileKey> pending_;
+    std::int64_t tileCost_ = 0;
+    long long shownWidth_ = 0;
 };

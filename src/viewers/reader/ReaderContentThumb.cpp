@@ -4,7 +4,7 @@
 
 ReaderContentThumb::ReaderContentThumb(const QRect& frame, QWidget* parent)
     : ReaderThumbView(frame, parent) {
-    imageView_->setContentMode(ReaderThumbImageView::ContentMode::AspectFit);
+    imageView_->setContentMode(ReaderThumbImageView::ContentMode::AspectFill);
     imageView_->setGeometry(rect());
 }
 

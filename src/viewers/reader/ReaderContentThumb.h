@@ -2,8 +2,8 @@
 
 #include "viewers/reader/ReaderThumbView.h"
 
-// The page's thumbnail under the page while the page's tiles are drawn. The thumbnail has the
-// page's proportions, as has the view, so fitting it fills the view; what overflows is clipped.
+// The page's thumbnail under the page while the page's tiles are drawn. It fills the view with
+// its aspect ratio kept; what overflows is clipped.
 class ReaderContentThumb : public ReaderThumbView {
     Q_OBJECT
 public:

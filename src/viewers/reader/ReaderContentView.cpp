@@ -3,22 +3,51 @@
 #include "viewers/reader/ReaderThumbCache.h"
 #include "viewers/reader/ReaderThumbRequest.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
+
+namespace {
+
+// The container's shadow: 4 points of soft black around the page (offset 0, radius 4, opacity 1).
+// Painted by a view of its own behind the container, so it stays right at any zoom.
+class ContainerShadow : public QWidget {
+public:
+    static constexpr int kRadius = 4;
+    explicit ContainerShadow(QWidget* parent) : QWidget(parent) {
+        setObjectName("ReaderContainerShadow");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(Qt::NoPen);
+        const QRectF page = QRectF(rect()).adjusted(kRadius, kRadius, -kRadius, -kRadius);
+        for (int i = kRadius; i >= 1; --i) {
+            const double fade = 1.0 - (i - 0.5) / kRadius;
+            painter.setBrush(QColor(0, 0, 0, static_cast<int>(110 * fade * fade)));
+            painter.drawRoundedRect(page.adjusted(-i, -i, i, i), i, i);
+        }
+    }
+};
+
+} // namespace
 
 ReaderContentView::ReaderContentView(const QRect& frame, const std::filesystem::path& fileURL,
                                      std::int64_t page, const std::string& password,
                                      QWidget* parent)
-    : QScrollArea(parent) {
+    : viewers::ZoomingScrollView(parent) {
     setGeometry(frame);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAlignment(Qt::AlignCenter);
-    setWidgetResizable(false);
-    setStyleSheet("QScrollArea { background: transparent; }");
+    setStyleSheet("QScrollArea { background: transparent; } "
+                  "QWidget#zoomingContent { background: transparent; }");
     viewport()->setAutoFillBackground(false);
+    // Double taps belong to the reader screen, which turns them into zoom steps.
+    setDoubleClickZooms(false);
     userInterfaceIdiom_ = 0; // desktop windows behave as the phone layout
 
     theContentPage_ = new ReaderContentPage(fileURL, page, password);
@@ -26,30 +55,38 @@ ReaderContentView::ReaderContentView(const QRect& frame, const std::filesystem::
     baseSize_ = bounds.size();
 
     theContainerView_ = new QWidget;
+    theContainerView_->setObjectName("ReaderContainerView");
     theContainerView_->setGeometry(bounds);
     theContainerView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    theContainerView_->setAutoFillBackground(true);
-    QPalette palette = theContainerView_->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    theContainerView_->setPalette(palette);
-    // No drop shadow: Qt's shadow effect stops drawing the container once it is zoomed past
-    // the view.
+    // White through the style sheet: the application's sheet would override a palette.
+    theContainerView_->setAttribute(Qt::WA_StyledBackground);
+    theContainerView_->setStyleSheet("QWidget#ReaderContainerView { background-color: white; }");
 
     theThumbView_ = new ReaderContentThumb(bounds, theContainerView_);
     theContentPage_->setParent(theContainerView_);
     theContentPage_->raise();
-    setWidget(theContainerView_);
+
+    shadow_ = new ContainerShadow(zoomingContentWidget());
+    setBaseSizeProvider([this](QSize) { return baseSize_.toSize(); });
+    setWillLayout([this] { centerScrollViewContent(); });
+    setDidEndZooming([this] { scrollViewDidEndZooming(); });
+    setViewForZooming([this] { return theContainerView_; });
+    // The page and its thumbnail follow the container's size.
+    theContainerView_->installEventFilter(this);
 
     updateMinimumMaximumZoom();
-    setZoomScale(minimumZoom_);
+    setZoomScale(minimumZoomScale());
     tag_ = page;
 }
 
 ReaderContentView::~ReaderContentView() = default;
 
 double ReaderContentView::widthInset() {
-    // Set once for the class; desktop windows are no phones, so the inset stays 0.
-    static const double inset = 0.0;
+    // Set once for the class: on the phone layout (every desktop window) 2 × the screen scale.
+    static const double inset = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return 2.0 * (screen ? screen->devicePixelRatio() : 1.0);
+    }();
     return inset;
 }
 
@@ -73,103 +110,121 @@ ReaderContentPage::Target ReaderContentView::processSingleTap(QPointF location, 
 void ReaderContentView::updateMinimumMaximumZoom() {
     const QSizeF page = pageSize();
     if (page.width() <= 0 || page.height() <= 0) {
-        minimumZoom_ = maximumZoom_ = realMaximumZoom_ = 1.0;
+        setMinimumZoomScale(1.0);
+        setMaximumZoomScale(1.0);
+        realMaximumZoom_ = 1.0;
         tempMaximumZoom_ = 2.0;
         return;
     }
-    const double byWidth = width() / (page.width() + widthInset());
-    const double byHeight = height() / page.height();
-    minimumZoom_ = std::min(byWidth, byHeight);
-    maximumZoom_ = 16.0 * minimumZoom_;
-    realMaximumZoom_ = maximumZoom_;
+    const double byWidth = viewport()->width() / (page.width() + widthInset());
+    const double byHeight = viewport()->height() / page.height();
+    const double minimum = std::max(1e-6, std::min(byWidth, byHeight));
+    // The maximum first when it grows, so the minimum is never above it.
+    setMaximumZoomScale(std::max(maximumZoomScale(), 16.0 * minimum));
+    setMinimumZoomScale(minimum);
+    setMaximumZoomScale(16.0 * minimum);
+    realMaximumZoom_ = maximumZoomScale();
     tempMaximumZoom_ = 2.0 * realMaximumZoom_;
 }
 
 void ReaderContentView::centerScrollViewContent() {
-    // The scroll area centres content narrower than the view (its alignment).
+    // Content narrower or lower than the view is centred by the content inset.
+    const QSize port = viewport()->size();
+    const QSize content = theContainerView_->size();
+    const int h = content.width() < port.width() ? (port.width() - content.width()) / 2 : 0;
+    const int v = content.height() < port.height() ? (port.height() - content.height()) / 2 : 0;
+    const QMargins inset(h, v, h, v);
+    if (inset != contentInset()) setContentInset(inset);
+    if (shadow_) {
+        shadow_->setGeometry(QRect(QPoint(inset.left(), inset.top()), content)
+                                 .adjusted(-ContainerShadow::kRadius, -ContainerShadow::kRadius,
+                                           ContainerShadow::kRadius, ContainerShadow::kRadius));
+        shadow_->lower();
+    }
 }
 
-void ReaderContentView::setZoomScale(double scale) {
-    const QSizeF page = pageSize();
-    scale = std::clamp(scale, minimumZoom_, std::max(minimumZoom_, maximumZoom_));
-    zoomScale_ = scale;
-    if (page.width() <= 0 || page.height() <= 0) return;
-    const QSize size(std::max(1, static_cast<int>(std::lround(page.width() * scale))),
-                     std::max(1, static_cast<int>(std::lround(page.height() * scale))));
-    theContainerView_->resize(size);
-    theThumbView_->setGeometry(QRect(QPoint(0, 0), size));
-    theContentPage_->setGeometry(QRect(QPoint(0, 0), size));
+bool ReaderContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == theContainerView_ && event->type() == QEvent::Resize) {
+        const QRect r(QPoint(0, 0), theContainerView_->size());
+        theThumbView_->setGeometry(r);
+        theContentPage_->setGeometry(r);
+    }
+    return viewers::ZoomingScrollView::eventFilter(watched, event);
 }
 
 void ReaderContentView::zoomToRect(const QRectF& rect) {
     if (rect.width() <= 0 || rect.height() <= 0) return;
-    const QPointF centre = rect.center() * zoomScale_;
-    const double oldScale = zoomScale_;
-    setZoomScale(std::min(width() / rect.width(), height() / rect.height()));
-    const QPointF scaled = centre / oldScale * zoomScale_;
-    horizontalScrollBar()->setValue(static_cast<int>(scaled.x() - width() / 2.0));
-    verticalScrollBar()->setValue(static_cast<int>(scaled.y() - height() / 2.0));
+    const double scale = std::min(viewport()->width() / rect.width(),
+                                  viewport()->height() / rect.height());
+    setZoomScale(scale);
+    // The rectangle's centre (page units) in the middle of the view.
+    const QPointF centre = rect.center() * zoomScale() +
+                           QPointF(contentInset().left(), contentInset().top());
+    horizontalScrollBar()->setValue(static_cast<int>(centre.x() - viewport()->width() / 2.0));
+    verticalScrollBar()->setValue(static_cast<int>(centre.y() - viewport()->height() / 2.0));
     scrollViewDidEndZooming();
 }
 
 QRectF ReaderContentView::zoomRectForScale(double scale, QPointF center) const {
-    const double w = width() / scale, h = height() / scale;
+    const double w = viewport()->width() / scale, h = viewport()->height() / scale;
     return QRectF(center.x() - w / 2.0, center.y() - h / 2.0, w, h);
 }
 
 void ReaderContentView::zoomIncrement(QPointF location) {
-    const QPointF centre = location / zoomScale_;
-    if (zoomScale_ < maximumZoom_) {
-        zoomToRect(zoomRectForScale(std::min(zoomScale_ * 2.0, maximumZoom_), centre));
+    const QPointF centre = location / zoomScale();
+    if (zoomScale() < maximumZoomScale()) {
+        zoomToRect(zoomRectForScale(std::min(zoomScale() * 2.0, maximumZoomScale()), centre));
     } else if (zoomBounced_) {
-        zoomToRect(zoomRectForScale(minimumZoom_, centre));
+        zoomToRect(zoomRectForScale(minimumZoomScale(), centre));
     } else {
-        maximumZoom_ = tempMaximumZoom_;
+        setMaximumZoomScale(tempMaximumZoom_);
         zoomToRect(zoomRectForScale(tempMaximumZoom_, centre));
     }
 }
 
 void ReaderContentView::zoomDecrement(QPointF location) {
-    const QPointF centre = location / zoomScale_;
-    const double target =
-        zoomScale_ > minimumZoom_ ? std::max(zoomScale_ / 2.0, minimumZoom_) : maximumZoom_;
+    const QPointF centre = location / zoomScale();
+    const double target = zoomScale() > minimumZoomScale()
+                              ? std::max(zoomScale() / 2.0, minimumZoomScale())
+                              : maximumZoomScale();
     zoomToRect(zoomRectForScale(target, centre));
 }
 
 void ReaderContentView::zoomResetAnimated(bool) {
-    if (zoomScale_ > minimumZoom_) {
-        setZoomScale(minimumZoom_);
+    if (zoomScale() > minimumZoomScale()) {
+        setZoomScale(minimumZoomScale());
         zoomBounced_ = false;
     }
 }
 
 void ReaderContentView::scrollViewDidEndZooming() {
-    if (zoomScale_ > realMaximumZoom_) {
-        maximumZoom_ = realMaximumZoom_;
+    if (zoomScale() > realMaximumZoom_) {
+        setMaximumZoomScale(realMaximumZoom_);
         setZoomScale(realMaximumZoom_);
         zoomBounced_ = true;
-    } else if (zoomScale_ < realMaximumZoom_) {
+    } else if (zoomScale() < realMaximumZoom_) {
         zoomBounced_ = false;
     }
 }
 
 void ReaderContentView::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
+    viewers::ZoomingScrollView::resizeEvent(event);
     frameChanged();
 }
 
 void ReaderContentView::frameChanged() {
-    centerScrollViewContent();
-    const double oldMinimum = minimumZoom_;
+    const double oldMinimum = minimumZoomScale();
+    const double scale = zoomScale();
     updateMinimumMaximumZoom();
-    if (zoomScale_ == oldMinimum || zoomScale_ < minimumZoom_)
-        setZoomScale(minimumZoom_);
-    else if (zoomScale_ > maximumZoom_)
-        setZoomScale(maximumZoom_);
+    if (scale == oldMinimum || scale < minimumZoomScale())
+        setZoomScale(minimumZoomScale());
+    else if (scale > maximumZoomScale())
+        setZoomScale(maximumZoomScale());
+    centerScrollViewContent();
 }
 
 bool ReaderContentView::viewportEvent(QEvent* event) {
-    const bool handled = QScrollArea::viewportEvent(event);
+    const bool handled = viewers::ZoomingScrollView::viewportEvent(event);
     if (event->type() == QEvent::MouseButtonPress && message_) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         message_->contentViewTouchesBegan(this, {viewport()->mapTo(this, mouse->position())});

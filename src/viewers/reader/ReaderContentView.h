@@ -4,7 +4,8 @@
 #include "viewers/reader/ReaderContentThumb.h"
 
 #include <QPointer>
-#include <QScrollArea>
+#include "viewers/ZoomingScrollView.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,8 +24,10 @@ protected:
 };
 
 // One page in a zooming scroll view: a white container with a shadow holding the page's
-// thumbnail and, over it, the page itself.
-class ReaderContentView : public QScrollArea {
+// thumbnail and, over it, the page itself. It zooms by double taps (through the reader screen),
+// Ctrl+wheel, a pinch or a touchpad gesture around the pointer, and pans by dragging when the page
+// is larger than the view.
+class ReaderContentView : public viewers::ZoomingScrollView {
     Q_OBJECT
 public:
     ReaderContentView(const QRect& frame, const std::filesystem::path& fileURL, std::int64_t page,
@@ -46,13 +49,11 @@ public:
     void updateMinimumMaximumZoom();
     void centerScrollViewContent();
 
-    double zoomScale() const { return zoomScale_; }
-    double minimumZoomScale() const { return minimumZoom_; }
-    double maximumZoomScale() const { return maximumZoom_; }
     double realMaximumZoom() const { return realMaximumZoom_; }
     bool zoomBounced() const { return zoomBounced_; }
-    void setZoomScale(double scale);
     void zoomToRect(const QRectF& rect);
+    // Whether the page is shown larger than its fitted size.
+    bool isZoomed() const { return zoomScale() > minimumZoomScale() * 1.0001; }
 
     ReaderContentViewDelegate* message() const { return message_; }
     void setMessage(ReaderContentViewDelegate* m) { message_ = m; }
@@ -65,6 +66,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scrollViewDidEndZooming();
@@ -72,13 +74,11 @@ private:
     QSizeF pageSize() const;
 
     QSizeF baseSize_;
+    QWidget* shadow_ = nullptr;
     QWidget* theContainerView_ = nullptr;
     std::int64_t userInterfaceIdiom_ = 0;
     ReaderContentPage* theContentPage_ = nullptr;
     ReaderContentThumb* theThumbView_ = nullptr;
-    double zoomScale_ = 1.0;
-    double minimumZoom_ = 1.0;
-    double maximumZoom_ = 1.0;
     double realMaximumZoom_ = 1.0;
     double tempMaximumZoom_ = 2.0;
     bool zoomBounced_ = false;

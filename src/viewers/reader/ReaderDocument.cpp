@@ -127,7 +127,7 @@ ReaderDocument::initWithFilePath(const std::filesystem::path& filePath,
     document->filePath_ = filePath;
     document->pageNumber_ = 1;
     if (auto pdf = ReaderOpenPDFDocument(document->fileURL(), password))
-        if (auto count = pdf->pageCount()) document->pageCount_ = *count;
+        if (auto count = ReaderValidPageCount(*pdf)) document->pageCount_ = *count;
     document->lastOpen_ = PlistArchive::referenceDate();
     document->readFileAttributes();
     document->archiveDocumentProperties();
@@ -144,7 +144,7 @@ void ReaderDocument::readFileAttributes() {
 
 void ReaderDocument::updateDocumentProperties() {
     if (auto pdf = ReaderOpenPDFDocument(fileURL(), password_))
-        if (auto count = pdf->pageCount()) pageCount_ = *count;
+        if (auto count = ReaderValidPageCount(*pdf)) pageCount_ = *count;
     readFileAttributes();
 }
 

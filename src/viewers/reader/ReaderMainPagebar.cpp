@@ -3,11 +3,13 @@
 #include "platform/Platform.h"
 #include "ui/Strings.h"
 #include "viewers/reader/ReaderDocument.h"
+#include "viewers/reader/ReaderFade.h"
 #include "viewers/reader/ReaderThumbCache.h"
 #include "viewers/reader/ReaderThumbRequest.h"
 
-#include <QGraphicsDropShadowEffect>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -17,6 +19,8 @@ namespace {
 constexpr int kThumbSlot = 35;
 constexpr int kSmallW = 33, kSmallH = 42, kLargeW = 48, kLargeH = 63;
 constexpr int kRowInset = 4;
+constexpr int kLabelFontSize = 16;
+constexpr int kBoxWidth = 96;
 
 QString rgba(QColor c) {
     return QString("rgba(%1, %2, %3, %4)")
@@ -83,6 +87,51 @@ ReaderPagebarThumb::ReaderPagebarThumb(const QRect& frame, bool small, QWidget* 
                               "; border: 1px solid rgba(102, 102, 102, 0.6);");
 }
 
+namespace {
+
+// The dark box under the page number, with a soft shadow of 2 points around it (black at 0.6).
+class PageNumberBox : public QWidget {
+public:
+    static constexpr int kShadow = 2;
+    explicit PageNumberBox(QWidget* parent) : QWidget(parent) {
+        setObjectName("ReaderPageNumberView");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    // The box's own rectangle inside the view (the view is larger by the shadow).
+    QRect box() const { return rect().adjusted(kShadow, kShadow, -kShadow, -kShadow); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(Qt::NoPen);
+        for (int i = kShadow; i >= 1; --i) {
+            painter.setBrush(QColor(0, 0, 0, static_cast<int>(153.0 * (kShadow - i + 1) / (kShadow + 1) / 2)));
+            painter.drawRect(QRectF(box()).adjusted(-i, -i, i, i));
+        }
+        painter.fillRect(box(), QColor(0, 0, 0, 102));
+    }
+};
+
+// White text with a black shadow one point below it, drawn here rather than by a graphics
+// effect, so that the box around it can fade.
+class ShadowLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(Qt::black);
+        painter.drawText(rect().translated(0, 1), static_cast<int>(alignment()), text());
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), static_cast<int>(alignment()), text());
+    }
+};
+
+} // namespace
+
 ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderDocument> document,
                                      QWidget* parent)
     : QWidget(parent), document_(std::move(document)) {
@@ -91,18 +140,25 @@ ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderD
     setAttribute(Qt::WA_StyledBackground);
     setBackgroundColour(QColor::fromRgbF(0.94f, 0.94f, 0.94f, 0.94f));
 
-    pageNumberView_ = new QWidget(parent ? parent : this);
-    pageNumberView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    pageNumberView_->setStyleSheet("background-color: rgba(0, 0, 0, 0.4);");
-    auto* shadow = new QGraphicsDropShadowEffect(pageNumberView_);
-    shadow->setOffset(0, 0);
-    shadow->setBlurRadius(4);
-    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.6f));
-    pageNumberView_->setGraphicsEffect(shadow);
-    pageNumberLabel_ = new QLabel(pageNumberView_);
+    // The hairline just above the bar and the page number box float over the parent.
+    QWidget* floating = parent ? parent : this;
+    line_ = new QWidget(floating);
+    line_->setObjectName("ReaderPagebarLine");
+    line_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line_->setAttribute(Qt::WA_StyledBackground);
+    line_->setStyleSheet("background-color: " + rgba(QColor::fromRgbF(0.64f, 0.64f, 0.64f, 0.94f)) + ";");
+
+    pageNumberView_ = new PageNumberBox(floating);
+    pageNumberLabel_ = new ShadowLabel(pageNumberView_);
+    pageNumberLabel_->setObjectName("ReaderPageNumberLabel");
     pageNumberLabel_->setAlignment(Qt::AlignCenter);
-    pageNumberLabel_->setStyleSheet("color: white; background: transparent; font-size: 16px;");
-    pageNumberLabel_->setGeometry(4, 2, 96 - 8, 30 - 4);
+    pageNumberLabel_->setStyleSheet("color: white; background: transparent;");
+    QFont font = pageNumberLabel_->font();
+    font.setPixelSize(kLabelFontSize);
+    pageNumberLabel_->setFont(font);
+    pageNumberLabel_->setGeometry(PageNumberBox::kShadow + 4, PageNumberBox::kShadow + 2, 96 - 8,
+                                  30 - 4);
+    placeFloatingViews();
 
     trackControl_ = new ReaderTrackControl(rect(), this);
     connect(trackControl_, &ReaderTrackControl::touchDown, this,
@@ -116,6 +172,9 @@ ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderD
 
 ReaderMainPagebar::~ReaderMainPagebar() {
     stopTimers();
+    // The floating views live in the parent; they go with the bar.
+    delete pageNumberView_.data();
+    delete line_.data();
 }
 
 void ReaderMainPagebar::stopTimers() {
@@ -134,13 +193,26 @@ void ReaderMainPagebar::resizeEvent(QResizeEvent* event) {
     layoutRow();
 }
 
-void ReaderMainPagebar::layoutRow() {
-    // The label box floats above the bar, centred (phone placement).
-    if (pageNumberView_->parentWidget() != this)
-        pageNumberView_->setGeometry(x() + (width() - 96) / 2, y() - 46, 96, 30);
-    else
-        pageNumberView_->setGeometry((width() - 96) / 2, -46, 96, 30);
+void ReaderMainPagebar::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // A change of height alone moves the bar without resizing it.
+    placeFloatingViews();
+}
+
+void ReaderMainPagebar::placeFloatingViews() {
+    // The label box floats above the bar, centred (phone placement); the hairline lies just
+    // above the top edge.
+    const int shadow = PageNumberBox::kShadow;
+    const QPoint origin = pageNumberView_->parentWidget() != this ? pos() : QPoint(0, 0);
+    pageNumberView_->setGeometry(origin.x() + (width() - boxWidth_) / 2 - shadow,
+                                 origin.y() - 46 - shadow, boxWidth_ + 2 * shadow, 30 + 2 * shadow);
+    pageNumberLabel_->setGeometry(shadow + 4, shadow + 2, boxWidth_ - 8, 30 - 4);
+    line_->setGeometry(origin.x(), origin.y() - 1, width(), 1);
     pageNumberView_->raise();
+}
+
+void ReaderMainPagebar::layoutRow() {
+    placeFloatingViews();
 
     const QRect area = rect().adjusted(kRowInset, 0, -kRowInset, 0);
     const std::int64_t pages = pageCountOf(*document_);
@@ -185,9 +257,29 @@ void ReaderMainPagebar::layoutRow() {
 
 void ReaderMainPagebar::updatePageNumberText(std::int64_t page) {
     if (page == labelTag_) return;
-    pageNumberLabel_->setText(ui::locFormat(
-        "%i of %i", {QString::number(page), QString::number(pageCountOf(*document_))}));
+    const QString text = ui::locFormat(
+        "%i of %i", {QString::number(page), QString::number(pageCountOf(*document_))});
+    // The font shrinks to fit the label's width, down to three quarters of its size.
+    QFont font = pageNumberLabel_->font();
+    int size = kLabelFontSize;
+    for (; size > kLabelFontSize * 3 / 4; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= kBoxWidth - 8) break;
+    }
+    font.setPixelSize(size);
+    // Through the style sheet: the application's sheet would override a plain font.
+    pageNumberLabel_->setStyleSheet(
+        QString("color: white; background: transparent; font-size: %1px;").arg(size));
+    pageNumberLabel_->setText(text);
     labelTag_ = page;
+    // A text still too wide at the smallest size (large page counts in a wide font) widens the
+    // box rather than losing digits.
+    const int needed = QFontMetrics(font).horizontalAdvance(text) + 2 * 4 + 2;
+    const int boxWidth = std::max(kBoxWidth, needed);
+    if (boxWidth != boxWidth_) {
+        boxWidth_ = boxWidth;
+        placeFloatingViews();
+    }
 }
 
 void ReaderMainPagebar::updatePageThumbView(std::int64_t page) {
@@ -216,22 +308,24 @@ void ReaderMainPagebar::updatePagebarViews() {
 }
 
 void ReaderMainPagebar::updatePagebar() {
-    if (!isHidden()) updatePagebarViews();
+    if (alpha_ > 0) updatePagebarViews();
 }
 
 void ReaderMainPagebar::hidePagebar() {
-    if (isHidden()) return;
+    if (alpha_ <= 0) return;
     alpha_ = 0.0;
-    hide();
-    pageNumberView_->hide();
+    ReaderFade::fadeOut(this);
+    ReaderFade::fadeOut(pageNumberView_);
+    ReaderFade::fadeOut(line_);
 }
 
 void ReaderMainPagebar::showPagebar() {
-    if (!isHidden()) return;
-    updatePagebarViews();
-    show();
-    pageNumberView_->show();
+    if (alpha_ >= 1) return;
     alpha_ = 1.0;
+    updatePagebarViews();
+    ReaderFade::fadeIn(this);
+    ReaderFade::fadeIn(pageNumberView_);
+    ReaderFade::fadeIn(line_);
 }
 
 std::int64_t ReaderMainPagebar::trackViewPageNumber(ReaderTrackControl* control) const {

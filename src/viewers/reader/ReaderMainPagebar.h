@@ -4,6 +4,7 @@
 #include "viewers/reader/ReaderContentThumb.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <map>
@@ -83,6 +84,8 @@ public:
     }
     ReaderPagebarThumb* pageThumbView() const { return pageThumbView_; }
     QLabel* pageNumberLabel() const { return pageNumberLabel_; }
+    QWidget* pageNumberView() const { return pageNumberView_; }
+    QWidget* hairline() const { return line_; }
     std::int64_t pageNumberTag() const { return labelTag_; }
 
     void trackViewTouchDown(ReaderTrackControl* control);
@@ -92,7 +95,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void layoutRow();
+    void placeFloatingViews();
 
 private:
     void restartTrackTimer();
@@ -106,8 +111,10 @@ private:
     std::map<std::int64_t, ReaderPagebarThumb*> miniThumbViews_;
     ReaderPagebarThumb* pageThumbView_ = nullptr;
     QLabel* pageNumberLabel_ = nullptr;
-    QWidget* pageNumberView_ = nullptr;
+    QPointer<QWidget> pageNumberView_;
+    QPointer<QWidget> line_; // the hairline above the bar
     std::int64_t labelTag_ = 0;
+    int boxWidth_ = 96; // the page number box; wider only for a text that cannot shrink enough
     platform::TimerHandle enableTimer_;
     platform::TimerHandle trackTimer_;
     double alpha_ = 1.0;

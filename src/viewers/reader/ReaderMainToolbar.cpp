@@ -1,9 +1,12 @@
 #include "viewers/reader/ReaderMainToolbar.h"
 
 #include "viewers/reader/ReaderDocument.h"
+#include "viewers/reader/ReaderFade.h"
 #include "viewers/reader/ReaderThumbView.h"
 
 #include <QIcon>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <cassert>
@@ -35,21 +38,53 @@ UIXToolbarView::UIXToolbarView(const QRect& frame, QWidget* parent) : QWidget(pa
     setGeometry(frame);
     setAttribute(Qt::WA_StyledBackground);
     setBackgroundColour(QColor::fromRgbF(0.94f, 0.94f, 0.94f, 0.94f));
-    // The hairline lies just below the bar, in the parent, once there is one.
-    line_ = new QWidget(this);
+    line_ = new QWidget(parent ? parent : this);
+    line_->setObjectName("UIXToolbarLine");
     line_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line_->setAttribute(Qt::WA_StyledBackground);
     line_->setStyleSheet("background-color: " + rgba(QColor::fromRgbF(0.64f, 0.64f, 0.64f, 0.94f)) +
                          ";");
-    line_->setGeometry(0, height() - 1, width(), 1);
+    placeHairline();
+}
+
+UIXToolbarView::~UIXToolbarView() {
+    delete line_.data();
 }
 
 void UIXToolbarView::setBackgroundColour(QColor colour) {
-    setStyleSheet("UIXToolbarView, ReaderMainToolbar { background-color: " + rgba(colour) + "; }");
+    setStyleSheet("UIXToolbarView, ReaderMainToolbar, ThumbsMainToolbar { background-color: " +
+                  rgba(colour) + "; }");
+}
+
+void UIXToolbarView::placeHairline() {
+    if (!line_) return;
+    const QPoint origin = line_->parentWidget() != this ? pos() : QPoint(0, 0);
+    line_->setGeometry(origin.x(), origin.y() + height(), width(), 1);
+    line_->raise();
 }
 
 void UIXToolbarView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    line_->setGeometry(0, height() - 1, width(), 1);
+    placeHairline();
+}
+
+void UIXToolbarView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeHairline();
+}
+
+UIXToolbarShadow::UIXToolbarShadow(const QRect& frame, QWidget* parent) : QWidget(parent) {
+    setGeometry(frame);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void UIXToolbarShadow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, QColor::fromRgbF(0.24f, 0.24f, 0.24f, 1.0f));
+    gradient.setColorAt(1, QColor::fromRgbF(0.24f, 0.24f, 0.24f, 0.0f));
+    painter.fillRect(rect(), gradient);
 }
 
 ReaderMainToolbar::ReaderMainToolbar(const QRect& frame, std::shared_ptr<ReaderDocument> document,
@@ -72,23 +107,24 @@ void ReaderMainToolbar::resizeEvent(QResizeEvent* event) {
 }
 
 void ReaderMainToolbar::hideToolbar() {
-    if (isHidden()) return;
-    // The fade lasts a quarter second on screen; the end state is what matters here.
+    if (alpha_ <= 0) return;
     alpha_ = 0.0;
-    hide();
+    ReaderFade::fadeOut(this);
+    ReaderFade::fadeOut(line_);
 }
 
 void ReaderMainToolbar::showToolbar() {
-    if (!isHidden()) return;
+    if (alpha_ >= 1) return;
     updateBookmarkImage();
-    show();
     alpha_ = 1.0;
+    ReaderFade::fadeIn(this);
+    ReaderFade::fadeIn(line_);
 }
 
 void ReaderMainToolbar::setBookmarkState(bool state) {
     if (!markButton_) return;
     if (state != (markTag_ == 1)) {
-        if (!isHidden()) markButton_->setIcon(state ? markImageY_ : markImageN_);
+        if (alpha_ > 0) markButton_->setIcon(state ? markImageY_ : markImageN_);
         markTag_ = state ? 1 : 0;
     }
     if (!markButton_->isEnabled()) markButton_->setEnabled(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <cstdint>
@@ -25,18 +26,33 @@ protected:
     ~ReaderMainToolbarDelegate() = default;
 };
 
-// The reader's common toolbar: a flat background with a hairline under it.
+// The reader's common toolbar: a flat background with a hairline just below it. The hairline
+// lies in the parent (outside the bar's own frame) once there is one, and follows the bar.
 class UIXToolbarView : public QWidget {
     Q_OBJECT
 public:
     explicit UIXToolbarView(const QRect& frame, QWidget* parent = nullptr);
+    ~UIXToolbarView() override;
     void setBackgroundColour(QColor colour);
+    QWidget* hairline() const { return line_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void placeHairline();
 
-private:
-    QWidget* line_ = nullptr;
+    QPointer<QWidget> line_;
+};
+
+// A shadow strip: a vertical gradient from white 0.24 at alpha 1 to alpha 0. No reader view
+// creates one.
+class UIXToolbarShadow : public QWidget {
+    Q_OBJECT
+public:
+    explicit UIXToolbarShadow(const QRect& frame, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The reader screen's toolbar: close on the left, thumbnails on the right.

@@ -14,3 +14,9 @@
 // method itself, not by a buffer of ours).
 std::optional<platform::pdf::Document> ReaderOpenPDFDocument(const std::filesystem::path& fileURL,
                                                              const std::string& password);
+
+// The number of pages the document really has. The count a file states is checked against its
+// page tree: when the last stated page does not load (a "/Count" that lies, a tree that loops),
+// the highest page that does load is found by bisection. nullopt when the pages cannot be
+// counted at all.
+std::optional<int> ReaderValidPageCount(const platform::pdf::Document& document);

@@ -2,6 +2,7 @@
 
 #include "viewers/MyPdfReaderViewController.h"
 #include "viewers/reader/ReaderDocument.h"
+#include "viewers/reader/ReaderOpenPDFDocument.h"
 #include "viewers/reader/ReaderViewController.h"
 
 namespace {
@@ -31,6 +32,17 @@ public:
         if (!reader) return nullptr;
         reader->holdDelegate(std::make_shared<Closer>(std::move(onDismiss)));
         return reader;
+    }
+
+    std::optional<std::string> problemWith(const std::string& path) override {
+        if (!ReaderDocument::isPDF(path)) return "strlocPdf_ErrorNotPdf";
+        auto opened = platform::pdf::Document::open(path);
+        if (!opened) return "strlocPdf_ErrorDamaged";
+        if (opened->isEncrypted() && !opened->unlock("")) return "strlocPdf_ErrorPassword";
+        const auto count = ReaderValidPageCount(*opened);
+        if (!count) return "strlocPdf_ErrorDamaged";
+        if (*count == 0) return "strlocPdf_ErrorNoPages";
+        return std::nullopt;
     }
 };
 

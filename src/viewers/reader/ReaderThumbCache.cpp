@@ -29,9 +29,17 @@ timespec toTimespec(platform::TimePoint t) {
 
 std::shared_ptr<ReaderThumbCache> ReaderThumbCache::sharedInstance() {
     // Kept for the process: queued work may run while static objects are destroyed.
-    static auto* instance = new std::shared_ptr<ReaderThumbCache>(
-        make(ReaderThumbQueue::sharedInstance(), platform::current().mainLoop));
+    static auto* instance = new std::shared_ptr<ReaderThumbCache>([] {
+        auto cache = make(ReaderThumbQueue::sharedInstance(), platform::current().mainLoop);
+        cache->followsPlatform_ = true;
+        return cache;
+    }());
     return *instance;
+}
+
+std::shared_ptr<platform::MainLoop> ReaderThumbCache::mainLoop() {
+    std::lock_guard lock(lock_);
+    return mainLoop_;
 }
 
 std::shared_ptr<ReaderThumbCache>
@@ -46,6 +54,10 @@ ReaderThumbCache::ReaderThumbCache(std::shared_ptr<ReaderThumbQueue> queue,
 
 ReaderThumbImagePtr
 ReaderThumbCache::thumbRequest(const std::shared_ptr<ReaderThumbRequest>& request, bool priority) {
+    if (followsPlatform_) {
+        std::lock_guard lock(lock_);
+        mainLoop_ = platform::current().mainLoop;
+    }
     if (!request) return nullptr;
     std::lock_guard lock(lock_);
     if (auto found = thumbCache_.objectForKey(request->cacheKey())) return *found;

@@ -58,7 +58,9 @@ public:
     static void purgeThumbCachesOlderThan(std::chrono::seconds interval);
 
     ReaderThumbQueue& queue() { return *queue_; }
-    platform::MainLoop& mainLoop() { return *mainLoop_; }
+    // Where images are delivered: the main loop given, or for the shared cache the main loop of
+    // the platform that made the latest request (the app has one; each test its own).
+    std::shared_ptr<platform::MainLoop> mainLoop();
 
     ReaderThumbCache(std::shared_ptr<ReaderThumbQueue> queue,
                      std::shared_ptr<platform::MainLoop> mainLoop);
@@ -66,6 +68,7 @@ public:
 private:
     std::shared_ptr<ReaderThumbQueue> queue_;
     std::shared_ptr<platform::MainLoop> mainLoop_;
+    bool followsPlatform_ = false;
     std::recursive_mutex lock_;
     CostCache<std::string, ReaderThumbImagePtr> thumbCache_{"ReaderThumbCache", kCostLimit};
 };

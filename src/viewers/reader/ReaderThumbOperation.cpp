@@ -26,7 +26,7 @@ void ReaderThumbOperation::deliver(const std::shared_ptr<ReaderThumbCache>& cach
                                    const ReaderThumbImagePtr& image) const {
     std::weak_ptr<ReaderThumbTarget> view = request_->thumbView();
     const std::uint64_t tag = request_->targetTag();
-    cache->mainLoop().post([view, tag, image] {
+    cache->mainLoop()->post([view, tag, image] {
         auto target = view.lock();
         if (target && target->targetTag() == tag) target->showImage(image);
     });

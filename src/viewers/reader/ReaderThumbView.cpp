@@ -33,6 +33,8 @@ void ReaderThumbImageView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QSizeF size = image_.deviceIndependentSize();
     if (mode_ == ContentMode::AspectFit) size.scale(QSizeF(width(), height()), Qt::KeepAspectRatio);
+    if (mode_ == ContentMode::AspectFill)
+        size.scale(QSizeF(width(), height()), Qt::KeepAspectRatioByExpanding);
     const QPointF origin((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);
     painter.drawImage(QRectF(origin, size), image_);
 }

@@ -15,12 +15,12 @@ class ReaderThumbOperation;
 // at twice its size in points); the null image when it is missing.
 QImage readerImageNamed(const QString& name);
 
-// The picture of a thumbnail view: fitted into its bounds with the aspect ratio kept, or drawn
-// at its own size in the middle. Shows nothing without an image; takes no touches.
+// The picture of a thumbnail view: fitted into its bounds with the aspect ratio kept, filling
+// them (what overflows is clipped), or drawn at its own size in the middle. Shows nothing without an image; takes no touches.
 class ReaderThumbImageView : public QWidget {
     Q_OBJECT
 public:
-    enum class ContentMode { AspectFit, Center };
+    enum class ContentMode { AspectFit, AspectFill, Center };
 
     explicit ReaderThumbImageView(QWidget* parent = nullptr);
 

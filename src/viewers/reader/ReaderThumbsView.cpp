@@ -81,8 +81,13 @@ QPointF ReaderThumbsView::insetContentOffset() const {
 void ReaderThumbsView::applyContentWidgetSize() {
     // The content widget holds the inset above the first row and at least fills the view, so
     // the offset can always reach -inset.
-    const int w = std::max(static_cast<int>(std::ceil(contentSize_.width())), width());
-    const int h = static_cast<int>(std::ceil(contentSize_.height() + topInset_));
+    // A widget is at most QWIDGETSIZE_MAX high; a larger grid is cut there (a page count that
+    // large is refused when the document is read, so only a hostile caller gets here).
+    const auto limited = [](double v) {
+        return static_cast<int>(std::clamp(std::ceil(v), 0.0, double(QWIDGETSIZE_MAX)));
+    };
+    const int w = std::max(limited(contentSize_.width()), width());
+    const int h = limited(contentSize_.height() + topInset_);
     content_->resize(w, std::max(h, 1));
     // A hidden scroll area learns of the new size only when shown; offsets are needed before.
     horizontalScrollBar()->setRange(0, std::max(0, w - width()));

@@ -3,17 +3,27 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
+#include "platform/Paths.h"
+#include "ui/AlertController.h"
+#include "ui/Strings.h"
 #include "util/MyUtils.h"
+#include "viewers/reader/ReaderOpenPDFDocument.h"
 #include "viewers/reader/ReaderDocument.h"
 #include "viewers/reader/ReaderThumbCache.h"
 #include "viewers/reader/ReaderThumbQueue.h"
+#include "viewers/reader/ReaderThumbRequest.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QPainter>
+#include <QPrintDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWidget>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -55,6 +65,7 @@ ReaderViewController::ReaderViewController(std::shared_ptr<ReaderDocument> docum
     ReaderThumbCache::touchThumbCacheWithGUID(document_->guid());
     document_->setPageNumber(1);
 
+    clock_.start();
     singleTapTimer_.setSingleShot(true);
     singleTapTimer_.setInterval(QApplication::doubleClickInterval());
     QObject::connect(&singleTapTimer_, &QTimer::timeout, this,
@@ -96,6 +107,8 @@ void ReaderViewController::viewDidLoad() {
     minimumPage_ = 1;
     maximumPage_ = document_->pageCount().value_or(0);
     root->installEventFilter(this);
+    // The keys turn pages; the screen keeps the keyboard focus for them.
+    root->setFocusPolicy(Qt::StrongFocus);
 }
 
 void ReaderViewController::filterTouches(QWidget* widget) {
@@ -112,25 +125,206 @@ bool ReaderViewController::eventFilter(QObject* watched, QEvent* event) {
         if (contentWidth_ > 0 && !ignoreDidScroll_) updateContentViews();
         return false;
     }
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent*>(event));
     // Only touches on the paging view or a page reach the tap handling; the bars keep theirs.
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !isViewLoaded()) return false;
-    const bool isPage = widget == theScrollView_ ||
-                        qobject_cast<ReaderContentView*>(widget->parentWidget()) != nullptr;
+    const bool isPage = widget == theScrollView_ || contentViewOf(widget) != nullptr;
     if (!isPage) return false;
-    if (event->type() == QEvent::MouseButtonRelease) {
+    // A page passes what it leaves alone on to the paging view; it was handled at the page.
+    if (widget == theScrollView_) {
+        QPointF at;
+        if (auto* mouse = dynamic_cast<QMouseEvent*>(event))
+            at = mouse->position();
+        else if (auto* wheel = dynamic_cast<QWheelEvent*>(event))
+            at = wheel->position();
+        else
+            return false;
+        if (theScrollView_->childAt(at.toPoint())) return false;
+    }
+    if (event->type() == QEvent::Wheel) return handleWheel(widget, static_cast<QWheelEvent*>(event));
+    return handlePointer(widget, event);
+}
+
+ReaderContentView* ReaderViewController::contentViewOf(QWidget* widget) const {
+    return widget ? qobject_cast<ReaderContentView*>(widget->parentWidget()) : nullptr;
+}
+
+// A press and release without a drag is a tap (or half of a double tap). A drag pans a zoomed
+// page; once the page cannot move further that way, or when it is not zoomed, the drag moves
+// between pages and its release snaps to a page: the next or previous one when the drag went
+// past half a page or was flicked, else back to the page it started on.
+bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
+    constexpr double kSlop = 6;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        view()->setFocus(Qt::MouseFocusReason);
+        drag_ = Drag{};
+        drag_.pressed = true;
+        drag_.start = drag_.last = mouse->globalPosition();
+        drag_.startOffset = contentOffsetX_;
+        drag_.samples.push_back({drag_.start.x(), clock_.elapsed()});
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!drag_.pressed || !(mouse->buttons() & Qt::LeftButton)) return false;
+        const QPointF p = mouse->globalPosition();
+        const QPointF delta = p - drag_.last;
+        drag_.last = p;
+        drag_.samples.push_back({p.x(), clock_.elapsed()});
+        if (drag_.samples.size() > 8) drag_.samples.erase(drag_.samples.begin());
+        if (!drag_.moved && (p - drag_.start).manhattanLength() <= kSlop) return true;
+        if (!drag_.moved) {
+            drag_.moved = true;
+            singleTapTimer_.stop();
+            const QPointF total = p - drag_.start;
+            ReaderContentView* page = contentViewOf(widget);
+            // A mostly horizontal drag pages unless the page can still pan that way.
+            const bool horizontal = std::abs(total.x()) >= std::abs(total.y());
+            const bool pans = page && page->canScroll(total.x() < 0 ? 1 : -1, 0);
+            drag_.paging = horizontal && (!page || !pans || !page->isZoomed());
+            if (!drag_.paging) return false;
+            // The whole drag so far moves the pages.
+            setContentOffset(pagingOffset(drag_.startOffset - total.x()));
+            return true;
+        }
+        if (!drag_.paging) return false;
+        setContentOffset(pagingOffset(contentOffsetX_ - delta.x()));
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        const bool wasDrag = drag_.moved;
+        const bool wasPaging = drag_.paging;
+        drag_.pressed = false;
+        if (wasPaging) {
+            endPagingDrag();
+            return true;
+        }
+        if (wasDrag) return false; // a pan: no tap
+        // The release that ends a double click is no tap of its own.
+        if (drag_.doubleClicked) return false;
         pendingTap_ = widget->mapTo(view(), mouse->position());
         singleTapTimer_.start();
-    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         singleTapTimer_.stop();
+        drag_ = Drag{};
+        drag_.pressed = mouse->button() == Qt::LeftButton;
+        drag_.doubleClicked = true;
+        drag_.start = drag_.last = mouse->globalPosition();
+        drag_.startOffset = contentOffsetX_;
         // A right-button or Alt double click stands for the two-finger double tap.
         const int fingers =
             (mouse->button() == Qt::RightButton || (mouse->modifiers() & Qt::AltModifier)) ? 2 : 1;
         handleDoubleTap(widget->mapTo(view(), mouse->position()), fingers);
+        return false;
     }
-    return false;
+    default:
+        return false;
+    }
+}
+
+// A drag reaches at most the neighbouring pages (whose views exist) and never leaves the
+// document.
+double ReaderViewController::pagingOffset(double x) const {
+    const double w = theScrollView_->width();
+    const double last = w * static_cast<double>(std::max<std::int64_t>(0, maximumPage_ - 1));
+    const double start = std::round(drag_.startOffset / std::max(1.0, w)) * w;
+    return std::clamp(std::clamp(x, start - w, start + w), 0.0, last);
+}
+
+void ReaderViewController::endPagingDrag() {
+    const double w = theScrollView_->width();
+    if (w <= 0) return;
+    // The speed over the last tenth of a second, in points per millisecond (positive: the
+    // finger moved right, towards the previous page).
+    double speed = 0;
+    if (drag_.samples.size() >= 2) {
+        const auto& newest = drag_.samples.back();
+        auto oldest = drag_.samples.front();
+        for (const auto& sample : drag_.samples)
+            if (newest.second - sample.second <= 100) {
+                oldest = sample;
+                break;
+            }
+        const qint64 dt = std::max<qint64>(1, newest.second - oldest.second);
+        speed = (newest.first - oldest.first) / static_cast<double>(dt);
+    }
+    constexpr double kFlickSpeed = 0.5; // points per millisecond
+    const double startPage = std::round(drag_.startOffset / w);
+    const double moved = contentOffsetX_ - startPage * w;
+    double target = startPage;
+    if (moved > w / 2 || (moved > 10 && speed < -kFlickSpeed))
+        target = startPage + 1;
+    else if (moved < -w / 2 || (moved < -10 && speed > kFlickSpeed))
+        target = startPage - 1;
+    target = std::clamp(target, 0.0, static_cast<double>(std::max<std::int64_t>(0, maximumPage_ - 1)));
+    setContentOffset(target * w);
+    handleScrollViewDidEnd();
+}
+
+// The wheel scrolls a zoomed page while it can; otherwise each notch (or a touchpad's worth of
+// it) turns a page. Ctrl+wheel zooms the page.
+bool ReaderViewController::handleWheel(QWidget* widget, QWheelEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) return false;
+    const QPoint angle = event->angleDelta();
+    const int delta = std::abs(angle.y()) >= std::abs(angle.x()) ? angle.y() : angle.x();
+    if (delta == 0) return true;
+    if (ReaderContentView* page = contentViewOf(widget); page && page->isZoomed()) {
+        const int dy = std::abs(angle.y()) >= std::abs(angle.x()) ? (angle.y() < 0 ? 1 : -1) : 0;
+        const int dx = dy == 0 ? (angle.x() < 0 ? 1 : -1) : 0;
+        if (page->canScroll(dx, dy)) {
+            wheelAccumulated_ = 0;
+            return false;
+        }
+    }
+    if ((wheelAccumulated_ > 0) != (delta > 0)) wheelAccumulated_ = 0;
+    wheelAccumulated_ += delta;
+    if (wheelAccumulated_ <= -120) {
+        wheelAccumulated_ = 0;
+        incrementPageNumber();
+    } else if (wheelAccumulated_ >= 120) {
+        wheelAccumulated_ = 0;
+        decrementPageNumber();
+    }
+    return true;
+}
+
+bool ReaderViewController::handleKey(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+    case Qt::Key_Down:
+        incrementPageNumber();
+        return true;
+    case Qt::Key_Space:
+        if (event->modifiers() & Qt::ShiftModifier)
+            decrementPageNumber();
+        else
+            incrementPageNumber();
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+    case Qt::Key_Up:
+        decrementPageNumber();
+        return true;
+    case Qt::Key_Home:
+        showDocumentPage(minimumPage_);
+        return true;
+    case Qt::Key_End:
+        showDocumentPage(maximumPage_);
+        return true;
+    default:
+        return false;
+    }
 }
 
 QRect ReaderViewController::pageFrame(std::int64_t page) const {
@@ -148,6 +342,8 @@ void ReaderViewController::addContentView(std::int64_t page) {
                                               document_->password(), theScrollView_);
     contentView->move(contentView->x() - static_cast<int>(contentOffsetX_), 0);
     contentView->setMessage(this);
+    // The arrow keys turn pages rather than scroll one.
+    contentView->setFocusPolicy(Qt::NoFocus);
     filterTouches(contentView->viewport());
     contentViews_[page] = contentView;
     contentView->show();
@@ -368,12 +564,91 @@ void ReaderViewController::tappedInToolbarThumbsButton(ReaderMainToolbar*, QPush
     presentViewController(std::move(thumbs), false);
 }
 
+// Export: the desktop's "open with" (the file handed to the program the desktop chooses) or a
+// copy saved where the user picks.
 void ReaderViewController::tappedInToolbarExportButton(ReaderMainToolbar*, QPushButton*) {
-    // No button sends it; the desktop has no open-in menu to show.
+    auto sheet = ui::AlertController::alertControllerWithTitle(
+        ui::loc("strlocReader_Export"), std::nullopt, ui::AlertController::Style::ActionSheet);
+    sheet->addAction({ui::loc("strlocAlertButtonCancel"), ui::AlertAction::Style::Cancel, {}});
+    std::weak_ptr<ViewController> weak = weakSelf();
+    sheet->addAction({ui::loc("strlocReader_OpenWith"), ui::AlertAction::Style::Default, [weak] {
+                          auto self = std::static_pointer_cast<ReaderViewController>(weak.lock());
+                          if (!self) return;
+                          const QUrl url = QUrl::fromLocalFile(QString::fromStdString(
+                              self->document_->fileURL().string()));
+                          (void)platform::current().urlOpener->open(
+                              url.toString(QUrl::FullyEncoded).toStdString());
+                      }});
+    sheet->addAction({ui::loc("strlocReader_SaveCopy"), ui::AlertAction::Style::Default, [weak] {
+                          if (auto self = std::static_pointer_cast<ReaderViewController>(
+                                  weak.lock()))
+                              self->saveCopy();
+                      }});
+    presentViewController(sheet, true);
 }
 
+void ReaderViewController::saveCopy() {
+    const QString suggested = QString::fromStdString(document_->fileName());
+    const QString target =
+        saveCopyChooser_ ? saveCopyChooser_(suggested)
+                         : QFileDialog::getSaveFileName(view(), ui::loc("strlocReader_SaveCopy"),
+                                                        suggested, "PDF (*.pdf)");
+    if (target.isEmpty()) return;
+    std::ifstream in(document_->fileURL(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (auto failure = platform::writeFileAtomically(target.toStdString(), bytes))
+        platform::log("ReaderViewController: the copy was not saved: " + *failure);
+}
+
+// Print: Qt's print dialog (printers or a PDF file), two-sided along the long edge, the job
+// named after the file, page ranges allowed; the pages are drawn through the PDF layer at the
+// printer's resolution.
 void ReaderViewController::tappedInToolbarPrintButton(ReaderMainToolbar*, QPushButton*) {
-    // No button sends it; printing is skipped where the platform offers none.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QString::fromStdString(document_->fileName()));
+    printer.setDuplex(QPrinter::DuplexLongSide);
+    printer.setFromTo(1, static_cast<int>(maximumPage_));
+    QPrintDialog dialog(&printer, view());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, static_cast<int>(maximumPage_));
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!printDocument(*document_, printer))
+        platform::log("ReaderViewController: nothing was printed");
+}
+
+bool ReaderViewController::printDocument(const ReaderDocument& document, QPrinter& printer) {
+    auto pdf = ReaderOpenPDFDocument(document.fileURL(), document.password());
+    if (!pdf) return false;
+    const int count = ReaderValidPageCount(*pdf).value_or(0);
+    if (count < 1) return false;
+    int first = 1, last = count;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::clamp(printer.fromPage(), 1, count);
+        last = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, first, count);
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    const QRect paper = painter.viewport();
+    for (int number = first; number <= last; ++number) {
+        if (number > first) printer.newPage();
+        auto page = pdf->page(number);
+        if (!page.ok()) continue;
+        // The page fitted to the printable area at the printer's resolution, one band at a
+        // time so that no bitmap grows beyond a band.
+        const double w = paper.width(), h = paper.height();
+        const auto fit = page->fitTransform(platform::pdf::Rect{0, 0, w, h});
+        constexpr int kBand = 512;
+        for (int y = 0; y < paper.height(); y += kBand) {
+            const int bandHeight = std::min(kBand, paper.height() - y);
+            auto band = page->render(paper.width(), bandHeight,
+                                     fit.then(platform::pdf::Matrix::translation(0, -y)));
+            if (!band.ok()) break;
+            const QImage image(band->bytes().data(), band->width(), band->height(),
+                               band->width() * 4, QImage::Format_RGBA8888);
+            painter.drawImage(QPoint(paper.x(), paper.y() + y), image);
+        }
+    }
+    return painter.end();
 }
 
 void ReaderViewController::tappedInToolbarEmailButton(ReaderMainToolbar*, QPushButton*) {}
@@ -402,12 +677,41 @@ void ReaderViewController::dismissThumbsViewController(ThumbsViewController&) {
     dismissViewControllerAnimated(false);
 }
 
+void ReaderViewController::showHUD() {
+    showHUD(ui::loc("strlocUpdating"));
+}
+
+void ReaderViewController::showHUD(const QString& text) {
+    if (!isViewLoaded()) return;
+    if (!hud_) hud_ = std::make_unique<ui::HudController>(view(), ui::loc("strlocUpdating"));
+    hud_->showHUD(text);
+}
+
+void ReaderViewController::showHudNow() {
+    if (hud_) hud_->showHudNow();
+}
+
+void ReaderViewController::hideHUD() {
+    hideHUDWithDuration(0.3);
+}
+
+void ReaderViewController::hideHUDWithDuration(double seconds) {
+    if (hud_) hud_->hideHUDWithDuration(seconds);
+}
+
+ui::ProgressOverlay* ReaderViewController::hud() const {
+    return hud_ ? hud_->hud() : nullptr;
+}
+
 void ReaderViewController::applicationWillResign() {
     document_->archiveDocumentProperties();
 }
 
 void ReaderViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    // Thumbnails are drawn for the screen the window is on.
+    const QWidget* window = view()->window();
+    ReaderThumbRequest::setScreenScale(window ? window->devicePixelRatioF() : 1.0);
     if (lastAppearSize_.isValid() && !lastAppearSize_.isEmpty() &&
         view()->size() != lastAppearSize_)
         updateContentViews();
@@ -416,6 +720,7 @@ void ReaderViewController::viewWillAppear(bool animated) {
 
 void ReaderViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
+    view()->setFocus(Qt::OtherFocusReason);
     if (contentWidth_ == 0) {
         std::weak_ptr<ViewController> weak = weakSelf();
         platform::current().mainLoop->post([weak] {

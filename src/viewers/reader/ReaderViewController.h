@@ -1,13 +1,18 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "ui/ProgressOverlay.h"
 #include "ui/ViewController.h"
 #include "viewers/reader/ReaderContentView.h"
 #include "viewers/reader/ReaderMainPagebar.h"
 #include "viewers/reader/ReaderMainToolbar.h"
 #include "viewers/reader/ThumbsViewController.h"
 
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QPrinter>
+#include <QWheelEvent>
 #include <QSize>
 #include <QTimer>
 #include <QUrl>
@@ -53,6 +58,13 @@ public:
     }
 
     void showDocumentPage(std::int64_t page);
+    // The progress overlay, shown 0.3 s after it is asked for ("strlocUpdating" by default).
+    void showHUD();
+    void showHUD(const QString& text);
+    void showHudNow();
+    void hideHUD();
+    void hideHUDWithDuration(double seconds);
+    ui::ProgressOverlay* hud() const;
     void showDocument();
     void closeDocument();
     void incrementPageNumber();
@@ -96,6 +108,15 @@ public:
     // Lays the page views out again for the paging view's present size.
     void updateContentViews();
 
+    // Prints pages of the document through the PDF layer at the printer's resolution: the
+    // printer's page range when it has one, else every page, in order. False when nothing
+    // could be printed.
+    static bool printDocument(const ReaderDocument& document, QPrinter& printer);
+    // The export choice's two actions act through these (tests replace them).
+    void setSaveCopyChooser(std::function<QString(const QString& suggested)> chooser) {
+        saveCopyChooser_ = std::move(chooser);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -111,6 +132,14 @@ private:
     void resetOtherZooms();
     void openLink(const std::string& text);
     void filterTouches(QWidget* widget);
+    // Paging by dragging, flicking, the wheel and the keys.
+    bool handlePointer(QWidget* widget, QEvent* event);
+    bool handleWheel(QWidget* widget, QWheelEvent* event);
+    bool handleKey(QKeyEvent* event);
+    void endPagingDrag();
+    double pagingOffset(double x) const;
+    ReaderContentView* contentViewOf(QWidget* widget) const;
+    void saveCopy();
 
     std::shared_ptr<ReaderDocument> document_;
     QWidget* theScrollView_ = nullptr;
@@ -133,4 +162,20 @@ private:
     ReaderViewControllerDelegate* delegate_ = nullptr;
     std::shared_ptr<ReaderViewControllerDelegate> heldDelegate_;
     std::vector<QMetaObject::Connection> appConnections_;
+    std::unique_ptr<ui::HudController> hud_;
+    std::function<QString(const QString&)> saveCopyChooser_;
+
+    // The drag in progress on a page or the paging view.
+    struct Drag {
+        bool pressed = false;
+        bool moved = false;  // beyond the tap slop
+        bool paging = false; // moving between pages rather than panning the page
+        bool doubleClicked = false;
+        QPointF start, last; // global positions
+        double startOffset = 0;
+        // Recent positions (x, time in ms) for the flick speed.
+        std::vector<std::pair<double, qint64>> samples;
+    } drag_;
+    QElapsedTimer clock_;
+    int wheelAccumulated_ = 0;
 };

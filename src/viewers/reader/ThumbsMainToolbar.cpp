@@ -3,14 +3,11 @@
 #include "viewers/reader/ReaderThumbView.h"
 
 #include <QIcon>
-#include <QPainter>
 #include <QPixmap>
 
 ThumbsMainToolbar::ThumbsMainToolbar(const QRect& frame, const QString& title, QWidget* parent)
-    : QWidget(parent) {
+    : UIXToolbarView(frame, parent) {
     (void)title; // the bar shows no title
-    setGeometry(frame);
-    setAutoFillBackground(true);
     doneButton_ = new QPushButton(this);
     doneButton_->setObjectName("doneButton");
     doneButton_->setGeometry(14, 14, 40, 40);
@@ -38,7 +35,3 @@ void ThumbsMainToolbar::showControlTapped(int selectedSegment) {
     if (delegate_) delegate_->tappedInToolbarShowControl(*this, selectedSegment);
 }
 
-void ThumbsMainToolbar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-}

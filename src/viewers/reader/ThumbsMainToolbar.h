@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewers/reader/ReaderMainToolbar.h"
+
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -15,7 +17,7 @@ public:
 };
 
 // The bar over the thumbnail grid: only a back button; no title is shown.
-class ThumbsMainToolbar : public QWidget {
+class ThumbsMainToolbar : public UIXToolbarView {
     Q_OBJECT
 public:
     ThumbsMainToolbar(const QRect& frame, const QString& title, QWidget* parent = nullptr);
@@ -27,9 +29,6 @@ public:
     QPushButton* doneButton() const { return doneButton_; }
     void doneButtonTapped(QWidget* sender);
     void showControlTapped(int selectedSegment);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     ThumbsMainToolbarDelegate* delegate_ = nullptr;

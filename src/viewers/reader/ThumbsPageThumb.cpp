@@ -66,7 +66,9 @@ ThumbsPageThumb::ThumbsPageThumb(const QRect& frame, int fontSize, QWidget* pare
     fill(tintView_, QColor::fromRgbF(0, 0, 0, 0.25f));
     tintView_->hide();
 
-    bookMark_ = new QLabel(imageView_);
+    // The ribbon hangs over the page's top edge: it lies in the cell, over the image view, so
+    // the image view does not clip it.
+    bookMark_ = new QLabel(this);
     bookMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
     bookMark_->setAlignment(Qt::AlignCenter);
     const QImage ribbon = readerImageNamed("Reader-Mark-Y");
@@ -76,8 +78,13 @@ ThumbsPageThumb::ThumbsPageThumb(const QRect& frame, int fontSize, QWidget* pare
     } else {
         bookMark_->resize(20, 34);
     }
-    bookMark_->setGeometry(markRectInImageView());
+    placeBookmark();
     bookMark_->hide();
+}
+
+void ThumbsPageThumb::placeBookmark() {
+    bookMark_->setGeometry(markRectInImageView().translated(imageView_->pos()));
+    bookMark_->raise();
 }
 
 QRect ThumbsPageThumb::markRectInImageView() const {
@@ -97,7 +104,7 @@ void ThumbsPageThumb::showImage(const QImage& image) {
     textLabel_->setGeometry(r);
     imageView_->setGeometry(r);
     ReaderThumbView::showImage(image);
-    bookMark_->setGeometry(markRectInImageView());
+    placeBookmark();
     tintView_->setGeometry(imageView_->rect());
     backView_->setGeometry(r);
 }
@@ -109,7 +116,7 @@ void ThumbsPageThumb::reuse() {
     imageView_->setGeometry(defaultRect_);
     backView_->setGeometry(defaultRect_);
     bookMark_->hide();
-    bookMark_->setGeometry(markRectInImageView());
+    placeBookmark();
     tintView_->hide();
     tintView_->setGeometry(imageView_->rect());
 }

@@ -26,6 +26,8 @@ public:
     void showBookmark(bool show);
     void showTouched(bool touched) override;
     QRect markRectInImageView() const;
+    // Places the ribbon at markRectInImageView(), in the cell's coordinates.
+    void placeBookmark();
 
     QLabel* textLabel() const { return textLabel_; }
     QWidget* backView() const { return backView_; }

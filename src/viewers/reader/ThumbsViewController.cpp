@@ -67,9 +67,7 @@ void ThumbsViewController::viewDidLoad() {
         new ThumbsMainToolbar(QRect(r.x(), r.y(), r.width(), kToolbarHeight), name, root);
     mainToolbar_->setObjectName("mainToolbar");
     mainToolbar_->setDelegate(this);
-    QPalette tp = mainToolbar_->palette();
-    tp.setColor(QPalette::Window, qColor(MyUtils::colorFromHexString("#e30a0a")));
-    mainToolbar_->setPalette(tp);
+    mainToolbar_->setBackgroundColour(qColor(MyUtils::colorFromHexString("#e30a0a")));
 
     QRect gridFrame = r;
     if (!kPhone) gridFrame.adjust(0, kToolbarHeight, 0, 0);

@@ -1,6 +1,7 @@
 #include "RtdbTestSupport.h"
 #include "platform/Paths.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace rtdb_test;
@@ -141,6 +142,58 @@ TEST_F(LocalBackendTest, NoCallbackAfterRemoveObserverEvenWhenAlreadyQueued) {
 
     db->removeObserver(424242); // unknown: ignored
     db->removeObserver(self);   // twice: ignored
+}
+
+TEST_F(LocalBackendTest, ALargeLocationArrivesWholeAndInQueryOrderAfterLoadingAside) {
+    // Large enough to be loaded off the main loop and handed over in several turns.
+    constexpr int kChildren = 3000;
+    Json posts = Json::object();
+    for (int i = 0; i < kChildren; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "k%04d", i);
+        posts[key] = {{"n", kChildren - i}, {"text", std::string(40, 'a' + i % 26)}};
+    }
+    auto backend = std::make_shared<LocalBackend>(Json{{"prod", {{"posts", posts}}}});
+    auto db = std::make_shared<Database>(backend);
+    Recorder byN, window;
+    byN.attach(db->reference("prod/posts").orderByChild("n"));
+    window.attach(db->reference("prod/posts").orderByChild("n").startAt("x")); // texts only
+    Recorder byKey;
+    byKey.attach(db->reference("prod/posts"));
+    // Removed before its location was loaded: it hears nothing.
+    int early = 0;
+    Handle removed = db->reference("prod/posts").orderByChild("text").observe(
+        EventType::ChildAdded, [&](const DataSnapshot&) { ++early; });
+    db->removeObserver(removed);
+    // A write that may land before or after the load: the listeners end with its value.
+    backend->set("prod/posts/k0001/text", "written");
+
+    ASSERT_TRUE(platform.waitFor([&] {
+        return byN.added.size() == std::size_t(kChildren) &&
+               byKey.added.size() == std::size_t(kChildren);
+    }));
+    platform.loop().runPending();
+    EXPECT_TRUE(window.added.empty());
+    EXPECT_EQ(early, 0);
+    for (int i = 0; i < kChildren; ++i) {
+        // Ordered by "n", which falls as the key rises.
+        char key[16];
+        std::snprintf(key, sizeof key, "k%04d", kChildren - 1 - i);
+        ASSERT_EQ(byN.added[std::size_t(i)].first, key) << i;
+        std::snprintf(key, sizeof key, "k%04d", i);
+        ASSERT_EQ(byKey.added[std::size_t(i)].first, key) << i;
+    }
+    auto last = [](const Recorder& r, const std::string& key) {
+        Json value;
+        for (const auto& [k, v] : r.added)
+            if (k == key) value = v;
+        for (const auto& [k, v] : r.changed)
+            if (k == key) value = v;
+        return value;
+    };
+    EXPECT_EQ(last(byN, "k0001")["text"], "written");
+    EXPECT_EQ(last(byKey, "k0001")["text"], "written");
+    EXPECT_EQ(last(byKey, "k0002"), posts["k0002"]);
 }
 
 TEST_F(LocalBackendTest, ReadFailuresAndCancelReachTheCancelCallbacks) {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace ui {
+
+// Screen transitions as the phone toolkit plays them when a change is animated: a push slides
+// the new screen in from the right over the old one, a pop slides it back out, a presentation
+// slides up from the bottom and a dismissal slides down. The screens are already in their final
+// state when a transition starts; it only draws pictures of them over the area for its time, so
+// the appearance callbacks and their order do not depend on it.
+class Transition : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Push, Pop, PresentUp, DismissDown };
+    static constexpr int kDurationMs = 300;
+    // The setting that turns transitions off ("DISABLED"); on when unset.
+    static constexpr const char* kAnimationsKey = "KEY_UI_ANIMATIONS";
+
+    static bool enabled();
+
+    // Plays a transition over `host` from the picture `from` to the picture `to` (either may be
+    // null: a dismissal shows the real screen below, a presentation the real screen above).
+    // Returns the transition, or null when transitions are off or the host is not on screen.
+    static Transition* play(QWidget* host, QPixmap from, QPixmap to, Kind kind);
+
+    Kind kind() const { return kind_; }
+    // 0 at the start, 1 at the end.
+    double progress() const { return progress_; }
+    // Jumps to the end and removes the transition.
+    void finish();
+
+    // Ends the transitions running over the host (a change made without animation).
+    static void finishAll(QWidget* host);
+
+    // A picture of the widget as it is now, its pending layouts done first.
+    static QPixmap picture(QWidget* w);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    Transition(QWidget* host, QPixmap from, QPixmap to, Kind kind);
+
+    QPixmap from_, to_;
+    Kind kind_;
+    double progress_ = 0;
+    QVariantAnimation* animation_ = nullptr;
+};
+
+} // namespace ui

@@ -1,0 +1,262 @@
+#include "LayoutCheck.h"
+
+#include "QtTestSupport.h"
+#include "ui/Window.h"
+
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+namespace ui_test {
+
+namespace {
+
+// One pixel of rounding is not a fault.
+constexpr int kSlack = 1;
+
+QString nameOf(const QWidget* w) {
+    QString name = w->objectName();
+    if (name.isEmpty()) name = QString::fromLatin1(w->metaObject()->className());
+    // The screen or cell the widget belongs to tells where to look.
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (p->property("ecmScreenView").toBool() || p->inherits("ui::TableViewCell")) {
+            QString owner = p->objectName().isEmpty()
+                                ? QString::fromLatin1(p->metaObject()->className())
+                                : p->objectName();
+            if (p->inherits("ui::TableViewCell"))
+                for (const QWidget* q = p->parentWidget(); q; q = q->parentWidget())
+                    if (q->property("ecmScreenView").toBool()) {
+                        owner = q->objectName() + "/" + owner;
+                        break;
+                    }
+            return owner + "/" + name;
+        }
+    }
+    return name;
+}
+
+QString shown(const QString& text) {
+    QString t = text;
+    t.replace('\n', QStringLiteral("⏎"));
+    t.remove(QChar(0x200B));
+    return t.size() > 40 ? t.left(39) + "…" : t;
+}
+
+bool isScrollViewport(const QWidget* w) {
+    auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+
+// Where the widget is cut by an ancestor, up to the scroll area or screen it lives in.
+void checkClipping(QWidget* w, QWidget* root, QStringList& faults) {
+    QRect r = w->rect();
+    QWidget* child = w;
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        r.translate(child->pos());
+        if (isScrollViewport(p)) return;
+        QRect inside = p->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
+        if (!inside.contains(r)) {
+            faults << QStringLiteral("%1 \"%2\" is cut by %3 (%4×%5 at %6,%7 in %8×%9)")
+                          .arg(nameOf(w), shown(w->property("text").toString()), nameOf(p))
+                          .arg(r.width())
+                          .arg(r.height())
+                          .arg(r.x())
+                          .arg(r.y())
+                          .arg(p->width())
+                          .arg(p->height());
+            return;
+        }
+        if (p == root) return;
+        child = p;
+    }
+}
+
+void checkLabel(QLabel* l, QStringList& faults) {
+    const QString text = l->text();
+    if (text.isEmpty() || !l->pixmap().isNull()) return;
+    const int m = l->margin();
+    const QRect cr = l->contentsRect().adjusted(m, m, -m, -m);
+    const QFontMetrics fm(l->font());
+    if (!l->wordWrap()) {
+        int widest = 0;
+        const QStringList lines = text.split('\n');
+        for (const QString& line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        const int tall = static_cast<int>(lines.size()) * fm.height() +
+                         static_cast<int>(lines.size() - 1) * fm.leading();
+        if (widest > cr.width() + kSlack)
+            faults << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
+                          .arg(nameOf(l), shown(text))
+                          .arg(widest)
+                          .arg(cr.width());
+        else if (tall > cr.height() + kSlack)
+            faults << QStringLiteral("%1 \"%2\" needs %3 px of height, has %4")
+                          .arg(nameOf(l), shown(text))
+                          .arg(tall)
+                          .arg(cr.height());
+        return;
+    }
+    // Wrapped: every line must fit across, and all lines down.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    int tall = 0;
+    for (const QString& paragraph : text.split('\n')) {
+        QTextLayout layout(paragraph, l->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(cr.width());
+            if (line.naturalTextWidth() > cr.width() + kSlack) {
+                faults << QStringLiteral("%1 \"%2\": a word of %3 px does not fit in %4")
+                              .arg(nameOf(l), shown(text))
+                              .arg(static_cast<int>(line.naturalTextWidth()))
+                              .arg(cr.width());
+                layout.endLayout();
+                return;
+            }
+            tall += fm.lineSpacing();
+        }
+        layout.endLayout();
+    }
+    tall -= fm.leading();
+    if (tall > cr.height() + kSlack)
+        faults << QStringLiteral("%1 \"%2\" needs %3 px of height, has %4")
+                      .arg(nameOf(l), shown(text))
+                      .arg(tall)
+                      .arg(cr.height());
+}
+
+void checkButton(QPushButton* b, QStringList& faults) {
+    QString text = b->text();
+    text.remove('&');
+    if (text.isEmpty()) return;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    if (b->isFlat()) opt.features |= QStyleOptionButton::Flat;
+    const QRect cr = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+    const QFontMetrics fm(b->font());
+    int needed = 0;
+    const QStringList lines = text.split('\n');
+    for (const QString& line : lines)
+        needed = std::max(needed, fm.horizontalAdvance(line));
+    if (!b->icon().isNull()) needed += b->iconSize().width() + 4;
+    const int tall = static_cast<int>(lines.size()) * fm.height();
+    if (needed > cr.width() + kSlack)
+        faults << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
+                      .arg(nameOf(b), shown(text))
+                      .arg(needed)
+                      .arg(cr.width());
+    else if (tall > cr.height() + kSlack)
+        faults << QStringLiteral("%1 \"%2\" needs %3 px of height, has %4")
+                      .arg(nameOf(b), shown(text))
+                      .arg(tall)
+                      .arg(cr.height());
+}
+
+bool layoutHolds(QLayout* layout, QWidget* w) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) return true;
+        if (item->layout() && layoutHolds(item->layout(), w)) return true;
+    }
+    return false;
+}
+
+void checkSiblings(QWidget* parent, QStringList& faults) {
+    QLayout* layout = parent->layout();
+    if (!layout || qobject_cast<QStackedLayout*>(layout)) return;
+    std::vector<QWidget*> kids;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && !w->isWindow() && w->isVisible() && layoutHolds(layout, w)) kids.push_back(w);
+    }
+    for (std::size_t i = 0; i < kids.size(); ++i)
+        for (std::size_t j = i + 1; j < kids.size(); ++j) {
+            const QRect both = kids[i]->geometry().intersected(kids[j]->geometry());
+            if (both.width() > kSlack && both.height() > kSlack)
+                faults << QStringLiteral("%1 and %2 overlap (%3×%4)")
+                              .arg(nameOf(kids[i]), kids[j]->objectName())
+                              .arg(both.width())
+                              .arg(both.height());
+        }
+}
+
+void checkOpaque(QWidget* presented, QStringList& faults) {
+    // Alerts and sheets dim the screen below on purpose.
+    if (presented->property("ecmDimsBelow").toBool()) return;
+    QImage image(presented->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // Without DrawWindowBackground only what the screen itself paints shows.
+    presented->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (qAlpha(image.pixel(x, y)) < 255) {
+                faults << QStringLiteral("presented %1 shows the screen below through it at %2,%3")
+                              .arg(nameOf(presented))
+                              .arg(x)
+                              .arg(y);
+                return;
+            }
+}
+
+void walk(QWidget* w, QWidget* root, QStringList& faults) {
+    if (!w->isVisible()) return;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        checkLabel(l, faults);
+        checkClipping(l, root, faults);
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+        checkButton(b, faults);
+        checkClipping(b, root, faults);
+    }
+    checkSiblings(w, faults);
+    for (QObject* o : w->children())
+        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) walk(c, root, faults);
+}
+
+} // namespace
+
+QStringList layoutFaults(QWidget* root) {
+    QStringList faults;
+    if (!root || !root->isVisible()) return faults;
+    walk(root, root, faults);
+    if (auto* window = qobject_cast<ui::Window*>(root))
+        for (QWidget* p : window->presentedViews())
+            if (p->isVisible()) checkOpaque(p, faults);
+    faults.removeDuplicates();
+    return faults;
+}
+
+void checkLayout(QWidget* window, const QString& point) {
+    if (!window) return;
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    const QStringList atSize = layoutFaults(window);
+    for (const QString& f : atSize)
+        ADD_FAILURE() << point.toStdString() << " at " << window->width() << "×"
+                      << window->height() << ": " << f.toStdString();
+    if (!window->isWindow()) return;
+    const QSize size = window->size();
+    window->resize(320, 568);
+    settle();
+    for (const QString& f : layoutFaults(window))
+        ADD_FAILURE() << point.toStdString() << " at 320×568: " << f.toStdString();
+    qt_test::saveSnapshot(window, point.toStdString() + "-320x568");
+    window->resize(size);
+    settle();
+}
+
+} // namespace ui_test

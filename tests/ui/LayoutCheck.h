@@ -1,0 +1,17 @@
+#pragma once
+// A look at a laid-out window as a user would take it: texts that do not fit, siblings drawn on
+// top of each other, presented screens the screen below shows through.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace ui_test {
+
+// The faults found in the visible widgets under `root`, one line each.
+QStringList layoutFaults(QWidget* root);
+
+// Checks the window as it is and at the small phone size (320 × 568), then gives it back its
+// size; every fault is a test failure naming the snapshot point.
+void checkLayout(QWidget* window, const QString& point);
+
+} // namespace ui_test
