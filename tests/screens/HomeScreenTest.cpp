@@ -124,6 +124,25 @@ TEST_F(HomeScreenTest, AFirstStartOnADatabaseThatCannotBeReadTellsTheUserAndTrie
     EXPECT_FALSE(again.navigationController()->presentedViewController());
 }
 
+TEST_F(HomeScreenTest, SavesThatCannotReachTheDiskAreToldOncePerKind) {
+    settings().setString("MY_LC_FIRST_OPENING_DONE", "YES");
+    launch();
+    for (const auto& [kind, key] : {std::pair{"full", "strlocErrorStoreFull"},
+                                    std::pair{"readonly", "strlocErrorStoreReadOnly"},
+                                    std::pair{"other", "strlocErrorStoreSave"}}) {
+        platform::current().notifications->post(core_access::saveFailedNotification(),
+                                                platform::Json{{"kind", kind}, {"error", "x"}});
+        loop().runPending();
+        auto alert = std::dynamic_pointer_cast<ui::AlertController>(
+            app.navigationController()->presentedViewController());
+        ASSERT_NE(alert, nullptr) << kind;
+        EXPECT_EQ(alert->alertTitle(), ui::loc(key));
+        if (std::string(kind) == "full") ui_test::snapshot(app.window(), "home-disk-full");
+        alert->tapActionAtIndex(0);
+        loop().runPending();
+    }
+}
+
 TEST_F(HomeScreenTest, LaterStartShowsNoOverlay) {
     settings().setString("MY_LC_FIRST_OPENING_DONE", "YES");
     launch();
