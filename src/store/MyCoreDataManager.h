@@ -8,6 +8,7 @@
 #include "store/StoreLock.h"
 
 #include <any>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -129,7 +130,7 @@ private:
     std::size_t failedSaves_ = 0;
     std::size_t failuresUntold_ = 0; // failed saves after the one that was told
     bool replacing_ = false;
-    bool replacedUntold_ = false; // a store was replaced and the handler not yet told
+    std::atomic<bool> replacedUntold_{false}; // a store was replaced, the handler not yet told
     std::function<void()> storeReplaced_;
 
     std::mutex timerLock_; // guards timer_ only
