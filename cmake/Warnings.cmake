@@ -1,6 +1,10 @@
-# Warnings are errors on our own code only; third-party headers come in as SYSTEM.
+# Warnings are on for our own code everywhere; third-party headers come in as SYSTEM. They stop
+# the build only with ECM_WERROR (tests and CI): a newer compiler must never stop a user's build.
+option(ECM_WERROR "Treat warnings as errors" ON)
+
 function(ecm_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+    $<$<BOOL:${ECM_WERROR}>:-Werror>
     -Wno-missing-field-initializers
     # g++ 12 reports false -Wrestrict positives on std::string at -O3.
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)

@@ -1,7 +1,11 @@
+#include "platform/LocalCalendar.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "screens/AppLaunch.h"
 #include "screens/ScreensSetup.h"
+#include "services/MyLocationManager.h"
 #include "ui/DesktopUrlOpener.h"
+#include "ui/QtLocationService.h"
 #include "ui/QtMainLoop.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
@@ -9,21 +13,56 @@
 #include "viewers/reader/ReaderOpener.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdlib>
+
+namespace {
+
+// With ECM_SNAPSHOT_DIR set, the app writes <dir>/first-screen.png of its window once the first
+// screen has been shown and has had a moment to draw its pictures (headless checks, reviews).
+void scheduleFirstScreenSnapshot(AppLaunch& launch) {
+    const char* dir = std::getenv("ECM_SNAPSHOT_DIR");
+    if (!dir || !*dir) return;
+    const QString folder = QString::fromUtf8(dir);
+    QObject::connect(&launch, &AppLaunch::launched, &launch, [&launch, folder] {
+        QTimer::singleShot(1500, &launch, [&launch, folder] {
+            QWidget* window = launch.window();
+            if (!window) return;
+            QDir().mkpath(folder);
+            const QString file = folder + "/first-screen.png";
+            if (window->grab().save(file))
+                platform::log("snapshot: " + file.toStdString());
+            else
+                platform::log("snapshot: cannot write " + file.toStdString());
+        });
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ecm-catalogue");
     QApplication::setApplicationDisplayName("ECM Catalogue");
+    ui::Strings::shared().load(ui::Strings::preferredLanguage());
+    // Docks and notification servers find the app by its desktop entry.
+    QGuiApplication::setDesktopFileName("ecm-catalogue");
     {
-        // The core's main queue is the Qt event loop; addresses go to the desktop.
+        // The core's main queue is the Qt event loop; addresses go to the desktop; dates speak
+        // the language of the strings in use.
         auto p = platform::Platform::makeDefault();
         p.mainLoop = std::make_shared<ui::QtMainLoop>();
         p.urlOpener = std::make_shared<ui::DesktopUrlOpener>();
+        p.calendar = std::make_shared<platform::LocalCalendar>(
+            std::string(), ui::Strings::dateLocale(ui::Strings::shared().language()));
         platform::install(std::move(p));
     }
-    ui::Strings::shared().load(ui::Strings::preferredLanguage());
     ui::applyStyle(app);
     screens_setup::install();
+    // Positions come from the system's location service, when it has one.
+    auto location = std::make_shared<ui::QtLocationService>();
+    MyLocationManager::setDefaultLocationService(location);
     // PDF documents open in the reader and draw through the PDF engine.
     installReaderOpener();
     viewers::installPdfPageRenderer();
@@ -31,6 +70,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         AppLaunch launch;
+        scheduleFirstScreenSnapshot(launch);
         launch.start();
         result = app.exec();
     }
@@ -39,5 +79,7 @@ int main(int argc, char** argv) {
             std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background))
         pool->waitIdle();
     platform::install(platform::Platform{});
+    // Qt objects go before the application does.
+    MyLocationManager::setDefaultLocationService(nullptr);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -18,6 +19,11 @@ LogSink& sinkSlot() {
     return s;
 }
 std::atomic<bool> enabledFlag{true};
+bool traceFromEnvironment() {
+    const char* v = std::getenv("ECM_CATALOGUE_LOG");
+    return v && std::string_view(v) == "trace";
+}
+std::atomic<bool> traceFlag{traceFromEnvironment()};
 std::atomic<std::thread::id> mainThreadId{std::this_thread::get_id()};
 } // namespace
 
@@ -30,6 +36,18 @@ void log(std::string_view line) {
     }
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
+}
+
+void trace(std::string_view line) {
+    if (traceFlag.load(std::memory_order_relaxed)) log(line);
+}
+
+void setTraceEnabled(bool enabled) {
+    traceFlag.store(enabled);
+}
+
+bool isTraceEnabled() {
+    return traceFlag.load(std::memory_order_relaxed);
 }
 
 LogSink setLogSink(LogSink sink) {

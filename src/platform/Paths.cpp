@@ -36,6 +36,8 @@ fs::path home() {
     return fs::temp_directory_path();
 }
 constexpr const char* kAppFolder = "ecm-catalogue";
+constexpr const char* kInstalledResources = "share/ecm-catalogue";
+constexpr const char* kBuildTreeMarker = "ecm-catalogue-resources.txt";
 } // namespace
 
 Paths Paths::fromEnvironment() {
@@ -80,7 +82,29 @@ fs::path Paths::config() const {
 fs::path Paths::resources() {
     auto dir = envPath("ECM_CATALOGUE_RESOURCES");
     if (!dir.empty()) return dir;
-    return fs::path(ECM_RESOURCE_DIR);
+    static const fs::path found = findResources();
+    return found;
+}
+
+fs::path Paths::findResources() {
+    std::error_code ec;
+    fs::path exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec || exeDir.empty()) return fs::path(kInstalledResources);
+    // Installed: <prefix>/bin/<program> beside <prefix>/share/ecm-catalogue.
+    fs::path installed = (exeDir / ".." / kInstalledResources).lexically_normal();
+    if (fs::is_directory(installed / "strings", ec)) return installed;
+    // In a build tree the build folder names the source tree's resources in a marker file; the
+    // programs sit a few folders below it.
+    fs::path at = exeDir;
+    for (int up = 0; up < 6 && !at.empty(); ++up, at = at.parent_path()) {
+        if (auto text = readFile(at / kBuildTreeMarker)) {
+            while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
+                text->pop_back();
+            if (!text->empty()) return fs::path(*text);
+        }
+        if (at == at.root_path()) break;
+    }
+    return installed;
 }
 
 std::optional<std::string> writeFileAtomically(const fs::path& target, std::string_view bytes) {

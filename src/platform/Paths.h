@@ -26,10 +26,13 @@ public:
     std::filesystem::path config() const;
     std::filesystem::path settingsFile() const { return config() / "settings.json"; }
 
-    // The app's read-only resources (string tables, sample catalogue, pictures, documents).
+    // The app's read-only resources (string tables, sample catalogue, pictures, documents):
+    // ECM_CATALOGUE_RESOURCES when set; else share/ecm-catalogue beside the program's bin/
+    // folder (an installed program); else the folder that a build tree's marker file names.
     static std::filesystem::path resources();
 
 private:
+    static std::filesystem::path findResources();
     static std::filesystem::path ensure(const std::filesystem::path& p);
     std::filesystem::path documents_, caches_, support_, config_;
 };

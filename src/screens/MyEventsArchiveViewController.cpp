@@ -1,7 +1,7 @@
 #include "screens/MyEventsArchiveViewController.h"
 
 #include "platform/Platform.h"
-#include "screens/AutoSingleLabelTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyEventsListViewController.h"
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"

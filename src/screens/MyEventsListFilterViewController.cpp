@@ -1,6 +1,6 @@
 #include "screens/MyEventsListFilterViewController.h"
 
-#include "screens/AutoSingleLabelTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyPickerStringMultiValueKeyViewController.h"
 #include "ui/NavigationController.h"
 #include "ui/PlainText.h"

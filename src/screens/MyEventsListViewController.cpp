@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "screens/AutoSingleLabelTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyEventDetailsViewController.h"
 #include "screens/MyEventTableViewCell.h"
 #include "screens/MyEventsListFilterViewController.h"

@@ -1,6 +1,6 @@
 #include "screens/MyInfoViewController.h"
 
-#include "screens/AutoSingleLabelTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyChiSiamoViewController.h"
 #include "screens/MyComplianceDecreto231ViewController.h"
 #include "screens/MyContattiViewController.h"

@@ -1,6 +1,6 @@
 #include "screens/MyPickerStringMultiValueKeyViewController.h"
 
-#include "screens/AutoSingleLabelTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 

@@ -1,6 +1,6 @@
 #include "screens/MySettingsNotificationViewController.h"
 
-#include "screens/AutoSingleLabelTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "services/MyEventConstantsManager.h"
 #include "services/MyNotificationManager.h"
 #include "ui/Strings.h"

@@ -1,6 +1,6 @@
 #include "screens/MySettingsViewController.h"
 
-#include "screens/AutoSingleLabelTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MySettingsNotificationViewController.h"
 #include "ui/NavigationController.h"
 #include "ui/Strings.h"

@@ -1,6 +1,7 @@
 #include "ui/Strings.h"
 
 #include "platform/Json.h"
+#include "platform/LocalCalendar.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
@@ -30,6 +31,14 @@ std::string Strings::preferredLanguage() {
         break;
     }
     return "it";
+}
+
+std::string Strings::dateLocale(const std::string& language) {
+    std::string user = platform::LocalCalendar::localeFromEnvironment();
+    if (user.size() >= language.size() && user.compare(0, language.size(), language) == 0 &&
+        (user.size() == language.size() || user[language.size()] == '_'))
+        return user;
+    return language;
 }
 
 bool Strings::load(const std::string& language) {

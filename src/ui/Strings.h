@@ -20,6 +20,10 @@ public:
     bool load(const std::string& language);
     // The language the user's locale asks for, when a table exists for it; else "it".
     static std::string preferredLanguage();
+    // The locale of date texts shown beside the strings of `language`: the user's locale when it
+    // speaks that language (its region's conventions stay), else the language itself, so that
+    // one language is on screen.
+    static std::string dateLocale(const std::string& language);
     std::string language() const;
 
     QString text(const QString& key) const;

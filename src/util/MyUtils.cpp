@@ -19,12 +19,12 @@ using platform::TimePoint;
 
 void MyUtils::logCurrentMethod(std::string_view text) {
     // Trace lines are on every conversion path: skip the formatting when nobody reads them.
-    if (!platform::isLogEnabled()) return;
+    if (!platform::isLogEnabled() || !platform::isTraceEnabled()) return;
     auto& p = platform::current();
     std::string time = p.calendar->formatFixed(p.clock->now(), "HH:mm:ss");
     std::string line = "\n[" + time + "] thread:" + platform::currentThreadDescription() +
                        " - method:" + std::string(text);
-    platform::log(line);
+    platform::trace(line);
 }
 
 platform::GenericError MyUtils::createGenericErrorWithCode(int code) {

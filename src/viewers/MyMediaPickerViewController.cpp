@@ -2,8 +2,8 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
-#include "screens/AutoSingleLabelTableViewCell.h"
-#include "screens/ImageCenteredNoButtonTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
+#include "viewers/ImageCenteredNoButtonTableViewCell.h"
 #include "ui/AlertController.h"
 #include "ui/NavigationController.h"
 #include "ui/Strings.h"

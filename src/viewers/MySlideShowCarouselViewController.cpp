@@ -65,7 +65,7 @@ double MySlideShowCarouselViewController::valueForOption(viewers::CarouselView& 
     if (option == viewers::CarouselOption::Spacing) {
         char text[64];
         std::snprintf(text, sizeof text, "Spacing %f default value", value);
-        platform::log(text);
+        platform::trace(text);
         return static_cast<double>(0.4f);
     }
     return static_cast<double>(static_cast<float>(value));

@@ -66,7 +66,7 @@ void MySlideShowViewController::updateColors() {
 
 std::shared_ptr<MySlideShowPageViewController>
 MySlideShowViewController::getPageAtIndex(long index) {
-    platform::log("getPageAtIndex " + std::to_string(index));
+    platform::trace("getPageAtIndex " + std::to_string(index));
     if (index < 0 || static_cast<std::size_t>(index) >= objectsToShow_.size()) return nullptr;
     auto page = std::make_shared<MySlideShowPageViewController>(
         objectsToShow_[static_cast<std::size_t>(index)], this);
@@ -76,7 +76,7 @@ MySlideShowViewController::getPageAtIndex(long index) {
 }
 
 void MySlideShowViewController::updatePageIndex(long index) {
-    platform::log("updatePageIndex " + std::to_string(index));
+    platform::trace("updatePageIndex " + std::to_string(index));
     ui.rightBarButton->setText(QStringLiteral("%1/%2").arg(index + 1).arg(objectsToShow_.size()));
     updateColors();
     currentPageIndex_ = static_cast<std::uint64_t>(index);
@@ -106,7 +106,7 @@ MySlideShowViewController::viewControllerAfterViewController(PageViewController&
 
 long MySlideShowViewController::presentationCountForPageViewController(PageViewController& pv) {
     (void)pv;
-    platform::log("presentationCountForPageViewController");
+    platform::trace("presentationCountForPageViewController");
     return 0;
 }
 

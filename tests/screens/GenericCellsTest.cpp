@@ -1,6 +1,6 @@
 #include "../ui/UiTestSupport.h"
-#include "screens/AutoSingleLabelTableViewCell.h"
-#include "screens/ImageCenteredNoButtonTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
+#include "viewers/ImageCenteredNoButtonTableViewCell.h"
 #include "screens/ImageCenteredTableViewCell.h"
 #include "screens/LabelDescriptionTableViewCell.h"
 #include "screens/LabelTitleTableViewCell.h"

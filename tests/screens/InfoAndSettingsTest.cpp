@@ -1,5 +1,5 @@
 #include "ScreensTestSupport.h"
-#include "screens/AutoSingleLabelTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyChiSiamoViewController.h"
 #include "screens/MyComplianceDecreto231ViewController.h"
 #include "screens/MyContattiViewController.h"

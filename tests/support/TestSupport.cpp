@@ -20,7 +20,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture() : previousTrace_(platform::isTraceEnabled()) {
+    // Tests read the trace lines too.
+    platform::setTraceEnabled(true);
     previous_ = platform::setLogSink([this](const std::string& line) {
         std::lock_guard lock(mutex_);
         lines_.push_back(line);
@@ -29,6 +31,7 @@ LogCapture::LogCapture() {
 
 LogCapture::~LogCapture() {
     platform::setLogSink(std::move(previous_));
+    platform::setTraceEnabled(previousTrace_);
 }
 
 std::vector<std::string> LogCapture::lines() const {

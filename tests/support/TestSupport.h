@@ -27,7 +27,7 @@ private:
     std::filesystem::path path_;
 };
 
-// Collects log lines while alive.
+// Collects log lines while alive, trace lines included.
 class LogCapture {
 public:
     LogCapture();
@@ -39,6 +39,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     platform::LogSink previous_;
+    bool previousTrace_;
 };
 
 // A local instant in Europe/Rome written as "yyyy-MM-dd HH:mm:ss" (tests pin TZ to that zone).

@@ -1,5 +1,5 @@
 #include "SyncFixture.h"
-#include "platform/http/FakeHttpClient.h"
+#include "support/FakeHttpClient.h"
 #include "services/MyDataManager.h"
 #include "store/MyDBManager.h"
 #include "store/MyMediaDBManager.h"

@@ -1,7 +1,7 @@
 #include "util/MyUtilsGeo.h"
 
 #include "platform/Platform.h"
-#include "platform/http/FakeHttpClient.h"
+#include "support/FakeHttpClient.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ViewersTestSupport.h"
-#include "platform/http/FakeHttpClient.h"
+#include "support/FakeHttpClient.h"
 #include "ui/AlertController.h"
 #include "ui/Strings.h"
 #include "viewers/MyDocument.h"

@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
         ++i;
     }
 
-    platform::setLogSink([verbose](const std::string& line) {
-        if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
-    });
+    // Errors and warnings always reach stderr; trace lines only with --verbose.
+    if (verbose) platform::setTraceEnabled(true);
+    platform::setLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
 
     auto& services = platform::current();
     auto loop = std::dynamic_pointer_cast<platform::RunLoop>(services.mainLoop);

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/http/BundleResource.h"
+#include "platform/http/CurlSetup.h"
 
 #include <atomic>
 #include <cctype>
@@ -78,11 +79,6 @@ Result<std::string> normalizeHttpUrl(const std::string& url) {
     curl_url_cleanup(handle);
     if (!normalized) return makeError(ErrorKind::InvalidUrl, shown, "not a URL");
     return *normalized;
-}
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // --- one http(s) transfer ---
@@ -170,7 +166,7 @@ HttpError errorFromCurl(const Transfer& t, CURLcode code, long maxRedirects) {
 class CurlEngine {
 public:
     explicit CurlEngine(HttpOptions options) : options_(std::move(options)) {
-        initCurlOnce();
+        initCurl();
         multi_ = curl_multi_init();
         thread_ = std::thread([this] { run(); });
     }
@@ -229,30 +225,17 @@ private:
 
     void add(std::shared_ptr<Transfer> t) {
         if (t->cancelled) return;
-        CURL* e = curl_easy_init();
+        const auto& o = options_;
+        // Without the scheme restriction the transfer is not safe to run: no handle then.
+        CURL* e = makeEasyHandle(t->url, CurlSetup{o.maxRedirects, o.connectTimeout, o.userAgent},
+                                 t->errorBuffer);
         if (!e) {
-            deliver(*t, makeError(ErrorKind::Network, t->shownUrl, "cannot create a transfer"));
+            deliver(*t, makeError(ErrorKind::Network, t->shownUrl,
+                                  "cannot start a transfer restricted to http and https"));
             return;
         }
         t->easy = e;
-        const auto& o = options_;
-        bool ok = curl_easy_setopt(e, CURLOPT_URL, t->url.c_str()) == CURLE_OK &&
-                  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-                  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-        if (!ok) {
-            // Without the scheme restriction the transfer is not safe to run.
-            curl_easy_cleanup(e);
-            t->easy = nullptr;
-            deliver(*t, makeError(ErrorKind::Network, t->shownUrl,
-                                  "cannot restrict the transfer to http and https"));
-            return;
-        }
         curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, o.maxRedirects);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.lowSpeedLimit);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.lowSpeedTime.count()));
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBytes));

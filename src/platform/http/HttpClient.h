@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include "platform/GenericError.h"
 
 #include <cstdint>
@@ -47,26 +49,7 @@ struct HttpError {
     GenericError toGenericError() const;
 };
 
-// A value or an error, never both.
-template <class T> class Result {
-public:
-    Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    Result(HttpError error) : v_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-
-    const T& value() const& { return std::get<0>(v_); }
-    T& value() & { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    const HttpError& error() const { return std::get<1>(v_); }
-
-    const T* operator->() const { return &value(); }
-    const T& operator*() const& { return value(); }
-
-private:
-    std::variant<T, HttpError> v_;
-};
+template <class T> using Result = platform::Result<T, HttpError>;
 
 // How far a download has come.
 struct Progress {

@@ -216,10 +216,11 @@ std::optional<int> Document::pageNumberOf(const Object& pageObject) const {
     fz_context* ctx = tc.get();
     pdf_document* doc = core_->doc;
     pdf_obj* obj = pageObject.core_->obj;
-    const int count = core_->pageCount >= 0 ? core_->pageCount : 0;
-    int index = -1;
-    fz_var(index);
+    // Locals written inside fz_try and read in fz_catch are volatile: the jump back may leave a
+    // register copy stale. The page count is read inside, so nothing else lives across the jump.
+    volatile int index = -1;
     fz_try(ctx) {
+        const int count = core_->pageCount >= 0 ? core_->pageCount : 0;
         // Only an indirect page object can be found in the page tree. MuPDF's lookup climbs
         // "Parent" links, so a page outside the tree can come back with a number: confirm it,
         // else search the pages in order.

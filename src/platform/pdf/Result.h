@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,26 +26,6 @@ struct Error {
     std::string message; // for logs: what failed, with the renderer's own words when it has any
 };
 
-// A value or an error, never both.
-template <class T> class Result {
-public:
-    Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-
-    const T& value() const& { return std::get<0>(v_); }
-    T& value() & { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    const Error& error() const { return std::get<1>(v_); }
-
-    const T* operator->() const { return &value(); }
-    T* operator->() { return &value(); }
-    const T& operator*() const& { return value(); }
-
-private:
-    std::variant<T, Error> v_;
-};
+template <class T> using Result = platform::Result<T, Error>;
 
 } // namespace platform::pdf

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/http/CurlSetup.h"
 #include "platform/http/HttpClient.h"
 #include "platform/rtdb/EventStreamParser.h"
 
@@ -22,11 +23,6 @@ namespace platform::rtdb {
 namespace {
 
 constexpr std::size_t kMaxErrorBody = 64 * 1024;
-
-void initCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string firstSegment(std::string_view rel) {
     return std::string(rel.substr(0, rel.find('/')));
@@ -106,20 +102,11 @@ std::string eventText(const std::string& data) {
 
 CURL* makeEasy(const std::string& url, const RestOptions& options, curl_slist* headers,
                char* errorBuffer) {
-    CURL* easy = curl_easy_init();
+    CURL* easy = http::makeEasyHandle(
+        url, http::CurlSetup{5L, options.connectTimeout, "ecm-catalogue"}, errorBuffer);
     if (!easy) return nullptr;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "ecm-catalogue");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    errorBuffer[0] = '\0';
     return easy;
 }
 
@@ -594,7 +581,7 @@ RestBackend::RestBackend(std::string baseUrl, RestOptions options)
     : options_(std::move(options)),
       hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)),
       budget_(std::make_shared<EventStreamParser::SharedBudget>(options_.maxEventBytes)) {
-    initCurl();
+    http::initCurl();
     while (!baseUrl.empty() && baseUrl.back() == '/')
         baseUrl.pop_back();
     base_ = std::move(baseUrl);

@@ -150,8 +150,10 @@ void ReaderDocument::updateDocumentProperties() {
 
 PlistDictionary ReaderDocument::encodeWithCoder() const {
     PlistArray marks;
+    marks.reserve(bookmarks_.size());
+    // Built in place: g++ 12 at -O2 takes a moved-from temporary variant for uninitialised.
     for (std::int64_t page : bookmarks_)
-        marks.push_back(PlistValue{page});
+        marks.emplace_back().value.emplace<std::int64_t>(page);
     PlistDictionary d{
         {kFileGUID, PlistValue{guid_}},         {kFileDate, PlistValue{PlistDate{fileDate_}}},
         {kPageNumber, PlistValue{pageNumber_}}, {kBookmarks, PlistValue{std::move(marks)}},

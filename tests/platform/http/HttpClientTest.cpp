@@ -2,7 +2,7 @@
 #include "platform/Platform.h"
 #include "platform/http/BundleResource.h"
 #include "platform/http/CurlHttpClient.h"
-#include "platform/http/FakeHttpClient.h"
+#include "support/FakeHttpClient.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>

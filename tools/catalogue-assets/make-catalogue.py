@@ -9,7 +9,7 @@ Pictures and documents are addressed with "bundle:" URLs relative to the resourc
 import json
 import os
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "catalogue")
 SITE = "https://www.quorvel-education.example"
 PIC = "bundle:catalogue/pictures/"
 DOC = "bundle:catalogue/documents/"

@@ -1,4 +1,4 @@
-#include "screens/ImageCenteredNoButtonTableViewCell.h"
+#include "viewers/ImageCenteredNoButtonTableViewCell.h"
 
 void ImageCenteredNoButtonTableViewCell::setImageFromData(const QByteArray& bytes) {
     ui.imageV->setImageData(bytes);

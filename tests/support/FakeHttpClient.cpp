@@ -1,4 +1,4 @@
-#include "platform/http/FakeHttpClient.h"
+#include "support/FakeHttpClient.h"
 
 #include "platform/Platform.h"
 

@@ -1,4 +1,4 @@
-#include "screens/AutoSingleLabelTableViewCell.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 
 void AutoSingleLabelTableViewCell::setMyLabelText(const QString& text) {
     ui.myLabel->setText(text);
