@@ -3,6 +3,8 @@
 #include "platform/Platform.h"
 #include "screens/CoreAccess.h"
 #include "screens/MyHomeViewController.h"
+#include "ui/Strings.h"
+#include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
 
 #include <QGuiApplication>
@@ -37,6 +39,7 @@ AppLaunch::AppLaunch() {
 
 AppLaunch::~AppLaunch() {
     if (delay_) delay_->cancel();
+    if (saveFailures_) platform::current().notifications->removeObserver(*saveFailures_);
 }
 
 void AppLaunch::start() {
@@ -47,6 +50,17 @@ void AppLaunch::start() {
 void AppLaunch::didFinishLaunching() {
     if (window_) return;
     core_access::startCloudServices();
+    // A store that cannot be written is told once per run of failed saves (a full disk, a
+    // folder that cannot be written); the catalogue keeps working from memory meanwhile.
+    saveFailures_ = platform::current().notifications->addObserver(
+        core_access::saveFailedNotification(), [](const platform::Json& info) {
+            const std::string kind = platform::json::stringAt(info, "kind").value_or("");
+            const char* key = kind == "full"       ? "strlocErrorStoreFull"
+                              : kind == "readonly" ? "strlocErrorStoreReadOnly"
+                                                   : "strlocErrorStoreSave";
+            platform::current().mainLoop->post(
+                [key] { ui::alertWithTitle(ui::loc(key), std::nullopt); });
+        });
     // The icon badge is the desktop's launcher entry.
     launcher_ = std::make_shared<ui::LauncherEntry>();
     core_access::setBadgeSetter([entry = launcher_](int count) { entry->setCount(count); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "ui/LauncherEntry.h"
 #include "ui/NavigationController.h"
 #include "ui/NotificationPresenter.h"
@@ -8,6 +9,7 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class MyHomeViewController;
 
@@ -49,5 +51,6 @@ private:
     std::unique_ptr<ui::NotificationPresenter> presenter_;
     std::shared_ptr<ui::LauncherEntry> launcher_;
     platform::TimerHandle delay_;
+    std::optional<platform::NotificationCenter::Token> saveFailures_;
     Qt::ApplicationState state_ = Qt::ApplicationInactive;
 };

@@ -9,6 +9,7 @@
 #include "services/MyDataManager.h"
 #include "services/MyEventsManager.h"
 #include "services/MyPushManager.h"
+#include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "sync/CatalogueDatabase.h"
 #include "sync/MyNetworkManager.h"
@@ -33,6 +34,10 @@ bool isStoreCalm() {
 
 std::optional<std::string> firstUpdateProblem() {
     return MyApp::networkManager()->firstUpdateProblem(true);
+}
+
+std::string saveFailedNotification() {
+    return MyCoreDataManager::kSaveFailedNotification;
 }
 
 std::size_t lastMinuteOfferCount() {

@@ -19,6 +19,8 @@ bool isStoreCalm();
 // Why the first update could not complete (a listener refused, or no answer from the
 // database); nothing when it did.
 std::optional<std::string> firstUpdateProblem();
+// The notification posted when saves stop reaching the store file ({"kind", "error"}).
+std::string saveFailedNotification();
 // The number of open last-minute offers.
 std::size_t lastMinuteOfferCount();
 // The details value of a constant record, when the record exists.

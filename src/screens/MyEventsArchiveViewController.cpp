@@ -144,6 +144,8 @@ void MyEventsArchiveViewController::yearAnswered(int year, const std::string& ev
     auto list = std::make_shared<MyEventsListViewController>(
         events.value_or(std::vector<MyEvent>{}),
         ui::Strings::fill(QStringLiteral("Anno %d"), {QString::number(year)}), eventTypeId);
+    // A year without courses is no failed read: the list says so.
+    list->setEmptyListText(ui::loc("strlocArchiveNoEventsInYear"));
     if (auto* nav = navigationController()) nav->pushViewController(list, true);
 }
 

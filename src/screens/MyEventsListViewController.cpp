@@ -1,5 +1,8 @@
 #include "screens/MyEventsListViewController.h"
 
+#include <QLabel>
+#include <QVBoxLayout>
+
 #include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyEventDetailsViewController.h"
 #include "screens/MyEventTableViewCell.h"
@@ -84,6 +87,25 @@ void MyEventsListViewController::reloadData() {
     sortByStartDate(shown);
     _toShow = std::move(shown);
     ui.tableView->reloadData();
+    if (!_emptyText.isEmpty() && !_emptyLabel) {
+        _emptyLabel = new QLabel(_emptyText, ui.tableView->viewport());
+        _emptyLabel->setObjectName("emptyListLabel");
+        _emptyLabel->setWordWrap(true);
+        _emptyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        auto* layout = new QVBoxLayout(ui.tableView->viewport());
+        layout->setContentsMargins(24, 32, 24, 0);
+        layout->addWidget(_emptyLabel);
+        layout->addStretch();
+    }
+    // Only a list without any event says so, not one that the filter or the search empties.
+    const bool none = !_allEvents || _allEvents->empty();
+    if (_emptyLabel) _emptyLabel->setVisible(none && !_emptyText.isEmpty());
+}
+
+void MyEventsListViewController::setEmptyListText(const QString& text) {
+    _emptyText = text;
+    if (_emptyLabel) _emptyLabel->setText(text);
+    if (isViewLoaded()) reloadData();
 }
 
 int MyEventsListViewController::numberOfSectionsInTableView(ui::TableView&) {

@@ -29,6 +29,10 @@ public:
 
     // Filters, sorts and redisplays.
     void reloadData();
+    // A line shown in place of the rows while the list has none (an archive year without
+    // courses); empty: nothing is shown.
+    void setEmptyListText(const QString& text);
+    QLabel* emptyListLabel() const { return _emptyLabel; }
     const std::vector<MyEvent>& toShow() const { return _toShow; }
 
     ui::TableView* tableView() const { return ui.tableView; }
@@ -61,6 +65,8 @@ private:
     QString _titleStr;
     std::vector<MyEvent> _toShow;
     TapRecognizer* _tapRecognizer = nullptr;
+    QString _emptyText;
+    QLabel* _emptyLabel = nullptr;
 };
 
 // The table habits the three event lists share.

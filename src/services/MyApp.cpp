@@ -7,6 +7,7 @@
 #include "services/MyPushManager.h"
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
+#include "store/StoreLock.h"
 #include "sync/MyNetworkManager.h"
 #include "sync/MyUpdateManager.h"
 #include "util/MyUtils.h"
@@ -75,6 +76,8 @@ void MyApp::configure() {
 
 void MyApp::storeWasReplaced() {
     // The stamps and year flags describe what the old store held: the new one needs all of it.
+    // Under the store lock no listener is storing (and moving a stamp) meanwhile.
+    store::StoreLock lock;
     auto& settings = *platform::current().settings;
     settings.remove(MyUpdateManager::kKeyLastUpdateNews);
     settings.remove(MyUpdateManager::kKeyLastUpdateEvents);

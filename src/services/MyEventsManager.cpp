@@ -38,10 +38,15 @@ void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
     }
     MyApp::networkManager()->eventsNetworkManager()->getEvents_ByYear(
         year,
-        [self = shared_from_this(), year, completion](std::optional<std::vector<MyEvent>>,
+        [self = shared_from_this(), year, completion](std::optional<std::vector<MyEvent>> read,
                                                       std::optional<platform::GenericError> error) {
             if (error) {
                 if (completion) completion(std::nullopt, MyUtils::createGenericErrorWithCode(0));
+                return;
+            }
+            if (read && read->empty()) {
+                // Nothing in the cloud for that year: answered, but asked again next time.
+                if (completion) completion(self->storedYear(year), std::nullopt);
                 return;
             }
             {

@@ -89,11 +89,13 @@ std::shared_ptr<store::PersistentStoreCoordinator> MyCoreDataManager::persistent
                     platform::log("MyCoreDataManager: unreadable store kept as " + aside->string() +
                                   "; starting with an empty store");
                     replacedUntold_ = true;
-                    if (auto again = coordinator->addSQLiteStore(path))
-                        platform::log("Error setting up database: " + again->message);
+                    error = coordinator->addSQLiteStore(path);
+                    if (error) platform::log("Error setting up database: " + error->message);
                 }
             }
         }
+        // Saves fail without a store; they tell this reason instead of the missing store.
+        openFailure_ = error;
         coordinator_ = std::move(coordinator);
     });
     return coordinator_;
@@ -234,16 +236,22 @@ void MyCoreDataManager::saveLocked() {
     auto context = managedObjectContext();
     if (!context->hasChanges()) return;
     auto error = context->save();
-    if (!error) {
-        if (saveFailure_) {
-            platform::log("MyCoreDataManager: saves reach the store again after " +
-                          std::to_string(failuresUntold_ + 1) + " failed save(s)");
-            saveFailure_.reset();
-            failuresUntold_ = 0;
-        }
+    if (error) {
+        noteFailureLocked(*error, "save");
         return;
     }
-    noteFailureLocked(*error, "save");
+    // Inside a transaction the rows reach the file with its commit, not here.
+    auto coordinator = persistentStoreCoordinator();
+    if (coordinator && !coordinator->holdsTransaction()) noteSavedLocked();
+}
+
+void MyCoreDataManager::noteSavedLocked() {
+    // A commit that left rows pending (a write of its run failed) is no recovery.
+    if (!saveFailure_ || (context_ && context_->hasChanges())) return;
+    platform::log("MyCoreDataManager: saves reach the store again after " +
+                  std::to_string(failuresUntold_ + 1) + " failed save(s)");
+    saveFailure_.reset();
+    failuresUntold_ = 0;
 }
 
 void MyCoreDataManager::noteFailureLocked(const store::StoreError& error, const char* operation) {
@@ -257,6 +265,20 @@ void MyCoreDataManager::noteFailureLocked(const store::StoreError& error, const 
     }
     if (std::string(operation) != "save") return;
     ++failedSaves_;
+    auto coordinator = persistentStoreCoordinator();
+    if (openFailure_ && coordinator && !coordinator->hasStore()) {
+        const store::StoreError& cause = *openFailure_;
+        if (store::PersistentStoreCoordinator::faultOf(cause) != Fault::Corrupt) {
+            reportSaveFailureLocked(cause, store::PersistentStoreCoordinator::faultOf(cause));
+            return;
+        }
+    }
+    reportSaveFailureLocked(error, fault);
+}
+
+void MyCoreDataManager::reportSaveFailureLocked(const store::StoreError& error,
+                                                store::PersistentStoreCoordinator::Fault fault) {
+    using Fault = store::PersistentStoreCoordinator::Fault;
     if (saveFailure_) {
         // The pending changes are tried again at every save; the reason was told already.
         ++failuresUntold_;
@@ -283,8 +305,8 @@ void MyCoreDataManager::replaceDamagedStoreLocked(const store::StoreError& error
     if (aside)
         platform::log("MyCoreDataManager: damaged store (" + error.message + ") kept as " +
                       aside->string() + "; rebuilding it from the cloud");
-    if (auto again = coordinator->addSQLiteStore(path))
-        platform::log("Error setting up database: " + again->message);
+    openFailure_ = coordinator->addSQLiteStore(path);
+    if (openFailure_) platform::log("Error setting up database: " + openFailure_->message);
     saveFailure_.reset();
     failuresUntold_ = 0;
     replacing_ = false;
@@ -310,6 +332,15 @@ std::optional<std::string> MyCoreDataManager::saveFailure() const {
 std::size_t MyCoreDataManager::failedSaveCount() const {
     store::StoreLock lock;
     return failedSaves_;
+}
+
+bool MyCoreDataManager::hasUnsavedChanges() {
+    store::StoreLock lock;
+    return context_ && context_->hasChanges();
+}
+
+fs::path MyCoreDataManager::storeFile() const {
+    return applicationDocumentsDirectory() / storeFileName(kEnvironmentName);
 }
 
 void MyCoreDataManager::setStoreReplacedHandler(std::function<void()> handler) {
@@ -340,6 +371,7 @@ MyCoreDataManager::SaveGroup::~SaveGroup() {
     if (!context) return;
     if (!error) {
         context->transactionCommitted();
+        manager_->noteSavedLocked();
         return;
     }
     // Nothing of the run reached the file: its rows wait for the next save.

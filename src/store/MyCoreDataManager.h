@@ -8,6 +8,7 @@
 #include "store/StoreLock.h"
 
 #include <any>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -77,6 +78,10 @@ public:
     std::optional<std::string> saveFailure() const;
     // The saves that have failed since the process started.
     std::size_t failedSaveCount() const;
+    // Rows changed in the context that have not reached the file.
+    bool hasUnsavedChanges();
+    // The store file of this process.
+    std::filesystem::path storeFile() const;
     // Called on the main queue after a damaged store (found at open or later) was moved aside
     // and an empty one took its place, so that the cloud refills it; a replacement made before
     // the handler is set is told when it is set.
@@ -105,6 +110,9 @@ private:
     void noteFailureLocked(const store::StoreError& error, const char* operation);
     void replaceDamagedStoreLocked(const store::StoreError& error);
     void tellStoreReplacedLocked();
+    void noteSavedLocked();
+    void reportSaveFailureLocked(const store::StoreError& error,
+                                 store::PersistentStoreCoordinator::Fault fault);
     std::shared_ptr<store::ManagedObject>
     fetchEdgeRow(const std::string& entityName, const std::string& columnName,
                  const std::optional<store::Predicate>& predicate, bool ascending);
@@ -118,10 +126,11 @@ private:
 
     // Guarded by the store lock.
     std::optional<std::string> saveFailure_;
+    std::optional<store::StoreError> openFailure_; // why the store file could not be opened
     std::size_t failedSaves_ = 0;
     std::size_t failuresUntold_ = 0; // failed saves after the one that was told
     bool replacing_ = false;
-    bool replacedUntold_ = false; // a store was replaced and the handler not yet told
+    std::atomic<bool> replacedUntold_{false}; // a store was replaced, the handler not yet told
     std::function<void()> storeReplaced_;
 
     std::mutex timerLock_; // guards timer_ only

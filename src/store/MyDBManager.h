@@ -32,6 +32,9 @@ public:
     // True exactly once: at the first call after initialize that finds more than 3000 ms
     // since the later of startConfigure and the last write. Safe on any thread.
     bool isCalm();
+    // The last-write stamp (milliseconds since 1970): the start of the update or the last
+    // store-manager save, whichever is later; 0 before initialize.
+    std::int64_t lastWriteTime() const { return lastWrite_; }
 
     // The re-entrant store lock, held around every store operation.
     std::shared_ptr<std::recursive_mutex> dbSynchObject() const;

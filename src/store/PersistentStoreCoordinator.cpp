@@ -410,6 +410,8 @@ PersistentStoreCoordinator::write(const std::vector<Change>& changes,
     insertedRowIds.clear();
     // Inside an open transaction a savepoint keeps this write all or nothing. A transaction
     // that SQLite rolled back on its own is joined no more: each write then commits alone.
+    if (inTransaction() && sqlite3_get_autocommit(db_))
+        noteTransactionLost(StoreError{SQLITE_ABORT, "SQLite ended it"});
     const bool joined = inTransaction();
     const char* begin = joined ? "SAVEPOINT write" : "BEGIN IMMEDIATE";
     const char* commit = joined ? "RELEASE write" : "COMMIT";
@@ -459,13 +461,38 @@ std::optional<StoreError> PersistentStoreCoordinator::commitTransaction() {
     }
     if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
     if (sqlite3_get_autocommit(db_))
-        return StoreError{SQLITE_ABORT, "the transaction was rolled back by SQLite"};
+        return StoreError{SQLITE_ABORT, "the transaction was rolled back: SQLite ended it"};
     if (auto e = exec("COMMIT")) {
         // A failed COMMIT may leave the transaction open (busy) or end it (full disk).
         if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
         return e;
     }
     return std::nullopt;
+}
+
+std::optional<std::int64_t>
+PersistentStoreCoordinator::countRowsInFile(const std::filesystem::path& path,
+                                            const std::string& table, StoreError* error) {
+    sqlite3* db = nullptr;
+    auto fail = [&](int rc, const std::string& what) -> std::optional<std::int64_t> {
+        if (error)
+            *error = StoreError{rc, what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+        sqlite3_close_v2(db);
+        return std::nullopt;
+    };
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "cannot open " + path.string());
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "SELECT COUNT(*) FROM " + quoted(table);
+    rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "cannot count " + table);
+    rc = sqlite3_step(st);
+    std::int64_t count = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) return fail(rc, "cannot count " + table);
+    sqlite3_close_v2(db);
+    return count;
 }
 
 PersistentStoreCoordinator::Fault PersistentStoreCoordinator::faultOf(const StoreError& error) {

@@ -80,6 +80,11 @@ public:
     bool inTransaction() const { return inTransaction_ && !lost_; }
     // Begun and not yet committed, lost or not.
     bool holdsTransaction() const { return inTransaction_; }
+    // The rows of a table as the file holds them, read through a connection of its own: what a
+    // later start will find, whatever the connection of the store has pending.
+    static std::optional<std::int64_t> countRowsInFile(const std::filesystem::path& path,
+                                                       const std::string& table,
+                                                       StoreError* error = nullptr);
     // The SQLite connection, for what the model does not cover (checks in tests).
     sqlite3* connection() const { return db_; }
 

@@ -77,6 +77,11 @@ void MyEventsNetworkManager::getEvents_ByYear(int year, YearCompletion completio
                 logMethod("MyEventsNetworkManager:getAllEvents:response");
                 const Json& value = snapshot.value();
                 auto self = weak.lock();
+                if (self && value.is_null()) {
+                    // The year holds no events: an answer, not a failure.
+                    if (completion) completion(std::vector<MyEvent>{}, std::nullopt);
+                    return;
+                }
                 if (!self || !value.is_object() || value.empty()) {
                     if (completion) completion(std::nullopt, genericError());
                     return;

@@ -46,6 +46,7 @@ void MySynchManager::removeHandlerForPath(const std::string& path, const std::st
 }
 
 void MySynchManager::removeAllHandlers() {
+    detached_ = true;
     std::lock_guard lock(synchObject_);
     MyApp::networkManager()->removeAllHandlers(handlers_);
 }
@@ -58,6 +59,7 @@ std::size_t MySynchManager::handlerCount() const {
 // --- attaching ---
 
 platform::rtdb::Handle MySynchManager::attach(const platform::rtdb::Query& query, Change change) {
+    detached_ = false;
     std::weak_ptr<MySynchManager> weak = weak_from_this();
     const bool added = change == Change::Added;
     auto texts = texts_;
@@ -92,6 +94,7 @@ void MySynchManager::drain() {
     for (;;) {
         auto next = [this]() -> std::optional<Report> {
             std::lock_guard lock(inboxLock_);
+            if (detached_) inbox_.clear();
             if (inbox_.empty()) return std::nullopt;
             Report report = std::move(inbox_.front());
             inbox_.pop_front();

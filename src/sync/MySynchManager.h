@@ -6,6 +6,7 @@
 #include "platform/rtdb/Query.h"
 #include "sync/MyNetworkDataHandler.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -123,4 +124,7 @@ private:
     std::mutex inboxLock_;
     std::deque<Report> inbox_;
     bool draining_ = false;
+    // Set when every listener is detached: reports still waiting are dropped, so a manager
+    // replaced by a new one stores nothing more (nor moves a stamp the new one starts from).
+    std::atomic<bool> detached_{false};
 };

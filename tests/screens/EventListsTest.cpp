@@ -386,6 +386,22 @@ TEST_F(ArchiveTest, YearsOfEachKindOpenTheYearListAfterOneCloudRead) {
     EXPECT_EQ(idsOf(year->toShow()), (std::vector<std::string>{"402"}));
 }
 
+TEST_F(ArchiveTest, AYearWithoutCoursesOpensAnEmptyListThatSaysSo) {
+    // FAD 2020: the cloud holds no event of that year.
+    archive->tableView()->tapRowAtIndexPath({1, 1});
+    settle();
+    EXPECT_FALSE(presentedAlert()) << "no connection error for an empty year";
+    auto year = top<MyEventsListViewController>();
+    ASSERT_NE(year, nullptr);
+    EXPECT_EQ(year->titlePage()->text(), "Anno 2020");
+    EXPECT_TRUE(year->toShow().empty());
+    ASSERT_NE(year->emptyListLabel(), nullptr);
+    EXPECT_TRUE(year->emptyListLabel()->isVisible());
+    EXPECT_EQ(year->emptyListLabel()->text(), ui::loc("strlocArchiveNoEventsInYear"));
+    EXPECT_FALSE(MyEventConstantsManager::isDownloadedByYear(2020)) << "asked again next time";
+    snapshot("archive-empty-year");
+}
+
 TEST_F(ArchiveTest, AFailedReadShowsTheConnectionAlertAndTheYearCanBeTriedAgain) {
     backend->setReadFailure(
         platform::rtdb::DatabaseError{platform::rtdb::ErrorCode::NetworkError, "offline"});

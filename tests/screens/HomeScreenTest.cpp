@@ -6,6 +6,8 @@
 #include "screens/MyHomeViewController.h"
 #include "screens/ScreenBar.h"
 #include "screens/ScreenDirectory.h"
+#include "services/MyApp.h"
+#include "ui/AlertController.h"
 #include "ui/Strings.h"
 
 #include <QToolButton>
@@ -87,6 +89,58 @@ TEST_F(HomeScreenTest, FirstStartShowsTheUpdateOverlayUntilTheStoreIsCalm) {
     EXPECT_FALSE(overlayShown());
     EXPECT_FALSE(home().isWaitingForFirstUpdate());
     EXPECT_EQ(settings().string("MY_LC_FIRST_OPENING_DONE"), "YES");
+}
+
+TEST_F(HomeScreenTest, AFirstStartOnADatabaseThatCannotBeReadTellsTheUserAndTriesAgainLater) {
+    const auto tree = dir_ / "tree.json";
+    qputenv("ECM_CATALOGUE_DATABASE_URL", QByteArray::fromStdString(tree.string()));
+    launch();
+    loop().advance(4s);
+    EXPECT_FALSE(overlayShown());
+    EXPECT_FALSE(home().isWaitingForFirstUpdate());
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(
+        app.navigationController()->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), ui::loc("strlocErrorConnection"));
+    ui_test::snapshot(app.window(), "home-first-start-failed");
+    EXPECT_FALSE(settings().string("MY_LC_FIRST_OPENING_DONE").has_value());
+    alert->tapActionAtIndex(0);
+    loop().runPending();
+
+    // The next start, with a database that reads, waits for the update again and completes it.
+    ASSERT_FALSE(platform::writeFileAtomically(
+        tree, R"({"prod": {"Constants": {"A": {"details": {"id": "A", "value": "1"}}}}})"));
+    AppLaunch again;
+    MyApp::resetForTests();
+    again.start();
+    loop().runPending();
+    ASSERT_TRUE(again.isLaunched());
+    settle();
+    qunsetenv("ECM_CATALOGUE_DATABASE_URL");
+    EXPECT_TRUE(again.homeViewController()->isWaitingForFirstUpdate());
+    loop().advance(4s);
+    EXPECT_FALSE(again.homeViewController()->isWaitingForFirstUpdate());
+    EXPECT_EQ(settings().string("MY_LC_FIRST_OPENING_DONE"), "YES");
+    EXPECT_FALSE(again.navigationController()->presentedViewController());
+}
+
+TEST_F(HomeScreenTest, SavesThatCannotReachTheDiskAreToldOncePerKind) {
+    settings().setString("MY_LC_FIRST_OPENING_DONE", "YES");
+    launch();
+    for (const auto& [kind, key] : {std::pair{"full", "strlocErrorStoreFull"},
+                                    std::pair{"readonly", "strlocErrorStoreReadOnly"},
+                                    std::pair{"other", "strlocErrorStoreSave"}}) {
+        platform::current().notifications->post(core_access::saveFailedNotification(),
+                                                platform::Json{{"kind", kind}, {"error", "x"}});
+        loop().runPending();
+        auto alert = std::dynamic_pointer_cast<ui::AlertController>(
+            app.navigationController()->presentedViewController());
+        ASSERT_NE(alert, nullptr) << kind;
+        EXPECT_EQ(alert->alertTitle(), ui::loc(key));
+        if (std::string(kind) == "full") ui_test::snapshot(app.window(), "home-disk-full");
+        alert->tapActionAtIndex(0);
+        loop().runPending();
+    }
 }
 
 TEST_F(HomeScreenTest, LaterStartShowsNoOverlay) {

@@ -88,15 +88,15 @@ TEST_F(ArchiveTest, AnswerComesFromTheStoreNotFromTheRead) {
     EXPECT_TRUE(MyApp::dataManager()->eventsManager()->getEvent("110"));
 }
 
-TEST_F(ArchiveTest, FailedOrEmptyReadIsAnErrorAndLeavesTheYearUnread) {
+TEST_F(ArchiveTest, AnEmptyYearIsAnEmptyAnswerAFailedReadAnErrorBothLeaveTheYearUnread) {
     configure();
     NotificationLog notes({"EVENT_EVENTS_ADDED"});
-    // No events in 2021.
+    // No events in 2021: an answer with no events, not a failure; asked again next time.
     YearAnswer empty = ask(2021);
     ASSERT_TRUE(empty.called);
-    ASSERT_TRUE(empty.error);
-    EXPECT_EQ(empty.error->code, 0);
-    EXPECT_FALSE(empty.events);
+    EXPECT_FALSE(empty.error);
+    ASSERT_TRUE(empty.events);
+    EXPECT_TRUE(empty.events->empty());
     EXPECT_FALSE(MyEventConstantsManager::isDownloadedByYear(2021));
     EXPECT_EQ(notes.count("EVENT_EVENTS_ADDED"), 0);
 

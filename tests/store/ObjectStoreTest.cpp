@@ -463,6 +463,129 @@ TEST_F(ObjectStore, UnreadableFileIsMovedAsideAndAFreshStoreOpens) {
               std::vector<std::string>{"a"});
 }
 
+TEST_F(ObjectStore, AFullStoreKeepsTheChangesTellsOnceAndTakesThemWhenThereIsRoom) {
+    auto c = core();
+    db();
+    newEvent(*c, "first");
+    c->saveForced();
+    std::vector<platform::Json> told;
+    auto token = platform::current().notifications->addObserver(
+        MyCoreDataManager::kSaveFailedNotification,
+        [&](const platform::Json& info) { told.push_back(info); });
+    sqlite3* connection = c->persistentStoreCoordinator()->connection();
+    auto pragma = [&](const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    // No page more than the file has now: the store is full.
+    pragma("PRAGMA max_page_count = " + rawQuery(storeFile(), "PRAGMA page_count").front());
+    const std::string big(20000, 'x');
+    for (int run = 0; run < 3; ++run) {
+        MyCoreDataManager::SaveGroup group;
+        for (int i = 0; i < 4; ++i) {
+            MyCoreDataManager::SaveGroup record;
+            newEvent(*c, "e" + std::to_string(run) + std::to_string(i))->setLocation(big);
+            c->saveWithCompletion([] {});
+        }
+    }
+    c->saveForced();
+    EXPECT_TRUE(c->managedObjectContext()->hasChanges());
+    EXPECT_EQ(eventIds(c->fetchAllEntitiesOfType("DB_Events")).size(), 13u);
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT COUNT(*) FROM DB_Events"),
+              (std::vector<std::string>{"1"}));
+    const auto lines = log_.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("Save error: ") == 0; }),
+              1);
+    EXPECT_FALSE(log_.contains("no transaction is active"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0]["kind"], "full");
+    EXPECT_TRUE(c->saveFailure());
+
+    pragma("PRAGMA max_page_count = 1000000");
+    c->saveForced();
+    EXPECT_FALSE(c->managedObjectContext()->hasChanges());
+    EXPECT_FALSE(c->saveFailure());
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT COUNT(*) FROM DB_Events"),
+              (std::vector<std::string>{"13"}));
+    EXPECT_TRUE(log_.contains("saves reach the store again"));
+    EXPECT_EQ(told.size(), 1u);
+    platform::current().notifications->removeObserver(token);
+}
+
+TEST_F(ObjectStore, ATransactionThatSQLiteEndedIsNeitherCommittedNorJoined) {
+    auto c = core();
+    db();
+    newEvent(*c, "before");
+    c->saveForced();
+    sqlite3* connection = c->persistentStoreCoordinator()->connection();
+    {
+        MyCoreDataManager::SaveGroup run;
+        {
+            MyCoreDataManager::SaveGroup record;
+            newEvent(*c, "lost");
+            c->saveWithCompletion([] {});
+        }
+        // SQLite rolls a transaction back on its own after some failures; then a write fails
+        // outside any transaction (a file that cannot be written).
+        ASSERT_EQ(sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(connection, "PRAGMA query_only = 1", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        {
+            MyCoreDataManager::SaveGroup record;
+            newEvent(*c, "refused");
+            c->saveWithCompletion([] {});
+        }
+    }
+    EXPECT_FALSE(log_.contains("no transaction is active"));
+    EXPECT_TRUE(log_.contains("the transaction was rolled back"));
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT eventId FROM DB_Events ORDER BY eventId"),
+              (std::vector<std::string>{"before"}));
+    EXPECT_TRUE(c->managedObjectContext()->hasChanges()) << "both rows wait for the next save";
+
+    ASSERT_EQ(sqlite3_exec(connection, "PRAGMA query_only = 0", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    c->saveForced();
+    EXPECT_FALSE(c->managedObjectContext()->hasChanges());
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT eventId FROM DB_Events ORDER BY eventId"),
+              (std::vector<std::string>{"before", "lost", "refused"}));
+}
+
+TEST_F(ObjectStore, DamageFoundAfterOpeningMovesTheStoreAsideAndAsksForARefill) {
+    auto c = core();
+    db();
+    for (int i = 0; i < 400; ++i)
+        newEvent(*c, "event-" + std::to_string(i))->setLocation(std::string(200, 'r'));
+    c->saveForced();
+    int refills = 0;
+    c->setStoreReplacedHandler([&] { ++refills; });
+    // The pages after the schema overwritten under the open connection.
+    c->persistentStoreCoordinator()->removeStore();
+    {
+        const auto size = fs::file_size(storeFile());
+        std::fstream file(storeFile(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        std::string junk(size - 8192, '\x5a');
+        file.write(junk.data(), std::streamsize(junk.size()));
+    }
+    ASSERT_FALSE(c->persistentStoreCoordinator()->addSQLiteStore(storeFile()));
+    EXPECT_FALSE(c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", "event-7")));
+    EXPECT_TRUE(log_.contains("damaged store"));
+    platform::current().manualLoop()->runPending();
+    EXPECT_EQ(refills, 1);
+
+    // The new store is empty and works.
+    EXPECT_EQ(eventIds(c->fetchAllEntitiesOfType("DB_Events")).size(), 0u);
+    newEvent(*c, "again");
+    c->saveForced();
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT eventId FROM DB_Events"),
+              (std::vector<std::string>{"again"}));
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(storeFile().parent_path()))
+        keptAside = keptAside || entry.path().filename().string().find(".corrupt-") !=
+                                     std::string::npos;
+    EXPECT_TRUE(keptAside);
+}
+
 TEST_F(ObjectStore, AWriterSeesWhenTheStoreIsWantedAndStillMovesOn) {
     db();
     EXPECT_FALSE(store::StoreLock::wanted());

@@ -1,7 +1,8 @@
 // Runs the catalogue's core without screens: opens the configured database, synchronises it
-// into the local store until the store is calm, and prints one line per entity with its row
-// count. Exits non-zero when the database cannot be opened or read, a listener is cancelled,
-// or the store is not calm in time.
+// into the local store until the store is calm, and prints one line per entity with the number
+// of rows the store file holds. Exits non-zero, with the reason, when the database cannot be
+// read, a listener is cancelled or brings no first snapshot in time, a save fails, or the store
+// is not calm in time.
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -9,76 +10,77 @@
 #include "services/MyApp.h"
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
+#include "store/PersistentStoreCoordinator.h"
 #include "sync/CatalogueDatabase.h"
+#include "sync/MyNetworkManager.h"
+#include "util/MyUtils.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
 void usage() {
     std::fprintf(stderr,
-                 "usage: catalogue-sync [--timeout SECONDS] [--verbose]\n"
+                 "usage: catalogue-sync [--timeout SECONDS] [--first-snapshot SECONDS]\n"
+                 "                      [--calm MILLISECONDS] [--verbose]\n"
                  "  Synchronises the configured catalogue database into the local store and\n"
-                 "  prints the row count of every entity.\n"
+                 "  prints the number of rows the store file holds for every entity.\n"
+                 "  --timeout         the longest the whole run may take (300)\n"
+                 "  --first-snapshot  the longest the database may take to answer the first\n"
+                 "                    read and to give every listener its first snapshot (60)\n"
+                 "  --calm            the quiet time after the last store write that ends the\n"
+                 "                    run (3000, as the app's first start)\n"
                  "  ECM_CATALOGUE_DATABASE_URL  a JSON file (path or file: URL) or an http(s)\n"
                  "                              database address; unset: the sample catalogue\n"
                  "  ECM_CATALOGUE_DATABASE_AUTH the database token (never printed)\n"
                  "  ECM_CATALOGUE_HOME          where the store and settings are written\n");
 }
 
-// Keeps the lines that report a failure (the run ends with the first); prints the others, and
-// with --verbose every line (trace lines come only then).
-class FailureLog {
-public:
-    explicit FailureLog(bool verbose) : verbose_(verbose) {}
-    void take(const std::string& line) {
-        const bool failure = line.find(" with error: ") != std::string::npos;
-        if (verbose_ || !failure) std::fprintf(stderr, "%s\n", line.c_str());
-        if (!failure) return;
-        std::lock_guard lock(mutex_);
-        failures_.push_back(line);
-    }
-    std::vector<std::string> failures() const {
-        std::lock_guard lock(mutex_);
-        return failures_;
-    }
-
-private:
-    bool verbose_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> failures_;
-};
+std::optional<long> positive(const char* text) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (!end || *end != '\0' || end == text || value <= 0) return std::nullopt;
+    return value;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     long timeoutSeconds = 300;
+    long firstSnapshotSeconds = 60;
+    long calmMilliseconds = MyDBManager::kCalmMilliseconds;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
+        std::optional<long> value;
         if (std::strcmp(argv[i], "--verbose") == 0) {
             verbose = true;
-        } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            timeoutSeconds = std::strtol(argv[++i], &end, 10);
-            if (!end || *end != '\0' || timeoutSeconds <= 0) {
-                usage();
-                return 2;
-            }
+            continue;
+        }
+        if (i + 1 < argc) value = positive(argv[i + 1]);
+        if (std::strcmp(argv[i], "--timeout") == 0 && value) {
+            timeoutSeconds = *value;
+        } else if (std::strcmp(argv[i], "--first-snapshot") == 0 && value) {
+            firstSnapshotSeconds = *value;
+        } else if (std::strcmp(argv[i], "--calm") == 0 && value) {
+            calmMilliseconds = *value;
         } else {
             usage();
             return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
+        ++i;
     }
 
+    // Errors and warnings always reach stderr; trace lines only with --verbose.
     if (verbose) platform::setTraceEnabled(true);
-    auto failureLog = std::make_shared<FailureLog>(verbose);
-    platform::setLogSink([failureLog](const std::string& line) { failureLog->take(line); });
+    platform::setLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
 
     auto& services = platform::current();
     auto loop = std::dynamic_pointer_cast<platform::RunLoop>(services.mainLoop);
@@ -89,16 +91,19 @@ int main(int argc, char** argv) {
 
     auto opened = CatalogueDatabase::installConfigured();
     if (!opened.database) {
-        std::fprintf(stderr, "catalogue-sync: cannot open the database %s: %s\n",
-                     opened.description.c_str(), opened.error.c_str());
+        std::fprintf(stderr, "catalogue-sync: cannot read the database: %s\n",
+                     opened.error.c_str());
         return 2;
     }
     std::fprintf(stderr, "catalogue-sync: synchronising %s\n", opened.description.c_str());
 
     int status = 0;
     std::string problem;
+    bool done = false;
     platform::TimerHandle poll;
     auto finish = [&](int code, std::string why) {
+        if (done) return;
+        done = true;
         status = code;
         problem = std::move(why);
         if (poll) poll->cancel();
@@ -107,6 +112,37 @@ int main(int argc, char** argv) {
     auto timeout = loop->after(std::chrono::seconds(timeoutSeconds), [&] {
         finish(1, "the store was not calm after " + std::to_string(timeoutSeconds) + " s");
     });
+    const auto firstSnapshotLimit = std::chrono::seconds(firstSnapshotSeconds);
+    const auto started = SteadyClock::now();
+    auto firstRead = loop->after(firstSnapshotLimit, [&] {
+        finish(1, "cannot read the database: no answer within " +
+                      std::to_string(firstSnapshotSeconds) + " s");
+    });
+
+    auto watch = [&] {
+        auto network = MyApp::networkManager();
+        auto core = MyApp::coreDataManager();
+        if (auto cancelled = network->cancelledListener()) {
+            finish(1, "a listener was cancelled: " + *cancelled);
+            return;
+        }
+        if (auto failure = core->saveFailure()) {
+            finish(1, "cannot save to the store: " + *failure);
+            return;
+        }
+        auto waiting = platform::rtdb::Database::instance()->waitingLocations();
+        if (!waiting.empty()) {
+            if (SteadyClock::now() - started < firstSnapshotLimit) return;
+            std::string list;
+            for (const auto& location : waiting)
+                list += (list.empty() ? "" : ", ") + location;
+            finish(1, "no first snapshot within " + std::to_string(firstSnapshotSeconds) +
+                          " s from " + list);
+            return;
+        }
+        auto quiet = MyUtils::getCurrentTimestampNumber() - MyApp::dbManager()->lastWriteTime();
+        if (quiet > calmMilliseconds) finish(0, {});
+    };
 
     // A first read tells an unreachable or refusing database apart from an empty one.
     loop->post([&] {
@@ -114,14 +150,10 @@ int main(int argc, char** argv) {
             ->reference("prod/EventType")
             .observeSingleValue(
                 [&](const platform::rtdb::DataSnapshot&) {
+                    firstRead->cancel();
+                    if (done) return;
                     MyApp::configure();
-                    poll = loop->every(std::chrono::seconds(1), [&] {
-                        if (!failureLog->failures().empty()) {
-                            finish(1, failureLog->failures().front());
-                        } else if (MyApp::dbManager()->isCalm()) {
-                            finish(0, {});
-                        }
-                    });
+                    poll = loop->every(milliseconds(100), watch);
                 },
                 [&](const platform::rtdb::DatabaseError& error) {
                     finish(1, "cannot read the database: " + error.description());
@@ -129,27 +161,44 @@ int main(int argc, char** argv) {
     });
     loop->run();
     timeout->cancel();
+    firstRead->cancel();
 
-    if (status != 0) {
-        std::fprintf(stderr, "catalogue-sync: %s\n", problem.c_str());
-    } else {
+    // Let the listeners' last background work end, then tell what the file holds.
+    auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(services.background);
+    if (pool) pool->waitIdle();
+    if (status == 0) {
         auto core = MyApp::coreDataManager();
-        for (const char* entity : {"DB_Events", "DB_EventType", "DB_EventLeaders", "DB_News",
-                                   "DB_Constants", "DB_Media"}) {
-            auto rows = core->fetchAllEntitiesOfType(entity);
-            if (!rows) {
-                std::fprintf(stderr, "catalogue-sync: cannot read %s from the store\n", entity);
-                status = 1;
-                continue;
-            }
-            std::printf("%s %zu\n", entity, rows->size());
+        if (auto failure = core->saveFailure()) {
+            status = 1;
+            problem = "cannot save to the store: " + *failure;
+        } else if (core->hasUnsavedChanges()) {
+            status = 1;
+            problem = "changes were left unsaved";
+        } else if (core->failedSaveCount() > 0) {
+            status = 1;
+            problem = std::to_string(core->failedSaveCount()) + " save(s) failed";
         }
     }
-    std::fflush(stdout);
-    // Let the listeners' last background work end before the process does.
-    if (auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(services.background)) {
-        pool->waitIdle();
+    if (status == 0) {
+        const auto file = MyApp::coreDataManager()->storeFile();
+        for (const char* entity : {"DB_Events", "DB_EventType", "DB_EventLeaders", "DB_News",
+                                   "DB_Constants", "DB_Media"}) {
+            store::StoreError error;
+            auto rows = store::PersistentStoreCoordinator::countRowsInFile(file, entity, &error);
+            if (!rows) {
+                status = 1;
+                problem = "cannot read " + std::string(entity) + " from the store: " +
+                          error.message;
+                break;
+            }
+            std::printf("%s %lld\n", entity, static_cast<long long>(*rows));
+        }
     }
+    if (status != 0) std::fprintf(stderr, "catalogue-sync: %s\n", problem.c_str());
+    std::fflush(stdout);
+    // Detach the listeners before the process ends, so that no stream outlives its database.
+    MyApp::networkManager()->removeAllHandlers();
+    if (pool) pool->waitIdle();
     platform::setLogSink({});
     return status;
 }

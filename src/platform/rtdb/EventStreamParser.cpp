@@ -17,6 +17,10 @@ bool EventStreamParser::feed(std::string_view bytes, const Sink& sink) {
                 overflowed_ = stopped_ = true;
                 return false;
             }
+            if (!hold(pending_.size() + data_.size() + (bytes.size() - at))) {
+                stopped_ = true;
+                return false;
+            }
             pending_.append(bytes.substr(at));
             return true;
         }
@@ -33,6 +37,7 @@ bool EventStreamParser::feed(std::string_view bytes, const Sink& sink) {
             stopped_ = true;
             return false;
         }
+        hold(pending_.size() + data_.size());
         if (bytes[end] == '\r') {
             if (end + 1 < bytes.size()) {
                 if (bytes[end + 1] == '\n') ++end;
@@ -42,6 +47,22 @@ bool EventStreamParser::feed(std::string_view bytes, const Sink& sink) {
         }
         at = end + 1;
     }
+    return true;
+}
+
+bool EventStreamParser::hold(std::size_t bytes) {
+    if (!shared_) return true;
+    if (bytes > held_) {
+        const std::size_t more = bytes - held_;
+        if (shared_->used.fetch_add(more) + more > shared_->cap) {
+            shared_->used.fetch_sub(more);
+            sharedExhausted_ = true;
+            return false;
+        }
+    } else {
+        shared_->used.fetch_sub(held_ - bytes);
+    }
+    held_ = bytes;
     return true;
 }
 
@@ -73,6 +94,7 @@ bool EventStreamParser::line(std::string_view text, const Sink& sink) {
             overflowed_ = true;
             return false;
         }
+        if (!hold(data_.size() + value.size() + 1)) return false;
         data_.append(value);
         data_.push_back('\n');
         hasData_ = true;

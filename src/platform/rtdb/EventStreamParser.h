@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,15 +20,31 @@ public:
     // Answers false to stop parsing.
     using Sink = std::function<bool(Event&&)>;
 
-    // An event (its line and data together) longer than the cap stops the parser.
-    explicit EventStreamParser(std::size_t maxEventBytes) : max_(maxEventBytes) {}
+    // The bytes of unfinished events that several parsers may hold together.
+    struct SharedBudget {
+        explicit SharedBudget(std::size_t cap) : cap(cap) {}
+        const std::size_t cap;
+        std::atomic<std::size_t> used{0};
+    };
 
-    // Answers false once the sink asked to stop or an event went over the cap.
+    // An event (its line and data together) longer than the cap stops the parser; so does an
+    // event that would take the parsers sharing `shared` above its cap together.
+    explicit EventStreamParser(std::size_t maxEventBytes,
+                               std::shared_ptr<SharedBudget> shared = nullptr)
+        : max_(maxEventBytes), shared_(std::move(shared)) {}
+    ~EventStreamParser() { hold(0); }
+    EventStreamParser(const EventStreamParser&) = delete;
+    EventStreamParser& operator=(const EventStreamParser&) = delete;
+
+    // Answers false once the sink asked to stop or an event went over a cap.
     bool feed(std::string_view bytes, const Sink& sink);
     bool overflowed() const { return overflowed_; }
+    bool sharedExhausted() const { return sharedExhausted_; }
 
 private:
     bool line(std::string_view text, const Sink& sink);
+    // Sets the bytes this parser holds in the shared budget; false when they do not fit.
+    bool hold(std::size_t bytes);
 
     std::size_t max_;
     std::string pending_; // the line read so far
@@ -36,6 +54,9 @@ private:
     bool hasData_ = false;
     bool overflowed_ = false;
     bool stopped_ = false;
+    std::shared_ptr<SharedBudget> shared_;
+    std::size_t held_ = 0;
+    bool sharedExhausted_ = false;
 };
 
 } // namespace platform::rtdb

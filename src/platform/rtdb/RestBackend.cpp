@@ -150,7 +150,8 @@ public:
 private:
     enum class Next { Retry, Stop, Cancel };
     struct Connection {
-        explicit Connection(std::size_t max) : parser(max) {}
+        Connection(std::size_t max, std::shared_ptr<EventStreamParser::SharedBudget> shared)
+            : parser(max, std::move(shared)) {}
         EventStreamParser parser;
         CURL* easy = nullptr;
         long status = 0;
@@ -160,6 +161,7 @@ private:
         DatabaseError error;
         SteadyClock::time_point lastActivity = SteadyClock::now();
         bool gotPut = false;
+        bool catchUp = false; // ended to get a full snapshot after a malformed event
     };
 
     void run() {
@@ -174,6 +176,11 @@ private:
                 flushCache(true);
                 owner_.streamCancelled(*this, conn_->error);
                 break;
+            }
+            if (conn_->catchUp) {
+                // The wait was spent before the reconnection was asked for.
+                owner_.logLine("stream of " + location() + ": " + conn_->reason);
+                continue;
             }
             if (conn_->gotPut) delay = owner_.options_.reconnectDelay;
             owner_.logLine("stream of " + location() + ": " + conn_->reason + "; reconnecting in " +
@@ -198,7 +205,8 @@ private:
     }
 
     Next connect() {
-        conn_ = std::make_unique<Connection>(owner_.options_.maxEventBytes);
+        conn_ = std::make_unique<Connection>(owner_.options_.maxEventBytes, owner_.budget_);
+        catchUpAt_.reset();
         std::string url = owner_.requestUrl(spec_, true);
         curl_slist* headers = curl_slist_append(nullptr, "Accept: text/event-stream");
         char errorBuffer[CURL_ERROR_SIZE];
@@ -231,6 +239,14 @@ private:
             if (idle >= silence) {
                 conn_->decided = Next::Retry;
                 conn_->reason = "nothing received for " + std::to_string(silence.count()) + " ms";
+                break;
+            }
+            if (catchUpAt_ && SteadyClock::now() >= *catchUpAt_) {
+                conn_->decided = Next::Retry;
+                conn_->catchUp = true;
+                conn_->reason = std::to_string(skipped_) +
+                                " malformed event(s) skipped; reconnecting for a full snapshot";
+                skipped_ = 0;
                 break;
             }
             flushCache(false);
@@ -284,7 +300,12 @@ private:
         }
         bool ok = c.parser.feed(bytes, [this](EventStreamParser::Event&& e) { return event(e); });
         if (ok) return bytes.size();
-        if (c.parser.overflowed()) {
+        if (c.parser.sharedExhausted()) {
+            // Other streams hold the rest of the cap: this one lets go and comes back later.
+            c.decided = Next::Retry;
+            c.reason = "unfinished events of all streams exceed " +
+                       std::to_string(owner_.options_.maxEventBytes) + " bytes";
+        } else if (c.parser.overflowed()) {
             c.decided = Next::Cancel;
             c.error = DatabaseError{ErrorCode::TooLarge,
                                     "an event exceeds " +
@@ -293,10 +314,22 @@ private:
         return 0; // stops the transfer
     }
 
-    bool malformed(const std::string& what) {
-        conn_->decided = Next::Retry;
-        conn_->reason = "malformed " + what + " event";
-        return false;
+    // A malformed event is skipped, so one bad event costs neither the stream nor a reload per
+    // event: the view catches up with the full snapshot of a reconnection, asked for after a
+    // wait that doubles with every catching up of this stream.
+    bool malformed(const std::string& what, const std::string& data) {
+        ++skipped_;
+        if (!catchUpAt_) {
+            catchUpAt_ = SteadyClock::now() + catchUpDelay_;
+            if (!toldMalformed_)
+                owner_.logLine("stream of " + location() + ": skipped a malformed " + what +
+                               " event (" + owner_.redact(excerpt(data, 80)) +
+                               "); catching up in " + std::to_string(catchUpDelay_.count()) +
+                               " ms");
+            toldMalformed_ = true;
+            catchUpDelay_ = std::min(catchUpDelay_ * 2, owner_.options_.reconnectDelayMax);
+        }
+        return true;
     }
 
     bool event(EventStreamParser::Event& e) {
@@ -305,13 +338,13 @@ private:
         if (e.type == "put" || e.type == "patch") {
             Json message = json::parseOrNull(e.data);
             auto where = json::stringAt(message, "path");
-            if (!where || !message.contains("data")) return malformed(e.type);
+            if (!where || !message.contains("data")) return malformed(e.type, e.data);
             Json data = std::move(message["data"]);
             if (e.type == "put") {
                 put(path::normalize(*where), std::move(data));
                 c.gotPut = true;
             } else {
-                if (!data.is_object()) return malformed(e.type);
+                if (!data.is_object()) return malformed(e.type, e.data);
                 patch(path::normalize(*where), data);
             }
             return true;
@@ -413,6 +446,10 @@ private:
     Json node_; // the location as the server last described it
     bool dirty_ = false;
     SteadyClock::time_point lastFlush_{};
+    std::optional<SteadyClock::time_point> catchUpAt_;
+    milliseconds catchUpDelay_ = owner_.options_.reconnectDelay;
+    std::size_t skipped_ = 0;
+    bool toldMalformed_ = false;
 };
 
 // --- Read: one plain GET ---
@@ -542,7 +579,8 @@ private:
 
 RestBackend::RestBackend(std::string baseUrl, RestOptions options)
     : options_(std::move(options)),
-      hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)) {
+      hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)),
+      budget_(std::make_shared<EventStreamParser::SharedBudget>(options_.maxEventBytes)) {
     http::initCurl();
     while (!baseUrl.empty() && baseUrl.back() == '/')
         baseUrl.pop_back();

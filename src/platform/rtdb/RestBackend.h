@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rtdb/Backend.h"
+#include "platform/rtdb/EventStreamParser.h"
 #include "platform/rtdb/ListenerHub.h"
 
 #include <chrono>
@@ -29,7 +30,8 @@ struct RestOptions {
     std::chrono::milliseconds connectTimeout{15000};
     // A single read that receives nothing for this long fails.
     std::chrono::milliseconds readStallTimeout{30000};
-    // The largest event (or single read answer) accepted.
+    // The largest event (or single read answer) accepted; all streams together hold at most
+    // this much of unfinished events.
     std::size_t maxEventBytes = std::size_t(64) << 20;
     // Changes are written to the disk cache at most this often.
     std::chrono::milliseconds cacheWriteInterval{1000};
@@ -81,6 +83,7 @@ private:
     std::string base_;
     RestOptions options_;
     std::shared_ptr<ListenerHub> hub_;
+    std::shared_ptr<EventStreamParser::SharedBudget> budget_;
     mutable std::mutex mutex_; // streams and reads; taken before the hub's lock
     std::map<std::string, std::shared_ptr<Stream>> streams_;
     std::vector<std::shared_ptr<Stream>> stopping_;

@@ -324,3 +324,55 @@ TEST(RestBackendAddress, ATokenOverPlainHttpToAnotherMachineIsWarnedAbout) {
     EXPECT_EQ(remote.requestUrl(QuerySpec{"a b/c", "", std::string("k"), {}}, false),
               "http://db.example.invalid/a%20b/c.json?orderBy=%22%24key%22&startAt=%22k%22");
 }
+
+TEST_F(RestBackendTest, AMalformedEventIsSkippedOnceToldAndCaughtUpByOneFullSnapshot) {
+    RestOptions options = fastOptions(cache);
+    options.reconnectDelay = std::chrono::milliseconds(300);
+    options.reconnectDelayMax = std::chrono::milliseconds(2000);
+    auto db = open(options);
+    Recorder r;
+    r.attach(db->reference("prod/events"));
+    ASSERT_TRUE(platform.waitFor([&] { return r.added.size() == 3; }));
+    LogCapture log;
+    // Changes the client misses, then events it cannot read, then one it can.
+    server.setDeaf(true);
+    server.set("prod/events/missed", Json{{"n", 0}});
+    server.setDeaf(false);
+    server.sendRaw({"event: put\ndata: {\"path\": \"/x\", \"data\": \n\n",
+                    "event: patch\ndata: {\"path\": \"/\", \"data\": 7}\n\n",
+                    "event: put\ndata: not json at all\n\n"});
+    // Bytes that are not UTF-8 are no reason to drop an event.
+    server.sendRaw({"event: put\ndata: {\"path\": \"/d\", \"data\": {\"t\": \"caf\xe9\"}}\n\n"});
+    ASSERT_TRUE(platform.waitFor([&] { return r.added.size() == 4; }));
+    EXPECT_EQ(r.added[3].first, "d");
+    EXPECT_EQ(r.added[3].second["t"], "caf\xef\xbf\xbd");
+    EXPECT_EQ(server.requestCount(), 1) << "the stream goes on";
+
+    // One reconnection, after the wait, brings what the skipped events may have held.
+    ASSERT_TRUE(platform.waitFor([&] { return r.heardAdded("missed"); }));
+    EXPECT_EQ(server.requestCount(), 2);
+    std::size_t told = 0;
+    for (const auto& line : log.lines())
+        if (line.find("skipped a malformed") != std::string::npos) ++told;
+    EXPECT_EQ(told, 1u);
+    EXPECT_TRUE(log.contains("3 malformed event(s) skipped"));
+    EXPECT_TRUE(r.cancelled.empty());
+}
+
+TEST_F(RestBackendTest, AllStreamsTogetherHoldAtMostOneCapOfUnfinishedEvents) {
+    RestOptions options = fastOptions(cache);
+    options.maxEventBytes = 4096;
+    auto db = open(options);
+    Recorder one, two;
+    one.attach(db->reference("prod/events"));
+    two.attach(db->reference("prod/events").orderByChild("fields/data_inizio").startAt("20240101"));
+    ASSERT_TRUE(platform.waitFor([&] { return one.added.size() == 3 && two.added.size() == 3; }));
+    LogCapture log;
+    // An event that never ends, 3000 bytes on each stream: both cannot hold it.
+    server.sendRaw({"event: put\ndata: {\"path\": \"/a\", \"data\": \"" + std::string(3000, 'x')});
+    ASSERT_TRUE(platform.waitFor(
+        [&] { return log.contains("unfinished events of all streams exceed 4096 bytes"); }));
+    EXPECT_TRUE(one.cancelled.empty());
+    EXPECT_TRUE(two.cancelled.empty());
+    EXPECT_EQ(backendOf(db).streamCount(), 2u);
+}

@@ -1,0 +1,213 @@
+// catalogue-sync run as a user runs it: its exit status, its message and its counts, against
+// bad databases, a store that cannot be written and a store damaged between two runs.
+
+#include "../platform/rtdb/LoopbackServer.h"
+#include "platform/Json.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sqlite3.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::Json;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::map<std::string, long long> counts() const {
+        std::map<std::string, long long> result;
+        std::istringstream lines(out);
+        std::string entity;
+        long long n = 0;
+        while (lines >> entity >> n)
+            result[entity] = n;
+        return result;
+    }
+};
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class CatalogueSync : public ::testing::Test {
+protected:
+    testing_support::TempDir dir;
+    fs::path home = dir.path() / "home";
+
+    // Runs the tool with the database address (empty: the sample catalogue) and extra
+    // environment; short time limits keep a failing database from holding the test up.
+    ToolRun run(const std::string& database, const std::string& env = {},
+            const char* tool = CATALOGUE_SYNC) {
+        std::string command = "env -u ECM_CATALOGUE_DATABASE_URL ECM_CATALOGUE_HOME=" +
+                              quote(home.string()) + " ";
+        if (!database.empty()) command += "ECM_CATALOGUE_DATABASE_URL=" + quote(database) + " ";
+        command += env + " " + quote(tool) + " --calm 300 --first-snapshot 3 --timeout 60 > " +
+                   quote((dir.path() / "out").string()) + " 2> " +
+                   quote((dir.path() / "err").string());
+        ToolRun r;
+        int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readAll(dir.path() / "out");
+        r.err = readAll(dir.path() / "err");
+        return r;
+    }
+
+    fs::path storeFile() const { return home / "documents" / "MyDataBase.sqlite"; }
+
+    // The rows of each entity as the file holds them, read apart from the tool.
+    std::map<std::string, long long> fileCounts() const {
+        std::map<std::string, long long> counts;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(storeFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        for (const char* entity : {"DB_Events", "DB_EventType", "DB_EventLeaders", "DB_News",
+                                   "DB_Constants", "DB_Media"}) {
+            sqlite3_stmt* st = nullptr;
+            std::string sql = std::string("SELECT COUNT(*) FROM ") + entity;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                counts[entity] = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return counts;
+    }
+};
+
+} // namespace
+
+TEST_F(CatalogueSync, ACatalogueThatReadsIsCountedAsTheStoreFileHoldsIt) {
+    ToolRun r = run("");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto counts = r.counts();
+    ASSERT_EQ(counts.size(), 6u) << r.out;
+    EXPECT_GT(counts["DB_Events"], 0);
+    EXPECT_EQ(counts, fileCounts());
+}
+
+TEST_F(CatalogueSync, ATreeFileThatCannotBeReadFailsWithTheReason) {
+    fs::create_directories(dir.path() / "folder.json");
+    std::ofstream(dir.path() / "bad.json") << "{bad json";
+    std::ofstream(dir.path() / "scalar.json") << "42";
+    const struct {
+        std::string address;
+        const char* says;
+    } cases[] = {
+        {(dir.path() / "absent.json").string(), "does not exist"},
+        {(dir.path() / "folder.json").string(), "is a folder"},
+        {(dir.path() / "bad.json").string(), "is not JSON"},
+        {(dir.path() / "scalar.json").string(), "holds a number"},
+        {"ftp://example.org/tree.json", "unsupported database address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        ToolRun r = run(c.address);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("catalogue-sync: cannot read the database: "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CatalogueSync, ADatabaseThatRefusesStallsOrAnswersGarbageFailsWithTheReason) {
+    const struct {
+        int status;
+        const char* body;
+        bool quiet;
+        const char* says;
+    } cases[] = {
+        {401, R"({"error": "Permission denied"})", false,
+         "cannot read the database: permission denied: HTTP 401"},
+        {403, "", false, "cannot read the database: permission denied: HTTP 403"},
+        {404, "", false, "cannot read the database: not found: HTTP 404"},
+        {500, "", false, "cannot read the database: network error: HTTP 500"},
+        {200, "<html>garbage</html>", false, "cannot read the database: invalid data"},
+        {0, "", true, "no first snapshot within 3 s from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        rtdb_test::LoopbackServer server;
+        server.setTree(Json::parse(R"({"prod": {"EventType": {"1": {"id": "1"}}}})"));
+        server.failWith(c.status, c.body);
+        server.setQuiet(c.quiet);
+        ToolRun r = run(server.url());
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CatalogueSync, AFullDiskFailsKeepsTheFileSoundAndTheNextRunCompletesIt) {
+    ToolRun full = run("", "ECM_TEST_DISK_BYTES=60000", CATALOGUE_SYNC_FAULTY);
+    EXPECT_NE(full.status, 0);
+    EXPECT_NE(full.err.find("cannot save to the store: "), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("full"), std::string::npos) << full.err;
+    EXPECT_EQ(full.out, "");
+
+    ToolRun again = run("");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.counts(), fileCounts());
+    EXPECT_GT(again.counts()["DB_Events"], 0);
+}
+
+TEST_F(CatalogueSync, AStoreThatCannotBeWrittenFails) {
+    ASSERT_EQ(run("").status, 0);
+    auto before = fileCounts();
+    // The same catalogue with one record more, so that the run has something to write.
+    Json tree = platform::json::parse(readAll(home / "support" / "catalogue.json"));
+    tree["prod"]["Constants"]["EXTRA_CONSTANT"] = {{"id", "EXTRA_CONSTANT"}, {"value", "x"}};
+    const auto changed = dir.path() / "changed.json";
+    std::ofstream(changed) << tree.dump();
+    ToolRun r = run(changed.string(), "ECM_TEST_READONLY_STORE=1", CATALOGUE_SYNC_FAULTY);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("cannot save to the store: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("readonly"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fileCounts(), before);
+}
+
+TEST_F(CatalogueSync, AStoreDamagedInTheMiddleIsRebuiltOnTheNextRun) {
+    ToolRun first = run("");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const auto expected = fileCounts();
+
+    // Every page after the first (the schema) overwritten.
+    const auto size = fs::file_size(storeFile());
+    ASSERT_GT(size, 3 * 4096u);
+    {
+        std::fstream file(storeFile(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        std::string junk(size - 2 * 4096, '\x5a');
+        file.write(junk.data(), std::streamsize(junk.size()));
+    }
+    ToolRun second = run("");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.counts(), expected);
+    EXPECT_EQ(fileCounts(), expected);
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(storeFile().parent_path()))
+        keptAside = keptAside ||
+                    entry.path().filename().string().rfind("MyDataBase.sqlite.corrupt-", 0) == 0;
+    EXPECT_TRUE(keptAside);
+}
