@@ -177,7 +177,7 @@ TEST_F(LocalBackendTest, ALargeLocationArrivesWholeAndInQueryOrderAfterLoadingAs
     EXPECT_EQ(early, 0);
     for (int i = 0; i < kChildren; ++i) {
         // Ordered by "n", which falls as the key rises.
-        char key[8];
+        char key[16];
         std::snprintf(key, sizeof key, "k%04d", kChildren - 1 - i);
         ASSERT_EQ(byN.added[std::size_t(i)].first, key) << i;
         std::snprintf(key, sizeof key, "k%04d", i);
