@@ -3,7 +3,9 @@
 #include "platform/Platform.h"
 #include "screens/AppLaunch.h"
 #include "screens/ScreensSetup.h"
+#include "services/MyLocationManager.h"
 #include "ui/DesktopUrlOpener.h"
+#include "ui/QtLocationService.h"
 #include "ui/QtMainLoop.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("ecm-catalogue");
     QApplication::setApplicationDisplayName("ECM Catalogue");
     ui::Strings::shared().load(ui::Strings::preferredLanguage());
+    // Docks and notification servers find the app by its desktop entry.
+    QGuiApplication::setDesktopFileName("ecm-catalogue");
     {
         // The core's main queue is the Qt event loop; addresses go to the desktop; dates speak
         // the language of the strings in use.
@@ -56,6 +60,9 @@ int main(int argc, char** argv) {
     }
     ui::applyStyle(app);
     screens_setup::install();
+    // Positions come from the system's location service, when it has one.
+    auto location = std::make_shared<ui::QtLocationService>();
+    MyLocationManager::setDefaultLocationService(location);
     // PDF documents open in the reader and draw through the PDF engine.
     installReaderOpener();
     viewers::installPdfPageRenderer();
@@ -72,5 +79,7 @@ int main(int argc, char** argv) {
             std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background))
         pool->waitIdle();
     platform::install(platform::Platform{});
+    // Qt objects go before the application does.
+    MyLocationManager::setDefaultLocationService(nullptr);
     return result;
 }

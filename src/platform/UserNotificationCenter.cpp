@@ -21,6 +21,7 @@ Json requestToJson(const NotificationRequest& r) {
                 {"body", r.body},
                 {"badge", r.badge},
                 {"sound", r.sound},
+                {"userInfo", r.userInfo},
                 {"repeats", r.trigger.repeats},
                 {"components", {c.year, c.month, c.day, c.hour, c.minute, c.second}}};
 }
@@ -34,6 +35,8 @@ std::optional<NotificationRequest> requestFromJson(const Json& j) {
         r.body = j.value("body", "");
         r.badge = j.value("badge", 0);
         r.sound = j.value("sound", false);
+        if (auto info = j.find("userInfo"); info != j.end() && info->is_object())
+            r.userInfo = *info;
         r.trigger.repeats = j.value("repeats", false);
         const auto& c = j.at("components");
         r.trigger.components = {c.at(0).get<int>(), c.at(1).get<int>(), c.at(2).get<int>(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Json.h"
 #include "platform/LocalCalendar.h"
 
 #include <filesystem>
@@ -26,6 +27,8 @@ struct NotificationRequest {
     int badge = 0;
     bool sound = false;
     NotificationTrigger trigger;
+    // Handed back with the user's response to the notification.
+    Json userInfo = Json::object();
 
     bool operator==(const NotificationRequest&) const = default;
 };

@@ -19,6 +19,14 @@ QColor toQColor(const util::Color& c) {
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
+void bringToFront(QWidget* window) {
+    if (!window) return;
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 AppLaunch::AppLaunch() {
@@ -39,6 +47,9 @@ void AppLaunch::start() {
 void AppLaunch::didFinishLaunching() {
     if (window_) return;
     core_access::startCloudServices();
+    // The icon badge is the desktop's launcher entry.
+    launcher_ = std::make_shared<ui::LauncherEntry>();
+    core_access::setBadgeSetter([entry = launcher_](int count) { entry->setCount(count); });
 
     home_ = std::make_shared<MyHomeViewController>();
     nav_ = std::make_shared<ui::NavigationController>(home_);
@@ -58,7 +69,15 @@ void AppLaunch::didFinishLaunching() {
         presenter_ = std::make_unique<ui::NotificationPresenter>(center);
         presenter_->setFilter([this](const platform::NotificationRequest& r) {
             if (state_ != Qt::ApplicationActive) return true;
-            return core_access::willPresentNotification(r.identifier);
+            return core_access::willPresentNotification(r.userInfo);
+        });
+        presenter_->setBadgeHandler([entry = launcher_](int count) { entry->setCount(count); });
+        // A click on a reminder brings the app to the front; every answer reaches the delegate.
+        presenter_->setResponseHandler([this](const ui::NotificationPresenter::Response& r) {
+            if (r.actionIdentifier == ui::NotificationPresenter::kDefaultAction)
+                bringToFront(window_.get());
+            core_access::didReceiveNotificationResponse(r.identifier, r.actionIdentifier,
+                                                        r.userInfo);
         });
         presenter_->start();
     }

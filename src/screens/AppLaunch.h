@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Dispatch.h"
+#include "ui/LauncherEntry.h"
 #include "ui/NavigationController.h"
 #include "ui/NotificationPresenter.h"
 #include "ui/Window.h"
@@ -29,6 +30,7 @@ public:
     ui::Window* window() const { return window_.get(); }
     std::shared_ptr<ui::NavigationController> navigationController() const { return nav_; }
     std::shared_ptr<MyHomeViewController> homeViewController() const { return home_; }
+    ui::NotificationPresenter* notificationPresenter() const { return presenter_.get(); }
 
     // Portrait only, or portrait and both landscapes while a video player, the image viewer or
     // the PDF reader is presented by the root screen (directly, or as the top screen of a
@@ -45,6 +47,7 @@ private:
     std::shared_ptr<ui::NavigationController> nav_;
     std::shared_ptr<MyHomeViewController> home_;
     std::unique_ptr<ui::NotificationPresenter> presenter_;
+    std::shared_ptr<ui::LauncherEntry> launcher_;
     platform::TimerHandle delay_;
     Qt::ApplicationState state_ = Qt::ApplicationInactive;
 };

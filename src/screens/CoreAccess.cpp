@@ -94,11 +94,22 @@ void applicationDidBecomeActive() {
     MyAppDelegate::instance()->applicationDidBecomeActive();
 }
 
-bool willPresentNotification(const std::string& identifier) {
+void setBadgeSetter(std::function<void(int)> setter) {
+    MyAppDelegate::instance()->setBadgeSetter(std::move(setter));
+}
+
+bool willPresentNotification(const platform::Json& userInfo) {
     int options = 0;
-    MyAppDelegate::instance()->willPresentNotification(platform::Json{{"identifier", identifier}},
+    MyAppDelegate::instance()->willPresentNotification(userInfo,
                                                        [&options](int o) { options = o; });
     return options != 0;
+}
+
+void didReceiveNotificationResponse(const std::string& identifier,
+                                    const std::string& actionIdentifier,
+                                    const platform::Json& userInfo) {
+    MyAppDelegate::instance()->didReceiveNotificationResponse(
+        {identifier, actionIdentifier, userInfo}, [] {});
 }
 
 } // namespace core_access

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Json.h"
 
 #include <functional>
 #include <optional>
@@ -35,8 +36,14 @@ void startCloudServices();
 // Lifecycle: a save of the store that does not stamp the write time.
 void applicationWillResignActive();
 void applicationDidBecomeActive();
+// How the delegate sets the icon badge (the desktop's launcher entry).
+void setBadgeSetter(std::function<void(int)> setter);
 // A notification about to be shown while the app is in the foreground: the delegate logs it and
 // answers whether it is shown (it is not).
-bool willPresentNotification(const std::string& identifier);
+bool willPresentNotification(const platform::Json& userInfo);
+// The user acted on a notification the app showed; the delegate logs it.
+void didReceiveNotificationResponse(const std::string& identifier,
+                                    const std::string& actionIdentifier,
+                                    const platform::Json& userInfo);
 
 } // namespace core_access

@@ -1,5 +1,20 @@
 #include "screens/ImageCenteredTableViewCell.h"
 
+#include "screens/TapRecognizer.h"
+#include "viewers/MyImage.h"
+
+ImageCenteredTableViewCell::ImageCenteredTableViewCell(QString reuseIdentifier)
+    : UiTableViewCell(std::move(reuseIdentifier)) {
+    new TapRecognizer(ui.imageV, [this] { openImage(); });
+}
+
+void ImageCenteredTableViewCell::openImage() {
+    MyImage image;
+    if (!data_.isEmpty())
+        image.setFromData(std::make_shared<const MyMedia::Bytes>(data_.begin(), data_.end()));
+    image.showImage(vc_.get());
+}
+
 void ImageCenteredTableViewCell::setImageFromData(const QByteArray& bytes,
                                                   std::shared_ptr<ui::ViewController> vc) {
     data_ = bytes;

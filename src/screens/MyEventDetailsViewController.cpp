@@ -16,6 +16,7 @@
 #include "util/MyUtils.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <cmath>
 
 namespace {
@@ -301,13 +302,35 @@ void MyEventDetailsViewController::addToCalendar() {
     auto result = MyCalendarManager::instance().createEvent(
         _event.details.title, f.getStartDate_asDate(), f.getEndDate_asDate());
     lastCalendarResult_ = result;
-    // The user learns whether the course reached the calendar.
+    // The user learns whether the course reached the calendar, where it went, and can hand it
+    // to the calendar program.
     if (result.ok())
-        ui::alertWithTitle(ui::loc("strlocEvent_Details_Calendar_Saved"), std::nullopt);
+        showCalendarSaved(result);
     else
         ui::alertWithTitle(ui::loc("strlocEvent_Details_Calendar_Error"),
                            result.error.empty() ? std::optional<QString>()
                                                 : std::optional<QString>(q(result.error)));
+}
+
+void MyEventDetailsViewController::showCalendarSaved(const MyCalendarManager::Result& result) {
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        ui::loc("strlocEvent_Details_Calendar_Saved"),
+        ui::locFormat(
+            "strlocEvent_Details_Calendar_SavedWhere",
+            {q(result.calendarTitle), QString::fromStdString(result.calendarFile.string())}),
+        ui::AlertController::Style::Alert);
+    alert->addAction({QStringLiteral("Ok"), ui::AlertAction::Style::Cancel, {}});
+    alert->addAction({ui::loc("strlocEvent_Details_Calendar_Open"), ui::AlertAction::Style::Default,
+                      [eventId = result.eventIdentifier] {
+                          // The course alone, as a file the desktop opens with its calendar
+                          // program.
+                          if (auto file = MyCalendarManager::instance().exportEvent(eventId))
+                              platform::current().urlOpener->open(
+                                  QUrl::fromLocalFile(QString::fromStdString(file->string()))
+                                      .toString(QUrl::FullyEncoded)
+                                      .toStdString());
+                      }});
+    presentViewController(alert, true);
 }
 
 void MyEventDetailsViewController::openOptions() {

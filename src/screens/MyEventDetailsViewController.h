@@ -79,6 +79,7 @@ private:
     QString locationText() const;
     void showFavoriteState(bool favorite);
     void addToCalendar();
+    void showCalendarSaved(const MyCalendarManager::Result& result);
     ui::AlertAction calendarAction();
 
     MyEvent _event;

@@ -13,6 +13,7 @@
 #include "services/MyEventFilterManager.h"
 #include "services/MyEventTypeManager.h"
 #include "services/MyEventsManager.h"
+#include "services/MyLanguageManager.h"
 #include "services/MyNotificationManager.h"
 #include "ui/Strings.h"
 
@@ -88,6 +89,8 @@ void install() {
         return e ? e->getEvent(eventId) : std::nullopt;
     });
     MyNotificationManager::setLocalizer(
+        [](const std::string& key) { return ui::loc(key.c_str()).toStdString(); });
+    MyLanguageManager::setLocalizer(
         [](const std::string& key) { return ui::loc(key.c_str()).toStdString(); });
 }
 

@@ -83,9 +83,9 @@ void MyAppDelegate::willPresentNotification(const platform::Json& userInfo,
     if (completion) completion(0);
 }
 
-void MyAppDelegate::didReceiveNotificationResponse(const platform::Json& userInfo,
+void MyAppDelegate::didReceiveNotificationResponse(const NotificationResponse& response,
                                                    const std::function<void()>& completion) {
-    logMessage(userInfo);
+    logMessage(response.userInfo);
     if (completion) completion();
 }
 

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/Json.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,12 +57,22 @@ public:
     // Sets the icon badge; the UI installs what its platform offers.
     void setBadgeSetter(std::function<void(int)> setter);
 
+    // Kept for a platform that lends background time; nothing here reads it.
+    std::uint64_t backgroundTaskId() const { return backgroundTaskId_; }
+    void setBackgroundTaskId(std::uint64_t id) { backgroundTaskId_ = id; }
+
     // Notifications: only logged. The foreground one is not presented (no options).
     void didReceiveRemoteNotification(const platform::Json& userInfo,
                                       const std::function<void()>& fetchCompletion);
     void willPresentNotification(const platform::Json& userInfo,
                                  const std::function<void(int options)>& completion);
-    void didReceiveNotificationResponse(const platform::Json& userInfo,
+    // The user acted on a notification: which one, how, and the user info it carried.
+    struct NotificationResponse {
+        std::string identifier;
+        std::string actionIdentifier;
+        platform::Json userInfo = platform::Json::object();
+    };
+    void didReceiveNotificationResponse(const NotificationResponse& response,
                                         const std::function<void()>& completion);
 
     // Push messaging.
@@ -73,4 +85,5 @@ private:
     static void logMessage(const platform::Json& userInfo);
 
     std::function<void(int)> badgeSetter_;
+    std::atomic<std::uint64_t> backgroundTaskId_{0};
 };

@@ -4,6 +4,9 @@
 #include "platform/Platform.h"
 #include "platform/calendar/LocalizedText.h"
 
+#include <algorithm>
+#include <cctype>
+
 using platform::TimePoint;
 using platform::calendar::EventStore;
 using platform::calendar::RecurrenceFrequency;
@@ -98,7 +101,31 @@ MyCalendarManager::modifyEvent(Event& event, const std::string& title,
         platform::log(*error);
         return Result{Result::Status::EventNotSaved, "", *error};
     }
-    return Result{Result::Status::Saved, event.eventIdentifier, ""};
+    Result saved{Result::Status::Saved, event.eventIdentifier, ""};
+    if (auto c = eventStore_->calendarWithIdentifier(event.calendarIdentifier))
+        saved.calendarTitle = c->title;
+    saved.calendarFile = eventStore_->calendarFile(event.calendarIdentifier);
+    return saved;
+}
+
+std::optional<std::filesystem::path>
+MyCalendarManager::exportEvent(const std::string& eventIdentifier) {
+    std::lock_guard lock(mutex_);
+    // The name comes from the identifier only when it is safe as a file name.
+    const bool safe =
+        !eventIdentifier.empty() && eventIdentifier.size() <= 64 &&
+        std::all_of(eventIdentifier.begin(), eventIdentifier.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '-' || c == '_';
+        });
+    const auto folder = platform::current().paths->caches() / "calendar";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const auto file = folder / ((safe ? eventIdentifier : std::string("course")) + ".ics");
+    if (auto error = eventStore_->exportEvent(eventIdentifier, file)) {
+        platform::log("MyCalendarManager: the course could not be exported: " + *error);
+        return std::nullopt;
+    }
+    return file;
 }
 
 std::optional<MyCalendarManager::Calendar> MyCalendarManager::getDefaultCalendar() {

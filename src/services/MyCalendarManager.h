@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/calendar/EventStore.h"
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,9 @@ public:
         Status status = Status::Saved;
         std::string eventIdentifier; // when saved
         std::string error;           // the service's description otherwise
+        // Where the course went: the calendar's title and the file that holds it (when saved).
+        std::string calendarTitle;
+        std::filesystem::path calendarFile;
         bool ok() const { return status == Status::Saved; }
     };
 
@@ -74,6 +78,10 @@ public:
     // True when the event was found and removed.
     bool deleteEvent(const std::string& eventIdentifier);
     void addReminderWithTitle(const std::string& title);
+
+    // The saved event alone as an iCalendar file in the caches folder, for the user's calendar
+    // program to import; nothing when it cannot be written (logged).
+    std::optional<std::filesystem::path> exportEvent(const std::string& eventIdentifier);
 
     std::string getStringFromDate(platform::TimePoint date) const;
     std::string getFrequencyIDFromEvent(const Event& event) const;

@@ -2,7 +2,7 @@
 
 #include "model/RecordConversion.h"
 #include "platform/Platform.h"
-#include "platform/pdf/PngCodec.h"
+#include "platform/pdf/PictureDecoder.h"
 #include "services/MyApp.h"
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
@@ -27,7 +27,7 @@ std::optional<MyMedia> storedMedia(const std::string& mediaId) {
 
 std::optional<platform::Image> decodePicture(const MyMedia::SharedBytes& bytes) {
     if (!bytes || bytes->empty()) return std::nullopt;
-    auto decoded = platform::pdf::PngCodec::decode(
+    auto decoded = platform::pdf::PictureDecoder::decode(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!decoded) return std::nullopt;
     return std::move(decoded).value();

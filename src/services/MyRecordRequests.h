@@ -40,8 +40,8 @@ std::optional<MyMedia> getMediaLarge(const std::string& eventId);
 // with the element's own media id.
 void getData(const MyNews_Media& element, const std::string& newsId, PictureCompletion completion);
 
-// The thumbnail's bytes and, when they are a PNG, the decoded picture (null when they do not
-// decode: no error then). Other formats are left to the caller to decode from the bytes.
+// The thumbnail's bytes and, when they are a PNG or JPEG picture, the decoded picture (null when
+// they do not decode: no error then).
 using ThumbnailCompletion =
     std::function<void(MyMedia::SharedBytes bytes, std::optional<platform::Image> picture,
                        std::optional<platform::GenericError> error)>;

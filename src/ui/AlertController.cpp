@@ -129,17 +129,19 @@ void AlertController::styleButtons() {
 }
 
 void AlertController::placeActions() {
+    // Laid out anew at each action added: the cancel action moves to its place.
+    auto drop = [](QWidget* w) {
+        if (!w) return;
+        w->hide();
+        w->deleteLater();
+    };
     for (auto* b : buttons_)
-        if (b) b->deleteLater();
+        drop(b);
     buttons_.assign(actions_.size(), nullptr);
-    if (cancelCard_) {
-        cancelCard_->deleteLater();
-        cancelCard_ = nullptr;
-    }
-    if (pairRow_) {
-        pairRow_->deleteLater();
-        pairRow_ = nullptr;
-    }
+    drop(cancelCard_);
+    cancelCard_ = nullptr;
+    drop(pairRow_);
+    pairRow_ = nullptr;
     auto* column = static_cast<QVBoxLayout*>(card_->layout());
     const auto order = displayOrder();
     const bool hasText = card_->findChild<QLabel*>() != nullptr;
@@ -202,8 +204,7 @@ void AlertController::loadView() {
     const int side = style_ == Style::Alert ? 40 : 8;
     outer->setContentsMargins(side, 8, side, 16);
     outer->setSpacing(8);
-    if (style_ == Style::Alert) outer->addStretch(1);
-    else outer->addStretch(1);
+    outer->addStretch(1);
     card_ = makeCard(v, style_ == Style::ActionSheet);
     auto* column = static_cast<QVBoxLayout*>(card_->layout());
     const bool hasText = (title_ && !title_->isEmpty()) || (message_ && !message_->isEmpty());

@@ -175,9 +175,19 @@ void MapView::requestTiles() {
     const int y1 =
         std::min(count - 1, static_cast<int>(std::floor((centre.y() + halfH) / kTileSize)));
     QSet<TileKey> wanted;
+    std::vector<std::pair<double, TileKey>> byDistance;
     for (int ty = y0; ty <= y1; ++ty)
-        for (int tx = x0; tx <= x1; ++tx)
-            wanted.insert({z, ((tx % count) + count) % count, ty});
+        for (int tx = x0; tx <= x1; ++tx) {
+            const TileKey key{z, ((tx % count) + count) % count, ty};
+            if (wanted.contains(key)) continue;
+            wanted.insert(key);
+            const double dx = (tx + 0.5) * kTileSize - centre.x();
+            const double dy = (ty + 0.5) * kTileSize - centre.y();
+            byDistance.push_back({dx * dx + dy * dy, key});
+        }
+    // The middle of the map first.
+    std::sort(byDistance.begin(), byDistance.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     // Requests for tiles no longer in view are dropped.
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (!wanted.contains(it.key())) {
@@ -187,26 +197,34 @@ void MapView::requestTiles() {
             ++it;
         }
     }
-    for (const TileKey& key : wanted)
-        if (!tiles_.contains(key) && !pending_.contains(key) && !failed_.contains(key)) fetch(key);
+    for (const auto& [distance, key] : byDistance) {
+        if (tiles_.contains(key) || pending_.contains(key) || failed_.contains(key)) continue;
+        if (loadFromDisk(key)) continue;
+        // Tile servers ask for few connections at a time; the rest follow as these end.
+        if (pending_.size() < kMaxDownloads) download(key);
+    }
     // Memory holds what is in view and a margin of recent tiles.
     if (tiles_.size() > 4 * wanted.size() + 64)
         for (auto it = tiles_.begin(); it != tiles_.end();)
             it = wanted.contains(it.key()) ? std::next(it) : tiles_.erase(it);
 }
 
-void MapView::fetch(const TileKey& key) {
+bool MapView::loadFromDisk(const TileKey& key) {
     if (!cache_) cache_ = sharedCache();
-    bool stale = false;
-    if (auto tile = cache_->read(key.z, key.x, key.y)) {
-        QImage image;
-        if (image.loadFromData(tile->bytes.data(), static_cast<int>(tile->bytes.size()))) {
-            tiles_.insert(key, image);
-            stale = tile->stale;
-            update();
-            if (!stale) return;
-        }
-    }
+    auto tile = cache_->read(key.z, key.x, key.y);
+    if (!tile) return false;
+    QImage image;
+    if (!image.loadFromData(tile->bytes.data(), static_cast<int>(tile->bytes.size())))
+        return false;
+    tiles_.insert(key, image);
+    update();
+    // A tile past its age is shown while a fresh one is asked for.
+    if (tile->stale && pending_.size() < kMaxDownloads) download(key);
+    return true;
+}
+
+void MapView::download(const TileKey& key) {
+    if (!cache_) cache_ = sharedCache();
     auto http = platform::http::HttpClient::shared();
     if (!http) return;
     QPointer<MapView> self(this);
@@ -217,6 +235,7 @@ void MapView::fetch(const TileKey& key) {
         url, {}, [self, cache, key, url](platform::http::Result<platform::http::Bytes> result) {
             if (!self) return;
             self->pending_.remove(key);
+            self->scheduleTiles();
             if (!result) {
                 // No alert: the plain background stands in for the tile.
                 platform::log("MapView: no tile: " + result.error().message);

@@ -39,6 +39,8 @@ public:
     static constexpr int kTileSize = 256;
     static constexpr double kMinZoom = 1;
     static constexpr double kMaxZoom = 19;
+    // Tile requests on the way at one time.
+    static constexpr qsizetype kMaxDownloads = 2;
 
     explicit MapView(QWidget* parent = nullptr);
     ~MapView() override;
@@ -95,7 +97,9 @@ private:
     void zoomAround(double zoom, QPointF anchor);
     void scheduleTiles();
     void requestTiles();
-    void fetch(const TileKey& key);
+    // Shows the tile kept on disk, if any; false when there is none.
+    bool loadFromDisk(const TileKey& key);
+    void download(const TileKey& key);
     void drawPins(QPainter& p);
     void drawAttribution(QPainter& p);
 

@@ -2,10 +2,12 @@
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "ui/Strings.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
@@ -15,6 +17,10 @@ namespace ui {
 namespace {
 const char* kService = "org.freedesktop.Notifications";
 const char* kPath = "/org/freedesktop/Notifications";
+// "NotificationClosed" reasons.
+constexpr uint kDismissedByUser = 2;
+// Servers that never report a close must not make the list of open notifications grow for good.
+constexpr std::size_t kMaxOpen = 256;
 } // namespace
 
 NotificationPresenter::NotificationPresenter(
@@ -40,6 +46,7 @@ int NotificationPresenter::deliverDue() {
             sink_(d.request);
         else
             sendOverDBus(d.request);
+        if (badge_ && d.request.badge > 0) badge_(d.request.badge);
         ++shown;
     }
     return shown;
@@ -57,19 +64,64 @@ void NotificationPresenter::sendOverDBus(const platform::NotificationRequest& r)
         reportUnavailable("no session bus");
         return;
     }
-    QDBusInterface iface(kService, kPath, kService, bus);
+    listenToServer();
     QVariantMap hints;
     hints.insert("urgency", QVariant::fromValue<uchar>(1));
-    QDBusPendingCall call =
-        iface.asyncCall("Notify", QCoreApplication::applicationName(), uint(0), QString(),
-                        QString::fromStdString(r.title), QString::fromStdString(r.body),
-                        QStringList(), hints, int(-1));
+    const QString desktopEntry = QGuiApplication::desktopFileName();
+    if (!desktopEntry.isEmpty()) hints.insert("desktop-entry", desktopEntry);
+    // The default action is a click on the notification; servers show no button for it.
+    const QStringList actions{QString::fromLatin1(kDefaultAction), loc("strlocNotification_Open")};
+    // A plain asynchronous call: a proxy object would first ask the server to describe itself
+    // and block the main thread until it answers.
+    QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kService, "Notify");
+    notify << QCoreApplication::applicationName() << uint(0) << QString()
+           << QString::fromStdString(r.title) << QString::fromStdString(r.body) << actions
+           << hints << int(-1);
+    QDBusPendingCall call = bus.asyncCall(notify);
     auto* watcher = new QDBusPendingCallWatcher(call, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        QDBusPendingReply<uint> reply = *w;
-        if (reply.isError()) reportUnavailable(reply.error().message().toStdString());
-        w->deleteLater();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, open = Open{r.identifier, r.userInfo}](QDBusPendingCallWatcher* w) {
+                QDBusPendingReply<uint> reply = *w;
+                if (reply.isError()) {
+                    reportUnavailable(reply.error().message().toStdString());
+                } else {
+                    if (open_.size() >= kMaxOpen) open_.erase(open_.begin());
+                    open_[reply.value()] = open;
+                }
+                w->deleteLater();
+            });
+}
+
+void NotificationPresenter::listenToServer() {
+    if (listening_) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    listening_ = bus.connect(kService, kPath, kService, "ActionInvoked", this,
+                             SLOT(actionInvoked(uint, QString))) &&
+                 bus.connect(kService, kPath, kService, "NotificationClosed", this,
+                             SLOT(notificationClosed(uint, uint)));
+    if (!listening_) reportUnavailable("cannot listen for the notifications' actions");
+}
+
+void NotificationPresenter::actionInvoked(uint id, const QString& actionKey) {
+    respond(id, actionKey.toStdString());
+}
+
+void NotificationPresenter::notificationClosed(uint id, uint reason) {
+    // After an action the notification is already answered; expired or withdrawn ones are
+    // simply forgotten.
+    if (reason == kDismissedByUser)
+        respond(id, kDismissAction);
+    else
+        open_.erase(id);
+}
+
+void NotificationPresenter::respond(uint id, std::string actionIdentifier) {
+    auto it = open_.find(id);
+    if (it == open_.end()) return; // another program's, or answered already
+    Response response{std::move(it->second.identifier), std::move(actionIdentifier),
+                      std::move(it->second.userInfo)};
+    open_.erase(it);
+    if (response_) response_(response);
 }
 
 } // namespace ui

@@ -14,6 +14,17 @@ namespace {
 constexpr int kHeaderHeight = 34;
 constexpr int kFooterHeight = 28;
 constexpr int kTapSlop = 10;
+
+// A layout forgets what it computed, down through its nested layouts, which invalidate() alone
+// leaves alone (a nested column would keep answering that nothing in it wraps).
+void invalidateLayout(QLayout* layout) {
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        item->invalidate();
+        if (QLayout* nested = item->layout()) invalidateLayout(nested);
+    }
+}
 } // namespace
 
 TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -174,10 +185,11 @@ int TableView::measure(TableViewCell* cell) const {
     // clip their text (first show, reused cells).
     cell->ensurePolished();
     for (auto* child : cell->findChildren<QWidget*>()) {
-        if (child->layout()) child->layout()->invalidate();
+        if (child->layout()) invalidateLayout(child->layout());
         child->updateGeometry();
     }
     cell->layoutSubviews();
+    if (cell->layout()) invalidateLayout(cell->layout());
     int h = cell->hasHeightForWidth() ? cell->heightForWidth(w) : -1;
     if (h <= 0) h = cell->sizeHint().height();
     return std::max({h, cell->minimumHeight(), 1});

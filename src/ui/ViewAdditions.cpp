@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "ui/AlertController.h"
+#include "ui/ShakeRotation.h"
 #include "ui/TableViewCell.h"
 #include "ui/Window.h"
 
@@ -118,9 +119,11 @@ void startShaking(QWidget* v) {
     a->setKeyValueAt(1, at + QPoint(0, 1));
     a->setLoopCount(-1);
     a->start(QAbstractAnimation::DeleteWhenStopped);
+    startShakeRotation(v);
 }
 
 void stopShaking(QWidget* v) {
+    stopShakeRotation(v);
     for (auto* a : v->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly)) {
         a->stop();
         a->deleteLater();

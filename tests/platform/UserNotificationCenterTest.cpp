@@ -50,6 +50,11 @@ TEST(UserNotificationTrigger, NextFireDateInTheLocalZone) {
         romeTime("2024-10-27 09:00:00"));
 }
 
+NotificationRequest withInfo(NotificationRequest r) {
+    r.userInfo = {{"eventId", "3"}, {"n", 1}};
+    return r;
+}
+
 class PersistentCentre : public ::testing::Test {
 protected:
     TempDir dir;
@@ -70,7 +75,7 @@ TEST_F(PersistentCentre, PendingAndDeliveredSurviveAReopen) {
         EXPECT_FALSE(centre->add(request("QvlEduLocal_2", daily(8, 0, 0))));
         EXPECT_FALSE(centre->add(request("QvlEduLocal_3", once(2024, 6, 20, 8, 0, 0))));
         // The same identifier replaces the pending request.
-        EXPECT_FALSE(centre->add(request("QvlEduLocal_3", once(2024, 6, 21, 8, 0, 0))));
+        EXPECT_FALSE(centre->add(withInfo(request("QvlEduLocal_3", once(2024, 6, 21, 8, 0, 0)))));
         EXPECT_TRUE(centre->add(request("past", once(2024, 6, 15, 11, 0, 0))));
         EXPECT_TRUE(centre->add(request("", daily(8, 0, 0))));
         clock->set(romeTime("2024-06-16 09:00:00"));
@@ -82,7 +87,8 @@ TEST_F(PersistentCentre, PendingAndDeliveredSurviveAReopen) {
               [](const auto& a, const auto& b) { return a.identifier < b.identifier; });
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0], request("QvlEduLocal_2", daily(8, 0, 0)));
-    EXPECT_EQ(pending[1], request("QvlEduLocal_3", once(2024, 6, 21, 8, 0, 0)));
+    EXPECT_EQ(pending[1], withInfo(request("QvlEduLocal_3", once(2024, 6, 21, 8, 0, 0))))
+        << "the user info comes back with the request";
     EXPECT_EQ(centre->nextFireDate(), romeTime("2024-06-17 08:00:00"));
     auto delivered = centre->deliveredNotifications();
     ASSERT_EQ(delivered.size(), 2u);

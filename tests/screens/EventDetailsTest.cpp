@@ -13,6 +13,7 @@
 #include "ui/Strings.h"
 
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace screens_test {
@@ -243,8 +244,27 @@ TEST_F(EventDetailsTest, MenuPutsTheCourseIntoTheCalendarAndShowsTheResult) {
     auto alert = presentedAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->alertTitle(), ui::loc("strlocEvent_Details_Calendar_Saved"));
-    alert->tapActionAtIndex(0);
+    // The alert says where the course went and offers the calendar program.
+    const auto& saved = *details->lastCalendarResult();
+    EXPECT_EQ(saved.calendarTitle, "QuorvelEducation");
+    EXPECT_TRUE(std::filesystem::exists(saved.calendarFile));
+    EXPECT_EQ(saved.calendarFile.parent_path().filename(), "calendars");
+    ASSERT_TRUE(alert->message().has_value());
+    EXPECT_TRUE(alert->message()->contains("«QuorvelEducation»"));
+    EXPECT_TRUE(alert->message()->contains(QString::fromStdString(saved.calendarFile.string())));
+    EXPECT_EQ(actionTitles(*alert),
+              (std::vector<QString>{"Ok", ui::loc("strlocEvent_Details_Calendar_Open")}));
+    snapshot("event-details-calendar-saved");
+    const auto openedBefore = opened().size();
+    alert->tapActionAtIndex(1);
     pump();
+    ASSERT_EQ(opened().size(), openedBefore + 1);
+    const QUrl url(QString::fromStdString(opened().back()));
+    EXPECT_EQ(url.scheme(), "file");
+    EXPECT_TRUE(url.path().endsWith(".ics"));
+    const std::string course = platform::readFile(url.toLocalFile().toStdString()).value_or("");
+    EXPECT_NE(course.find("SUMMARY:Corso 501"), std::string::npos) << course;
+    EXPECT_EQ(course.find("BEGIN:VEVENT"), course.rfind("BEGIN:VEVENT")) << "the course alone";
 
     // Without a stored leader the menu has neither call nor e-mail; the data sheet only the
     // calendar.

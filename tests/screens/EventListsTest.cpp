@@ -33,7 +33,10 @@ protected:
         storeKinds();
         storeEvent(301, kRES, "20240620", "20240621",
                    {{"citta", "Roma"}, {"professione", Json::array({"Farmacista"})}});
-        storeEvent(302, kRES, "20240515", "20240515");
+        // A place long enough to wrap in its card.
+        storeEvent(302, kRES, "20240515", "20240515",
+                   {{"location", "Centro congressi e formazione dell'Ospedale Maggiore, "
+                                 "padiglione nord"}});
         storeEvent(303, kFAD, "20240601", "20241231", {{"citta", ""}, {"location", "Online"}});
         storeEvent(304, kRES, "20240515", "",
                    {{"citta", "null"}, {"location", "Ospedale Maggiore"}});

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "util/MyUtils.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using Facet = MyEventFilterManager::Facet;
@@ -301,4 +302,27 @@ TEST_F(FilterTest, StartMonthAgreesWithTheCalendar) {
         e.customFields.start_date = text;
         EXPECT_EQ(MyEventFilterManager::startMonth(e), std::nullopt) << text;
     }
+}
+
+TEST_F(FilterTest, ManyTextsThatDifferOnlyInTheMiddleStayApart) {
+    // Same length, same first and last eight bytes: a cheap lookup must still tell them apart,
+    // and there are more of them than a small table holds.
+    std::vector<MyEvent> many;
+    Ids selected, expectedKept, expectedCities;
+    for (int i = 0; i < 300; ++i) {
+        char city[32];
+        std::snprintf(city, sizeof city, "Comune di %03d Superiore", i);
+        many.push_back(makeEvent(std::to_string(i), "Corso", "tRES", "Medico chirurgo",
+                                 "Cardiologia", city, "", "", "20240315"));
+        if (i % 7 == 0) {
+            selected.push_back(city);
+            expectedKept.push_back(std::to_string(i));
+        }
+        expectedCities.push_back(std::string(city) + " (1)");
+    }
+    filter.setFilter_Cities(selected);
+    EXPECT_EQ(ids(filter.getEventsFiltered(many, std::string(), true, true, true, true, true)),
+              expectedKept);
+    filter.resetFilter_Cities();
+    EXPECT_EQ(filter.getFilterHelper_Cities(many).values, expectedCities);
 }

@@ -275,6 +275,18 @@ TEST_F(MyRecordRequestsTest, NewsThumbnailIsDecodedWhenItIsAPicture) {
     EXPECT_EQ(notes.posted()[0].userInfo, (Json{{"EVENT_USERINFO_MEDIA_ID", "cloud-media-8"}}));
     EXPECT_TRUE(log_.contains("MyNews_Media:getThumbnailForPost"));
 
+    // A JPEG thumbnail is decoded too.
+    const auto jpeg =
+        platform::readFile(std::string(ECM_RESOURCE_DIR) + "/catalogue/pictures/news-1.jpg");
+    ASSERT_TRUE(jpeg);
+    storeMedia(id, element.thumbnail_url, *jpeg, true);
+    *a = Answer{};
+    event_requests::getThumbnail(element, "55", collectPicture);
+    ASSERT_TRUE(a->called);
+    ASSERT_TRUE(a->picture) << "JPEG bytes give a picture";
+    EXPECT_EQ(a->picture->width(), 640);
+    EXPECT_EQ(a->picture->height(), 360);
+
     // Bytes that are no picture: no picture and no error.
     storeMedia(id, element.thumbnail_url, std::string("not a picture"), true);
     *a = Answer{};

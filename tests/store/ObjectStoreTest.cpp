@@ -1,11 +1,15 @@
 #include "StoreFixture.h"
 #include "store/DB_Events.h"
 #include "store/DB_Media.h"
+#include "store/StoreLock.h"
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sqlite3.h>
+#include <thread>
 
 using store::Comparison;
 using store::Predicate;
@@ -457,4 +461,39 @@ TEST_F(ObjectStore, UnreadableFileIsMovedAsideAndAFreshStoreOpens) {
     EXPECT_FALSE(log_.contains("Save error"));
     EXPECT_EQ(rawQuery(storeFile(), "SELECT eventId FROM DB_Events"),
               std::vector<std::string>{"a"});
+}
+
+TEST_F(ObjectStore, AWriterSeesWhenTheStoreIsWantedAndStillMovesOn) {
+    db();
+    EXPECT_FALSE(store::StoreLock::wanted());
+    {
+        // A list read under way.
+        store::StoreLock::Reading reading;
+        EXPECT_TRUE(store::StoreLock::wanted());
+        // A writer's patience ends even when the reader does not.
+        auto start = std::chrono::steady_clock::now();
+        store::StoreLock::giveWay(std::chrono::milliseconds(20));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(store::StoreLock::wanted());
+
+    // A thread blocked on the lock is seen, and is let in once the holder goes.
+    std::atomic<bool> entered{false};
+    std::thread other;
+    {
+        store::StoreLock held;
+        other = std::thread([&] {
+            store::StoreLock lock;
+            entered = true;
+        });
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!store::StoreLock::wanted() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        EXPECT_TRUE(store::StoreLock::wanted());
+        EXPECT_FALSE(entered.load());
+    }
+    store::StoreLock::giveWay(std::chrono::seconds(10));
+    other.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_FALSE(store::StoreLock::wanted());
 }

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextLayout>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace ui_test {
@@ -164,6 +165,21 @@ void checkButton(QPushButton* b, QStringList& faults) {
                       .arg(cr.height());
 }
 
+// A tool button elides its text itself: the text must fit across the button.
+void checkToolButton(QToolButton* b, QStringList& faults) {
+    QString text = b->text();
+    text.remove('&');
+    if (text.isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly) return;
+    const QFontMetrics fm(b->font());
+    const int needed = fm.horizontalAdvance(text);
+    const int room = b->contentsRect().width() - 4;
+    if (needed > room + kSlack)
+        faults << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
+                      .arg(nameOf(b), shown(text))
+                      .arg(needed)
+                      .arg(room);
+}
+
 bool layoutHolds(QLayout* layout, QWidget* w) {
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
@@ -218,6 +234,9 @@ void walk(QWidget* w, QWidget* root, QStringList& faults) {
     } else if (auto* b = qobject_cast<QPushButton*>(w)) {
         checkButton(b, faults);
         checkClipping(b, root, faults);
+    } else if (auto* t = qobject_cast<QToolButton*>(w)) {
+        checkToolButton(t, faults);
+        checkClipping(t, root, faults);
     }
     checkSiblings(w, faults);
     for (QObject* o : w->children())

@@ -41,7 +41,12 @@ public:
                             paths_.push_back(req.path);
                             agents_.push_back(req.get_header_value("User-Agent"));
                         }
+                        const int now = ++active_;
+                        for (int seen = mostAtOnce_; now > seen;)
+                            if (mostAtOnce_.compare_exchange_weak(seen, now)) break;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(15));
                         res.set_content(tilePng(req.path), "image/png");
+                        --active_;
                     });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -58,6 +63,8 @@ public:
         std::lock_guard lock(mutex_);
         return paths_;
     }
+    // The most requests the server was answering at one time.
+    int mostAtOnce() const { return mostAtOnce_; }
     std::vector<std::string> agents() const {
         std::lock_guard lock(mutex_);
         return agents_;
@@ -85,6 +92,8 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<std::string> paths_, agents_;
+    std::atomic<int> active_{0};
+    std::atomic<int> mostAtOnce_{0};
 };
 
 // A port on 127.0.0.1 that nothing listens on: bound, never listening, released.
@@ -118,11 +127,14 @@ protected:
     // Waits until the map has no request on the way (the transfers run on the client's thread).
     void waitForTiles(MapView& map) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        do {
+        int quiet = 0;
+        while (quiet < 5 && std::chrono::steady_clock::now() < until) {
             pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while ((map.pendingTileCount() > 0 || map.loadedTileCount() + map.failedTileCount() == 0) &&
-                 std::chrono::steady_clock::now() < until);
+            const bool done =
+                map.pendingTileCount() == 0 && map.loadedTileCount() + map.failedTileCount() > 0;
+            quiet = done ? quiet + 1 : 0;
+        }
         pump();
     }
     QImage picture(MapView& map) { return map.grab().toImage(); }
@@ -141,6 +153,7 @@ TEST_F(MapViewTest, FetchesTheTilesInViewWithTheAppsUserAgentAndKeepsThemOnDisk)
                                                "/tiles/2/2/1.png", "/tiles/2/2/2.png"}));
     for (const auto& agent : server.agents())
         EXPECT_EQ(agent, "ecm-catalogue/0.1");
+    EXPECT_LE(server.mostAtOnce(), static_cast<int>(MapView::kMaxDownloads));
     EXPECT_EQ(map->failedTileCount(), 0);
     // The tiles are drawn: the blue of the tiles around the centre, the attribution drawn.
     const QImage shown = picture(*map);

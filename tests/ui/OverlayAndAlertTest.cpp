@@ -150,9 +150,29 @@ TEST_F(AlertTest, TwoButtonAlertPutsCancelOnTheLeftWhateverTheOrderAdded) {
         // Side by side, on one line.
         EXPECT_EQ(buttons[0]->mapTo(&window, QPoint()).y(), buttons[1]->mapTo(&window, QPoint()).y());
         EXPECT_LT(buttons[0]->mapTo(&window, QPoint()).x(), buttons[1]->mapTo(&window, QPoint()).x());
+        if (&c == &cases[0]) ui_test::snapshot(&window, "alert");
         alert->tapActionAtIndex(0);
         pump();
     }
+}
+
+TEST_F(AlertTest, AnActionAddedWhileShownTakesItsPlace) {
+    auto alert = AlertController::alertControllerWithTitle(QString("Aprire la mappa?"),
+                                                           std::nullopt,
+                                                           AlertController::Style::Alert);
+    alert->addAction({"Conferma", AlertAction::Style::Default, {}});
+    root->presentViewController(alert, true);
+    alert->addAction({"Annulla", AlertAction::Style::Cancel, {}});
+    pump();
+    EXPECT_EQ(titles(*alert), (QStringList{"Annulla", "Conferma"}));
+    auto buttons = alert->actionButtons();
+    EXPECT_TRUE(buttons[0]->isVisible());
+    EXPECT_LT(buttons[0]->mapTo(&window, QPoint()).x(), buttons[1]->mapTo(&window, QPoint()).x());
+    int shown = 0;
+    for (auto* b : alert->view()->findChildren<QPushButton*>())
+        shown += b->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 2) << "the first layout's button is gone";
+    alert->tapActionAtIndex(1);
 }
 
 TEST_F(AlertTest, ColumnsOfActionsEndWithCancelAndDestructiveActionsAreRed) {

@@ -20,6 +20,8 @@ ViewersTest::ViewersTest() {
     platform_.emplace(platform::Platform::makeForTests(
         dir_.path(), testing_support::romeTime("2024-05-10 09:00:00")));
     ui::Strings::shared().load("it");
+    // Screens change at once: snapshots show them, not a transition.
+    platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
     previousPlayback_ = viewers::VideoPlayback::setFactory(
         [](const QUrl& url) { return std::make_unique<FakePlayback>(url); });
     root = std::make_shared<ui::ViewController>();

@@ -597,6 +597,28 @@ std::optional<std::string> EventStore::removeEvent(const std::string& identifier
     return "The event does not exist.";
 }
 
+std::optional<std::string> EventStore::exportEvent(const std::string& identifier,
+                                                  const fs::path& file) const {
+    std::scoped_lock lock(mutex_, libicalMutex());
+    Files files(folder_, zone_, sources_);
+    for (auto& f : files.loadAll())
+        for (icalcomponent* ev : children(f.root.get(), ICAL_VEVENT_COMPONENT)) {
+            if (text(icalcomponent_get_uid(ev)) != identifier) continue;
+            CalendarFile out;
+            out.calendar = f.calendar;
+            out.path = file;
+            out.root = files.newRoot(f.calendar);
+            icalcomponent_add_property(out.root.get(), icalproperty_new_method(ICAL_METHOD_PUBLISH));
+            icalcomponent_add_component(out.root.get(), icalcomponent_new_clone(ev));
+            return files.write(out);
+        }
+    return "The event does not exist.";
+}
+
+fs::path EventStore::calendarFile(const std::string& calendarIdentifier) const {
+    return folder_ / (calendarIdentifier + ".ics");
+}
+
 std::vector<Event> EventStore::events(const std::vector<std::string>& calendarIdentifiers,
                                       TimePoint from, TimePoint to) const {
     std::scoped_lock lock(mutex_, libicalMutex());

@@ -97,6 +97,12 @@ public:
     std::optional<Event> eventWithIdentifier(const std::string& identifier) const;
     // Removes the event with every occurrence.
     std::optional<std::string> removeEvent(const std::string& identifier);
+    // Writes the event alone, in a calendar of its own, to `file`: what a calendar program
+    // imports when it is handed the file.
+    std::optional<std::string> exportEvent(const std::string& identifier,
+                                           const std::filesystem::path& file) const;
+    // The file that holds the calendar.
+    std::filesystem::path calendarFile(const std::string& calendarIdentifier) const;
     // Occurrences of the calendars' events that overlap [from, to], each with its own start and
     // end and its event's identifier, in file order.
     std::vector<Event> events(const std::vector<std::string>& calendarIdentifiers, TimePoint from,

@@ -9,6 +9,7 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
 #include <cassert>
@@ -73,6 +74,20 @@ void ReaderTrackControl::mouseMoveEvent(QMouseEvent* e) {
 }
 void ReaderTrackControl::mouseReleaseEvent(QMouseEvent* e) {
     endTracking(e->position().x(), rect().contains(e->position().toPoint()));
+}
+
+ReaderPagebarShadow::ReaderPagebarShadow(const QRect& frame, QWidget* parent) : QWidget(parent) {
+    setGeometry(frame);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void ReaderPagebarShadow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, QColor::fromRgbF(0.42f, 0.42f, 0.42f, 0.0f));
+    gradient.setColorAt(1, QColor::fromRgbF(0.42f, 0.42f, 0.42f, 1.0f));
+    painter.fillRect(rect(), gradient);
 }
 
 ReaderPagebarThumb::ReaderPagebarThumb(const QRect& frame, bool small, QWidget* parent)

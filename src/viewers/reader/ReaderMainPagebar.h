@@ -56,6 +56,17 @@ public:
     ReaderPagebarThumb(const QRect& frame, bool small, QWidget* parent = nullptr);
 };
 
+// A shadow strip: a vertical gradient from white 0.42 at alpha 0 to alpha 1. No reader view
+// creates one.
+class ReaderPagebarShadow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReaderPagebarShadow(const QRect& frame, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The bar along the bottom of the reader: a row of thumbnails over the whole document, a large
 // thumbnail at the current page's place and a label "page of count" above the bar.
 class ReaderMainPagebar : public QWidget {

@@ -1,5 +1,7 @@
 #include "viewers/reader/ReaderThumbRender.h"
 
+#include <algorithm>
+
 #include "platform/Paths.h"
 #include "platform/pdf/PngCodec.h"
 #include "viewers/reader/ReaderOpenPDFDocument.h"
@@ -48,6 +50,11 @@ platform::pdf::Size ReaderThumbRender::thumbnailSize(platform::pdf::Size page,
         scale = th > tw ? tw / pw : th / ph;
     else
         scale = th < tw ? th / ph : tw / pw;
+    // A page far narrower than the target would give a thumbnail as tall as a poster: no side
+    // passes twice the target's longer side (real pages overflow a little at most).
+    const double cap = 2 * std::max(tw, th);
+    if (pw * scale > cap) scale = cap / pw;
+    if (ph * scale > cap) scale = cap / ph;
     return platform::pdf::Size{evenWhole(pw * scale), evenWhole(ph * scale)};
 }
 

@@ -109,6 +109,9 @@ void ReaderViewController::viewDidLoad() {
     root->installEventFilter(this);
     // The keys turn pages; the screen keeps the keyboard focus for them.
     root->setFocusPolicy(Qt::StrongFocus);
+    // Until the screen shows in its window, thumbnails are drawn for the sharpest screen.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        ReaderThumbRequest::setScreenScale(app->devicePixelRatio());
 }
 
 void ReaderViewController::filterTouches(QWidget* widget) {
@@ -299,10 +302,11 @@ bool ReaderViewController::handleWheel(QWidget* widget, QWheelEvent* event) {
 }
 
 bool ReaderViewController::handleKey(QKeyEvent* event) {
+    // The grid or a sheet over the reader keeps its keys.
+    if (presentedViewController()) return false;
     switch (event->key()) {
     case Qt::Key_Right:
     case Qt::Key_PageDown:
-    case Qt::Key_Down:
         incrementPageNumber();
         return true;
     case Qt::Key_Space:
@@ -313,7 +317,6 @@ bool ReaderViewController::handleKey(QKeyEvent* event) {
         return true;
     case Qt::Key_Left:
     case Qt::Key_PageUp:
-    case Qt::Key_Up:
         decrementPageNumber();
         return true;
     case Qt::Key_Home:
@@ -368,6 +371,8 @@ void ReaderViewController::layoutContentViews() {
             toCreate.erase(found);
             ++it;
         } else {
+            // Its tiles go now; the view itself when the event loop next turns.
+            it->second->contentPage()->releaseTiles();
             it->second->hide();
             it->second->deleteLater();
             it = contentViews_.erase(it);

@@ -37,9 +37,8 @@ ThumbsPageThumb::ThumbsPageThumb(const QRect& frame, int fontSize, QWidget* pare
     plainView(textLabel_);
     textLabel_->setGeometry(defaultRect_);
     textLabel_->setAlignment(Qt::AlignCenter);
-    QFont font = textLabel_->font();
-    font.setPixelSize(fontSize);
-    textLabel_->setFont(font);
+    // Through the style sheet: the application's sheet would override a plain font.
+    textLabel_->setStyleSheet(QString("font-size: %1px;").arg(fontSize));
     QPalette lp = textLabel_->palette();
     lp.setColor(QPalette::WindowText, QColor::fromRgbF(0.24f, 0.24f, 0.24f, 1.0f));
     lp.setColor(QPalette::Window, Qt::white);

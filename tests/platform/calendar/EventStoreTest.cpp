@@ -357,6 +357,35 @@ TEST_F(EventStoreTest, SavingAgainReplacesAndRemovingTakesEveryOccurrence) {
     EXPECT_EQ(store.removeEvent(id), "The event does not exist.");
 }
 
+TEST_F(EventStoreTest, AnExportHoldsTheOneEventAsAnotherProgramImportsIt) {
+    Calendar c = saved("QuorvelEducation");
+    TimePoint start = romeTime("2024-03-05 00:00:00");
+    Event wanted = event(c, "Corso di ecografia", start, start + 24h);
+    Event other = event(c, "Altro corso", start, start + 48h);
+    ASSERT_EQ(store.saveEvent(wanted), std::nullopt);
+    ASSERT_EQ(store.saveEvent(other), std::nullopt);
+    EXPECT_EQ(store.calendarFile(c.calendarIdentifier), folder / (c.calendarIdentifier + ".ics"));
+
+    const auto file = dir / "export" / "course.ics";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(store.exportEvent(wanted.eventIdentifier, file), std::nullopt);
+    const std::string text = platform::readFile(file).value_or("");
+    Parsed parsed(text);
+    ASSERT_NE(parsed.root, nullptr);
+    EXPECT_EQ(countErrors(parsed.root), 0) << text;
+    EXPECT_EQ(icalcomponent_count_components(parsed.root, ICAL_VEVENT_COMPONENT), 1);
+    EXPECT_NE(text.find("METHOD:PUBLISH"), std::string::npos);
+    EXPECT_NE(text.find("SUMMARY:Corso di ecografia"), std::string::npos);
+    EXPECT_EQ(text.find("Altro corso"), std::string::npos);
+    EXPECT_NE(text.find("BEGIN:VTIMEZONE"), std::string::npos) << "the zone goes with it";
+    // The calendar itself is untouched.
+    EXPECT_EQ(store.events({c.calendarIdentifier}, start, start + 72h).size(), 2u);
+
+    EXPECT_EQ(store.exportEvent("no-such-event", dir / "export" / "none.ics"),
+              "The event does not exist.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "export" / "none.ics"));
+}
+
 TEST_F(EventStoreTest, RemindersAreToDos) {
     Calendar c = saved("QuorvelEducation");
     Reminder r{"", c.calendarIdentifier, "Iscriversi"};

@@ -1,3 +1,5 @@
+#include "platform/Paths.h"
+#include "platform/pdf/PictureDecoder.h"
 #include "platform/pdf/PngCodec.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +7,7 @@
 
 using platform::Image;
 using platform::pdf::ErrorKind;
+using platform::pdf::PictureDecoder;
 using platform::pdf::PngCodec;
 
 namespace {
@@ -81,6 +84,70 @@ TEST(PngCodec, RefusesWhatIsNoUsablePng) {
     auto lenient = PngCodec::decode(header(4, 4));
     if (lenient.ok()) {
         EXPECT_EQ(lenient->width(), 4);
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string catalogueJpeg() {
+    return platform::readFile(std::string(ECM_RESOURCE_DIR) + "/catalogue/pictures/news-1.jpg")
+        .value_or("");
+}
+
+// The JPEG with the frame's stated size replaced.
+std::string withFrameSize(std::string jpeg, int width, int height) {
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
+        if (static_cast<unsigned char>(jpeg[i]) == 0xff && (marker == 0xc0 || marker == 0xc2)) {
+            jpeg[i + 5] = static_cast<char>(height >> 8);
+            jpeg[i + 6] = static_cast<char>(height & 0xff);
+            jpeg[i + 7] = static_cast<char>(width >> 8);
+            jpeg[i + 8] = static_cast<char>(width & 0xff);
+            return jpeg;
+        }
+    }
+    return {};
+}
+
+TEST(PictureDecoder, ReadsJpegAsWellAsPngAndKeepsTheLimits) {
+    const std::string jpeg = catalogueJpeg();
+    ASSERT_FALSE(jpeg.empty());
+    EXPECT_EQ(PictureDecoder::sniff(jpeg), PictureDecoder::Format::Jpeg);
+    auto picture = PictureDecoder::decode(jpeg);
+    ASSERT_TRUE(picture.ok()) << picture.error().message;
+    EXPECT_EQ(picture->width(), 640);
+    EXPECT_EQ(picture->height(), 360);
+    EXPECT_EQ(picture->pixel(320, 180).a, 255);
+
+    auto png = PngCodec::encode(Image(5, 4));
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(PictureDecoder::sniff(*png), PictureDecoder::Format::Png);
+    ASSERT_TRUE(PictureDecoder::decode(*png).ok());
+    EXPECT_EQ(PictureDecoder::decode(*png)->width(), 5);
+    EXPECT_FALSE(PngCodec::decode(jpeg).ok()) << "the PNG codec stays PNG only";
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        ErrorKind kind;
+    } cases[] = {
+        {"text", "GIF89a, not a picture we read", ErrorKind::Damaged},
+        {"cut header", jpeg.substr(0, 20), ErrorKind::Damaged},
+        {"huge", withFrameSize(jpeg, 16000, 16000), ErrorKind::TooLarge},
+        {"wide", withFrameSize(jpeg, 20000, 2), ErrorKind::TooLarge},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name;
+        auto image = PictureDecoder::decode(c.bytes);
+        ASSERT_FALSE(image.ok()) << c.name;
+        EXPECT_EQ(image.error().kind, c.kind) << c.name << ": " << image.error().message;
+    }
+    // A picture cut short decodes leniently or fails; it never reads past its bytes.
+    auto cut = PictureDecoder::decode(jpeg.substr(0, jpeg.size() / 2));
+    if (cut.ok()) {
+        EXPECT_EQ(cut->width(), 640);
     }
 }
 

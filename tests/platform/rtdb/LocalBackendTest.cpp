@@ -149,7 +149,7 @@ TEST_F(LocalBackendTest, ALargeLocationArrivesWholeAndInQueryOrderAfterLoadingAs
     constexpr int kChildren = 3000;
     Json posts = Json::object();
     for (int i = 0; i < kChildren; ++i) {
-        char key[8];
+        char key[16];
         std::snprintf(key, sizeof key, "k%04d", i);
         posts[key] = {{"n", kChildren - i}, {"text", std::string(40, 'a' + i % 26)}};
     }

@@ -8,11 +8,13 @@
 #include "viewers/reader/ReaderOpenPDFDocument.h"
 #include "viewers/reader/ReaderTileCache.h"
 #include "viewers/reader/ReaderViewController.h"
+#include "viewers/reader/ReaderThumbsView.h"
 #include "viewers/reader/ThumbsViewController.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -214,6 +216,29 @@ TEST_F(ReaderHostileFilesTest, TenThousandPagesOpenAtOnceAndTheLabelFits) {
     EXPECT_LE(reader->mainPagebar()->miniThumbViews().size(), 12u);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     viewers_test::snapshot(reader->view(), "reader_10000_pages");
+}
+
+// A grid asked to show more cells than a widget can be high stays whole: it shows the cells in
+// view and no size overflows.
+TEST_F(ReaderHostileFilesTest, AGridOfTwoBillionCellsShowsTheCellsInView) {
+    struct Delegate : ReaderThumbsViewDelegate {
+        std::int64_t numberOfThumbsInThumbsView(ReaderThumbsView&) override {
+            return std::numeric_limits<std::int32_t>::max();
+        }
+        ReaderThumbView* thumbsViewThumbCellWithFrame(ReaderThumbsView&, const QRect& frame) override {
+            return new ReaderThumbView(frame);
+        }
+        void thumbsViewUpdateThumbCell(ReaderThumbsView&, ReaderThumbView&, std::int64_t) override {}
+        void thumbsViewDidSelectThumbWithIndex(ReaderThumbsView&, std::int64_t) override {}
+    } delegate;
+    ReaderThumbsView grid(QRect(0, 0, 390, 776));
+    grid.setDelegate(&delegate);
+    grid.setThumbSize(QSizeF(130, 130));
+    grid.reloadThumbsCenterOnIndex(std::numeric_limits<std::int32_t>::max() - 1);
+    EXPECT_FALSE(grid.visibleCells().empty());
+    EXPECT_LE(grid.visibleCells().size(), 3u * 8u);
+    grid.reloadThumbsCenterOnIndex(0);
+    EXPECT_FALSE(grid.visibleCells().empty());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <chrono>
@@ -157,7 +159,7 @@ TEST_F(ReaderNavigationTest, CtrlWheelZoomsAroundThePointerAndADragPansTheZoomed
     ReaderContentView* content = reader->contentViews().at(1);
     ReaderContentPage* page = content->contentPage();
     QWidget* port = content->viewport();
-    const QPointF pointer(120, 260);
+    const QPointF pointer(190, 420);
     // The page point under the pointer, in the page's own units.
     auto under = [&] { return page->mapFrom(port, pointer) / content->zoomScale(); };
     const double fit = content->zoomScale();
@@ -174,6 +176,16 @@ TEST_F(ReaderNavigationTest, CtrlWheelZoomsAroundThePointerAndADragPansTheZoomed
     EXPECT_NEAR(under().y(), before.y(), 1.0);
     before = under();
     wheel(port, pointer, QPoint(0, -120), Qt::ControlModifier);
+    EXPECT_NEAR(under().x(), before.x(), 1.0);
+    EXPECT_NEAR(under().y(), before.y(), 1.0);
+    viewers_test::snapshot(reader->view(), "reader_zoomed_ctrl_wheel");
+    // A touchpad's zoom gesture zooms around the pointer too.
+    before = under();
+    const double scale = content->zoomScale();
+    QNativeGestureEvent gesture(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                                pointer, pointer, port->mapToGlobal(pointer), 0.5, QPointF());
+    QApplication::sendEvent(port, &gesture);
+    EXPECT_NEAR(content->zoomScale(), scale * 1.5, 1e-9);
     EXPECT_NEAR(under().x(), before.x(), 1.0);
     EXPECT_NEAR(under().y(), before.y(), 1.0);
     // Never beyond the limits.
@@ -193,7 +205,6 @@ TEST_F(ReaderNavigationTest, CtrlWheelZoomsAroundThePointerAndADragPansTheZoomed
     wheel(port, pointer, QPoint(0, -120));
     EXPECT_EQ(reader->currentPage(), 1);
     EXPECT_GT(content->verticalScrollBar()->value(), y + 60);
-    viewers_test::snapshot(reader->view(), "reader_zoomed_ctrl_wheel");
 
     // Zoomed out again, a drag turns the page.
     content->zoomResetAnimated(false);
