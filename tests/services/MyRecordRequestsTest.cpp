@@ -277,7 +277,7 @@ TEST_F(MyRecordRequestsTest, NewsThumbnailIsDecodedWhenItIsAPicture) {
 
     // A JPEG thumbnail is decoded too.
     const auto jpeg =
-        platform::readFile(std::string(ECM_RESOURCE_DIR) + "/catalogue/pictures/news-1.jpg");
+        platform::readFile(std::string(ECM_TEST_SOURCE_DIR) + "/resources/catalogue/pictures/news-1.jpg");
     ASSERT_TRUE(jpeg);
     storeMedia(id, element.thumbnail_url, *jpeg, true);
     *a = Answer{};

@@ -92,7 +92,7 @@ TEST(PngCodec, RefusesWhatIsNoUsablePng) {
 namespace {
 
 std::string catalogueJpeg() {
-    return platform::readFile(std::string(ECM_RESOURCE_DIR) + "/catalogue/pictures/news-1.jpg")
+    return platform::readFile(std::string(ECM_TEST_SOURCE_DIR) + "/resources/catalogue/pictures/news-1.jpg")
         .value_or("");
 }
 
