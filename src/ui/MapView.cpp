@@ -201,7 +201,7 @@ void MapView::requestTiles() {
         if (tiles_.contains(key) || pending_.contains(key) || failed_.contains(key)) continue;
         if (loadFromDisk(key)) continue;
         // Tile servers ask for few connections at a time; the rest follow as these end.
-        if (pending_.size() < kMaxDownloads) download(key);
+        if (!offline_ && pending_.size() < kMaxDownloads) download(key);
     }
     // Memory holds what is in view and a margin of recent tiles.
     if (tiles_.size() > 4 * wanted.size() + 64)
@@ -219,7 +219,7 @@ bool MapView::loadFromDisk(const TileKey& key) {
     tiles_.insert(key, image);
     update();
     // A tile past its age is shown while a fresh one is asked for.
-    if (tile->stale && pending_.size() < kMaxDownloads) download(key);
+    if (tile->stale && !offline_ && pending_.size() < kMaxDownloads) download(key);
     return true;
 }
 
@@ -237,8 +237,14 @@ void MapView::download(const TileKey& key) {
             self->pending_.remove(key);
             self->scheduleTiles();
             if (!result) {
-                // No alert: the plain background stands in for the tile.
+                // No alert: the plain background stands in for the tile. Without a connection
+                // the other tiles are not asked for until the map is made again.
                 platform::log("MapView: no tile: " + result.error().message);
+                const auto kind = result.error().kind;
+                if (kind == platform::http::ErrorKind::ConnectFailed ||
+                    kind == platform::http::ErrorKind::TimedOut ||
+                    kind == platform::http::ErrorKind::Network)
+                    self->offline_ = true;
                 if (!self->tiles_.contains(key)) self->failed_.insert(key);
                 self->update();
                 return;

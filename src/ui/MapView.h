@@ -118,6 +118,7 @@ private:
     QHash<TileKey, platform::http::DownloadHandle> pending_;
     QSet<TileKey> failed_;
     bool tilesScheduled_ = false;
+    bool offline_ = false;
 
     bool dragging_ = false;
     QPoint lastDrag_;

@@ -250,8 +250,9 @@ TEST_F(EventDetailsTest, MenuPutsTheCourseIntoTheCalendarAndShowsTheResult) {
     EXPECT_TRUE(std::filesystem::exists(saved.calendarFile));
     EXPECT_EQ(saved.calendarFile.parent_path().filename(), "calendars");
     ASSERT_TRUE(alert->message().has_value());
-    EXPECT_TRUE(alert->message()->contains("«QuorvelEducation»"));
-    EXPECT_TRUE(alert->message()->contains(QString::fromStdString(saved.calendarFile.string())));
+    EXPECT_EQ(*alert->message(),
+              ui::locFormat("strlocEvent_Details_Calendar_SavedWhere",
+                            {"QuorvelEducation", QString::fromStdString(saved.calendarFile.string())}));
     EXPECT_EQ(actionTitles(*alert),
               (std::vector<QString>{"Ok", ui::loc("strlocEvent_Details_Calendar_Open")}));
     snapshot("event-details-calendar-saved");

@@ -251,7 +251,9 @@ TEST_F(MapViewTest, OfflineItDrawsThePlainBackgroundWithThePinsAndNoAlert) {
     map->addAnnotation({{45.4642, 9.19}, "Via Roma 1, Milano"});
     map->show();
     waitForTiles(*map);
+    // The first failed connections stop the others: an offline map does not keep trying.
     EXPECT_GT(map->failedTileCount(), 0);
+    EXPECT_LE(map->failedTileCount(), static_cast<int>(MapView::kMaxDownloads));
     EXPECT_EQ(map->loadedTileCount(), 0);
     EXPECT_EQ(root->presentedViewController(), nullptr) << "no alert";
     const QImage shown = picture(*map);

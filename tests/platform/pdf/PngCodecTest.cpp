@@ -1,6 +1,7 @@
+#include "platform/pdf/PngCodec.h"
+
 #include "platform/Paths.h"
 #include "platform/pdf/PictureDecoder.h"
-#include "platform/pdf/PngCodec.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -92,7 +93,8 @@ TEST(PngCodec, RefusesWhatIsNoUsablePng) {
 namespace {
 
 std::string catalogueJpeg() {
-    return platform::readFile(std::string(ECM_TEST_SOURCE_DIR) + "/resources/catalogue/pictures/news-1.jpg")
+    return platform::readFile(std::string(ECM_TEST_SOURCE_DIR) +
+                              "/resources/catalogue/pictures/news-1.jpg")
         .value_or("");
 }
 
