@@ -5,8 +5,6 @@
 // The reader's memory, driven offscreen as a user reads: the peak resident size over 200 page
 // turns, over a pan across a whole page at the deepest zoom, and for a 14,400-point page at fit
 // zoom, each beside its bound (the tile cache's limit plus a fixed margin).
-#include <benchmark/benchmark.h>
-
 #include "platform/Platform.h"
 #include "platform/pdf/Document.h"
 #include "ui/Window.h"
@@ -16,6 +14,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <thread>
 
@@ -44,15 +43,16 @@ std::string leaflet() {
     content << "0.89 0.04 0.04 rg 0 792 595 50 re f\n";
     content << "BT /F1 22 Tf 1 1 1 rg 40 805 Td (Corso di ecografia clinica) Tj ET\n";
     for (int line = 0; line < 60; ++line) {
-        content << "BT /F1 10 Tf 0 0 0 rg 40 " << 770 - line * 12
-                << " Td (Modulo " << line
-                << ": obiettivi formativi, crediti ECM, docenti e calendario delle lezioni.) Tj ET\n";
+        content
+            << "BT /F1 10 Tf 0 0 0 rg 40 " << 770 - line * 12 << " Td (Modulo " << line
+            << ": obiettivi formativi, crediti ECM, docenti e calendario delle lezioni.) Tj ET\n";
         if (line % 6 == 0)
-            content << "0.6 G 0.5 w 40 " << 766 - line * 12 << " m 555 " << 766 - line * 12 << " l S\n";
+            content << "0.6 G 0.5 w 40 " << 766 - line * 12 << " m 555 " << 766 - line * 12
+                    << " l S\n";
     }
     for (int i = 0; i < 12; ++i)
-        content << "0.2 0.3 0.8 RG 1 w " << 60 + i * 40 << " 40 m " << 80 + i * 40 << " 90 " << 100 + i * 40
-                << " 10 " << 120 + i * 40 << " 60 c S\n";
+        content << "0.2 0.3 0.8 RG 1 w " << 60 + i * 40 << " 40 m " << 80 + i * 40 << " 90 "
+                << 100 + i * 40 << " 10 " << 120 + i * 40 << " 60 c S\n";
     const std::string stream = content.str();
 
     std::string out = "%PDF-1.7\n";
@@ -65,7 +65,8 @@ std::string leaflet() {
     obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
            "/Resources << /Font << /F1 5 0 R >> >> >>");
-    obj(4, "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+    obj(4,
+        "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
     obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     const std::size_t xref = out.size();
     out += "xref\n0 6\n0000000000 65535 f \n";
@@ -97,7 +98,8 @@ std::string documentOf(const std::string& leafletBytes, int n) {
         kids += std::to_string(5 + i) + " 0 R ";
     obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
-    obj(3, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    obj(3,
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     obj(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int i = 0; i < n; ++i)
         obj(5 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R "
@@ -121,7 +123,8 @@ std::string posterOf(double side) {
     for (int i = 1; i < 40; ++i)
         content << side * i / 40 << " 0 m " << side * i / 40 << " " << side << " l S 0 "
                 << side * i / 40 << " m " << side << " " << side * i / 40 << " l S\n";
-    content << "BT /F1 " << side / 30 << " Tf 40 " << side / 2 << " Td (Manifesto del congresso) Tj ET\n";
+    content << "BT /F1 " << side / 30 << " Tf 40 " << side / 2
+            << " Td (Manifesto del congresso) Tj ET\n";
     const std::string stream = content.str();
     std::string out = "%PDF-1.7\n";
     std::map<int, std::size_t> offsets;
@@ -135,7 +138,8 @@ std::string posterOf(double side) {
     obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     obj(3, page.str());
-    obj(4, "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+    obj(4,
+        "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
     obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     const std::size_t xref = out.size();
     out += "xref\n0 6\n0000000000 65535 f \n";
@@ -150,7 +154,8 @@ std::string posterOf(double side) {
 
 const std::filesystem::path& sampleFile() {
     static const std::filesystem::path path = [] {
-        auto p = std::filesystem::temp_directory_path() / ("bench_reader_" + std::to_string(::getpid()) + ".pdf");
+        auto p = std::filesystem::temp_directory_path() /
+                 ("bench_reader_" + std::to_string(::getpid()) + ".pdf");
         std::ofstream(p, std::ios::binary) << leaflet();
         return p;
     }();
@@ -163,7 +168,8 @@ void BM_OurLayer_FitPage(benchmark::State& state) {
     auto page = doc->page(1);
     if (!page) return state.SkipWithError(page.error().message.c_str());
     const auto fit = page->fitTransform(platform::pdf::Rect{0, 0, kTargetWidth, kTargetHeight});
-    if (!page->render(kTargetWidth, kTargetHeight, fit)) return state.SkipWithError("render failed");
+    if (!page->render(kTargetWidth, kTargetHeight, fit))
+        return state.SkipWithError("render failed");
     for (auto _ : state) {
         auto image = page->render(kTargetWidth, kTargetHeight, fit);
         benchmark::DoNotOptimize(image);
@@ -187,18 +193,25 @@ void BM_MuPDF_NewPixmapFromPage(benchmark::State& state) {
         doc = fz_open_document(ctx, file);
         page = fz_load_page(ctx, doc, 0);
         const fz_rect bounds = fz_bound_page(ctx, page);
-        const float scale = fz_min(kTargetWidth / (bounds.x1 - bounds.x0), kTargetHeight / (bounds.y1 - bounds.y0));
+        const float scale =
+            fz_min(kTargetWidth / (bounds.x1 - bounds.x0), kTargetHeight / (bounds.y1 - bounds.y0));
         ctm = fz_scale(scale, scale);
     }
-    fz_catch(ctx) { failed = 1; }
+    fz_catch(ctx) {
+        failed = 1;
+    }
     if (failed) {
         state.SkipWithError("MuPDF could not open the sample");
     } else {
         for (auto _ : state) {
             fz_pixmap* pix = nullptr;
             fz_var(pix);
-            fz_try(ctx) { pix = fz_new_pixmap_from_page(ctx, page, ctm, fz_device_rgb(ctx), 0); }
-            fz_catch(ctx) { pix = nullptr; }
+            fz_try(ctx) {
+                pix = fz_new_pixmap_from_page(ctx, page, ctm, fz_device_rgb(ctx), 0);
+            }
+            fz_catch(ctx) {
+                pix = nullptr;
+            }
             benchmark::DoNotOptimize(pix);
             fz_drop_pixmap(ctx, pix);
         }
@@ -320,7 +333,8 @@ void measure(benchmark::State& state, const std::string& name, ReaderSession& se
         MemoryFigure figure;
         figure.peakGrowthMiB = (statusKiB("VmHWM") - start) / 1024.0;
         figure.lateGrowthMiB = (end - middle) / 1024.0;
-        figure.tilePeakMiB = static_cast<double>(ReaderTileCache::shared().peakCost()) * 4 / (1024 * 1024);
+        figure.tilePeakMiB =
+            static_cast<double>(ReaderTileCache::shared().peakCost()) * 4 / (1024 * 1024);
         memoryFigures()[name] = figure;
         state.counters["peak_growth_MiB"] = figure.peakGrowthMiB;
         state.counters["tiles_peak_MiB"] = figure.tilePeakMiB;
@@ -370,11 +384,13 @@ void BM_Reader_PosterAtFitZoom(benchmark::State& state) {
             ReaderSession session(posterOf(14400), "manifesto.pdf");
             session.settle();
             // Turning it about: the window resized and back, the page drawn each time.
-            for (int i = 0; i < 4; ++i) session.settle();
+            for (int i = 0; i < 4; ++i)
+                session.settle();
         }
         MemoryFigure figure;
         figure.peakGrowthMiB = (statusKiB("VmHWM") - start) / 1024.0;
-        figure.tilePeakMiB = static_cast<double>(ReaderTileCache::shared().peakCost()) * 4 / (1024 * 1024);
+        figure.tilePeakMiB =
+            static_cast<double>(ReaderTileCache::shared().peakCost()) * 4 / (1024 * 1024);
         memoryFigures()["14,400 pt page at fit zoom"] = figure;
         state.counters["peak_growth_MiB"] = figure.peakGrowthMiB;
     }
@@ -386,7 +402,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs)
-            if (!run.error_occurred && run.iterations > 0) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.iterations > 0)
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
@@ -394,15 +411,16 @@ public:
         const auto ours = times_.find("BM_OurLayer_FitPage");
         const auto theirs = times_.find("BM_MuPDF_NewPixmapFromPage");
         if (ours != times_.end() && theirs != times_.end() && theirs->second > 0)
-            std::cout << "ratio our layer / MuPDF fz_new_pixmap_from_page: " << ours->second / theirs->second
-                      << "\n";
+            std::cout << "ratio our layer / MuPDF fz_new_pixmap_from_page: "
+                      << ours->second / theirs->second << "\n";
         const double bound = tileLimitMiB() + kMarginMiB;
         for (const auto& [name, figure] : memoryFigures())
             std::cout << "reader peak RSS growth, " << name << ": " << figure.peakGrowthMiB
-                      << " MiB (tiles at most " << figure.tilePeakMiB << " MiB, growth over the second half "
-                      << figure.lateGrowthMiB << " MiB); bound (tile cache " << tileLimitMiB() << " MiB + margin "
-                      << kMarginMiB << " MiB) " << bound << " MiB; ratio " << figure.peakGrowthMiB / bound
-                      << "\n";
+                      << " MiB (tiles at most " << figure.tilePeakMiB
+                      << " MiB, growth over the second half " << figure.lateGrowthMiB
+                      << " MiB); bound (tile cache " << tileLimitMiB() << " MiB + margin "
+                      << kMarginMiB << " MiB) " << bound << " MiB; ratio "
+                      << figure.peakGrowthMiB / bound << "\n";
     }
 
 private:

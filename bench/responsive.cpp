@@ -55,8 +55,7 @@ const Catalogue& catalogue() {
             events[std::to_string(i)] = bench::coursePost(i, day(start), day(start + 30));
             out.reports += running ? 1 : 2;
         }
-        out.text =
-            platform::json::dump(Json{{"prod", {{"wp", {{"posts", {{"post", events}}}}}}}});
+        out.text = platform::json::dump(Json{{"prod", {{"wp", {{"posts", {{"post", events}}}}}}}});
         return out;
     }();
     return c;
@@ -102,8 +101,8 @@ void BM_ProbesDuringFirstSynchronisation(benchmark::State& state) {
         auto token = platform::current().notifications->addObserver(
             "EVENT_EVENTS_ADDED", [&added](const Json&) { ++added; });
         auto& loop = *platform::current().manualLoop();
-        auto previous = platform::rtdb::Database::setInstance(
-            std::make_shared<platform::rtdb::Database>(
+        auto previous =
+            platform::rtdb::Database::setInstance(std::make_shared<platform::rtdb::Database>(
                 std::make_shared<platform::rtdb::LocalBackend>(file, false)));
 
         // The prober posts the next probe 5 ms after the previous one ended.
@@ -181,13 +180,15 @@ int main(int argc, char** argv) {
         std::printf("probes during the first synchronisation of %d events (%.1f s, %d probes; "
                     "configure itself %.1f ms): delay worst %.1f ms (goal <= 16), p99 %.1f ms "
                     "(goal <= 8), median %.2f ms; the list's read during it: median %.1f ms, "
-                    "worst %.1f ms, on the store at rest %.1f ms (ratio %.2f); start worst %.1f median %.2f ms, "
+                    "worst %.1f ms, on the store at rest %.1f ms (ratio %.2f); start worst %.1f "
+                    "median %.2f ms, "
                     "wait for the store worst %.1f median %.2f ms\n",
                     kEvents, f.syncSeconds, f.probes, f.configureMs, percentile(f.delays, 1.0),
-                    percentile(f.delays, 0.99), percentile(f.delays, 0.5),
-                    percentile(f.reads, 0.5), percentile(f.reads, 1.0), f.idleRead,
-                    percentile(f.reads, 1.0) / std::max(f.idleRead, 1e-9),
-                    percentile(f.late, 1.0), percentile(f.late, 0.5), percentile(f.blocked, 1.0), percentile(f.blocked, 0.5));
+                    percentile(f.delays, 0.99), percentile(f.delays, 0.5), percentile(f.reads, 0.5),
+                    percentile(f.reads, 1.0), f.idleRead,
+                    percentile(f.reads, 1.0) / std::max(f.idleRead, 1e-9), percentile(f.late, 1.0),
+                    percentile(f.late, 0.5), percentile(f.blocked, 1.0),
+                    percentile(f.blocked, 0.5));
     }
     benchmark::Shutdown();
     return 0;

@@ -43,8 +43,8 @@ using Clock = std::chrono::steady_clock;
 struct Catalogue {
     int events = 0;
     int reports = 0;
-    std::string text;             // the whole tree
-    std::size_t eventsBytes = 0;  // the text of the events node alone
+    std::string text;            // the whole tree
+    std::size_t eventsBytes = 0; // the text of the events node alone
 };
 
 Catalogue makeCatalogue(int n) {
@@ -167,9 +167,8 @@ double plainSynchronisation(const Catalogue& c, const fs::path& file) {
         const Json& fields = post["fields"];
         const Json& image = post["image"];
         Json details = Json::object();
-        for (const char* key :
-             {"ID", "post_title", "post_content", "post_status", "post_date", "post_modified",
-              "guid"})
+        for (const char* key : {"ID", "post_title", "post_content", "post_status", "post_date",
+                                "post_modified", "guid"})
             if (auto v = post.find(key); v != post.end()) details[key] = *v;
         const std::string detailsText = platform::json::dump(details);
         const std::string fieldsText = platform::json::dump(fields);
@@ -277,13 +276,21 @@ void BM_FirstSynchronisation(benchmark::State& state) {
     state.counters["peak_growth_MB"] = memory.peakGrowthMB;
 }
 
-BENCHMARK(BM_PlainBaseline)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBaseline)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSynchronisation)
     ->Arg(10000)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainBaseline)->Arg(50000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBaseline)
+    ->Arg(50000)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSynchronisation)
     ->Arg(50000)
     ->Iterations(1)

@@ -1,11 +1,11 @@
 #include "model/MyEvent_CustomFields.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "model/RecordConversion.h"
 #include "platform/Platform.h"
 #include "util/MyUtils.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 using platform::Json;

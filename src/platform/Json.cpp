@@ -94,8 +94,7 @@ std::optional<std::string> repairedUtf8(std::string_view text) {
 // branch, not the whole text.
 Json parseCapped(std::string_view text) {
     std::size_t skipped = 0;
-    Json::parser_callback_t keepShallow = [&skipped](int depth, Json::parse_event_t event,
-                                                     Json&) {
+    Json::parser_callback_t keepShallow = [&skipped](int depth, Json::parse_event_t event, Json&) {
         if ((event == Json::parse_event_t::object_start ||
              event == Json::parse_event_t::array_start) &&
             depth >= kMaxDepth) {
@@ -116,8 +115,8 @@ Json parseCapped(std::string_view text) {
 Json parseOrNull(std::string_view text) {
     auto repaired = repairedUtf8(text);
     if (repaired) text = *repaired;
-    Json value = tooDeep(text) ? parseCapped(text)
-                               : Json::parse(text.begin(), text.end(), nullptr, false);
+    Json value =
+        tooDeep(text) ? parseCapped(text) : Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return Json();
     return value;
 }

@@ -1,10 +1,10 @@
 #include "screens/MyEventTableViewCell.h"
 
 #include "platform/Platform.h"
-#include "services/MyRecordRequests.h"
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
 #include "services/MyEventTypeManager.h"
+#include "services/MyRecordRequests.h"
 #include "ui/Strings.h"
 #include "ui/ViewController.h"
 #include "util/MyUtils.h"

@@ -1,7 +1,6 @@
 #include "screens/MyEventsArchiveViewController.h"
 
 #include "platform/Platform.h"
-#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyEventsListViewController.h"
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
@@ -12,6 +11,7 @@
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 
 MyEventsArchiveViewController::MyEventsArchiveViewController(std::string eventTypeId)
     : _eventTypeId(std::move(eventTypeId)) {}

@@ -1,12 +1,12 @@
 #include "screens/MyEventsListFilterViewController.h"
 
-#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyPickerStringMultiValueKeyViewController.h"
 #include "ui/NavigationController.h"
 #include "ui/PlainText.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 
 namespace {
 

@@ -1,9 +1,5 @@
 #include "screens/MyEventsListViewController.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
-#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyEventDetailsViewController.h"
 #include "screens/MyEventTableViewCell.h"
 #include "screens/MyEventsListFilterViewController.h"
@@ -11,7 +7,10 @@
 #include "ui/NavigationController.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 
+#include <QLabel>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace event_list_table {

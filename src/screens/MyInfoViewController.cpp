@@ -1,6 +1,5 @@
 #include "screens/MyInfoViewController.h"
 
-#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyChiSiamoViewController.h"
 #include "screens/MyComplianceDecreto231ViewController.h"
 #include "screens/MyContattiViewController.h"
@@ -9,6 +8,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 
 namespace {
 

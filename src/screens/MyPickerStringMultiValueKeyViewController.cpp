@@ -1,8 +1,8 @@
 #include "screens/MyPickerStringMultiValueKeyViewController.h"
 
-#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 
 #include <algorithm>
 

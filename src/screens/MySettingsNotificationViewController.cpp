@@ -1,10 +1,10 @@
 #include "screens/MySettingsNotificationViewController.h"
 
-#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "services/MyEventConstantsManager.h"
 #include "services/MyNotificationManager.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 
 MySettingsNotificationViewController::MySettingsNotificationViewController() = default;
 

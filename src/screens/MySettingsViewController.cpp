@@ -1,10 +1,10 @@
 #include "screens/MySettingsViewController.h"
 
-#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MySettingsNotificationViewController.h"
 #include "ui/NavigationController.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 
 MySettingsViewController::MySettingsViewController() = default;
 

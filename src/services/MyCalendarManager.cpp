@@ -114,9 +114,8 @@ MyCalendarManager::exportEvent(const std::string& eventIdentifier) {
     // The name comes from the identifier only when it is safe as a file name.
     const bool safe =
         !eventIdentifier.empty() && eventIdentifier.size() <= 64 &&
-        std::all_of(eventIdentifier.begin(), eventIdentifier.end(), [](unsigned char c) {
-            return std::isalnum(c) || c == '-' || c == '_';
-        });
+        std::all_of(eventIdentifier.begin(), eventIdentifier.end(),
+                    [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
     const auto folder = platform::current().paths->caches() / "calendar";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -96,7 +96,8 @@ MyEventConstantsManager::getAllMonthInEvents(const std::vector<MyEvent>& events)
     std::vector<std::string> out;
     std::unordered_set<std::string> seen;
     for (const auto& event : events)
-        if (auto month = MyEventFilterManager::startMonth(event); month && seen.insert(*month).second)
+        if (auto month = MyEventFilterManager::startMonth(event);
+            month && seen.insert(*month).second)
             out.push_back(*month);
     return out;
 }

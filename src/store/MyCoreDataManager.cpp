@@ -289,8 +289,8 @@ void MyCoreDataManager::reportSaveFailureLocked(const store::StoreError& error,
     const char* kind = fault == Fault::DiskFull   ? "full"
                        : fault == Fault::ReadOnly ? "readonly"
                                                   : "other";
-    platform::current().notifications->post(kSaveFailedNotification,
-                                            platform::Json{{"kind", kind}, {"error", error.message}});
+    platform::current().notifications->post(
+        kSaveFailedNotification, platform::Json{{"kind", kind}, {"error", error.message}});
 }
 
 void MyCoreDataManager::replaceDamagedStoreLocked(const store::StoreError& error) {

@@ -123,8 +123,7 @@ bool MyEventsDBManager::holdsPost(const std::string& eventId, const platform::Js
 void MyEventsDBManager::save(const MyEvent& event) {
     MyUtils::logCurrentMethod("MyEventsDBManager:save");
     store::StoreLock lock;
-    write(event.details.eventId.empty() ? nullptr : getDBEventsById(event.details.eventId),
-          event);
+    write(event.details.eventId.empty() ? nullptr : getDBEventsById(event.details.eventId), event);
 }
 
 void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& event) {

@@ -316,7 +316,7 @@ PersistentStoreCoordinator::select(const EntityDescription& entity,
 }
 
 sqlite3_stmt* PersistentStoreCoordinator::writeStatement(const Change& c, bool upsert,
-                                                        StoreError& error) {
+                                                         StoreError& error) {
     const WriteKey key{c.entity, static_cast<int>(c.kind) * 2 + (upsert ? 1 : 0), c.attributes};
     if (auto it = writeStatements_.find(key); it != writeStatements_.end()) return it->second;
 
@@ -324,7 +324,8 @@ sqlite3_stmt* PersistentStoreCoordinator::writeStatement(const Change& c, bool u
     const std::string table = quoted(e.name());
     std::vector<std::string> columns;
     for (std::size_t i = 0; i < e.attributes().size(); ++i)
-        if (c.attributes & (std::uint64_t{1} << i)) columns.push_back(quoted(e.attributes()[i].name));
+        if (c.attributes & (std::uint64_t{1} << i))
+            columns.push_back(quoted(e.attributes()[i].name));
 
     std::string sql;
     switch (c.kind) {

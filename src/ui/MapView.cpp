@@ -214,8 +214,7 @@ bool MapView::loadFromDisk(const TileKey& key) {
     auto tile = cache_->read(key.z, key.x, key.y);
     if (!tile) return false;
     QImage image;
-    if (!image.loadFromData(tile->bytes.data(), static_cast<int>(tile->bytes.size())))
-        return false;
+    if (!image.loadFromData(tile->bytes.data(), static_cast<int>(tile->bytes.size()))) return false;
     tiles_.insert(key, image);
     update();
     // A tile past its age is shown while a fresh one is asked for.
@@ -299,9 +298,8 @@ void MapView::paintEvent(QPaintEvent*) {
         for (int tx = x0; tx <= x1; ++tx) {
             auto it = tiles_.constFind({z, ((tx % count) + count) % count, ty});
             if (it == tiles_.constEnd()) continue;
-            const QPointF topLeft =
-                (QPointF(tx * kTileSize, ty * kTileSize) - centre) * scale +
-                QPointF(width() / 2.0, height() / 2.0);
+            const QPointF topLeft = (QPointF(tx * kTileSize, ty * kTileSize) - centre) * scale +
+                                    QPointF(width() / 2.0, height() / 2.0);
             // Whole pixels and one pixel of overlap keep seams from showing at fractional zooms.
             const QRectF target(std::floor(topLeft.x()), std::floor(topLeft.y()),
                                 std::ceil(side) + 1, std::ceil(side) + 1);
@@ -327,13 +325,12 @@ void MapView::drawPins(QPainter& p) {
         if (a.title.isEmpty()) continue;
         // The label takes the width its text needs, up to the map's; a longer title wraps.
         const int maxText = std::max(40, width() - 24);
-        const QRect textRect =
-            fm.boundingRect(QRect(0, 0, maxText, 1000), Qt::AlignHCenter | Qt::TextWordWrap,
-                            a.title);
+        const QRect textRect = fm.boundingRect(QRect(0, 0, maxText, 1000),
+                                               Qt::AlignHCenter | Qt::TextWordWrap, a.title);
         QRectF box(0, 0, textRect.width() + 12, textRect.height() + 6);
         box.moveTop(tip.y() + 4);
-        box.moveLeft(std::clamp(tip.x() - box.width() / 2, 4.0,
-                                std::max(4.0, width() - box.width() - 4)));
+        box.moveLeft(
+            std::clamp(tip.x() - box.width() / 2, 4.0, std::max(4.0, width() - box.width() - 4)));
         p.setPen(QPen(QColor(0, 0, 0, 40), 1));
         p.setBrush(QColor(255, 255, 255, 235));
         p.drawRoundedRect(box, 6, 6);

@@ -86,9 +86,7 @@ private:
         int z, x, y;
         bool operator==(const TileKey&) const = default;
     };
-    friend size_t qHash(const TileKey& k, size_t seed) {
-        return qHashMulti(seed, k.z, k.x, k.y);
-    }
+    friend size_t qHash(const TileKey& k, size_t seed) { return qHashMulti(seed, k.z, k.x, k.y); }
 
     // World pixel of a coordinate at the zoom.
     static QPointF worldPoint(Coordinate c, double zoom);

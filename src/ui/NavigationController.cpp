@@ -153,7 +153,8 @@ NavigationController::popToViewController(ViewController* target, bool animated)
     for (auto& vc : popped)
         vc->setParentViewController(nullptr);
     if (slide)
-        Transition::play(stackHost_, before, Transition::picture(stackHost_), Transition::Kind::Pop);
+        Transition::play(stackHost_, before, Transition::picture(stackHost_),
+                         Transition::Kind::Pop);
     else
         Transition::finishAll(stackHost_);
     return popped;

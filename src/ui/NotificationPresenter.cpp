@@ -5,11 +5,11 @@
 #include "ui/Strings.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 #include <QVariantMap>
 
 namespace ui {
@@ -75,8 +75,8 @@ void NotificationPresenter::sendOverDBus(const platform::NotificationRequest& r)
     // and block the main thread until it answers.
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kService, "Notify");
     notify << QCoreApplication::applicationName() << uint(0) << QString()
-           << QString::fromStdString(r.title) << QString::fromStdString(r.body) << actions
-           << hints << int(-1);
+           << QString::fromStdString(r.title) << QString::fromStdString(r.body) << actions << hints
+           << int(-1);
     QDBusPendingCall call = bus.asyncCall(notify);
     auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -32,7 +32,8 @@ QString withBreakOpportunities(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         out += c;
-        const bool nextIsWord = i + 1 < text.size() && !text[i + 1].isSpace() && text[i + 1] != zwsp;
+        const bool nextIsWord =
+            i + 1 < text.size() && !text[i + 1].isSpace() && text[i + 1] != zwsp;
         if (!nextIsWord) continue;
         const bool prevIsWord = i > 0 && !text[i - 1].isSpace();
         if (c == ',' || c == '@' || c == '/' || ((c == '.' || c == '-' || c == '_') && prevIsWord))
@@ -46,8 +47,7 @@ QString withBreaksAfterCommas(const QString& text) {
     out.reserve(text.size() + 8);
     for (qsizetype i = 0; i < text.size(); ++i) {
         out += text[i];
-        if (text[i] == ',' && i + 1 < text.size() && !text[i + 1].isSpace())
-            out += QChar(0x200B);
+        if (text[i] == ',' && i + 1 < text.size() && !text[i + 1].isSpace()) out += QChar(0x200B);
     }
     return out;
 }

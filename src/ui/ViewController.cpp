@@ -124,9 +124,8 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
     if (vc->presented_) vc->dismissPresented(false, {});
     Window* win = window();
     if (!win && vc->view_) win = qobject_cast<Window*>(vc->view_->window());
-    const bool slide = animated && win && win->isVisible() && vc->view_ &&
-                       vc->view_->isVisible() && Transition::enabled() &&
-                       !vc->view_->property("ecmDimsBelow").toBool();
+    const bool slide = animated && win && win->isVisible() && vc->view_ && vc->view_->isVisible() &&
+                       Transition::enabled() && !vc->view_->property("ecmDimsBelow").toBool();
     QPixmap leaving = slide ? Transition::picture(vc->view_) : QPixmap();
     vc->beginAppearanceTransition(false, animated);
     if (win && vc->view_) win->hidePresented(vc->view_);

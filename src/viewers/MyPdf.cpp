@@ -169,8 +169,8 @@ void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
                           " not read: " + read.error().message);
     } else if (!MyUtils::isStringEmptyOrNull(url_) && url_->rfind("bundle:", 0) == 0) {
         // The app's own documents are read at once; only the network is waited for.
-        auto read = platform::http::readBundleUrl(platform::Paths::resources(), *url_,
-                                                  kMaxResourceBytes);
+        auto read =
+            platform::http::readBundleUrl(platform::Paths::resources(), *url_, kMaxResourceBytes);
         if (read)
             bytes = share(std::move(read).value());
         else
@@ -183,10 +183,11 @@ void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
         if (screen) {
             download->screen = screen->weakSelf();
             if (screen->isViewLoaded())
-                download->shield = new DownloadShield(screen->view(), [weak = std::weak_ptr(download)] {
-                    if (auto d = weak.lock())
-                        if (d->finish() && d->completion) d->completion(failure());
-                });
+                download->shield =
+                    new DownloadShield(screen->view(), [weak = std::weak_ptr(download)] {
+                        if (auto d = weak.lock())
+                            if (d->finish() && d->completion) d->completion(failure());
+                    });
         }
         std::weak_ptr<PdfDownload> weak = download;
         download->deadline = platform::current().mainLoop->after(downloadTimeLimit(), [weak] {

@@ -2,12 +2,11 @@
 // writes fail as a full disk does once a byte budget is spent (ECM_TEST_DISK_BYTES), or whose
 // store files open read-only (ECM_TEST_READONLY_STORE=1).
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sqlite3.h>
 
 namespace {
 
@@ -18,8 +17,8 @@ std::atomic<long long> budget{0}; // bytes still writable when limited
 bool readOnlyStore = false;
 
 struct FaultyFile {
-    sqlite3_file base;   // must come first: SQLite sees this struct as a sqlite3_file
-    sqlite3_file* real;  // the real file, allocated right after this struct
+    sqlite3_file base;  // must come first: SQLite sees this struct as a sqlite3_file
+    sqlite3_file* real; // the real file, allocated right after this struct
 };
 
 sqlite3_io_methods methods;

@@ -1,4 +1,5 @@
 #include "platform/Json.h"
+
 #include "platform/Log.h"
 
 #include <gtest/gtest.h>
@@ -71,12 +72,15 @@ TEST(Json, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
     struct Case {
         std::string text, expected;
     } cases[] = {
-        {"\"a\xff" "b\"", "a" + replacement + "b"},
-        {"\"\xc3\"", replacement},                          // cut sequence at the end
-        {"\"\xc0\xaf\"", replacement + replacement},          // overlong "/"
+        {"\"a\xff"
+         "b\"",
+         "a" + replacement + "b"},
+        {"\"\xc3\"", replacement},                                     // cut sequence at the end
+        {"\"\xc0\xaf\"", replacement + replacement},                   // overlong "/"
         {"\"\xed\xa0\x80\"", replacement + replacement + replacement}, // a surrogate
         {"\"\xf4\x90\x80\x80\"", replacement + replacement + replacement + replacement},
-        {"\"citt\xc3\xa0 \xe2\x80\x93 \xf0\x9f\x98\x80\"", "citt\xc3\xa0 \xe2\x80\x93 \xf0\x9f\x98\x80"},
+        {"\"citt\xc3\xa0 \xe2\x80\x93 \xf0\x9f\x98\x80\"",
+         "citt\xc3\xa0 \xe2\x80\x93 \xf0\x9f\x98\x80"},
     };
     for (const auto& c : cases) {
         Json v = json::parseOrNull("{\"t\":" + c.text + ",\"n\":1}");

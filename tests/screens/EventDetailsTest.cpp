@@ -8,9 +8,9 @@
 #include "services/MyDataManager.h"
 #include "services/MyEventsManager.h"
 #include "services/MyFavoriteManager.h"
-#include "util/MyUtils.h"
 #include "ui/MailComposer.h"
 #include "ui/Strings.h"
+#include "util/MyUtils.h"
 
 #include <QToolButton>
 #include <QUrl>
@@ -250,9 +250,10 @@ TEST_F(EventDetailsTest, MenuPutsTheCourseIntoTheCalendarAndShowsTheResult) {
     EXPECT_TRUE(std::filesystem::exists(saved.calendarFile));
     EXPECT_EQ(saved.calendarFile.parent_path().filename(), "calendars");
     ASSERT_TRUE(alert->message().has_value());
-    EXPECT_EQ(*alert->message(),
-              ui::locFormat("strlocEvent_Details_Calendar_SavedWhere",
-                            {"QuorvelEducation", QString::fromStdString(saved.calendarFile.string())}));
+    EXPECT_EQ(
+        *alert->message(),
+        ui::locFormat("strlocEvent_Details_Calendar_SavedWhere",
+                      {"QuorvelEducation", QString::fromStdString(saved.calendarFile.string())}));
     EXPECT_EQ(actionTitles(*alert),
               (std::vector<QString>{"Ok", ui::loc("strlocEvent_Details_Calendar_Open")}));
     snapshot("event-details-calendar-saved");

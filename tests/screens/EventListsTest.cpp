@@ -1,5 +1,4 @@
 #include "ScreensTestSupport.h"
-#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyEventDetailsViewController.h"
 #include "screens/MyEventTableViewCell.h"
 #include "screens/MyEventsArchiveViewController.h"
@@ -14,6 +13,7 @@
 #include "services/MyEventFilterManager.h"
 #include "services/MyFavoriteManager.h"
 #include "ui/Strings.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 
 #include <QToolButton>
 #include <gtest/gtest.h>

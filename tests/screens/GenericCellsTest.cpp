@@ -1,11 +1,11 @@
 #include "../ui/UiTestSupport.h"
-#include "viewers/AutoSingleLabelTableViewCell.h"
-#include "viewers/ImageCenteredNoButtonTableViewCell.h"
 #include "screens/ImageCenteredTableViewCell.h"
 #include "screens/LabelDescriptionTableViewCell.h"
 #include "screens/LabelTitleTableViewCell.h"
 #include "screens/MySearchSwitchTableViewCell.h"
 #include "ui/TableView.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
+#include "viewers/ImageCenteredNoButtonTableViewCell.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

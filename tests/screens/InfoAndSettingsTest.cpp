@@ -1,5 +1,4 @@
 #include "ScreensTestSupport.h"
-#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "screens/MyChiSiamoViewController.h"
 #include "screens/MyComplianceDecreto231ViewController.h"
 #include "screens/MyContattiViewController.h"
@@ -15,6 +14,7 @@
 #include "ui/MailComposer.h"
 #include "ui/Strings.h"
 #include "util/MyUtils.h"
+#include "viewers/AutoSingleLabelTableViewCell.h"
 #include "viewers/MyPdfReaderViewController.h"
 
 #include <QToolButton>

@@ -2,7 +2,6 @@
 
 #include "../sync/SyncFixture.h"
 #include "platform/Platform.h"
-#include "support/FakeHttpClient.h"
 #include "platform/pdf/PngCodec.h"
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
@@ -11,6 +10,7 @@
 #include "store/MyDBManager.h"
 #include "store/MyEventsDBManager.h"
 #include "store/MyMediaDBManager.h"
+#include "support/FakeHttpClient.h"
 #include "sync/MyMediaManager.h"
 
 #include <gtest/gtest.h>
@@ -276,8 +276,8 @@ TEST_F(MyRecordRequestsTest, NewsThumbnailIsDecodedWhenItIsAPicture) {
     EXPECT_TRUE(log_.contains("MyNews_Media:getThumbnailForPost"));
 
     // A JPEG thumbnail is decoded too.
-    const auto jpeg =
-        platform::readFile(std::string(ECM_TEST_SOURCE_DIR) + "/resources/catalogue/pictures/news-1.jpg");
+    const auto jpeg = platform::readFile(std::string(ECM_TEST_SOURCE_DIR) +
+                                         "/resources/catalogue/pictures/news-1.jpg");
     ASSERT_TRUE(jpeg);
     storeMedia(id, element.thumbnail_url, *jpeg, true);
     *a = Answer{};

@@ -245,8 +245,8 @@ TEST(EventsStoreWriter, UpsertsUntilKilled) {
     const int out = std::atoi(fd);
     for (long long i = 0;; ++i) {
         long long id = i % 25;
-        manager->insertUpdateEvent(std::to_string(id), post(id, "publish", "20240601", "",
-                                                            "run " + std::to_string(i)));
+        manager->insertUpdateEvent(std::to_string(id),
+                                   post(id, "publish", "20240601", "", "run " + std::to_string(i)));
         char tick = 1;
         if (write(out, &tick, 1) != 1) _exit(2);
     }

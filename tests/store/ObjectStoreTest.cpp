@@ -292,7 +292,8 @@ TEST_F(ObjectStore, FailedCommitOfARunGivesItsRowsBackForTheNextSave) {
     };
     // A commit hook that answers non-zero turns the commit into a rollback.
     sqlite3* connection = c->persistentStoreCoordinator()->connection();
-    sqlite3_commit_hook(connection, [](void*) { return 1; }, nullptr);
+    sqlite3_commit_hook(
+        connection, [](void*) { return 1; }, nullptr);
     {
         MyCoreDataManager::SaveGroup run;
         {
@@ -581,8 +582,8 @@ TEST_F(ObjectStore, DamageFoundAfterOpeningMovesTheStoreAsideAndAsksForARefill) 
               (std::vector<std::string>{"again"}));
     bool keptAside = false;
     for (const auto& entry : fs::directory_iterator(storeFile().parent_path()))
-        keptAside = keptAside || entry.path().filename().string().find(".corrupt-") !=
-                                     std::string::npos;
+        keptAside =
+            keptAside || entry.path().filename().string().find(".corrupt-") != std::string::npos;
     EXPECT_TRUE(keptAside);
 }
 

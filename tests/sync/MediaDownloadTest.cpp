@@ -1,8 +1,8 @@
 #include "SyncFixture.h"
-#include "support/FakeHttpClient.h"
 #include "services/MyDataManager.h"
 #include "store/MyDBManager.h"
 #include "store/MyMediaDBManager.h"
+#include "support/FakeHttpClient.h"
 #include "sync/MyMediaManager.h"
 #include "sync/MyNetworkManager.h"
 

@@ -5,11 +5,10 @@
 #include "platform/Json.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
 #include <sstream>
@@ -57,9 +56,9 @@ protected:
     // Runs the tool with the database address (empty: the sample catalogue) and extra
     // environment; short time limits keep a failing database from holding the test up.
     ToolRun run(const std::string& database, const std::string& env = {},
-            const char* tool = CATALOGUE_SYNC) {
-        std::string command = "env -u ECM_CATALOGUE_DATABASE_URL ECM_CATALOGUE_HOME=" +
-                              quote(home.string()) + " ";
+                const char* tool = CATALOGUE_SYNC) {
+        std::string command =
+            "env -u ECM_CATALOGUE_DATABASE_URL ECM_CATALOGUE_HOME=" + quote(home.string()) + " ";
         if (!database.empty()) command += "ECM_CATALOGUE_DATABASE_URL=" + quote(database) + " ";
         command += env + " " + quote(tool) + " --calm 300 --first-snapshot 3 --timeout 60 > " +
                    quote((dir.path() / "out").string()) + " 2> " +

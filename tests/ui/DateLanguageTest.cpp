@@ -17,12 +17,9 @@ TEST(DateLanguage, FollowsTheStringTable) {
         const char* date;
     };
     const Case cases[] = {
-        {"C", "it", "15 settembre 2026"},
-        {"POSIX", "it", "15 settembre 2026"},
-        {"C.UTF-8", "it", "15 settembre 2026"},
-        {"fr_FR.UTF-8", "it", "15 settembre 2026"},
-        {"it_IT.UTF-8", "it", "15 settembre 2026"},
-        {"en_US.UTF-8", "en", "15 September 2026"},
+        {"C", "it", "15 settembre 2026"},           {"POSIX", "it", "15 settembre 2026"},
+        {"C.UTF-8", "it", "15 settembre 2026"},     {"fr_FR.UTF-8", "it", "15 settembre 2026"},
+        {"it_IT.UTF-8", "it", "15 settembre 2026"}, {"en_US.UTF-8", "en", "15 September 2026"},
         {"en_GB.UTF-8", "en", "15 September 2026"},
     };
     const auto day = testing_support::romeTime("2026-09-15 10:00:00");

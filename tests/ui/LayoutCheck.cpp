@@ -265,8 +265,8 @@ void checkLayout(QWidget* window, const QString& point) {
     settle();
     const QStringList atSize = layoutFaults(window);
     for (const QString& f : atSize)
-        ADD_FAILURE() << point.toStdString() << " at " << window->width() << "×"
-                      << window->height() << ": " << f.toStdString();
+        ADD_FAILURE() << point.toStdString() << " at " << window->width() << "×" << window->height()
+                      << ": " << f.toStdString();
     if (!window->isWindow()) return;
     const QSize size = window->size();
     window->resize(320, 568);

@@ -1,8 +1,9 @@
+#include "ui/MapView.h"
+
 #include "UiTestSupport.h"
 #include "platform/Platform.h"
 #include "platform/http/CurlHttpClient.h"
 #include "ui/MapTileCache.h"
-#include "ui/MapView.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
@@ -226,8 +227,8 @@ TEST_F(MapViewTest, DragPansAndTheWheelZoomsAroundTheCursor) {
     EXPECT_NEAR(now.y(), 130, 0.5);
 
     const Coordinate atCursor = map->coordinateForPoint({300, 80});
-    QWheelEvent wheel(QPointF(300, 80), map->mapToGlobal(QPointF(300, 80)), QPoint(), QPoint(0, 240),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(300, 80), map->mapToGlobal(QPointF(300, 80)), QPoint(),
+                      QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(map.get(), &wheel);
     EXPECT_DOUBLE_EQ(map->zoom(), 5);
     const QPointF still = map->pointForCoordinate(atCursor);
@@ -269,9 +270,9 @@ TEST(MapTileCache, KeepsUnderItsCapDroppingTheOldestTiles) {
     for (int y = 0; y < 5; ++y) {
         cache.write(5, 1, y, tile);
         // Distinct times order the tiles by age.
-        std::filesystem::last_write_time(
-            cache.pathFor(5, 1, y),
-            std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10 - y));
+        std::filesystem::last_write_time(cache.pathFor(5, 1, y),
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::minutes(10 - y));
     }
     EXPECT_LE(cache.sizeOnDisk(), 10 * 1000);
     EXPECT_FALSE(cache.read(5, 1, 0).has_value()) << "the oldest went first";

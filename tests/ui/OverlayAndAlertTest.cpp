@@ -130,12 +130,15 @@ TEST_F(AlertTest, TwoButtonAlertPutsCancelOnTheLeftWhateverTheOrderAdded) {
         std::vector<AlertAction> added;
         QStringList shown;
     } cases[] = {
-        {{{"Annulla", AlertAction::Style::Cancel, {}}, {"Conferma", AlertAction::Style::Default, {}}},
+        {{{"Annulla", AlertAction::Style::Cancel, {}},
+          {"Conferma", AlertAction::Style::Default, {}}},
          {"Annulla", "Conferma"}},
-        {{{"Conferma", AlertAction::Style::Default, {}}, {"Annulla", AlertAction::Style::Cancel, {}}},
+        {{{"Conferma", AlertAction::Style::Default, {}},
+          {"Annulla", AlertAction::Style::Cancel, {}}},
          {"Annulla", "Conferma"}},
         // Without a cancel action the order added stands.
-        {{{"Elimina", AlertAction::Style::Destructive, {}}, {"Tieni", AlertAction::Style::Default, {}}},
+        {{{"Elimina", AlertAction::Style::Destructive, {}},
+          {"Tieni", AlertAction::Style::Default, {}}},
          {"Elimina", "Tieni"}},
     };
     for (const auto& c : cases) {
@@ -148,8 +151,10 @@ TEST_F(AlertTest, TwoButtonAlertPutsCancelOnTheLeftWhateverTheOrderAdded) {
         auto buttons = alert->actionButtons();
         ASSERT_EQ(buttons.size(), 2u);
         // Side by side, on one line.
-        EXPECT_EQ(buttons[0]->mapTo(&window, QPoint()).y(), buttons[1]->mapTo(&window, QPoint()).y());
-        EXPECT_LT(buttons[0]->mapTo(&window, QPoint()).x(), buttons[1]->mapTo(&window, QPoint()).x());
+        EXPECT_EQ(buttons[0]->mapTo(&window, QPoint()).y(),
+                  buttons[1]->mapTo(&window, QPoint()).y());
+        EXPECT_LT(buttons[0]->mapTo(&window, QPoint()).x(),
+                  buttons[1]->mapTo(&window, QPoint()).x());
         if (&c == &cases[0]) ui_test::snapshot(&window, "alert");
         alert->tapActionAtIndex(0);
         pump();
@@ -157,9 +162,8 @@ TEST_F(AlertTest, TwoButtonAlertPutsCancelOnTheLeftWhateverTheOrderAdded) {
 }
 
 TEST_F(AlertTest, AnActionAddedWhileShownTakesItsPlace) {
-    auto alert = AlertController::alertControllerWithTitle(QString("Aprire la mappa?"),
-                                                           std::nullopt,
-                                                           AlertController::Style::Alert);
+    auto alert = AlertController::alertControllerWithTitle(
+        QString("Aprire la mappa?"), std::nullopt, AlertController::Style::Alert);
     alert->addAction({"Conferma", AlertAction::Style::Default, {}});
     root->presentViewController(alert, true);
     alert->addAction({"Annulla", AlertAction::Style::Cancel, {}});
@@ -193,11 +197,11 @@ TEST_F(AlertTest, ColumnsOfActionsEndWithCancelAndDestructiveActionsAreRed) {
 TEST_F(AlertTest, LongTitlesWrapAndLongActionsLoseTheirMiddle) {
     window.resize(320, 568);
     const QString address = "segreteria.corsi-ecm@quorvel-education.example";
-    auto sheet = AlertController::alertControllerWithTitle(
-        "Scrivi a " + address, std::nullopt, AlertController::Style::ActionSheet);
+    auto sheet = AlertController::alertControllerWithTitle("Scrivi a " + address, std::nullopt,
+                                                           AlertController::Style::ActionSheet);
     sheet->addAction({"Annulla", AlertAction::Style::Cancel, {}});
-    sheet->addAction({"Scrivi un messaggio di posta elettronica a " + address,
-                      AlertAction::Style::Default, {}});
+    sheet->addAction(
+        {"Scrivi un messaggio di posta elettronica a " + address, AlertAction::Style::Default, {}});
     nav->presentViewController(sheet, true);
     pump();
     auto* title = sheet->view()->findChild<QLabel*>("alertTitle");

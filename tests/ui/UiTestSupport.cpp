@@ -22,7 +22,8 @@ UiTest::UiTest() {
         dir_.path(), testing_support::romeTime("2024-05-10 09:00:00")));
     ui::Strings::shared().load(testLanguage());
     // Maps draw their plain background: no tile server is asked during the tests.
-    platform::current().settings->setString("KEY_MAP_TILE_URL", "bundle:no-map-tiles/{z}/{x}/{y}.png");
+    platform::current().settings->setString("KEY_MAP_TILE_URL",
+                                            "bundle:no-map-tiles/{z}/{x}/{y}.png");
     // Screens change at once; the transition tests turn animations on again.
     platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
     MyApp::resetForTests();

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
 
     // Errors and warnings always reach stderr; trace lines only with --verbose.
     if (verbose) platform::setTraceEnabled(true);
-    platform::setLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    platform::setLogSink(
+        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
 
     auto& services = platform::current();
     auto loop = std::dynamic_pointer_cast<platform::RunLoop>(services.mainLoop);
@@ -187,8 +188,8 @@ int main(int argc, char** argv) {
             auto rows = store::PersistentStoreCoordinator::countRowsInFile(file, entity, &error);
             if (!rows) {
                 status = 1;
-                problem = "cannot read " + std::string(entity) + " from the store: " +
-                          error.message;
+                problem =
+                    "cannot read " + std::string(entity) + " from the store: " + error.message;
                 break;
             }
             std::printf("%s %lld\n", entity, static_cast<long long>(*rows));

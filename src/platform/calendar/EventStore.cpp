@@ -598,7 +598,7 @@ std::optional<std::string> EventStore::removeEvent(const std::string& identifier
 }
 
 std::optional<std::string> EventStore::exportEvent(const std::string& identifier,
-                                                  const fs::path& file) const {
+                                                   const fs::path& file) const {
     std::scoped_lock lock(mutex_, libicalMutex());
     Files files(folder_, zone_, sources_);
     for (auto& f : files.loadAll())
@@ -608,7 +608,8 @@ std::optional<std::string> EventStore::exportEvent(const std::string& identifier
             out.calendar = f.calendar;
             out.path = file;
             out.root = files.newRoot(f.calendar);
-            icalcomponent_add_property(out.root.get(), icalproperty_new_method(ICAL_METHOD_PUBLISH));
+            icalcomponent_add_property(out.root.get(),
+                                       icalproperty_new_method(ICAL_METHOD_PUBLISH));
             icalcomponent_add_component(out.root.get(), icalcomponent_new_clone(ev));
             return files.write(out);
         }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/Result.h"
-
 #include "platform/GenericError.h"
+#include "platform/Result.h"
 
 #include <cstdint>
 #include <functional>

@@ -244,9 +244,8 @@ std::shared_ptr<CancelCallback> ListenerHub::takeCancelled(Handle handle) {
 
 void ListenerHub::deliverValue(SnapshotCallback callback, DataSnapshot snapshot) {
     if (!callback) return;
-    enqueue({[callback = std::move(callback), snapshot = std::move(snapshot)] {
-        callback(snapshot);
-    }});
+    enqueue(
+        {[callback = std::move(callback), snapshot = std::move(snapshot)] { callback(snapshot); }});
 }
 
 void ListenerHub::deliverError(CancelCallback cancel, DatabaseError error) {

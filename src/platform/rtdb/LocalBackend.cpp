@@ -58,9 +58,9 @@ std::optional<Json> loadTree(const fs::path& file, DatabaseError& error) {
         return std::nullopt;
     }
     if (!tree.is_null() && !tree.is_object()) {
-        error = DatabaseError{ErrorCode::InvalidData,
-                              file.string() + " holds a " + tree.type_name() +
-                                  ", not a tree of children"};
+        error =
+            DatabaseError{ErrorCode::InvalidData, file.string() + " holds a " + tree.type_name() +
+                                                      ", not a tree of children"};
         return std::nullopt;
     }
     ViewEngine::normalize(tree);
@@ -274,26 +274,27 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
         const Json& node = nodeAt(spec.path);
         std::weak_ptr<LocalBackend> weak = weak_from_this();
         if (node.is_object() && node.size() >= kLoadAside && !weak.expired()) {
-            platform::current().background->post([weak, viewId = attached.viewId,
-                                                  serial = attached.serial, spec] {
-                auto self = weak.lock();
-                if (!self) return;
-                // Loaded under the read lock only, and installed in one short step, so that
-                // other listeners attach and callbacks run meanwhile.
-                ViewEngine::View fresh(spec);
-                std::vector<ViewEngine::Change> changes;
-                {
-                    std::shared_lock lock(self->mutex_);
-                    changes = fresh.reset(self->nodeAt(spec.path),
-                                          [&self](const Json& child) { return self->share(child); });
-                }
-                self->hub_->apply(viewId, serial, [&](ListenerHub::View& view) {
-                    // A write loaded it meanwhile, with what the tree holds now.
-                    if (view.loaded()) return std::vector<ViewEngine::Change>{};
-                    view = std::move(fresh);
-                    return std::move(changes);
+            platform::current().background->post(
+                [weak, viewId = attached.viewId, serial = attached.serial, spec] {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    // Loaded under the read lock only, and installed in one short step, so that
+                    // other listeners attach and callbacks run meanwhile.
+                    ViewEngine::View fresh(spec);
+                    std::vector<ViewEngine::Change> changes;
+                    {
+                        std::shared_lock lock(self->mutex_);
+                        changes = fresh.reset(self->nodeAt(spec.path), [&self](const Json& child) {
+                            return self->share(child);
+                        });
+                    }
+                    self->hub_->apply(viewId, serial, [&](ListenerHub::View& view) {
+                        // A write loaded it meanwhile, with what the tree holds now.
+                        if (view.loaded()) return std::vector<ViewEngine::Change>{};
+                        view = std::move(fresh);
+                        return std::move(changes);
+                    });
                 });
-            });
         } else {
             hub_->apply(attached.viewId, attached.serial, [&](ListenerHub::View& view) {
                 return view.reset(nodeAt(spec.path),

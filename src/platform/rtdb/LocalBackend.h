@@ -9,9 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <shared_mutex>
 #include <thread>
 
 namespace platform::rtdb {

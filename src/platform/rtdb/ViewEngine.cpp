@@ -220,8 +220,7 @@ bool ViewEngine::View::less(const std::string& ka, const Entry& a, const std::st
 }
 
 void ViewEngine::View::updateChild(const std::string& key, const Json* child,
-                                   std::vector<std::pair<Change, Entry>>& out,
-                                   const Share& share) {
+                                   std::vector<std::pair<Change, Entry>>& out, const Share& share) {
     auto keep = [&share](const Json& value) {
         return share ? share(value) : std::make_shared<const Json>(value);
     };

@@ -214,9 +214,8 @@ ReaderContentPage::Target ReaderContentPage::annotationLinkTarget(const Object& 
 ReaderContentPage::Target ReaderContentPage::processSingleTap(QPointF location, bool ended) const {
     if (!ended || links_.empty()) return {};
     // Links are in the page's own units; the view may be shown zoomed.
-    const double unit = width() > 0 && pageWidth_ > 0
-                            ? baseSize().width() / baseScale_ / width()
-                            : 1.0;
+    const double unit =
+        width() > 0 && pageWidth_ > 0 ? baseSize().width() / baseScale_ / width() : 1.0;
     const platform::pdf::Point p{location.x() * unit, location.y() * unit};
     for (const auto& link : links_)
         if (link->rect().contains(p)) return annotationLinkTarget(link->dictionary());
@@ -304,11 +303,9 @@ void ReaderContentPage::paintEvent(QPaintEvent* event) {
     const QSizeF base = baseSize();
     const double ratio = paintRatio(painter, *this);
     // The page's size on the screen in device pixels: the tiles' size.
-    const long long pixelWidth =
-        ReaderContentTile::pixelWidthFor(base.width(), width() * ratio);
+    const long long pixelWidth = ReaderContentTile::pixelWidthFor(base.width(), width() * ratio);
     const double perPixel = width() / double(pixelWidth); // widget units per tile pixel
-    const long long pixelHeight =
-        std::max<long long>(1, std::llround(height() / perPixel));
+    const long long pixelHeight = std::max<long long>(1, std::llround(height() / perPixel));
     shownWidth_ = pixelWidth;
 
     const QRectF visible = QRectF(event->rect()).intersected(QRectF(rect()));
@@ -374,8 +371,10 @@ void ReaderContentPage::storeTile(const TileKey& key, Tile tile) {
 void ReaderContentPage::requestTile(const TileKey& key, QSize full) {
     const auto [pixels, col, row] = key;
     (void)pixels;
-    const int w = static_cast<int>(std::min<long long>(tileSize_, full.width() - 1LL * col * tileSize_));
-    const int h = static_cast<int>(std::min<long long>(tileSize_, full.height() - 1LL * row * tileSize_));
+    const int w =
+        static_cast<int>(std::min<long long>(tileSize_, full.width() - 1LL * col * tileSize_));
+    const int h =
+        static_cast<int>(std::min<long long>(tileSize_, full.height() - 1LL * row * tileSize_));
     if (w < 1 || h < 1) return;
     pending_.insert(key);
     // The page's visible box fitted into its size on the screen, shifted to the tile: the same

@@ -66,7 +66,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Shared;                             // what the background renders share with the view
+    struct Shared; // what the background renders share with the view
     // The page's width in device pixels the tile belongs to, column, row.
     using TileKey = std::tuple<long long, int, int>;
     struct Tile {

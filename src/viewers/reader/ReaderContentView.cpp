@@ -154,12 +154,12 @@ bool ReaderContentView::eventFilter(QObject* watched, QEvent* event) {
 
 void ReaderContentView::zoomToRect(const QRectF& rect) {
     if (rect.width() <= 0 || rect.height() <= 0) return;
-    const double scale = std::min(viewport()->width() / rect.width(),
-                                  viewport()->height() / rect.height());
+    const double scale =
+        std::min(viewport()->width() / rect.width(), viewport()->height() / rect.height());
     setZoomScale(scale);
     // The rectangle's centre (page units) in the middle of the view.
-    const QPointF centre = rect.center() * zoomScale() +
-                           QPointF(contentInset().left(), contentInset().top());
+    const QPointF centre =
+        rect.center() * zoomScale() + QPointF(contentInset().left(), contentInset().top());
     horizontalScrollBar()->setValue(static_cast<int>(centre.x() - viewport()->width() / 2.0));
     verticalScrollBar()->setValue(static_cast<int>(centre.y() - viewport()->height() / 2.0));
     scrollViewDidEndZooming();

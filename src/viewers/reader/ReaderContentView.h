@@ -1,11 +1,10 @@
 #pragma once
 
+#include "viewers/ZoomingScrollView.h"
 #include "viewers/reader/ReaderContentPage.h"
 #include "viewers/reader/ReaderContentThumb.h"
 
 #include <QPointer>
-#include "viewers/ZoomingScrollView.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -8,8 +8,8 @@
 #include "viewers/reader/ReaderThumbRequest.h"
 
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cassert>
@@ -121,7 +121,8 @@ protected:
         QPainter painter(this);
         painter.setPen(Qt::NoPen);
         for (int i = kShadow; i >= 1; --i) {
-            painter.setBrush(QColor(0, 0, 0, static_cast<int>(153.0 * (kShadow - i + 1) / (kShadow + 1) / 2)));
+            painter.setBrush(
+                QColor(0, 0, 0, static_cast<int>(153.0 * (kShadow - i + 1) / (kShadow + 1) / 2)));
             painter.drawRect(QRectF(box()).adjusted(-i, -i, i, i));
         }
         painter.fillRect(box(), QColor(0, 0, 0, 102));
@@ -161,7 +162,8 @@ ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderD
     line_->setObjectName("ReaderPagebarLine");
     line_->setAttribute(Qt::WA_TransparentForMouseEvents);
     line_->setAttribute(Qt::WA_StyledBackground);
-    line_->setStyleSheet("background-color: " + rgba(QColor::fromRgbF(0.64f, 0.64f, 0.64f, 0.94f)) + ";");
+    line_->setStyleSheet("background-color: " + rgba(QColor::fromRgbF(0.64f, 0.64f, 0.64f, 0.94f)) +
+                         ";");
 
     pageNumberView_ = new PageNumberBox(floating);
     pageNumberLabel_ = new ShadowLabel(pageNumberView_);

@@ -1,13 +1,12 @@
 #include "viewers/reader/ReaderThumbRender.h"
 
-#include <algorithm>
-
 #include "platform/Paths.h"
 #include "platform/pdf/PngCodec.h"
 #include "viewers/reader/ReaderOpenPDFDocument.h"
 #include "viewers/reader/ReaderThumbCache.h"
 #include "viewers/reader/ReaderThumbRequest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <system_error>

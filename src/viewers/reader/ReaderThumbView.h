@@ -16,7 +16,8 @@ class ReaderThumbOperation;
 QImage readerImageNamed(const QString& name);
 
 // The picture of a thumbnail view: fitted into its bounds with the aspect ratio kept, filling
-// them (what overflows is clipped), or drawn at its own size in the middle. Shows nothing without an image; takes no touches.
+// them (what overflows is clipped), or drawn at its own size in the middle. Shows nothing without
+// an image; takes no touches.
 class ReaderThumbImageView : public QWidget {
     Q_OBJECT
 public:

@@ -1,24 +1,24 @@
 #include "viewers/reader/ReaderViewController.h"
 
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
-#include "platform/Paths.h"
 #include "ui/AlertController.h"
 #include "ui/Strings.h"
 #include "util/MyUtils.h"
-#include "viewers/reader/ReaderOpenPDFDocument.h"
 #include "viewers/reader/ReaderDocument.h"
+#include "viewers/reader/ReaderOpenPDFDocument.h"
 #include "viewers/reader/ReaderThumbCache.h"
 #include "viewers/reader/ReaderThumbQueue.h"
 #include "viewers/reader/ReaderThumbRequest.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QPainter>
-#include <QPrintDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
 #include <QResizeEvent>
 #include <QWidget>
 #include <cmath>
@@ -146,7 +146,8 @@ bool ReaderViewController::eventFilter(QObject* watched, QEvent* event) {
             return false;
         if (theScrollView_->childAt(at.toPoint())) return false;
     }
-    if (event->type() == QEvent::Wheel) return handleWheel(widget, static_cast<QWheelEvent*>(event));
+    if (event->type() == QEvent::Wheel)
+        return handleWheel(widget, static_cast<QWheelEvent*>(event));
     return handlePointer(widget, event);
 }
 
@@ -269,7 +270,8 @@ void ReaderViewController::endPagingDrag() {
         target = startPage + 1;
     else if (moved < -w / 2 || (moved < -10 && speed > kFlickSpeed))
         target = startPage - 1;
-    target = std::clamp(target, 0.0, static_cast<double>(std::max<std::int64_t>(0, maximumPage_ - 1)));
+    target =
+        std::clamp(target, 0.0, static_cast<double>(std::max<std::int64_t>(0, maximumPage_ - 1)));
     setContentOffset(target * w);
     handleScrollViewDidEnd();
 }
@@ -579,14 +581,14 @@ void ReaderViewController::tappedInToolbarExportButton(ReaderMainToolbar*, QPush
     sheet->addAction({ui::loc("strlocReader_OpenWith"), ui::AlertAction::Style::Default, [weak] {
                           auto self = std::static_pointer_cast<ReaderViewController>(weak.lock());
                           if (!self) return;
-                          const QUrl url = QUrl::fromLocalFile(QString::fromStdString(
-                              self->document_->fileURL().string()));
+                          const QUrl url = QUrl::fromLocalFile(
+                              QString::fromStdString(self->document_->fileURL().string()));
                           (void)platform::current().urlOpener->open(
                               url.toString(QUrl::FullyEncoded).toStdString());
                       }});
     sheet->addAction({ui::loc("strlocReader_SaveCopy"), ui::AlertAction::Style::Default, [weak] {
-                          if (auto self = std::static_pointer_cast<ReaderViewController>(
-                                  weak.lock()))
+                          if (auto self =
+                                  std::static_pointer_cast<ReaderViewController>(weak.lock()))
                               self->saveCopy();
                       }});
     presentViewController(sheet, true);

@@ -12,10 +12,10 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPrinter>
-#include <QWheelEvent>
 #include <QSize>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -34,4 +34,3 @@ void ThumbsMainToolbar::doneButtonTapped(QWidget* sender) {
 void ThumbsMainToolbar::showControlTapped(int selectedSegment) {
     if (delegate_) delegate_->tappedInToolbarShowControl(*this, selectedSegment);
 }
-

@@ -53,7 +53,6 @@ TEST_F(LocalBackendTest, AFileThatIsNotJsonKeepsTheTreeAndSaysWhy) {
     std::filesystem::remove(file);
     EXPECT_FALSE(backend->reload());
     EXPECT_EQ(backend->value("prod/Constants/A/value"), Json("1"));
-
 }
 
 TEST_F(LocalBackendTest, ATreeThatCannotBeReadFailsEveryListenerAndReadUntilItCan) {
@@ -162,8 +161,9 @@ TEST_F(LocalBackendTest, ALargeLocationArrivesWholeAndInQueryOrderAfterLoadingAs
     byKey.attach(db->reference("prod/posts"));
     // Removed before its location was loaded: it hears nothing.
     int early = 0;
-    Handle removed = db->reference("prod/posts").orderByChild("text").observe(
-        EventType::ChildAdded, [&](const DataSnapshot&) { ++early; });
+    Handle removed = db->reference("prod/posts")
+                         .orderByChild("text")
+                         .observe(EventType::ChildAdded, [&](const DataSnapshot&) { ++early; });
     db->removeObserver(removed);
     // A write that may land before or after the load: the listeners end with its value.
     backend->set("prod/posts/k0001/text", "written");

@@ -31,11 +31,11 @@ public:
     DeadEndServer() {
         std::signal(SIGPIPE, SIG_IGN);
         server_.Get("/slow.pdf", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/pdf", [this](std::size_t,
-                                                                       httplib::DataSink& sink) {
-                if (!sink.write("%", 1)) return false;
-                return !waitForStop(1s);
-            });
+            res.set_chunked_content_provider("application/pdf",
+                                             [this](std::size_t, httplib::DataSink& sink) {
+                                                 if (!sink.write("%", 1)) return false;
+                                                 return !waitForStop(1s);
+                                             });
         });
         server_.Get("/missing.pdf", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
@@ -46,11 +46,12 @@ public:
                             "text/html");
         });
         server_.Get("/stalled.pdf", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(100000, "application/pdf",
-                                     [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                         if (offset == 0) return sink.write("%PDF-1.7\n", 9);
-                                         return !waitForStop(10s);
-                                     });
+            res.set_content_provider(
+                100000, "application/pdf",
+                [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset == 0) return sink.write("%PDF-1.7\n", 9);
+                    return !waitForStop(10s);
+                });
         });
         server_.Get("/good.pdf", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(pdf_test::pages(2), "application/pdf");
@@ -126,8 +127,8 @@ protected:
         ASSERT_TRUE(shown) << what;
         EXPECT_EQ(shown->message(), ui::loc(reason)) << what;
         EXPECT_EQ(shown->alertTitle(), ui::loc("strlocPdf_ErrorTitle")) << what;
-        EXPECT_FALSE(std::dynamic_pointer_cast<MyPdfReaderViewController>(
-            nav->presentedViewController()))
+        EXPECT_FALSE(
+            std::dynamic_pointer_cast<MyPdfReaderViewController>(nav->presentedViewController()))
             << what;
         EXPECT_TRUE(fs::is_empty(documents())) << what;
         viewers_test::snapshot(&window, "reader_dead_end");
@@ -146,8 +147,10 @@ TEST_F(PdfDeadEndsTest, AnswersThatAreNoDocumentEndInAnAlert) {
         const char* path;
         const char* reason;
     } cases[] = {
-        {"/missing.pdf", "strlocPdf_ErrorDownload"}, {"/page.pdf", "strlocPdf_ErrorNotPdf"},
-        {"/slow.pdf", "strlocPdf_ErrorTimeout"},     {"/stalled.pdf", "strlocPdf_ErrorTimeout"},
+        {"/missing.pdf", "strlocPdf_ErrorDownload"},
+        {"/page.pdf", "strlocPdf_ErrorNotPdf"},
+        {"/slow.pdf", "strlocPdf_ErrorTimeout"},
+        {"/stalled.pdf", "strlocPdf_ErrorTimeout"},
     };
     for (const auto& c : cases) {
         MyPdf item;
@@ -169,7 +172,8 @@ TEST_F(PdfDeadEndsTest, AnswersThatAreNoDocumentEndInAnAlert) {
     good.setFromUrl(server.url("/good.pdf"));
     good.showPdf(root.get(), "id", nullptr);
     waitForAnswer();
-    EXPECT_TRUE(std::dynamic_pointer_cast<MyPdfReaderViewController>(nav->presentedViewController()));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<MyPdfReaderViewController>(nav->presentedViewController()));
 }
 
 TEST_F(PdfDeadEndsTest, FilesTheReaderCannotShowEndInAnAlert) {

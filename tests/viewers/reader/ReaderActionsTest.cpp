@@ -155,7 +155,8 @@ TEST_F(ReaderActionsTest, BarsFadeAndKeepTheirHairlinesOutsideAndLabelsInPlace) 
     EXPECT_EQ(toolbar->alpha(), 0.0);
     EXPECT_TRUE(toolbar->isVisible()); // still fading
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while ((toolbar->isVisible() || pagebar->isVisible()) && std::chrono::steady_clock::now() < end) {
+    while ((toolbar->isVisible() || pagebar->isVisible()) &&
+           std::chrono::steady_clock::now() < end) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

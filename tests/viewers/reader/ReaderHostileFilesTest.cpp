@@ -6,9 +6,9 @@
 #include "viewers/reader/ReaderDocument.h"
 #include "viewers/reader/ReaderDocumentOutline.h"
 #include "viewers/reader/ReaderOpenPDFDocument.h"
+#include "viewers/reader/ReaderThumbsView.h"
 #include "viewers/reader/ReaderTileCache.h"
 #include "viewers/reader/ReaderViewController.h"
-#include "viewers/reader/ReaderThumbsView.h"
 #include "viewers/reader/ThumbsViewController.h"
 
 #include <QApplication>
@@ -51,9 +51,9 @@ std::string pageTreeCycle() {
     pdf_test::PdfBuilder b;
     const int catalog = b.reserve(), pages = b.reserve();
     const int content = b.addStream("0 0 0 rg 0 0 50 50 re f");
-    const int page = b.add("<< /Type /Page /Parent " + std::to_string(pages) +
-                           " 0 R /MediaBox [0 0 200 100] /Contents " + std::to_string(content) +
-                           " 0 R >>");
+    const int page =
+        b.add("<< /Type /Page /Parent " + std::to_string(pages) +
+              " 0 R /MediaBox [0 0 200 100] /Contents " + std::to_string(content) + " 0 R >>");
     b.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R " +
                      std::to_string(pages) + " 0 R] /Count 3 >>");
     b.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
@@ -63,15 +63,16 @@ std::string pageTreeCycle() {
 // An outline whose items point at each other in a ring, and whose child is its parent.
 std::string outlineCycle() {
     std::vector<pdf_test::PageSpec> specs(2);
-    return pdf_test::makeDocument(specs, "", [](pdf_test::PdfBuilder& b, const pdf_test::Layout& l) {
-        const int outlines = b.reserve(), a = b.reserve(), c = b.reserve();
-        const std::string A = std::to_string(a), C = std::to_string(c);
-        b.set(outlines, "<< /Type /Outlines /First " + A + " 0 R /Last " + C + " 0 R >>");
-        b.set(a, "<< /Title (Uno) /Next " + C + " 0 R /First " + A + " 0 R /Dest [" +
-                     std::to_string(l.pageObjects[0]) + " 0 R /Fit] >>");
-        b.set(c, "<< /Title (Due) /Next " + A + " 0 R /Prev " + A + " 0 R /Dest [1 /Fit] >>");
-        return "/Outlines " + std::to_string(outlines) + " 0 R";
-    });
+    return pdf_test::makeDocument(
+        specs, "", [](pdf_test::PdfBuilder& b, const pdf_test::Layout& l) {
+            const int outlines = b.reserve(), a = b.reserve(), c = b.reserve();
+            const std::string A = std::to_string(a), C = std::to_string(c);
+            b.set(outlines, "<< /Type /Outlines /First " + A + " 0 R /Last " + C + " 0 R >>");
+            b.set(a, "<< /Title (Uno) /Next " + C + " 0 R /First " + A + " 0 R /Dest [" +
+                         std::to_string(l.pageObjects[0]) + " 0 R /Fit] >>");
+            b.set(c, "<< /Title (Due) /Next " + A + " 0 R /Prev " + A + " 0 R /Dest [1 /Fit] >>");
+            return "/Outlines " + std::to_string(outlines) + " 0 R";
+        });
 }
 
 // `n` pages sharing one content stream.
@@ -82,9 +83,9 @@ std::string manyPages(int n) {
     std::string kids;
     kids.reserve(static_cast<std::size_t>(n) * 8);
     for (int i = 0; i < n; ++i) {
-        const int page = b.add("<< /Type /Page /Parent " + std::to_string(pages) +
-                               " 0 R /MediaBox [0 0 100 140] /Contents " +
-                               std::to_string(content) + " 0 R >>");
+        const int page =
+            b.add("<< /Type /Page /Parent " + std::to_string(pages) +
+                  " 0 R /MediaBox [0 0 100 140] /Contents " + std::to_string(content) + " 0 R >>");
         kids += std::to_string(page) + " 0 R ";
     }
     b.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
@@ -170,7 +171,8 @@ TEST_F(ReaderHostileFilesTest, ACountThatLiesOrATreeThatLoopsGivesThePagesThatAr
         // The grid shows the pages there are.
         reader->mainToolbar()->thumbsButton()->click();
         pump();
-        auto grid = std::dynamic_pointer_cast<ThumbsViewController>(reader->presentedViewController());
+        auto grid =
+            std::dynamic_pointer_cast<ThumbsViewController>(reader->presentedViewController());
         ASSERT_TRUE(grid) << c.name;
         EXPECT_EQ(grid->numberOfThumbsInThumbsView(*grid->thumbsView()), c.pages) << c.name;
         reader->dismissThumbsViewController(*grid);
@@ -225,10 +227,12 @@ TEST_F(ReaderHostileFilesTest, AGridOfTwoBillionCellsShowsTheCellsInView) {
         std::int64_t numberOfThumbsInThumbsView(ReaderThumbsView&) override {
             return std::numeric_limits<std::int32_t>::max();
         }
-        ReaderThumbView* thumbsViewThumbCellWithFrame(ReaderThumbsView&, const QRect& frame) override {
+        ReaderThumbView* thumbsViewThumbCellWithFrame(ReaderThumbsView&,
+                                                      const QRect& frame) override {
             return new ReaderThumbView(frame);
         }
-        void thumbsViewUpdateThumbCell(ReaderThumbsView&, ReaderThumbView&, std::int64_t) override {}
+        void thumbsViewUpdateThumbCell(ReaderThumbsView&, ReaderThumbView&, std::int64_t) override {
+        }
         void thumbsViewDidSelectThumbWithIndex(ReaderThumbsView&, std::int64_t) override {}
     } delegate;
     ReaderThumbsView grid(QRect(0, 0, 390, 776));

@@ -143,10 +143,10 @@ TEST_F(ReaderNavigationTest, WheelAndKeysTurnPages) {
         Qt::KeyboardModifiers modifiers;
         std::int64_t page;
     } keys[] = {
-        {Qt::Key_Right, Qt::NoModifier, 3},      {Qt::Key_PageDown, Qt::NoModifier, 4},
-        {Qt::Key_Space, Qt::NoModifier, 4},      {Qt::Key_Left, Qt::NoModifier, 3},
-        {Qt::Key_PageUp, Qt::NoModifier, 2},     {Qt::Key_Space, Qt::ShiftModifier, 1},
-        {Qt::Key_End, Qt::NoModifier, 4},        {Qt::Key_Home, Qt::NoModifier, 1},
+        {Qt::Key_Right, Qt::NoModifier, 3},  {Qt::Key_PageDown, Qt::NoModifier, 4},
+        {Qt::Key_Space, Qt::NoModifier, 4},  {Qt::Key_Left, Qt::NoModifier, 3},
+        {Qt::Key_PageUp, Qt::NoModifier, 2}, {Qt::Key_Space, Qt::ShiftModifier, 1},
+        {Qt::Key_End, Qt::NoModifier, 4},    {Qt::Key_Home, Qt::NoModifier, 1},
     };
     for (const auto& k : keys) {
         key(k.key, k.modifiers);

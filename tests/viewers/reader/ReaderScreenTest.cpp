@@ -133,7 +133,7 @@ TEST_F(ReaderScreenTest, PageBarTrackingJumpsOnRelease) {
     control->beginTracking(control->width() - 2);
     EXPECT_EQ(control->tag, 3);
     EXPECT_EQ(bar->pageNumberLabel()->text().toStdString(), "3 di 3"); // Italian texts
-    control->endTracking(control->width() + 40, false); // lifted outside
+    control->endTracking(control->width() + 40, false);                // lifted outside
     EXPECT_EQ(reader->currentPage(), 3);
     EXPECT_EQ(control->tag, 0);
     // Lifting on the page shown sends no jump.

@@ -87,11 +87,14 @@ TEST_F(ThumbPipeline, ThumbnailSizeFitsThePageAndKeepsSidesEven) {
         Size page, target, expected;
     } cases[] = {
         {{595, 842}, {144, 144}, {100, 144}}, // a 90° page of 842 × 595, as the page turned
-        {{200, 100}, {144, 144}, {144, 72}},  {{100, 100}, {33, 42}, {32, 32}},
-        {{100, 200}, {33, 42}, {32, 66}},     {{595, 842}, {48, 63}, {48, 66}},
+        {{200, 100}, {144, 144}, {144, 72}},
+        {{100, 100}, {33, 42}, {32, 32}},
+        {{100, 200}, {33, 42}, {32, 66}},
+        {{595, 842}, {48, 63}, {48, 66}},
         {{0, 842}, {48, 63}, {0, 0}},
         // A sliver of a page: no side beyond twice the target's longer side.
-        {{10, 100000}, {33, 42}, {0, 84}},    {{14400, 14400}, {144, 144}, {144, 144}},
+        {{10, 100000}, {33, 42}, {0, 84}},
+        {{14400, 14400}, {144, 144}, {144, 144}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReaderThumbRender::thumbnailSize(c.page, c.target), c.expected)
