@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("ECM Catalogue");
     ui::Strings::shared().load(ui::Strings::preferredLanguage());
     // Docks and notification servers find the app by its desktop entry.
-    QGuiApplication::setDesktopFileName("ecm-catalogue");
+    QGuiApplication::setDesktopFileName("it.ecmcatalogue.Catalogue");
     {
         // The core's main queue is the Qt event loop; addresses go to the desktop; dates speak
         // the language of the strings in use.

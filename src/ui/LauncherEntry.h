@@ -12,7 +12,7 @@ class LauncherEntry {
 public:
     static constexpr const char* kInterface = "com.canonical.Unity.LauncherEntry";
 
-    // `desktopId` names the app's desktop entry ("ecm-catalogue.desktop"); empty: the
+    // `desktopId` names the app's desktop entry ("it.ecmcatalogue.Catalogue.desktop"); empty: the
     // application's desktop file name, else its name, with ".desktop".
     explicit LauncherEntry(QString desktopId = {});
 

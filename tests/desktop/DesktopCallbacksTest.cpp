@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         if (!bus.unavailableReason().isEmpty())
             GTEST_SKIP() << bus.unavailableReason().toStdString();
-        QGuiApplication::setDesktopFileName("ecm-catalogue");
+        QGuiApplication::setDesktopFileName("it.ecmcatalogue.Catalogue");
         platform::current().settings->setValue("KEY_LAUNCH_DELAY_MS", 0);
         center = std::make_shared<platform::PersistentUserNotificationCenter>(
             dir_.path() / "notifications.json", platform::current().clock,
@@ -77,12 +77,12 @@ TEST_F(DesktopCallbacksTest, AReminderSetsTheLauncherBadgeAndBecomingActiveClear
     EXPECT_EQ(shown.body, "Il corso inizia tra due giorni");
 
     ASSERT_TRUE(processUntil([&] { return !bus.badges.empty() && bus.badges.back().count == 1; }));
-    EXPECT_EQ(bus.badges.back().appUri, "application://ecm-catalogue.desktop");
+    EXPECT_EQ(bus.badges.back().appUri, "application://it.ecmcatalogue.Catalogue.desktop");
     EXPECT_TRUE(bus.badges.back().countVisible);
 
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(processUntil([&] { return bus.badges.back().count != 1; }));
-    EXPECT_EQ(bus.badges.back().appUri, "application://ecm-catalogue.desktop");
+    EXPECT_EQ(bus.badges.back().appUri, "application://it.ecmcatalogue.Catalogue.desktop");
     EXPECT_EQ(bus.badges.back().count, 0);
     EXPECT_FALSE(bus.badges.back().countVisible);
 }
@@ -117,7 +117,7 @@ TEST_F(DesktopCallbacksTest, ClickingAReminderRaisesTheWindowAndReachesTheDelega
     scheduleReminder("QvlEduLocal_42", {{"gcm.message_id", "m-42"}, {"eventId", "42"}});
     const auto shown = deliver();
     EXPECT_EQ(shown.actions, (QStringList{"default", "Apri"}));
-    EXPECT_EQ(shown.hints.value("desktop-entry").toString(), "ecm-catalogue");
+    EXPECT_EQ(shown.hints.value("desktop-entry").toString(), "it.ecmcatalogue.Catalogue");
     ASSERT_TRUE(
         processUntil([&] { return app.notificationPresenter()->openNotifications() == 1; }));
     EXPECT_FALSE(app.window()->isActiveWindow());

@@ -10,11 +10,12 @@ TEST(LauncherEntry, NamesTheAppsDesktopEntryAndLogsAMissingBusOnce) {
     // Before anything in this program has opened the session bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     testing_support::LogCapture log;
-    ui::LauncherEntry entry("ecm-catalogue.desktop");
-    EXPECT_EQ(entry.appUri(), "application://ecm-catalogue.desktop");
+    ui::LauncherEntry entry("it.ecmcatalogue.Catalogue.desktop");
+    EXPECT_EQ(entry.appUri(), "application://it.ecmcatalogue.Catalogue.desktop");
     const QString path = entry.objectPath();
     EXPECT_TRUE(path.startsWith("/com/canonical/unity/launcherentry/")) << path.toStdString();
-    EXPECT_EQ(path, ui::LauncherEntry("ecm-catalogue.desktop").objectPath()) << "stable";
+    EXPECT_EQ(path, ui::LauncherEntry("it.ecmcatalogue.Catalogue.desktop").objectPath())
+        << "stable";
     EXPECT_NE(path, ui::LauncherEntry("other.desktop").objectPath());
 
     EXPECT_FALSE(entry.setCount(1));
