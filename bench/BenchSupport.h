@@ -73,20 +73,21 @@ inline platform::Json coursePost(long long id, const std::string& start, const s
 
 inline constexpr const char* kStorePragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
 
+// The events table of the raw baselines, shaped like the store's, with the store's indexes.
+inline constexpr const char* kRawEventsSchema =
+    "CREATE TABLE DB_Events (eventId TEXT, title TEXT, location TEXT, professions TEXT,"
+    " specializations TEXT, eventLeaderId TEXT, eventTypeId TEXT, json_details TEXT,"
+    " json_fields TEXT, json_images TEXT, start_date INTEGER, end_date INTEGER);"
+    "CREATE UNIQUE INDEX e_id ON DB_Events (eventId);"
+    "CREATE INDEX e_s ON DB_Events (start_date); CREATE INDEX e_e ON DB_Events (end_date);";
+
 // One event row inserted and committed per iteration into a table shaped like the store's.
 inline void rawInsertCommit(benchmark::State& state) {
     Home home;
     sqlite3* db = nullptr;
     sqlite3_open((home.root / "raw.sqlite").c_str(), &db);
     sqlite3_exec(db, kStorePragmas, nullptr, nullptr, nullptr);
-    sqlite3_exec(
-        db,
-        "CREATE TABLE DB_Events (eventId TEXT, title TEXT, location TEXT, professions TEXT,"
-        " specializations TEXT, eventLeaderId TEXT, eventTypeId TEXT, json_details TEXT,"
-        " json_fields TEXT, json_images TEXT, start_date INTEGER, end_date INTEGER);"
-        "CREATE UNIQUE INDEX e_id ON DB_Events (eventId);"
-        "CREATE INDEX e_s ON DB_Events (start_date); CREATE INDEX e_e ON DB_Events (end_date);",
-        nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kRawEventsSchema, nullptr, nullptr, nullptr);
     sqlite3_stmt *begin = nullptr, *insert = nullptr, *commit = nullptr;
     sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
     sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);

@@ -130,19 +130,14 @@ double plainSynchronisation(const Catalogue& c, const fs::path& file) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     sqlite3_exec(db, bench::kStorePragmas, nullptr, nullptr, nullptr);
-    sqlite3_exec(
-        db,
-        "CREATE TABLE DB_Events (eventId TEXT, title TEXT, location TEXT, professions TEXT,"
-        " specializations TEXT, eventLeaderId TEXT, eventTypeId TEXT, json_details TEXT,"
-        " json_fields TEXT, json_images TEXT, start_date INTEGER, end_date INTEGER);"
-        "CREATE UNIQUE INDEX e_id ON DB_Events (eventId);"
-        "CREATE INDEX e_s ON DB_Events (start_date); CREATE INDEX e_e ON DB_Events (end_date);"
-        "CREATE TABLE DB_Media (mediaId TEXT, media_type TEXT, caption TEXT, data BLOB,"
-        " data_size TEXT, data_status TEXT, data_url TEXT, thumbnail_data BLOB,"
-        " thumbnail_status TEXT, thumbnail_url TEXT, thumbnail_width INTEGER,"
-        " thumbnail_height INTEGER);"
-        "CREATE UNIQUE INDEX m_id ON DB_Media (mediaId);",
-        nullptr, nullptr, nullptr);
+    sqlite3_exec(db, bench::kRawEventsSchema, nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE DB_Media (mediaId TEXT, media_type TEXT, caption TEXT, data BLOB,"
+                 " data_size TEXT, data_status TEXT, data_url TEXT, thumbnail_data BLOB,"
+                 " thumbnail_status TEXT, thumbnail_url TEXT, thumbnail_width INTEGER,"
+                 " thumbnail_height INTEGER);"
+                 "CREATE UNIQUE INDEX m_id ON DB_Media (mediaId);",
+                 nullptr, nullptr, nullptr);
     sqlite3_stmt *begin = nullptr, *commit = nullptr, *event = nullptr, *media = nullptr;
     sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
     sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);

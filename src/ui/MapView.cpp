@@ -162,18 +162,25 @@ void MapView::scheduleTiles() {
     });
 }
 
+MapView::TileRange MapView::visibleTiles() const {
+    TileRange r;
+    r.z = tileZoom();
+    r.count = 1 << r.z;
+    r.scale = std::exp2(zoom_ - r.z);
+    r.centre = worldPoint(center_, r.z);
+    const double halfW = width() / 2.0 / r.scale, halfH = height() / 2.0 / r.scale;
+    r.x0 = static_cast<int>(std::floor((r.centre.x() - halfW) / kTileSize));
+    r.x1 = static_cast<int>(std::floor((r.centre.x() + halfW) / kTileSize));
+    r.y0 = std::max(0, static_cast<int>(std::floor((r.centre.y() - halfH) / kTileSize)));
+    r.y1 = std::min(r.count - 1, static_cast<int>(std::floor((r.centre.y() + halfH) / kTileSize)));
+    return r;
+}
+
 void MapView::requestTiles() {
     if (width() <= 0 || height() <= 0) return;
-    const int z = tileZoom();
-    const int count = 1 << z;
-    const double scale = std::exp2(zoom_ - z);
-    const QPointF centre = worldPoint(center_, z);
-    const double halfW = width() / 2.0 / scale, halfH = height() / 2.0 / scale;
-    const int x0 = static_cast<int>(std::floor((centre.x() - halfW) / kTileSize));
-    const int x1 = static_cast<int>(std::floor((centre.x() + halfW) / kTileSize));
-    const int y0 = std::max(0, static_cast<int>(std::floor((centre.y() - halfH) / kTileSize)));
-    const int y1 =
-        std::min(count - 1, static_cast<int>(std::floor((centre.y() + halfH) / kTileSize)));
+    const TileRange r = visibleTiles();
+    const int z = r.z, count = r.count, x0 = r.x0, x1 = r.x1, y0 = r.y0, y1 = r.y1;
+    const QPointF centre = r.centre;
     QSet<TileKey> wanted;
     std::vector<std::pair<double, TileKey>> byDistance;
     for (int ty = y0; ty <= y1; ++ty)
@@ -283,16 +290,10 @@ void MapView::paintEvent(QPaintEvent*) {
     for (int y = 0; y < height(); y += 32)
         p.drawLine(0, y, width(), y);
 
-    const int z = tileZoom();
-    const int count = 1 << z;
-    const double scale = std::exp2(zoom_ - z);
-    const QPointF centre = worldPoint(center_, z);
-    const double halfW = width() / 2.0 / scale, halfH = height() / 2.0 / scale;
-    const int x0 = static_cast<int>(std::floor((centre.x() - halfW) / kTileSize));
-    const int x1 = static_cast<int>(std::floor((centre.x() + halfW) / kTileSize));
-    const int y0 = std::max(0, static_cast<int>(std::floor((centre.y() - halfH) / kTileSize)));
-    const int y1 =
-        std::min(count - 1, static_cast<int>(std::floor((centre.y() + halfH) / kTileSize)));
+    const TileRange r = visibleTiles();
+    const int z = r.z, count = r.count, x0 = r.x0, x1 = r.x1, y0 = r.y0, y1 = r.y1;
+    const double scale = r.scale;
+    const QPointF centre = r.centre;
     const double side = kTileSize * scale;
     for (int ty = y0; ty <= y1; ++ty)
         for (int tx = x0; tx <= x1; ++tx) {

@@ -90,6 +90,13 @@ private:
 
     // World pixel of a coordinate at the zoom.
     static QPointF worldPoint(Coordinate c, double zoom);
+    // The tiles of the current zoom level that the view shows (x may wrap around the world).
+    struct TileRange {
+        int z = 0, count = 1, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        double scale = 1;
+        QPointF centre;
+    };
+    TileRange visibleTiles() const;
     static Coordinate coordinateOf(QPointF world, double zoom);
     void fitRegion();
     void zoomAround(double zoom, QPointF anchor);
