@@ -93,6 +93,9 @@ void PersistentStoreCoordinator::clearStatements() {
 }
 
 void PersistentStoreCoordinator::removeStore() {
+    // Its connection goes first: the file may be moved aside once this returns.
+    if (checkpointer_) checkpointer_->stop();
+    checkpointer_.reset();
     clearStatements();
     inTransaction_ = false;
     lost_.reset();
@@ -181,7 +184,98 @@ PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& path) {
         removeStore();
         return e;
     }
+    // Replaces SQLite's own checkpoint at commit.
+    checkpointer_ = std::make_shared<Checkpointer>(path);
+    sqlite3_wal_hook(db_, &PersistentStoreCoordinator::walCommitted, this);
     return std::nullopt;
+}
+
+int PersistentStoreCoordinator::walCommitted(void* self, sqlite3*, const char*, int pages) {
+    auto* coordinator = static_cast<PersistentStoreCoordinator*>(self);
+    if (auto& checkpointer = coordinator->checkpointer_) {
+        checkpointer->logPages_ = pages;
+        if (pages >= kCheckpointPages) checkpointer->request();
+    }
+    return SQLITE_OK;
+}
+
+PersistentStoreCoordinator::Checkpointer::Checkpointer(std::filesystem::path path)
+    : path_(std::move(path)), thread_([this] { run(); }) {}
+
+PersistentStoreCoordinator::Checkpointer::~Checkpointer() {
+    stop();
+}
+
+void PersistentStoreCoordinator::Checkpointer::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    cv_.notify_all();
+    ended_.notify_all();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void PersistentStoreCoordinator::Checkpointer::waitWhileBehind(std::chrono::milliseconds patience) {
+    if (logPages_.load() < kBehindPages) return;
+    std::unique_lock lock(mutex_);
+    if (stopping_) return;
+    requested_ = true;
+    cv_.notify_all();
+    // The pass under way, if any, began while the writer was still writing.
+    const std::size_t wanted = started_ + 1;
+    ended_.wait_for(lock, patience, [&] { return finished_ >= wanted || stopping_; });
+}
+
+void PersistentStoreCoordinator::Checkpointer::request() {
+    {
+        std::lock_guard lock(mutex_);
+        requested_ = true;
+    }
+    cv_.notify_all();
+}
+
+std::size_t PersistentStoreCoordinator::Checkpointer::count() const {
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
+void PersistentStoreCoordinator::Checkpointer::run() {
+    sqlite3* db = nullptr;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        cv_.wait(lock, [this] { return requested_ || stopping_; });
+        if (stopping_) break;
+        requested_ = false;
+        ++started_;
+        lock.unlock();
+        // A connection knows that the file is in WAL mode only once it has read from it; until
+        // then a checkpoint does nothing and reports success.
+        if (!db &&
+            (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+             sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) !=
+                 SQLITE_OK)) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+        bool done = false;
+        if (db) {
+            int logged = -1, copied = -1;
+            int rc =
+                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+            done = rc == SQLITE_OK && logged >= 0;
+            // A failure leaves the log as it is, for a later checkpoint or the one at close.
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                platform::log("Object store: checkpoint of " + path_.filename().string() +
+                              " failed: " + sqlite3_errmsg(db));
+        }
+        lock.lock();
+        if (done) ++count_;
+        ++finished_;
+        ended_.notify_all();
+    }
+    lock.unlock();
+    sqlite3_close_v2(db);
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::migrate() {

@@ -101,6 +101,7 @@ void MySynchManager::drain() {
             return report;
         };
         std::vector<const std::string*> announcements;
+        std::shared_ptr<store::PersistentStoreCoordinator::Checkpointer> checkpoints;
         {
             // Each record is saved when it is stored; the run reaches the file in one commit,
             // before any of it is announced.
@@ -125,9 +126,14 @@ void MySynchManager::drain() {
                 announcements.push_back(added ? &texts_.addedNotification
                                               : &texts_.updatedNotification);
             }
+            if (auto coordinator = MyApp::coreDataManager()->persistentStoreCoordinator())
+                checkpoints = coordinator->checkpointer();
         }
         for (const auto* name : announcements)
             post(*name);
+        // Checkpoints copy the log beside the runs; one that has fallen far behind is let
+        // finish, so that the log starts over.
+        if (checkpoints) checkpoints->waitWhileBehind(std::chrono::seconds(1));
         store::StoreLock::giveWay();
         std::lock_guard lock(inboxLock_);
         if (inbox_.empty()) {
