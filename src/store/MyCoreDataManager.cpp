@@ -159,6 +159,17 @@ MyCoreDataManager::fetchEntitiesOfType(const std::string& entityName,
     return rows;
 }
 
+std::optional<Rows>
+MyCoreDataManager::fetchCommittedEntitiesOfType(const std::string& entityName,
+                                                const std::optional<Predicate>& predicate) {
+    MyUtils::logCurrentMethod("MyCoreDataManager:fetchCommittedEntitiesOfType");
+    if (store::StoreLock::heldOnThisThread()) return std::nullopt;
+    auto context = managedObjectContext();
+    if (!context || context->mayHaveChanges()) return std::nullopt;
+    // A failure is left to the fetch through the lock, which tells it and mends the store.
+    return context->executeCommitted(store::FetchRequest{entityName, predicate});
+}
+
 std::optional<Rows> MyCoreDataManager::fetchAllEntitiesOfType(const std::string& entityName) {
     MyUtils::logCurrentMethod("MyCoreDataManager:fetchAllEntitiesOfType");
     store::StoreLock lock;
@@ -351,6 +362,7 @@ void MyCoreDataManager::setStoreReplacedHandler(std::function<void()> handler) {
 
 MyCoreDataManager::SaveGroup::SaveGroup() : manager_(MyApp::coreDataManager()) {
     if (manager_->groupDepth_++ > 0) return;
+    if (auto context = manager_->managedObjectContext()) context->deferChangeNotes(true);
     auto coordinator = manager_->persistentStoreCoordinator();
     if (!coordinator || !coordinator->hasStore()) return;
     // Without the transaction every save commits alone, as outside a group.
@@ -365,6 +377,13 @@ MyCoreDataManager::SaveGroup::~SaveGroup() {
         MyApp::dbManager()->write();
     }
     if (--manager_->groupDepth_ > 0) return;
+    // Told whatever the commit gives.
+    struct Publish {
+        store::ManagedObjectContext* context;
+        ~Publish() {
+            if (context) context->deferChangeNotes(false);
+        }
+    } publish{context.get()};
     auto coordinator = manager_->persistentStoreCoordinator();
     if (!coordinator || !coordinator->holdsTransaction()) return;
     auto error = coordinator->commitTransaction();

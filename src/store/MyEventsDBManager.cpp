@@ -23,6 +23,10 @@ std::shared_ptr<DB_Events> MyEventsDBManager::getDBEventsById(const std::string&
 MyEvent MyEventsDBManager::eventsFromDB(const DB_Events& row) {
     MyUtils::logCurrentMethod("MyEventsDBManager:eventsFromDB");
     store::StoreLock lock;
+    return eventFromRow(row);
+}
+
+MyEvent MyEventsDBManager::eventFromRow(const DB_Events& row) {
     MyEvent event;
     if (auto json = row.json_details()) event.details.setFromLocalJson(*json);
     if (auto json = row.json_fields()) event.customFields.setFromLocalJson(*json);
@@ -38,56 +42,85 @@ std::optional<MyEvent> MyEventsDBManager::getEventById(const std::string& eventI
     return eventsFromDB(*row);
 }
 
-std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsAvailable() {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsAvailable");
-    store::StoreLock lock;
+namespace {
+
+Predicate availablePredicate() {
     store::Value today = store::dateValue(MyUtils::getTodayMidnightTime());
-    auto predicate = Predicate::compare("start_date", Comparison::GreaterOrEqual, today) ||
-                     Predicate::compare("end_date", Comparison::GreaterOrEqual, today);
-    return store::support::rowsMatching<DB_Events>(predicate);
+    return Predicate::compare("start_date", Comparison::GreaterOrEqual, today) ||
+           Predicate::compare("end_date", Comparison::GreaterOrEqual, today);
 }
 
-std::vector<MyEvent> MyEventsDBManager::getAllEventsAvailable() {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
-    store::StoreLock::Reading reading;
-    std::vector<MyEvent> events;
-    for (const auto& row : getAllDBEventsAvailable()) {
-        MyEvent event = eventsFromDB(*row);
-        if (isListedStatus(event.details.status)) events.push_back(std::move(event));
-    }
-    return events;
-}
-
-std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsByYear(int year) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsByYear");
-    store::StoreLock lock;
+Predicate yearPredicate(int year) {
     const auto& calendar = *platform::current().calendar;
     // Start dates are stored at 00:00 of the start day, so these bounds take in every start day
     // of the year.
     auto first = calendar.fromComponents({year, 1, 1, 0, 0, 0});
     auto last = calendar.fromComponents({year, 12, 31, 1, 0, 0});
-    auto predicate =
-        Predicate::compare("start_date", Comparison::GreaterOrEqual, store::dateValue(first)) &&
-        Predicate::compare("start_date", Comparison::LessOrEqual, store::dateValue(last));
-    return store::support::rowsMatching<DB_Events>(predicate);
+    return Predicate::compare("start_date", Comparison::GreaterOrEqual, store::dateValue(first)) &&
+           Predicate::compare("start_date", Comparison::LessOrEqual, store::dateValue(last));
+}
+
+// The list's events from the rows: read beside a writer when the store allows it (see
+// fetchCommittedEntitiesOfType), otherwise through the lock a row at a time, so that a long
+// writer lets them in (StoreLock::Reading).
+template <class Keep>
+std::vector<MyEvent> listedEvents(MyEventsDBManager& manager, const Predicate& predicate,
+                                  const Keep& keep) {
+    std::vector<MyEvent> events;
+    auto consider = [&](MyEvent&& event) {
+        if (MyEventsDBManager::isListedStatus(event.details.status) && keep(event))
+            events.push_back(std::move(event));
+    };
+    if (auto rows = MyApp::coreDataManager()->fetchCommittedEntitiesOfType(
+            DB_Events::entityDescription().name(), predicate)) {
+        for (const auto& r : *rows)
+            if (auto row = std::dynamic_pointer_cast<DB_Events>(r))
+                consider(MyEventsDBManager::eventFromRow(*row));
+        return events;
+    }
+    store::StoreLock::Reading reading;
+    std::vector<std::shared_ptr<DB_Events>> rows;
+    {
+        store::StoreLock lock;
+        rows = store::support::rowsMatching<DB_Events>(predicate);
+    }
+    for (const auto& row : rows)
+        consider(manager.eventsFromDB(*row));
+    return events;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsAvailable() {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsAvailable");
+    store::StoreLock lock;
+    return store::support::rowsMatching<DB_Events>(availablePredicate());
+}
+
+std::vector<MyEvent> MyEventsDBManager::getAllEventsAvailable() {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsAvailable");
+    return listedEvents(*this, availablePredicate(), [](const MyEvent&) { return true; });
+}
+
+std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsByYear(int year) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsByYear");
+    store::StoreLock lock;
+    return store::support::rowsMatching<DB_Events>(yearPredicate(year));
 }
 
 std::vector<MyEvent> MyEventsDBManager::getAllEventsByYear(int year) {
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsByYear");
-    store::StoreLock::Reading reading;
-    std::vector<MyEvent> events;
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsByYear");
     auto now = platform::current().clock->now();
-    for (const auto& row : getAllDBEventsByYear(year)) {
-        MyEvent event = eventsFromDB(*row);
-        if (!isListedStatus(event.details.status)) continue;
+    return listedEvents(*this, yearPredicate(year), [&now](const MyEvent& event) {
         // Over from 00:00 of the last day (the first day without an end date). A date text
         // that does not read gives no day to compare with: such an event is not listed.
         auto day = MyUtils::isStringEmptyOrNull(event.customFields.end_date)
                        ? event.customFields.getStartDate_asDate()
                        : event.customFields.getEndDate_asDate();
-        if (day && now > *day) events.push_back(std::move(event));
-    }
-    return events;
+        return day && now > *day;
+    });
 }
 
 MyEvent MyEventsDBManager::insertUpdateEvent(const std::string& eventId,

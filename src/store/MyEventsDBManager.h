@@ -11,11 +11,15 @@
 #include <vector>
 
 // Events in DB_Events: the three parts as JSON texts plus the columns the lists query. Every
-// operation holds the store lock; the two list reads take it per step. Reads never sort.
+// operation holds the store lock, except that the two list reads read what the store holds
+// committed beside a writer when nothing unsaved is about (and take the lock per step
+// otherwise). Reads never sort.
 class MyEventsDBManager {
 public:
     std::shared_ptr<DB_Events> getDBEventsById(const std::string& eventId);
     MyEvent eventsFromDB(const DB_Events& row);
+    // eventsFromDB for a row that no one else holds, without the store lock.
+    static MyEvent eventFromRow(const DB_Events& row);
     std::optional<MyEvent> getEventById(const std::string& eventId);
 
     // Rows starting or ending from the start of today on.

@@ -96,6 +96,7 @@ void PersistentStoreCoordinator::removeStore() {
     // Its connection goes first: the file may be moved aside once this returns.
     if (checkpointer_) checkpointer_->stop();
     checkpointer_.reset();
+    closeReader();
     clearStatements();
     inTransaction_ = false;
     lost_.reset();
@@ -130,17 +131,34 @@ sqlite3_stmt* PersistentStoreCoordinator::statement(const std::string& sql, Stor
         error = StoreError{SQLITE_MISUSE, "no persistent store"};
         return nullptr;
     }
-    auto it = statements_.find(sql);
-    if (it != statements_.end()) return it->second;
+    return prepare(db_, statements_, sql, error);
+}
+
+sqlite3_stmt* PersistentStoreCoordinator::prepare(sqlite3* db, Statements& cache,
+                                                  const std::string& sql, StoreError& error) {
+    auto it = cache.find(sql);
+    if (it != cache.end()) return it->second;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
-                           SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-        error = lastError("prepare");
+    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &st, nullptr) != SQLITE_OK) {
+        error = StoreError{sqlite3_extended_errcode(db),
+                           std::string("prepare: ") + sqlite3_errmsg(db) + " (" +
+                               std::to_string(sqlite3_extended_errcode(db)) + ")"};
         sqlite3_finalize(st);
         return nullptr;
     }
-    statements_.emplace(sql, st);
+    cache.emplace(sql, st);
     return st;
+}
+
+void PersistentStoreCoordinator::closeReader() {
+    std::lock_guard lock(readMutex_);
+    for (auto& [sql, st] : readStatements_)
+        sqlite3_finalize(st);
+    readStatements_.clear();
+    if (readDb_) sqlite3_close_v2(readDb_);
+    readDb_ = nullptr;
+    readPath_.reset();
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::exec(const std::string& sql) {
@@ -183,6 +201,10 @@ PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& path) {
         e->message = path.string() + ": " + e->message;
         removeStore();
         return e;
+    }
+    {
+        std::lock_guard lock(readMutex_);
+        readPath_ = path;
     }
     // Replaces SQLite's own checkpoint at commit.
     checkpointer_ = std::make_shared<Checkpointer>(path);
@@ -374,6 +396,39 @@ PersistentStoreCoordinator::select(const EntityDescription& entity,
                                    const std::optional<Predicate>& predicate,
                                    std::optional<std::size_t> sortAttribute, bool ascending,
                                    std::size_t limit, const RowHandler& onRow) {
+    if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
+    return selectOn(db_, statements_, entity, predicate, sortAttribute, ascending, limit, onRow);
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::selectCommitted(
+    const EntityDescription& entity, const std::optional<Predicate>& predicate,
+    std::optional<std::size_t> sortAttribute, bool ascending, std::size_t limit,
+    const RowHandler& onRow) {
+    std::lock_guard lock(readMutex_);
+    if (!readPath_) return StoreError{SQLITE_MISUSE, "no persistent store"};
+    if (!readDb_) {
+        int rc = sqlite3_open_v2(readPath_->c_str(), &readDb_, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(readDb_, 1);
+            sqlite3_busy_timeout(readDb_, 5000);
+            rc = sqlite3_exec(readDb_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            StoreError e{rc, "cannot open " + readPath_->string() + " to read: " +
+                                 (readDb_ ? sqlite3_errmsg(readDb_) : sqlite3_errstr(rc))};
+            sqlite3_close_v2(readDb_);
+            readDb_ = nullptr;
+            return e;
+        }
+    }
+    return selectOn(readDb_, readStatements_, entity, predicate, sortAttribute, ascending, limit,
+                    onRow);
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::selectOn(
+    sqlite3* db, Statements& cache, const EntityDescription& entity,
+    const std::optional<Predicate>& predicate, std::optional<std::size_t> sortAttribute,
+    bool ascending, std::size_t limit, const RowHandler& onRow) {
     std::string sql = "SELECT rowid";
     for (const auto& a : entity.attributes())
         sql += ", " + quoted(a.name);
@@ -389,7 +444,7 @@ PersistentStoreCoordinator::select(const EntityDescription& entity,
     if (limit > 0) sql += " LIMIT ?";
 
     StoreError error;
-    sqlite3_stmt* st = statement(sql, error);
+    sqlite3_stmt* st = prepare(db, cache, sql, error);
     if (!st) return error;
     Reset reset{st};
     int i = 1;
@@ -405,7 +460,10 @@ PersistentStoreCoordinator::select(const EntityDescription& entity,
             values.push_back(columnValue(st, static_cast<int>(c) + 1, attributes[c].type));
         onRow(sqlite3_column_int64(st, 0), std::move(values));
     }
-    if (rc != SQLITE_DONE) return lastError("fetch " + entity.name());
+    if (rc != SQLITE_DONE)
+        return StoreError{sqlite3_extended_errcode(db),
+                          "fetch " + entity.name() + ": " + sqlite3_errmsg(db) + " (" +
+                              std::to_string(sqlite3_extended_errcode(db)) + ")"};
     return std::nullopt;
 }
 

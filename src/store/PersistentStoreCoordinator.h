@@ -60,6 +60,15 @@ public:
                                      std::optional<std::size_t> sortAttribute, bool ascending,
                                      std::size_t limit, const RowHandler& onRow);
 
+    // The same read from what the file holds committed, through a connection of its own that
+    // waits for no writer (WAL: it reads the last commit while a transaction is under way).
+    // Thread-safe, without the store lock; such reads take turns.
+    std::optional<StoreError> selectCommitted(const EntityDescription& entity,
+                                              const std::optional<Predicate>& predicate,
+                                              std::optional<std::size_t> sortAttribute,
+                                              bool ascending, std::size_t limit,
+                                              const RowHandler& onRow);
+
     struct Change {
         enum class Kind { Insert, Update, Delete } kind = Kind::Insert;
         const EntityDescription* entity = nullptr;
@@ -135,7 +144,15 @@ public:
     std::shared_ptr<Checkpointer> checkpointer() const { return checkpointer_; }
 
 private:
+    using Statements = std::unordered_map<std::string, sqlite3_stmt*>;
     sqlite3_stmt* statement(const std::string& sql, StoreError& error);
+    static sqlite3_stmt* prepare(sqlite3* db, Statements& cache, const std::string& sql,
+                                 StoreError& error);
+    static std::optional<StoreError>
+    selectOn(sqlite3* db, Statements& cache, const EntityDescription& entity,
+             const std::optional<Predicate>& predicate, std::optional<std::size_t> sortAttribute,
+             bool ascending, std::size_t limit, const RowHandler& onRow);
+    void closeReader();
     StoreError lastError(const std::string& context) const;
     std::optional<StoreError> exec(const std::string& sql);
     std::optional<StoreError> migrate();
@@ -148,13 +165,19 @@ private:
     std::shared_ptr<const ManagedObjectModel> model_;
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    Statements statements_;
     // The write statements by entity, kind and written columns, so that their text is built once.
     using WriteKey = std::tuple<const EntityDescription*, int, std::uint64_t>;
     std::map<WriteKey, sqlite3_stmt*> writeStatements_;
     bool inTransaction_ = false;
     std::optional<StoreError> lost_; // why SQLite ended the open transaction on its own
     std::shared_ptr<Checkpointer> checkpointer_;
+
+    // The connection of committed reads, and the file it opens; guarded by readMutex_.
+    std::mutex readMutex_;
+    std::optional<std::filesystem::path> readPath_;
+    sqlite3* readDb_ = nullptr;
+    Statements readStatements_;
 };
 
 } // namespace store
