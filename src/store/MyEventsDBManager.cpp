@@ -123,13 +123,45 @@ std::vector<MyEvent> MyEventsDBManager::getAllEventsByYear(int year) {
     });
 }
 
+std::size_t MyEventsDBManager::digestOf(const platform::Json& dictionary) {
+    return std::hash<platform::Json>{}(dictionary);
+}
+
+MyEventsDBManager::PreparedPost MyEventsDBManager::preparePost(const std::string& eventId,
+                                                               const platform::Json& dictionary,
+                                                               bool full) {
+    PreparedPost prepared;
+    prepared.eventId = eventId;
+    prepared.digest = digestOf(dictionary);
+    if (!full) return prepared;
+    // As insertUpdateEvent lays the post over an event that is not stored.
+    MyEvent event;
+    event.details.eventId = eventId;
+    event.setFromOnlineDictionary(dictionary);
+    if (event.details.eventId != eventId) return prepared; // names another id: not prepared
+    prepared.details = event.details.getJson(DATA_FOR_DATABASE);
+    prepared.fields = event.customFields.getJson(DATA_FOR_DATABASE);
+    prepared.images = event.images.getJson(DATA_FOR_DATABASE);
+    prepared.event = std::move(event);
+    return prepared;
+}
+
 MyEvent MyEventsDBManager::insertUpdateEvent(const std::string& eventId,
-                                             const platform::Json& dictionary) {
+                                             const platform::Json& dictionary,
+                                             const PreparedPost* prepared) {
     MyUtils::logCurrentMethod("MyEventsDBManager:insertUpdateEvents");
+    if (prepared && prepared->eventId != eventId) prepared = nullptr;
     // Held across lookup, conversion and save, so two callbacks for one id cannot interleave.
     store::StoreLock lock;
     MyUtils::logCurrentMethod("MyEventsDBManager:getEventsById");
     auto row = getDBEventsById(eventId);
+    const std::size_t digest = prepared ? prepared->digest : digestOf(dictionary);
+    if (!row && prepared && prepared->event) {
+        MyUtils::logCurrentMethod("MyEventsDBManager:save");
+        write(nullptr, *prepared->event, prepared);
+        posts_[eventId] = digest;
+        return *prepared->event;
+    }
     MyEvent event;
     if (row)
         event = eventsFromDB(*row);
@@ -142,15 +174,19 @@ MyEvent MyEventsDBManager::insertUpdateEvent(const std::string& eventId,
     } else {
         MyUtils::logCurrentMethod("MyEventsDBManager:save");
         write(row, event);
-        posts_[eventId] = std::hash<platform::Json>{}(dictionary);
+        posts_[eventId] = digest;
     }
     return event;
 }
 
 bool MyEventsDBManager::holdsPost(const std::string& eventId, const platform::Json& dictionary) {
+    return holdsPost(eventId, digestOf(dictionary));
+}
+
+bool MyEventsDBManager::holdsPost(const std::string& eventId, std::size_t digest) {
     store::StoreLock lock;
     auto it = posts_.find(eventId);
-    return it != posts_.end() && it->second == std::hash<platform::Json>{}(dictionary);
+    return it != posts_.end() && it->second == digest;
 }
 
 void MyEventsDBManager::save(const MyEvent& event) {
@@ -159,7 +195,8 @@ void MyEventsDBManager::save(const MyEvent& event) {
     write(event.details.eventId.empty() ? nullptr : getDBEventsById(event.details.eventId), event);
 }
 
-void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& event) {
+void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& event,
+                              const PreparedPost* texts) {
     const std::string& eventId = event.details.eventId;
     posts_.erase(eventId);
     if (eventId.empty()) {
@@ -173,9 +210,15 @@ void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& eve
         row->setEventId(eventId);
     }
     const auto& fields = event.customFields;
-    row->setJson_details(event.details.getJson(DATA_FOR_DATABASE));
-    row->setJson_fields(fields.getJson(DATA_FOR_DATABASE));
-    row->setJson_images(event.images.getJson(DATA_FOR_DATABASE));
+    if (texts) {
+        row->setJson_details(texts->details);
+        row->setJson_fields(texts->fields);
+        row->setJson_images(texts->images);
+    } else {
+        row->setJson_details(event.details.getJson(DATA_FOR_DATABASE));
+        row->setJson_fields(fields.getJson(DATA_FOR_DATABASE));
+        row->setJson_images(event.images.getJson(DATA_FOR_DATABASE));
+    }
     row->setSpecializations(fields.specializations);
     row->setProfessions(fields.professions);
     row->setEventLeaderId(fields.event_leader_id);

@@ -306,6 +306,60 @@ TEST_F(EventsStore, ListReadsGoBesideAWriterAndSeeWhatItHasCommitted) {
         << "6 is only in the context";
 }
 
+TEST_F(EventsStore, APreparedPostStoresWhatThePostItselfStores) {
+    struct Step {
+        std::string key;
+        Json post;
+    };
+    Json withPicture = post(7, "publish", "20240601", "20240605");
+    withPicture["fields"]["img_evento"] = "evento.jpg";
+    Json namingAnother = post(8, "future", "20240701");
+    Json update = post(7, "future", "20240602", "", "Nuovo titolo");
+    update.erase("image");
+    const std::vector<std::vector<Step>> cases = {
+        {{"7", post(7, "publish", "20240601", "20240605")}},
+        {{"7", withPicture}},
+        {{"5", namingAnother}},                                 // the post names event 8
+        {{"7", post(7, "publish", "20240601")}, {"7", update}}, // laid over the stored row
+    };
+    // Every row as its columns, and the events insertUpdateEvent answered.
+    auto run = [&](const std::vector<Step>& steps, bool prepared) {
+        std::vector<std::string> out;
+        for (const auto& step : steps) {
+            auto ahead = MyEventsDBManager::preparePost(step.key, step.post, true);
+            MyEvent event =
+                events()->insertUpdateEvent(step.key, step.post, prepared ? &ahead : nullptr);
+            out.push_back(event.getJson(DATA_FOR_DATABASE));
+            EXPECT_TRUE(events()->holdsPost(event.details.eventId, step.post) ||
+                        event.details.eventId != step.key);
+        }
+        auto rows = core()->fetchAllEntitiesOfType("DB_Events");
+        for (const auto& r : rows.value_or(store::Rows{})) {
+            auto row = std::dynamic_pointer_cast<DB_Events>(r);
+            for (const auto& v : {row->eventId(), row->title(), row->location(), row->professions(),
+                                  row->specializations(), row->eventLeaderId(), row->eventTypeId(),
+                                  row->json_details(), row->json_fields(), row->json_images()})
+                out.push_back(v.value_or("<nil>"));
+            out.push_back(std::to_string(
+                row->start_date() ? row->start_date()->time_since_epoch().count() : -1));
+            out.push_back(
+                std::to_string(row->end_date() ? row->end_date()->time_since_epoch().count() : -1));
+        }
+        return out;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto plain = run(cases[i], false);
+        // A fresh store for the same steps, prepared ahead.
+        MyApp::resetForTests();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(storeFile().string() + suffix);
+        EXPECT_EQ(run(cases[i], true), plain) << "case " << i;
+        MyApp::resetForTests();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(storeFile().string() + suffix);
+    }
+}
+
 // The writer of the kill test, run in a process of its own: the test binary started again with
 // this filter and the writer's folder and pipe in its environment.
 TEST(EventsStoreWriter, UpsertsUntilKilled) {
