@@ -202,7 +202,19 @@ PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& path) {
         removeStore();
         return e;
     }
+    // Reads beside the writer need the log: without it they would wait for the writer.
+    bool logged = false;
     {
+        StoreError error;
+        if (sqlite3_stmt* st = statement("PRAGMA journal_mode", error)) {
+            Reset reset{st};
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                logged = mode && std::string(mode) == "wal";
+            }
+        }
+    }
+    if (logged) {
         std::lock_guard lock(readMutex_);
         readPath_ = path;
     }
