@@ -105,6 +105,7 @@ std::shared_ptr<store::ManagedObjectContext> MyCoreDataManager::managedObjectCon
     std::call_once(contextOnce_, [this] {
         if (auto coordinator = persistentStoreCoordinator())
             context_ = std::make_shared<store::ManagedObjectContext>(coordinator);
+        contextReady_ = context_ != nullptr;
     });
     return context_;
 }
@@ -163,7 +164,8 @@ std::optional<Rows>
 MyCoreDataManager::fetchCommittedEntitiesOfType(const std::string& entityName,
                                                 const std::optional<Predicate>& predicate) {
     MyUtils::logCurrentMethod("MyCoreDataManager:fetchCommittedEntitiesOfType");
-    if (store::StoreLock::heldOnThisThread()) return std::nullopt;
+    // The store is opened (and mended) under the lock, by the first fetch through it.
+    if (!contextReady_ || store::StoreLock::heldOnThisThread()) return std::nullopt;
     auto context = managedObjectContext();
     if (!context || context->mayHaveChanges()) return std::nullopt;
     // A failure is left to the fetch through the lock, which tells it and mends the store.

@@ -128,6 +128,7 @@ private:
     std::shared_ptr<const store::ManagedObjectModel> model_;
     std::shared_ptr<store::PersistentStoreCoordinator> coordinator_;
     std::shared_ptr<store::ManagedObjectContext> context_;
+    std::atomic<bool> contextReady_{false}; // context_ is made
 
     int groupDepth_ = 0; // guarded by the store lock, which an open group holds
 
