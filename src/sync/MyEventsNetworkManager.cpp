@@ -138,7 +138,14 @@ void MyEventsNetworkManager::storePrepared(const std::string& key, const Json& v
     // Both windows report every coming event: the second report holds what the row holds.
     if (live && (post ? events->holdsPost(key, post->digest) : events->holdsPost(key, value)))
         return;
-    storeEvent(key, value, live, post);
+    MyEvent event = storeEvent(key, value, false, post);
+    if (live) runStamps_.push_back(event.details.timestamp_update);
+}
+
+void MyEventsNetworkManager::runStored() {
+    if (runStamps_.empty()) return;
+    MyUpdateManager::instance().saveLastUpdates_Events(runStamps_);
+    runStamps_.clear();
 }
 
 MyEvent MyEventsNetworkManager::storeEvent(const std::string& key, const Json& value, bool live,

@@ -45,6 +45,7 @@ protected:
                                         const platform::Json& value) override;
     void storePrepared(const std::string& key, const platform::Json& value, bool live,
                        const std::shared_ptr<const void>& prepared) override;
+    void runStored() override;
 
 private:
     static MyEvent storeEvent(const std::string& key, const platform::Json& value, bool live,
@@ -52,4 +53,7 @@ private:
 
     // Keys prepared before; used by prepare() only, one report at a time.
     std::unordered_set<std::string> preparedKeys_;
+    // The modification stamps of the live records stored in the current run: the last-update
+    // stamp moves once the run is committed, outside the store lock (it writes the settings).
+    std::vector<std::string> runStamps_;
 };

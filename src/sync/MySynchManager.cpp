@@ -174,6 +174,7 @@ void MySynchManager::drain() {
             if (auto coordinator = MyApp::coreDataManager()->persistentStoreCoordinator())
                 checkpoints = coordinator->checkpointer();
         }
+        runStored();
         for (const auto* name : announcements)
             post(*name);
         // Checkpoints copy the log beside the runs; one that has fallen far behind is let

@@ -65,6 +65,9 @@ protected:
                                                 const platform::Json& value);
     virtual void storePrepared(const std::string& key, const platform::Json& value, bool live,
                                const std::shared_ptr<const void>& prepared);
+    // After a run of stored reports is committed, without the store lock, before the run is
+    // announced.
+    virtual void runStored() {}
 
     // Attaches child-changed then child-added to `query`, recorded under `node`, unless a
     // child-changed listener is recorded for the node already.
