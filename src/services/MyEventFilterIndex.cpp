@@ -1,0 +1,140 @@
+#include "services/MyEventFilterIndex.h"
+
+#include "platform/Platform.h"
+#include "platform/calendar/LocalizedText.h"
+#include "services/TextTable.h"
+
+#include <algorithm>
+#include <string_view>
+
+using Facet = MyEventFilterManager::Facet;
+
+namespace {
+
+std::size_t slot(Facet facet) {
+    return static_cast<std::size_t>(facet);
+}
+
+// Numbers the texts of one column as they are met, with their pieces. Whole texts that are not
+// split repeat (kinds, cities) and are numbered once; lists are numbered per event, since
+// lists repeat less often than their pieces and looking them up whole costs more than it saves.
+class Numbering {
+public:
+    explicit Numbering(MyEventFilterIndex::Column& column) : column_(column) {}
+
+    std::uint32_t operator()(std::string_view text) {
+        const auto next = static_cast<std::uint32_t>(column_.textCount());
+        if (column_.split) {
+            services::forEachPiece(text, [&](std::string_view p) { addPiece(p); });
+        } else {
+            auto [id, fresh] = pieces_.find(text);
+            if (!fresh) return *id;
+            *id = next;
+            column_.pieces.emplace_back(text);
+            column_.pieceIds.push_back(next);
+        }
+        column_.pieceStart.push_back(static_cast<std::uint32_t>(column_.pieceIds.size()));
+        return next;
+    }
+
+private:
+    void addPiece(std::string_view piece) {
+        auto [id, fresh] = pieces_.find(piece);
+        if (fresh) {
+            *id = static_cast<std::uint32_t>(column_.pieces.size());
+            column_.pieces.emplace_back(piece);
+        }
+        column_.pieceIds.push_back(*id);
+    }
+
+    MyEventFilterIndex::Column& column_;
+    services::TextTable<std::uint32_t> pieces_;
+};
+
+} // namespace
+
+std::string MyEventFilterIndex::Column::text(std::uint32_t text) const {
+    std::string out;
+    bool first = true;
+    for (auto id : piecesOf(text)) {
+        if (!first) out += ',';
+        first = false;
+        out += pieces[id];
+    }
+    return out;
+}
+
+MyEventFilterIndex::MyEventFilterIndex(const std::vector<MyEvent>& events) : events_(&events) {
+    auto& type = columns_[slot(Facet::EventType)];
+    auto& professions = columns_[slot(Facet::Professions)];
+    auto& specializations = columns_[slot(Facet::Specializations)];
+    auto& city = columns_[slot(Facet::Cities)];
+    auto& month = columns_[slot(Facet::Month)];
+    professions.split = specializations.split = true;
+    for (auto& column : columns_)
+        column.texts.reserve(events.size());
+    for (auto* column : {&professions, &specializations}) {
+        column->pieceStart.reserve(events.size() + 1);
+        column->pieceIds.reserve(events.size() * 3);
+    }
+    Numbering typeNumber(type), cityNumber(city), professionsNumber(professions),
+        specializationsNumber(specializations);
+    std::vector<std::uint32_t> monthNumber(MyEventFilterManager::kStartMonths, kNone);
+    for (const auto& e : events) {
+        const auto& f = e.customFields;
+        type.texts.push_back(typeNumber(f.event_type));
+        city.texts.push_back(cityNumber(f.city));
+        professions.texts.push_back(professionsNumber(f.professions));
+        specializations.texts.push_back(specializationsNumber(f.specializations));
+        std::uint32_t m = kNone;
+        if (auto n = MyEventFilterManager::startMonthNumber(e)) {
+            auto& id = monthNumber[static_cast<std::size_t>(*n)];
+            if (id == kNone) {
+                id = static_cast<std::uint32_t>(month.pieces.size());
+                month.pieces.push_back(f.start_date.substr(0, 6));
+                month.pieceIds.push_back(id);
+                month.pieceStart.push_back(id + 1);
+            }
+            m = id;
+        }
+        month.texts.push_back(m);
+    }
+}
+
+MyEventFilterIndex::Candidates
+MyEventFilterIndex::candidates(Facet facet,
+                               const MyEventFilterManager::Catalogue& catalogue) const {
+    Candidates out;
+    if (facet == Facet::EventType) {
+        auto types =
+            catalogue.getAllEventType ? catalogue.getAllEventType() : std::vector<MyEventType>{};
+        std::stable_sort(types.begin(), types.end(),
+                         [](const MyEventType& a, const MyEventType& b) {
+                             return a.details.name < b.details.name;
+                         });
+        for (auto& t : types) {
+            out.values.push_back(std::move(t.details.eventTypeId));
+            out.shown.push_back(std::move(t.details.name));
+        }
+        return out;
+    }
+    // The order and the month names follow the user's language and time zone.
+    const auto& calendar = *platform::current().calendar;
+    const std::string locale = calendar.localeId() + "|" + calendar.timeZoneId();
+    auto& kept = candidates_[slot(facet)];
+    if (!kept || kept->first != locale) {
+        const auto& source = facet == Facet::Professions ? catalogue.getAllProfessionsInEvents
+                             : facet == Facet::Specializations
+                                 ? catalogue.getAllSpecializationsInEvents
+                             : facet == Facet::Cities ? catalogue.getAllCitiesInEvents
+                                                      : catalogue.getAllMonthInEvents;
+        Candidates made;
+        made.values = source ? source(*this) : std::vector<std::string>{};
+        platform::calendar::sortLocalizedCaseInsensitive(made.values, calendar.localeId());
+        made.shown.reserve(made.values.size());
+        for (const auto& c : made.values)
+            made.shown.push_back(facet == Facet::Month ? MyEventFilterManager::monthDisplay(c) : c);
+        kept.emplace(locale, std::move(made));
+    }
+    return kept->second;
+}
