@@ -1,4 +1,5 @@
 #include "store/StoreLock.h"
+#include <algorithm>
 
 #include "services/MyApp.h"
 #include "store/MyDBManager.h"
@@ -10,6 +11,7 @@ namespace store {
 namespace {
 thread_local std::chrono::nanoseconds waited{0};
 }
+thread_local double tMaxWait = 0; thread_local int tWaits = 0;
 
 std::atomic<int> StoreLock::waiters_{0};
 std::atomic<int> StoreLock::readers_{0};
@@ -20,7 +22,9 @@ StoreLock::StoreLock() : mutex_(MyApp::dbManager()->dbSynchObject()) {
     waiters_.fetch_add(1, std::memory_order_relaxed);
     mutex_->lock();
     waiters_.fetch_sub(1, std::memory_order_relaxed);
-    waited += std::chrono::steady_clock::now() - start;
+    auto d = std::chrono::steady_clock::now() - start;
+    waited += d;
+    tMaxWait = std::max(tMaxWait, std::chrono::duration<double, std::milli>(d).count()); ++tWaits;
 }
 
 StoreLock::~StoreLock() {
