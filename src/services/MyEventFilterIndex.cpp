@@ -11,16 +11,16 @@ using Facet = MyEventFilterManager::Facet;
 
 namespace {
 
-std::size_t slot(Facet facet) {
+std::size_t columnSlot(Facet facet) {
     return static_cast<std::size_t>(facet);
 }
 
 // Numbers the texts of one column as they are met, with their pieces. Whole texts that are not
 // split repeat (kinds, cities) and are numbered once; lists are numbered per event, since
 // lists repeat less often than their pieces and looking them up whole costs more than it saves.
-class Numbering {
+class ColumnNumbering {
 public:
-    explicit Numbering(MyEventFilterIndex::Column& column) : column_(column) {}
+    explicit ColumnNumbering(MyEventFilterIndex::Column& column) : column_(column) {}
 
     std::uint32_t operator()(std::string_view text) {
         const auto next = static_cast<std::uint32_t>(column_.textCount());
@@ -65,11 +65,11 @@ std::string MyEventFilterIndex::Column::text(std::uint32_t text) const {
 }
 
 MyEventFilterIndex::MyEventFilterIndex(const std::vector<MyEvent>& events) : events_(&events) {
-    auto& type = columns_[slot(Facet::EventType)];
-    auto& professions = columns_[slot(Facet::Professions)];
-    auto& specializations = columns_[slot(Facet::Specializations)];
-    auto& city = columns_[slot(Facet::Cities)];
-    auto& month = columns_[slot(Facet::Month)];
+    auto& type = columns_[columnSlot(Facet::EventType)];
+    auto& professions = columns_[columnSlot(Facet::Professions)];
+    auto& specializations = columns_[columnSlot(Facet::Specializations)];
+    auto& city = columns_[columnSlot(Facet::Cities)];
+    auto& month = columns_[columnSlot(Facet::Month)];
     professions.split = specializations.split = true;
     for (auto& column : columns_)
         column.texts.reserve(events.size());
@@ -77,7 +77,7 @@ MyEventFilterIndex::MyEventFilterIndex(const std::vector<MyEvent>& events) : eve
         column->pieceStart.reserve(events.size() + 1);
         column->pieceIds.reserve(events.size() * 3);
     }
-    Numbering typeNumber(type), cityNumber(city), professionsNumber(professions),
+    ColumnNumbering typeNumber(type), cityNumber(city), professionsNumber(professions),
         specializationsNumber(specializations);
     std::vector<std::uint32_t> monthNumber(MyEventFilterManager::kStartMonths, kNone);
     for (const auto& e : events) {
@@ -121,7 +121,7 @@ MyEventFilterIndex::candidates(Facet facet,
     // The order and the month names follow the user's language and time zone.
     const auto& calendar = *platform::current().calendar;
     const std::string locale = calendar.localeId() + "|" + calendar.timeZoneId();
-    auto& kept = candidates_[slot(facet)];
+    auto& kept = candidates_[columnSlot(facet)];
     if (!kept || kept->first != locale) {
         const auto& source = facet == Facet::Professions ? catalogue.getAllProfessionsInEvents
                              : facet == Facet::Specializations
