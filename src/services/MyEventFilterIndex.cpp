@@ -5,6 +5,7 @@
 #include "services/TextTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <string_view>
 
 using Facet = MyEventFilterManager::Facet;
@@ -16,15 +17,22 @@ std::size_t columnSlot(Facet facet) {
 }
 
 // Numbers the texts of one column as they are met, with their pieces. Whole texts that are not
-// split repeat (kinds, cities) and are numbered once; lists are numbered per event, since
-// lists repeat less often than their pieces and looking them up whole costs more than it saves.
+// split (kinds, cities) repeat and are numbered once. A list met again shortly is often the same
+// list: one just met with the same length and outer words is compared whole and reused, while
+// any other list is split afresh (a full lookup of every list would cost more than it saves).
 class ColumnNumbering {
 public:
-    explicit ColumnNumbering(MyEventFilterIndex::Column& column) : column_(column) {}
+    explicit ColumnNumbering(MyEventFilterIndex::Column& column)
+        : column_(column), recent_(column.split ? kRecent : 0) {}
 
     std::uint32_t operator()(std::string_view text) {
         const auto next = static_cast<std::uint32_t>(column_.textCount());
         if (column_.split) {
+            Recent& recent = recent_[outerHash(text) & (kRecent - 1)];
+            if (recent.id != MyEventFilterIndex::kNone &&
+                services::text_words::same(recent.text, text))
+                return recent.id;
+            recent = {text, next};
             services::forEachPiece(text, [&](std::string_view p) { addPiece(p); });
         } else {
             auto [id, fresh] = pieces_.find(text);
@@ -38,6 +46,21 @@ public:
     }
 
 private:
+    static constexpr std::size_t kRecent = 1024;
+    struct Recent {
+        std::string_view text;
+        std::uint32_t id = MyEventFilterIndex::kNone;
+    };
+
+    static std::uint64_t outerHash(std::string_view t) {
+        using services::text_words::load;
+        const std::size_t n = t.size();
+        std::uint64_t h = n < 8 ? services::text_words::shortWord(t.data(), n)
+                                : load(t.data()) ^ std::rotl(load(t.data() + n - 8), 23);
+        h = (h + n) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    }
+
     void addPiece(std::string_view piece) {
         auto [id, fresh] = pieces_.find(piece);
         if (fresh) {
@@ -49,6 +72,7 @@ private:
 
     MyEventFilterIndex::Column& column_;
     services::TextTable<std::uint32_t> pieces_;
+    std::vector<Recent> recent_;
 };
 
 } // namespace

@@ -28,8 +28,8 @@ public:
         bool split = false;
         // The distinct pieces, in order of first appearance.
         std::vector<std::string> pieces;
-        // Each event's text by number, in order of appearance; kNone for an unreadable start
-        // month.
+        // Each event's text by number (texts numbered as they first appear; a list met again
+        // may be numbered afresh); kNone for an unreadable start month.
         std::vector<std::uint32_t> texts;
         // Text t's pieces are pieceIds[pieceStart[t]] up to pieceIds[pieceStart[t + 1]]; a text
         // not split is its one piece.
