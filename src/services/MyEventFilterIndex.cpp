@@ -20,35 +20,31 @@ std::size_t columnSlot(Facet facet) {
 // split (kinds, cities) repeat and are numbered once. A list met again shortly is often the same
 // list: one just met with the same length and outer words is compared whole and reused, while
 // any other list is split afresh (a full lookup of every list would cost more than it saves).
+// Pieces are few and met over and over: the one last met with the same length and outer words
+// is compared first, before the full lookup.
 class ColumnNumbering {
 public:
     explicit ColumnNumbering(MyEventFilterIndex::Column& column)
-        : column_(column), recent_(column.split ? kRecent : 0) {}
+        : column_(column), recentLists_(column.split ? kRecentLists : 0),
+          recentPieces_(kRecentPieces) {}
 
     std::uint32_t operator()(std::string_view text) {
+        if (!column_.split) return pieceNumber(text); // a text is its one piece
         const auto next = static_cast<std::uint32_t>(column_.textCount());
-        if (column_.split) {
-            Recent& recent = recent_[outerHash(text) & (kRecent - 1)];
-            if (recent.id != MyEventFilterIndex::kNone &&
-                services::text_words::same(recent.text, text))
-                return recent.id;
-            recent = {text, next};
-            services::forEachPiece(text, [&](std::string_view p) { addPiece(p); });
-        } else {
-            auto [id, fresh] = pieces_.find(text);
-            if (!fresh) return *id;
-            *id = next;
-            column_.pieces.emplace_back(text);
-            column_.pieceIds.push_back(next);
-        }
+        Recent& recent = recentLists_[outerHash(text) & (kRecentLists - 1)];
+        if (recent.id != MyEventFilterIndex::kNone && services::text_words::same(recent.text, text))
+            return recent.id;
+        recent = {text, next};
+        services::forEachPiece(
+            text, [&](std::string_view piece) { column_.pieceIds.push_back(pieceNumber(piece)); });
         column_.pieceStart.push_back(static_cast<std::uint32_t>(column_.pieceIds.size()));
         return next;
     }
 
 private:
-    static constexpr std::size_t kRecent = 1024;
+    static constexpr std::size_t kRecentLists = 1024, kRecentPieces = 256;
     struct Recent {
-        std::string_view text;
+        std::string_view text; // within the events, which outlive the numbering
         std::uint32_t id = MyEventFilterIndex::kNone;
     };
 
@@ -61,18 +57,27 @@ private:
         return h ^ (h >> 29);
     }
 
-    void addPiece(std::string_view piece) {
+    std::uint32_t pieceNumber(std::string_view piece) {
+        Recent& recent = recentPieces_[outerHash(piece) & (kRecentPieces - 1)];
+        if (recent.id != MyEventFilterIndex::kNone &&
+            services::text_words::same(recent.text, piece))
+            return recent.id;
         auto [id, fresh] = pieces_.find(piece);
         if (fresh) {
             *id = static_cast<std::uint32_t>(column_.pieces.size());
             column_.pieces.emplace_back(piece);
+            if (!column_.split) {
+                column_.pieceIds.push_back(*id);
+                column_.pieceStart.push_back(static_cast<std::uint32_t>(column_.pieceIds.size()));
+            }
         }
-        column_.pieceIds.push_back(*id);
+        recent = {piece, *id};
+        return *id;
     }
 
     MyEventFilterIndex::Column& column_;
     services::TextTable<std::uint32_t> pieces_;
-    std::vector<Recent> recent_;
+    std::vector<Recent> recentLists_, recentPieces_;
 };
 
 } // namespace
@@ -88,28 +93,36 @@ std::string MyEventFilterIndex::Column::text(std::uint32_t text) const {
     return out;
 }
 
-MyEventFilterIndex::MyEventFilterIndex(const std::vector<MyEvent>& events) : events_(&events) {
+MyEventFilterIndex::MyEventFilterIndex(const std::vector<MyEvent>& events, Facets read)
+    : events_(&events), read_(read) {
     auto& type = columns_[columnSlot(Facet::EventType)];
     auto& professions = columns_[columnSlot(Facet::Professions)];
     auto& specializations = columns_[columnSlot(Facet::Specializations)];
     auto& city = columns_[columnSlot(Facet::Cities)];
     auto& month = columns_[columnSlot(Facet::Month)];
     professions.split = specializations.split = true;
-    for (auto& column : columns_)
-        column.texts.reserve(events.size());
-    for (auto* column : {&professions, &specializations}) {
-        column->pieceStart.reserve(events.size() + 1);
-        column->pieceIds.reserve(events.size() * 3);
-    }
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        if (read[c]) columns_[c].texts.reserve(events.size());
+    for (Facet list : {Facet::Professions, Facet::Specializations})
+        if (read[columnSlot(list)]) {
+            columns_[columnSlot(list)].pieceStart.reserve(events.size() + 1);
+            columns_[columnSlot(list)].pieceIds.reserve(events.size() * 3);
+        }
     ColumnNumbering typeNumber(type), cityNumber(city), professionsNumber(professions),
         specializationsNumber(specializations);
     std::vector<std::uint32_t> monthNumber(MyEventFilterManager::kStartMonths, kNone);
+    auto reads = [&read](Facet facet) { return read[columnSlot(facet)]; };
+    const bool readType = reads(Facet::EventType), readProfessions = reads(Facet::Professions),
+               readSpecializations = reads(Facet::Specializations), readCity = reads(Facet::Cities),
+               readMonth = reads(Facet::Month);
     for (const auto& e : events) {
         const auto& f = e.customFields;
-        type.texts.push_back(typeNumber(f.event_type));
-        city.texts.push_back(cityNumber(f.city));
-        professions.texts.push_back(professionsNumber(f.professions));
-        specializations.texts.push_back(specializationsNumber(f.specializations));
+        if (readType) type.texts.push_back(typeNumber(f.event_type));
+        if (readProfessions) professions.texts.push_back(professionsNumber(f.professions));
+        if (readSpecializations)
+            specializations.texts.push_back(specializationsNumber(f.specializations));
+        if (readCity) city.texts.push_back(cityNumber(f.city));
+        if (!readMonth) continue;
         std::uint32_t m = kNone;
         if (auto n = MyEventFilterManager::startMonthNumber(e)) {
             auto& id = monthNumber[static_cast<std::size_t>(*n)];

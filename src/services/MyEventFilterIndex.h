@@ -44,12 +44,18 @@ public:
         std::string text(std::uint32_t text) const;
     };
 
-    explicit MyEventFilterIndex(const std::vector<MyEvent>& events);
+    // Which facets' columns to read, in the order of the Facet values.
+    using Facets = std::array<bool, 5>;
+    static constexpr Facets kAllFacets{true, true, true, true, true};
+
+    // Reads the given facets' columns; the others stay empty and must not be asked for.
+    explicit MyEventFilterIndex(const std::vector<MyEvent>& events, Facets read = kAllFacets);
     MyEventFilterIndex(const MyEventFilterIndex&) = delete;
     MyEventFilterIndex& operator=(const MyEventFilterIndex&) = delete;
 
     const std::vector<MyEvent>& events() const { return *events_; }
     std::size_t size() const { return events_->size(); }
+    bool hasColumn(Facet facet) const { return read_[static_cast<std::size_t>(facet)]; }
     const Column& column(Facet facet) const { return columns_[static_cast<std::size_t>(facet)]; }
 
     // The facet's candidates from the catalogue's source over the events, in the facet's order
@@ -64,6 +70,7 @@ public:
 
 private:
     const std::vector<MyEvent>* events_;
+    Facets read_;
     std::array<Column, 5> columns_;
     // The candidates as last made, with the language and time zone they were made for.
     mutable std::array<std::optional<std::pair<std::string, Candidates>>, 5> candidates_;

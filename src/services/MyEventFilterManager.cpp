@@ -7,6 +7,7 @@
 #include "util/MyUtils.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -296,12 +297,18 @@ MyEventFilterHelper MyEventFilterManager::filterHelper(Facet facet,
                                                        const std::vector<MyEvent>& events,
                                                        const Selections& selections,
                                                        const Catalogue& catalogue) {
-    return filterHelper(facet, MyEventFilterIndex(events), selections, catalogue);
+    // Only the columns this helper reads: its own and those of the other facets with a selection.
+    MyEventFilterIndex::Facets read{};
+    for (std::size_t f = 0; f < read.size(); ++f)
+        read[f] =
+            f == static_cast<std::size_t>(facet) || !selections.of(static_cast<Facet>(f)).empty();
+    return filterHelper(facet, MyEventFilterIndex(events, read), selections, catalogue);
 }
 
 MyEventFilterHelper MyEventFilterManager::filterHelper(Facet facet, const MyEventFilterIndex& index,
                                                        const Selections& selections,
                                                        const Catalogue& catalogue) {
+    assert(index.hasColumn(facet));
     auto candidates = index.candidates(facet, catalogue);
     const auto& values = candidates.values;
 
@@ -309,8 +316,10 @@ MyEventFilterHelper MyEventFilterManager::filterHelper(Facet facet, const MyEven
     std::vector<char> kept(index.size(), 1);
     for (Facet other : {Facet::EventType, Facet::Month, Facet::Cities, Facet::Professions,
                         Facet::Specializations})
-        if (other != facet && !selections.of(other).empty())
+        if (other != facet && !selections.of(other).empty()) {
+            assert(index.hasColumn(other));
             ColumnTest(index.column(other), selections.of(other)).apply(kept);
+        }
 
     // The events left, by their text.
     const auto& column = index.column(facet);

@@ -36,7 +36,7 @@ inline std::uint64_t shortWord(const char* p, std::size_t n) {
            std::uint64_t(static_cast<unsigned char>(p[n - 1])) << 16;
 }
 
-inline bool same(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool same(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     if (n < 8) return shortWord(a.data(), n) == shortWord(b.data(), n);
@@ -74,7 +74,7 @@ private:
         V value{};
     };
 
-    static std::uint64_t hash(std::string_view t) {
+    [[gnu::always_inline]] static std::uint64_t hash(std::string_view t) {
         using text_words::load;
         constexpr std::uint64_t k0 = 0x9E3779B97F4A7C15ull, k1 = 0xC2B2AE3D27D4EB4Full;
         const std::size_t n = t.size();
@@ -92,7 +92,7 @@ private:
         h = (h ^ (h >> 29)) * k0;
         return h ^ (h >> 32);
     }
-    Slot& locate(std::string_view text, std::uint64_t h) {
+    [[gnu::always_inline]] Slot& locate(std::string_view text, std::uint64_t h) {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
