@@ -297,21 +297,38 @@ MyEventFilterHelper MyEventFilterManager::filterHelper(Facet facet,
                                                        const std::vector<MyEvent>& events,
                                                        const Selections& selections,
                                                        const Catalogue& catalogue) {
-    // Only the columns this helper reads: its own and those of the other facets with a selection.
+    // Asked once, the other facets are tested event by event, stopping at the first that fails
+    // (as the lists filter), and only this facet's column is read.
     MyEventFilterIndex::Facets read{};
-    for (std::size_t f = 0; f < read.size(); ++f)
-        read[f] =
-            f == static_cast<std::size_t>(facet) || !selections.of(static_cast<Facet>(f)).empty();
-    return filterHelper(facet, MyEventFilterIndex(events, read), selections, catalogue);
+    read[static_cast<std::size_t>(facet)] = true;
+    const MyEventFilterIndex index(events, read);
+    Enabled others{true, true, true, true, true};
+    switch (facet) {
+    case Facet::EventType:
+        others.eventType = false;
+        break;
+    case Facet::Professions:
+        others.professions = false;
+        break;
+    case Facet::Specializations:
+        others.specializations = false;
+        break;
+    case Facet::Cities:
+        others.city = false;
+        break;
+    case Facet::Month:
+        others.month = false;
+        break;
+    }
+    std::vector<char> kept(events.size(), 0);
+    for (auto i : filterIndexes(events, selections, std::nullopt, others))
+        kept[i] = 1;
+    return countWithin(facet, index, kept, selections, catalogue);
 }
 
 MyEventFilterHelper MyEventFilterManager::filterHelper(Facet facet, const MyEventFilterIndex& index,
                                                        const Selections& selections,
                                                        const Catalogue& catalogue) {
-    assert(index.hasColumn(facet));
-    auto candidates = index.candidates(facet, catalogue);
-    const auto& values = candidates.values;
-
     // The other facets with a selection, those of one piece per event first: they are cheaper.
     std::vector<char> kept(index.size(), 1);
     for (Facet other : {Facet::EventType, Facet::Month, Facet::Cities, Facet::Professions,
@@ -320,6 +337,16 @@ MyEventFilterHelper MyEventFilterManager::filterHelper(Facet facet, const MyEven
             assert(index.hasColumn(other));
             ColumnTest(index.column(other), selections.of(other)).apply(kept);
         }
+    return countWithin(facet, index, kept, selections, catalogue);
+}
+
+MyEventFilterHelper MyEventFilterManager::countWithin(Facet facet, const MyEventFilterIndex& index,
+                                                      const std::vector<char>& kept,
+                                                      const Selections& selections,
+                                                      const Catalogue& catalogue) {
+    assert(index.hasColumn(facet));
+    auto candidates = index.candidates(facet, catalogue);
+    const auto& values = candidates.values;
 
     // The events left, by their text.
     const auto& column = index.column(facet);

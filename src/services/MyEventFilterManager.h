@@ -130,6 +130,11 @@ public:
 
 private:
     static Catalogue catalogue();
+    // The facet's helper over the events marked in kept (by position).
+    static MyEventFilterHelper countWithin(Facet facet, const MyEventFilterIndex& events,
+                                           const std::vector<char>& kept,
+                                           const Selections& selections,
+                                           const Catalogue& catalogue);
     std::string display(Facet facet) const;
 
     Selections selections_;
