@@ -115,8 +115,14 @@ MyEventFilterIndex::MyEventFilterIndex(const std::vector<MyEvent>& events, Facet
     const bool readType = reads(Facet::EventType), readProfessions = reads(Facet::Professions),
                readSpecializations = reads(Facet::Specializations), readCity = reads(Facet::Cities),
                readMonth = reads(Facet::Month);
-    for (const auto& e : events) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& e = events[i];
         const auto& f = e.customFields;
+        // The lists lie elsewhere in memory: ask for those of a few events ahead.
+        if (i + 4 < events.size()) {
+            __builtin_prefetch(events[i + 4].customFields.professions.data());
+            __builtin_prefetch(events[i + 4].customFields.specializations.data());
+        }
         if (readType) type.texts.push_back(typeNumber(f.event_type));
         if (readProfessions) professions.texts.push_back(professionsNumber(f.professions));
         if (readSpecializations)

@@ -273,8 +273,12 @@ std::optional<std::string> MyEventFilterManager::startMonth(const MyEvent& event
 
 std::optional<int> MyEventFilterManager::startMonthNumber(const MyEvent& event) {
     const std::string& t = event.customFields.start_date;
-    if (t.size() != 8 ||
-        !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (t.size() != 8) return std::nullopt;
+    // Eight digits: every byte 0x30 to 0x39, its high half 3 before and after adding 6.
+    constexpr std::uint64_t highs = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+    std::uint64_t w;
+    std::memcpy(&w, t.data(), 8);
+    if ((w & highs) != threes || ((w + 0x0606060606060606ull) & highs) != threes)
         return std::nullopt;
     int year = digits(t, 0, 4), month = digits(t, 4, 2), day = digits(t, 6, 2);
     // Dates the clock cannot hold count as unreadable.

@@ -301,8 +301,14 @@ TEST_F(FilterTest, StartMonthAgreesWithTheCalendar) {
         std::string expect = calendarMonth(e);
         EXPECT_EQ(MyEventFilterManager::startMonth(e).value_or(""), expect) << '"' << text << '"';
     }
-    // Outside what the clock can hold, a start date is unreadable.
-    for (const char* text : {"00010101", "15821015", "16770101", "22620101", "99991231"}) {
+    // Outside what the clock can hold, a start date is unreadable; so is any byte that is not a
+    // digit, however close to one.
+    for (const std::string& text :
+         std::vector<std::string>{"00010101", "15821015", "16770101", "22620101", "99991231",
+                                  "2024031:", "2024/315", "2024031?",
+                                  "\xb2"
+                                  "0240315",
+                                  "2024031\xb9", std::string("2024031\0", 8), "2O240315"}) {
         MyEvent e;
         e.customFields.start_date = text;
         EXPECT_EQ(MyEventFilterManager::startMonth(e), std::nullopt) << text;
