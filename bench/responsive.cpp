@@ -31,8 +31,6 @@
 using platform::Json;
 using Clock = std::chrono::steady_clock;
 
-void traceDump();
-namespace store { extern thread_local double tMaxWait; extern thread_local int tWaits; }
 namespace {
 
 constexpr int kEvents = 10000;
@@ -123,7 +121,6 @@ void BM_ProbesDuringFirstSynchronisation(benchmark::State& state) {
                 platform::current().mainLoop->post([&, posted] {
                     const auto started = Clock::now();
                     const auto waitedBefore = store::StoreLock::waitedOnThisThread();
-                    store::tMaxWait = 0; store::tWaits = 0;
                     if (MyApp::dataManager()) benchmark::DoNotOptimize(readLikeTheList());
                     const auto ended = Clock::now();
                     const auto waited = store::StoreLock::waitedOnThisThread() - waitedBefore;
@@ -132,7 +129,6 @@ void BM_ProbesDuringFirstSynchronisation(benchmark::State& state) {
                     gFigures.late.push_back(millis(started - posted));
                     gFigures.blocked.push_back(millis(waited));
                     ++gFigures.probes;
-                    if (millis(waited) > 4) std::fprintf(stderr, "PROBE blocked %.2f waits %d max %.2f read %.1f\n", millis(waited), store::tWaits, store::tMaxWait, millis(ended - started - waited));
                     std::lock_guard done(mutex);
                     probeDone = true;
                     cv.notify_all();
@@ -164,7 +160,6 @@ void BM_ProbesDuringFirstSynchronisation(benchmark::State& state) {
         }
         gFigures.idleRead = percentile(idle, 0.5);
 
-        traceDump();
         platform::current().notifications->removeObserver(token);
         MyApp::resetForTests();
         platform::rtdb::Database::setInstance(previous);

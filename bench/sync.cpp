@@ -33,7 +33,6 @@ using bench::benchNow;
 using bench::coursePost;
 using bench::Home;
 
-void traceDump();
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -251,9 +250,7 @@ void BM_FirstSynchronisation(benchmark::State& state) {
         auto backend = std::make_shared<platform::rtdb::LocalBackend>(file, false);
         auto previous = platform::rtdb::Database::setInstance(
             std::make_shared<platform::rtdb::Database>(std::move(backend)));
-        const auto tb = Clock::now();
         MyApp::configure();
-        const auto tcfg = Clock::now();
         loop.runUntil([&] { return added.load() >= data.reports; }, std::chrono::minutes(10));
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
@@ -266,8 +263,6 @@ void BM_FirstSynchronisation(benchmark::State& state) {
         state.SetIterationTime(seconds);
         result.seconds += seconds;
         result.events += n;
-        std::fprintf(stderr, "BENCH start %.1f backend %.1f configured %.1f end %.1f\n", std::chrono::duration<double,std::milli>(started.time_since_epoch()).count(), std::chrono::duration<double,std::milli>(tb.time_since_epoch()).count(), std::chrono::duration<double,std::milli>(tcfg.time_since_epoch()).count(), std::chrono::duration<double,std::milli>(Clock::now().time_since_epoch()).count());
-        traceDump();
         platform::current().notifications->removeObserver(token);
         MyApp::resetForTests();
         platform::rtdb::Database::setInstance(previous);

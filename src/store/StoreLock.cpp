@@ -1,5 +1,4 @@
 #include "store/StoreLock.h"
-#include <algorithm>
 
 #include "services/MyApp.h"
 #include "store/MyDBManager.h"
@@ -11,7 +10,6 @@ namespace store {
 namespace {
 thread_local std::chrono::nanoseconds waited{0};
 }
-thread_local double tMaxWait = 0; thread_local int tWaits = 0;
 
 std::atomic<int> StoreLock::waiters_{0};
 std::atomic<int> StoreLock::readers_{0};
@@ -22,9 +20,7 @@ StoreLock::StoreLock() : mutex_(MyApp::dbManager()->dbSynchObject()) {
     waiters_.fetch_add(1, std::memory_order_relaxed);
     mutex_->lock();
     waiters_.fetch_sub(1, std::memory_order_relaxed);
-    auto d = std::chrono::steady_clock::now() - start;
-    waited += d;
-    tMaxWait = std::max(tMaxWait, std::chrono::duration<double, std::milli>(d).count()); ++tWaits;
+    waited += std::chrono::steady_clock::now() - start;
 }
 
 StoreLock::~StoreLock() {

@@ -1,5 +1,4 @@
 #include "sync/MySynchManager.h"
-#include <algorithm>
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -88,14 +87,7 @@ void MySynchManager::receive(Report report) {
     });
 }
 
-#include <chrono>
-#include <cstdio>
-namespace { using SC=std::chrono::steady_clock; double ms(SC::duration d){return std::chrono::duration<double,std::milli>(d).count();}
-SC::time_point gFirst; double gBusy=0,gGive=0,gHoldMax=0,gCommitMax=0; int gExits=0,gRuns=0; std::vector<double> gHolds; }
-void traceDump(){ std::sort(gHolds.begin(),gHolds.end()); double p99=gHolds.empty()?0:gHolds[gHolds.size()*99/100];
- std::fprintf(stderr,"TRACE first at %.1f since first %.1f busy %.1f give %.1f exits %d runs %d holdmax %.2f hold p99 %.2f commitmax %.2f\n", ms(gFirst.time_since_epoch()), ms(SC::now()-gFirst), gBusy,gGive,gExits,gRuns,gHoldMax,p99,gCommitMax); gFirst={}; gBusy=gGive=gHoldMax=gCommitMax=0; gExits=gRuns=0; gHolds.clear();}
 void MySynchManager::drain() {
-    if (gFirst==SC::time_point{}) gFirst=SC::now();
     // A run is bounded so that the store lock is let go often and the first records of a large
     // first synchronisation are announced early; it also ends as soon as another thread wants
     // the store (a screen reading it), which then goes first.
@@ -109,7 +101,6 @@ void MySynchManager::drain() {
             return report;
         };
         std::vector<const std::string*> announcements;
-        auto t0=SC::now(); SC::time_point tc;
         {
             // Each record is saved when it is stored; the run reaches the file in one commit,
             // before any of it is announced.
@@ -134,17 +125,12 @@ void MySynchManager::drain() {
                 announcements.push_back(added ? &texts_.addedNotification
                                               : &texts_.updatedNotification);
             }
-            tc=SC::now();
         }
-        { auto t1=SC::now(); double h=ms(t1-t0); gBusy+=h; gHolds.push_back(h); gHoldMax=std::max(gHoldMax,h); gCommitMax=std::max(gCommitMax,ms(t1-tc)); ++gRuns; }
         for (const auto* name : announcements)
             post(*name);
-        auto tg=SC::now();
         store::StoreLock::giveWay();
-        gGive+=ms(SC::now()-tg);
         std::lock_guard lock(inboxLock_);
         if (inbox_.empty()) {
-            ++gExits;
             draining_ = false;
             return;
         }
