@@ -12,9 +12,9 @@
 #include <vector>
 
 // A list of events read once for the facet helpers: every facet's text of every event as a
-// number, and each distinct text as the numbers of its pieces (the pieces of a comma-joined
-// list, else the whole text), so a helper tests and counts each distinct text once and the
-// events by number, however often it is asked.
+// number, and each text as the numbers of its pieces (the pieces of a comma-joined list, else
+// the whole text), so a helper tests each distinct piece once and goes through the events by
+// number, however often it is asked.
 // The facets' candidates depend on the events alone and are kept after their first use. It
 // refers to the events, which must outlive it and stay unchanged.
 class MyEventFilterIndex {
