@@ -9,15 +9,6 @@ namespace store {
 
 namespace {
 
-std::string quoted(const std::string& identifier) {
-    std::string out;
-    out.reserve(identifier.size() + 2);
-    out += '"';
-    out += identifier;
-    out += '"';
-    return out;
-}
-
 const char* columnType(AttributeType type) {
     switch (type) {
     case AttributeType::String:

@@ -93,15 +93,6 @@ bool holds(Comparison op, int c) {
     return false;
 }
 
-std::string quoted(const std::string& identifier) {
-    std::string out;
-    out.reserve(identifier.size() + 2);
-    out += '"';
-    out += identifier;
-    out += '"';
-    return out;
-}
-
 } // namespace
 
 std::optional<std::string> Predicate::compile(const EntityDescription& entity, std::string& sql,
@@ -158,6 +149,15 @@ bool Predicate::evaluate(const ManagedObject& row) const {
     }
     if (isNull(v)) return n.op == Comparison::NotEqual;
     return holds(n.op, compareValues(v, n.value));
+}
+
+std::string quoted(const std::string& identifier) {
+    std::string out;
+    out.reserve(identifier.size() + 2);
+    out += '"';
+    out += identifier;
+    out += '"';
+    return out;
 }
 
 std::string Predicate::description() const {

@@ -43,4 +43,7 @@ private:
     std::shared_ptr<const Node> node_;
 };
 
+// An SQL identifier in double quotes (names of the model, never outside input).
+std::string quoted(const std::string& identifier);
+
 } // namespace store
