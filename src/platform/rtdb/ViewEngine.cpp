@@ -217,15 +217,6 @@ NodePtr ViewEngine::select(const NodePtr& node, const QuerySpec& spec) {
 
 // --- View ---
 
-bool ViewEngine::View::less(const std::string& ka, const Entry& a, const std::string& kb,
-                            const Entry& b) const {
-    if (!spec_.orderByChild.empty()) {
-        int c = compareValues(a.order, b.order);
-        if (c != 0) return c < 0;
-    }
-    return compareKeys(ka, kb) < 0;
-}
-
 void ViewEngine::View::updateChild(const std::string& key, const NodePtr& child,
                                    std::vector<std::pair<Change, Entry>>& out) {
     auto old = children_.find(key);
@@ -253,13 +244,29 @@ void ViewEngine::View::updateChild(const std::string& key, const NodePtr& child,
 
 std::vector<ViewEngine::Change>
 ViewEngine::View::ordered(std::vector<std::pair<Change, Entry>> changes) const {
-    std::sort(changes.begin(), changes.end(), [this](const auto& x, const auto& y) {
-        return less(x.first.key, x.second, y.first.key, y.second);
+    // Keys are read as integers once each, not at every comparison.
+    std::vector<std::optional<std::int32_t>> numeric;
+    numeric.reserve(changes.size());
+    for (const auto& c : changes)
+        numeric.push_back(integerKey(c.first.key));
+    std::vector<std::size_t> order(changes.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        if (!spec_.orderByChild.empty()) {
+            int c = compareValues(changes[x].second.order, changes[y].second.order);
+            if (c != 0) return c < 0;
+        }
+        const auto& nx = numeric[x];
+        const auto& ny = numeric[y];
+        if (nx && ny) return *nx < *ny;
+        if (nx || ny) return nx.has_value();
+        return compareText(changes[x].first.key, changes[y].first.key) < 0;
     });
     std::vector<Change> out;
     out.reserve(changes.size());
-    for (auto& c : changes)
-        out.push_back(std::move(c.first));
+    for (std::size_t i : order)
+        out.push_back(std::move(changes[i].first));
     return out;
 }
 

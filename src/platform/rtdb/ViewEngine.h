@@ -68,8 +68,6 @@ public:
             NodePtr value; // shared with the tree it was read from, which never changes
             Json order;    // the value at the order-by child (null when missing)
         };
-        bool less(const std::string& ka, const Entry& a, const std::string& kb,
-                  const Entry& b) const;
         // Updates one child; appends its change, if any, with the entry that orders it.
         void updateChild(const std::string& key, const NodePtr& child,
                          std::vector<std::pair<Change, Entry>>& out);
