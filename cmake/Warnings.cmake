@@ -19,3 +19,14 @@ function(ecm_glob_sources out)
   endforeach()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# A target whose sources compile in batches of eight (ECM_UNITY_BUILD). Names at file scope must
+# then be unique across the target's files.
+function(ecm_batched target)
+  if(ECM_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A type of an anonymous namespace used by another type is fine in one file; GCC flags it
+    # once files are batched.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()

@@ -6,10 +6,6 @@
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 struct Office {
     double latitude;
     double longitude;
@@ -30,14 +26,14 @@ MyContattiViewController::MyContattiViewController() = default;
 
 void MyContattiViewController::viewDidLoad() {
     CatalogueScreen::viewDidLoad();
-    ui.contacts->setText(q(screen_constants::valueOrDefault("INFO_CONTATTI_INTRO")));
+    ui.contacts->setText(ui::qstr(screen_constants::valueOrDefault("INFO_CONTATTI_INTRO")));
 }
 
 void MyContattiViewController::viewWillAppear(bool animated) {
     CatalogueScreen::viewWillAppear(animated);
     const Office o = office();
     zoomToLocation(o.latitude, o.longitude);
-    ui.mapView->addAnnotation({{o.latitude, o.longitude}, q(o.address)});
+    ui.mapView->addAnnotation({{o.latitude, o.longitude}, ui::qstr(o.address)});
 }
 
 void MyContattiViewController::zoomToLocation(double latitude, double longitude) {
@@ -58,7 +54,7 @@ void MyContattiViewController::openMapOptions() {
 
 void MyContattiViewController::openMap() {
     const Office o = office();
-    openAddressName(q(o.address), o.latitude, o.longitude);
+    openAddressName(ui::qstr(o.address), o.latitude, o.longitude);
 }
 
 void MyContattiViewController::openAddressName(const QString& name, double latitude,
@@ -71,8 +67,8 @@ void MyContattiViewController::onClick_Contacts(QObject*) {
 }
 
 void MyContattiViewController::openContactsOptions() {
-    const QString phone = q(screen_constants::valueOrDefault("INFO_CONTATTI_PHONE"));
-    const QString email = q(screen_constants::valueOrDefault("INFO_CONTATTI_EMAIL"));
+    const QString phone = ui::qstr(screen_constants::valueOrDefault("INFO_CONTATTI_PHONE"));
+    const QString email = ui::qstr(screen_constants::valueOrDefault("INFO_CONTATTI_EMAIL"));
     const std::string site = screen_constants::valueOrDefault("INFO_CONTATTI_WEBSITE");
     auto weak = std::weak_ptr<MyContattiViewController>(self<MyContattiViewController>());
     auto titled = [](const char* key, const QString& value) {
@@ -85,7 +81,7 @@ void MyContattiViewController::openContactsOptions() {
          [weak, email] {
              if (auto s = weak.lock()) s->sendEmail(email);
          }},
-        {titled("strlocInfo_Contatti_Open", q(site)), ui::AlertAction::Style::Default,
+        {titled("strlocInfo_Contatti_Open", ui::qstr(site)), ui::AlertAction::Style::Default,
          [site] { MyUtils::openUrlOnBrowser(site); }},
     });
 }

@@ -21,10 +21,6 @@
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 bool present(const std::string& text) {
     return !MyUtils::isStringEmptyOrNull(text);
 }
@@ -77,8 +73,8 @@ std::optional<MyEventLeader> MyEventDetailsViewController::leader() const {
 QString MyEventDetailsViewController::locationText() const {
     if (isDistanceLearning()) return ui::loc("strlocEvent_Details_Options_FAD_Platform");
     const auto& f = _event.customFields;
-    if (!present(f.city)) return q(f.location);
-    return ui::Strings::fill(QStringLiteral("%@, %@"), {q(f.city), q(f.location)});
+    if (!present(f.city)) return ui::qstr(f.location);
+    return ui::Strings::fill(QStringLiteral("%@, %@"), {ui::qstr(f.city), ui::qstr(f.location)});
 }
 
 void MyEventDetailsViewController::showFavoriteState(bool favorite) {
@@ -88,9 +84,9 @@ void MyEventDetailsViewController::showFavoriteState(bool favorite) {
 
 void MyEventDetailsViewController::reloadData() {
     showFavoriteState(MyFavoriteManager::isFavoriteEvent(_event.details.eventId));
-    ui.rational->setPlainText(q(_event.details.content));
-    ui.eventTitle->setText(q(_event.details.title));
-    ui.eventCredits->setText(q(_event.customFields.ecm_credits));
+    ui.rational->setPlainText(ui::qstr(_event.details.content));
+    ui.eventTitle->setText(ui::qstr(_event.details.title));
+    ui.eventCredits->setText(ui::qstr(_event.customFields.ecm_credits));
 
     QPointer<ui::ImageView> image(ui.eventImage);
     event_requests::getImageMediumLarge(
@@ -127,7 +123,7 @@ std::vector<MyEventDetailsViewController::Row> MyEventDetailsViewController::row
         if (row >= 0 && static_cast<std::size_t>(row) < out.size())
             out[static_cast<std::size_t>(row)] = {std::move(title), std::move(value)};
     };
-    put(row_data, titleOf("strlocEvent_Details_Data"), q(f.getStartEndDate()));
+    put(row_data, titleOf("strlocEvent_Details_Data"), ui::qstr(f.getStartEndDate()));
     put(row_location, titleOf("strlocEvent_Details_Location"), locationText());
     put(row_externalurl, titleOf("strlocEvent_Details_ExternalUrl"),
         ui::loc(isDistanceLearning() ? "strlocEvent_Details_Options_OpenFAD"
@@ -141,21 +137,21 @@ std::vector<MyEventDetailsViewController::Row> MyEventDetailsViewController::row
                                   {ui::loc("strlocEvent_Details_ProjectLeader")}),
                 ui::Strings::fill(
                     QStringLiteral("%@\n%@\n%@"),
-                    {q(d.getLongName()),
+                    {ui::qstr(d.getLongName()),
                      ui::Strings::fill(
                          QStringLiteral("%@: %@"),
-                         {ui::loc("strlocEvent_Details_ProjectLeader_Email"), q(d.email)}),
-                     ui::Strings::fill(
-                         QStringLiteral("%@: %@"),
-                         {ui::loc("strlocEvent_Details_ProjectLeader_Phone"), q(d.phone)})}));
+                         {ui::loc("strlocEvent_Details_ProjectLeader_Email"), ui::qstr(d.email)}),
+                     ui::Strings::fill(QStringLiteral("%@: %@"),
+                                       {ui::loc("strlocEvent_Details_ProjectLeader_Phone"),
+                                        ui::qstr(d.phone)})}));
         }
     }
-    put(row_ecmCredits, titleOf("strlocEvent_Details_ECM_Credits"), q(f.ecm_credits));
-    put(row_ecmId, titleOf("strlocEvent_Details_ECM_Id"), q(f.ecm_id));
-    put(row_professions, titleOf("strlocEvent_Details_ECM_Professions"), q(f.professions));
+    put(row_ecmCredits, titleOf("strlocEvent_Details_ECM_Credits"), ui::qstr(f.ecm_credits));
+    put(row_ecmId, titleOf("strlocEvent_Details_ECM_Id"), ui::qstr(f.ecm_id));
+    put(row_professions, titleOf("strlocEvent_Details_ECM_Professions"), ui::qstr(f.professions));
     put(row_specializations, titleOf("strlocEvent_Details_ECM_Specializations"),
-        q(f.specializations));
-    put(row_ecmobj, titleOf("strlocEvent_Details_ECM_Objective"), q(f.education_objective));
+        ui::qstr(f.specializations));
+    put(row_ecmobj, titleOf("strlocEvent_Details_ECM_Objective"), ui::qstr(f.education_objective));
     return out;
 }
 
@@ -257,8 +253,8 @@ void MyEventDetailsViewController::openOptionsContatti() {
     std::vector<ui::AlertAction> actions;
     auto weak = std::weak_ptr<MyEventDetailsViewController>(self<MyEventDetailsViewController>());
     if (auto l = leader()) {
-        const QString phone = q(l->details.phone);
-        const QString email = q(l->details.email);
+        const QString phone = ui::qstr(l->details.phone);
+        const QString email = ui::qstr(l->details.email);
         if (present(l->details.phone))
             actions.push_back(
                 {ui::Strings::fill(QStringLiteral("%@ %@"),
@@ -282,8 +278,9 @@ void MyEventDetailsViewController::openOptionsLink() {
         const QString title =
             isDistanceLearning()
                 ? ui::loc("strlocEvent_Details_Options_OpenFAD")
-                : ui::Strings::fill(QStringLiteral("%@ %@"),
-                                    {ui::loc("strlocEvent_Details_Options_OpenLink"), q(url)});
+                : ui::Strings::fill(
+                      QStringLiteral("%@ %@"),
+                      {ui::loc("strlocEvent_Details_Options_OpenLink"), ui::qstr(url)});
         actions.push_back(
             {title, ui::AlertAction::Style::Default, [url] { MyUtils::openUrlOnBrowser(url); }});
     }
@@ -309,7 +306,7 @@ void MyEventDetailsViewController::addToCalendar() {
     else
         ui::alertWithTitle(ui::loc("strlocEvent_Details_Calendar_Error"),
                            result.error.empty() ? std::optional<QString>()
-                                                : std::optional<QString>(q(result.error)));
+                                                : std::optional<QString>(ui::qstr(result.error)));
 }
 
 void MyEventDetailsViewController::showCalendarSaved(const MyCalendarManager::Result& result) {
@@ -317,7 +314,7 @@ void MyEventDetailsViewController::showCalendarSaved(const MyCalendarManager::Re
         ui::loc("strlocEvent_Details_Calendar_Saved"),
         ui::locFormat(
             "strlocEvent_Details_Calendar_SavedWhere",
-            {q(result.calendarTitle), QString::fromStdString(result.calendarFile.string())}),
+            {ui::qstr(result.calendarTitle), QString::fromStdString(result.calendarFile.string())}),
         ui::AlertController::Style::Alert);
     alert->addAction({QStringLiteral("Ok"), ui::AlertAction::Style::Cancel, {}});
     alert->addAction({ui::loc("strlocEvent_Details_Calendar_Open"), ui::AlertAction::Style::Default,
@@ -339,8 +336,8 @@ void MyEventDetailsViewController::openOptions() {
     if (present(f.start_date)) actions.push_back(calendarAction());
     auto weak = std::weak_ptr<MyEventDetailsViewController>(self<MyEventDetailsViewController>());
     if (auto l = leader()) {
-        const QString phone = q(l->details.phone);
-        const QString email = q(l->details.email);
+        const QString phone = ui::qstr(l->details.phone);
+        const QString email = ui::qstr(l->details.email);
         if (present(l->details.phone))
             actions.push_back(
                 {phone, ui::AlertAction::Style::Default, [phone] { callPhoneNumber(phone); }});
@@ -366,6 +363,7 @@ void MyEventDetailsViewController::openOptionsData() {
 
 void MyEventDetailsViewController::sendEmail(const QString& address) {
     presentMailComposer(
-        address, ui::locFormat("strlocEvent_Details_Mail_Subject", {q(_event.details.title)}),
+        address,
+        ui::locFormat("strlocEvent_Details_Mail_Subject", {ui::qstr(_event.details.title)}),
         QString());
 }

@@ -8,12 +8,6 @@
 #include "util/MyUserData.h"
 #include "util/MyUtils.h"
 
-namespace {
-QString q(const std::optional<std::string>& s) {
-    return s ? QString::fromStdString(*s) : QString();
-}
-} // namespace
-
 MyEventSubscriptionViewController::MyEventSubscriptionViewController(MyEvent event)
     : event_(std::move(event)) {}
 
@@ -21,9 +15,9 @@ void MyEventSubscriptionViewController::viewDidLoad() {
     CatalogueScreen::viewDidLoad();
     tapRecognizer_ = new TapRecognizer(view(), [this] { viewTapped(); });
     ui.courseTitle->setText(QString::fromStdString(event_.details.title));
-    ui.inputName->setText(q(MyUserData::getUserName()));
-    ui.inputSurname->setText(q(MyUserData::getUserSurName()));
-    ui.inputEmail->setText(q(MyUserData::getUserEmail()));
+    ui.inputName->setText(ui::qstr(MyUserData::getUserName()));
+    ui.inputSurname->setText(ui::qstr(MyUserData::getUserSurName()));
+    ui.inputEmail->setText(ui::qstr(MyUserData::getUserEmail()));
     ui.inputEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     for (QLineEdit* field : {ui.inputName, ui.inputSurname, ui.inputEmail})
         connect(field, &QLineEdit::returnPressed, this,

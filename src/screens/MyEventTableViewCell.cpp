@@ -28,10 +28,6 @@ bool isDistanceLearning(const std::optional<MyEventType>& kind) {
     return kind && types && kind->details.eventTypeId == types->getEventTypeID_FAD();
 }
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 } // namespace
 
 MyEventTableViewCell::MyEventTableViewCell(QString reuseIdentifier)
@@ -64,8 +60,8 @@ QString MyEventTableViewCell::placeText(const MyEvent& event) {
     if (isDistanceLearning(kindOf(event)))
         return ui::loc("strlocEvent_Details_Options_FAD_Platform");
     const auto& f = event.customFields;
-    if (MyUtils::isStringEmptyOrNull(f.city)) return q(f.location);
-    return ui::Strings::fill(QStringLiteral("%@, %@"), {q(f.city), q(f.location)});
+    if (MyUtils::isStringEmptyOrNull(f.city)) return ui::qstr(f.location);
+    return ui::Strings::fill(QStringLiteral("%@, %@"), {ui::qstr(f.city), ui::qstr(f.location)});
 }
 
 QString MyEventTableViewCell::dateText(const MyEvent& event) {
@@ -73,9 +69,9 @@ QString MyEventTableViewCell::dateText(const MyEvent& event) {
     if (f.start_date == f.end_date || MyUtils::isStringEmptyOrNull(f.end_date)) {
         auto start = f.getStartDate_asDate();
         if (!start) return {};
-        return q(platform::current().calendar->formatLocalized(*start, "dd MMMM yyyy"));
+        return ui::qstr(platform::current().calendar->formatLocalized(*start, "dd MMMM yyyy"));
     }
-    return q(f.getStartEndDate());
+    return ui::qstr(f.getStartEndDate());
 }
 
 void MyEventTableViewCell::setEvent(const MyEvent& event) {
@@ -83,12 +79,12 @@ void MyEventTableViewCell::setEvent(const MyEvent& event) {
     ui.backView->setStyleSheet(
         QStringLiteral("#backView { border: 1px solid #555555; border-radius: 12px; }"));
 
-    ui.creditsLabel->setText(q(event.customFields.ecm_credits));
-    ui.titleLabel->setText(q(event.details.title));
+    ui.creditsLabel->setText(ui::qstr(event.customFields.ecm_credits));
+    ui.titleLabel->setText(ui::qstr(event.details.title));
 
     auto kind = kindOf(event);
-    ui.eventTypeLabel->setText(
-        ui::Strings::fill(QStringLiteral("Corso %@"), {kind ? q(kind->details.name) : QString()}));
+    ui.eventTypeLabel->setText(ui::Strings::fill(
+        QStringLiteral("Corso %@"), {kind ? ui::qstr(kind->details.name) : QString()}));
     ui.locationLabel->setText(placeText(event));
 
     // A reused cell must not keep the previous event's picture while this one's loads.

@@ -7,12 +7,6 @@
 #include "util/MyUserData.h"
 #include "util/MyUtils.h"
 
-namespace {
-QString q(const std::optional<std::string>& s) {
-    return s ? QString::fromStdString(*s) : QString();
-}
-} // namespace
-
 MyInfoCreditsEcmRequestViewController::MyInfoCreditsEcmRequestViewController() = default;
 
 void MyInfoCreditsEcmRequestViewController::viewDidLoad() {
@@ -20,9 +14,9 @@ void MyInfoCreditsEcmRequestViewController::viewDidLoad() {
     tapRecognizer_ = new TapRecognizer(view(), [this] { viewTapped(); });
     ui.introText->setPlainText(ui::locFormat("strlocInfo_CreditsECMRequest_Intro",
                                              {QString::fromStdString(MyApp::getFADWebSite())}));
-    ui.inputName->setText(q(MyUserData::getUserName()));
-    ui.inputSurname->setText(q(MyUserData::getUserSurName()));
-    ui.inputCF->setText(q(MyUserData::getUserCF()));
+    ui.inputName->setText(ui::qstr(MyUserData::getUserName()));
+    ui.inputSurname->setText(ui::qstr(MyUserData::getUserSurName()));
+    ui.inputCF->setText(ui::qstr(MyUserData::getUserCF()));
     for (QLineEdit* field : {ui.inputName, ui.inputSurname, ui.inputCF})
         connect(field, &QLineEdit::returnPressed, this,
                 [this, field] { textFieldShouldReturn(field); });

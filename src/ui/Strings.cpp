@@ -140,4 +140,12 @@ QString locFormat(const char* key, const QStringList& args) {
     return Strings::shared().format(QString::fromUtf8(key), args);
 }
 
+QString qstr(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString qstr(const std::optional<std::string>& text) {
+    return text ? QString::fromStdString(*text) : QString();
+}
+
 } // namespace ui

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -38,6 +39,10 @@ private:
     std::map<QString, QString> table_;
     bool loaded_ = false;
 };
+
+// A UTF-8 text of the model as Qt holds it; an absent text is empty.
+QString qstr(const std::string& text);
+QString qstr(const std::optional<std::string>& text);
 
 // Shorthands for the shared table.
 QString loc(const char* key);

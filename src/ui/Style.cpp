@@ -24,4 +24,12 @@ bool applyStyle(QApplication& app) {
     return true;
 }
 
+QString cssColor(QColor color) {
+    return QString("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
+}
+
 } // namespace ui

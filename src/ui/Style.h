@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QApplication;
@@ -9,5 +10,7 @@ namespace ui {
 // Loads the application's style sheet from resources/style/app.qss; false when it is missing.
 bool applyStyle(QApplication& app);
 QString styleSheetText();
+// A colour as a style sheet writes it, alpha included: "rgba(r, g, b, a)".
+QString cssColor(QColor color);
 
 } // namespace ui

@@ -18,9 +18,9 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
-class Screen : public ViewController {
+class JournalScreen : public ViewController {
 public:
-    Screen(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
+    JournalScreen(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
     void viewDidLoad() override { note("load"); }
     void viewWillAppear(bool) override { note("willAppear"); }
     void viewDidAppear(bool) override { note("didAppear"); }
@@ -36,7 +36,7 @@ private:
 class LifecycleTest : public ui_test::UiTest {
 protected:
     void SetUp() override {
-        a = std::make_shared<Screen>("A", journal);
+        a = std::make_shared<JournalScreen>("A", journal);
         nav = std::make_shared<NavigationController>(a);
         window.setRootViewController(nav);
         window.makeKeyAndVisible();
@@ -45,7 +45,7 @@ protected:
 
     Journal journal;
     Window window;
-    std::shared_ptr<Screen> a;
+    std::shared_ptr<JournalScreen> a;
     std::shared_ptr<NavigationController> nav;
 };
 
@@ -57,7 +57,7 @@ TEST_F(LifecycleTest, ShowingTheWindowLoadsAndShowsTheRootScreen) {
 
 TEST_F(LifecycleTest, PushAndPopFollowTheToolkitOrder) {
     take();
-    auto b = std::make_shared<Screen>("B", journal);
+    auto b = std::make_shared<JournalScreen>("B", journal);
     nav->pushViewController(b, true);
     EXPECT_EQ(take(), (Journal{"B.load", "A.willDisappear", "B.willAppear", "A.didDisappear",
                                "B.didAppear"}));
@@ -83,8 +83,8 @@ TEST_F(LifecycleTest, PushAndPopFollowTheToolkitOrder) {
 }
 
 TEST_F(LifecycleTest, PopToSkipsTheScreensInBetween) {
-    auto b = std::make_shared<Screen>("B", journal);
-    auto c = std::make_shared<Screen>("C", journal);
+    auto b = std::make_shared<JournalScreen>("B", journal);
+    auto c = std::make_shared<JournalScreen>("C", journal);
     nav->pushViewController(b, false);
     nav->pushViewController(c, false);
     take();
@@ -100,7 +100,7 @@ TEST_F(LifecycleTest, PopToSkipsTheScreensInBetween) {
 
 TEST_F(LifecycleTest, PresentAndDismissNeverTouchThePresenter) {
     take();
-    auto p = std::make_shared<Screen>("P", journal);
+    auto p = std::make_shared<JournalScreen>("P", journal);
     bool presented = false;
     a->presentViewController(p, true, [&] { presented = true; });
     EXPECT_TRUE(presented);
@@ -113,7 +113,7 @@ TEST_F(LifecycleTest, PresentAndDismissNeverTouchThePresenter) {
     EXPECT_TRUE(p->view()->isVisible());
 
     // A second presentation while one is up is refused.
-    auto q = std::make_shared<Screen>("Q", journal);
+    auto q = std::make_shared<JournalScreen>("Q", journal);
     testing_support::LogCapture log;
     a->presentViewController(q, false);
     EXPECT_TRUE(journal.empty());
@@ -127,9 +127,9 @@ TEST_F(LifecycleTest, PresentAndDismissNeverTouchThePresenter) {
 }
 
 TEST_F(LifecycleTest, DismissingAScreenTakesWhatItPresentsWithIt) {
-    auto p = std::make_shared<NavigationController>(std::make_shared<Screen>("P", journal));
+    auto p = std::make_shared<NavigationController>(std::make_shared<JournalScreen>("P", journal));
     a->presentViewController(p, false);
-    auto q = std::make_shared<Screen>("Q", journal);
+    auto q = std::make_shared<JournalScreen>("Q", journal);
     p->topViewController()->presentViewController(q, false);
     EXPECT_EQ(p->presentedViewController(), q);
     take();
@@ -141,15 +141,15 @@ TEST_F(LifecycleTest, DismissingAScreenTakesWhatItPresentsWithIt) {
 
 TEST_F(LifecycleTest, PushOnAContainerNotOnScreenSendsNoCallbacks) {
     Journal offscreen;
-    auto root = std::make_shared<Screen>("R", offscreen);
+    auto root = std::make_shared<JournalScreen>("R", offscreen);
     NavigationController hidden(root);
-    hidden.pushViewController(std::make_shared<Screen>("S", offscreen), false);
+    hidden.pushViewController(std::make_shared<JournalScreen>("S", offscreen), false);
     EXPECT_EQ(offscreen, (Journal{"S.load"}));
 }
 
 TEST_F(LifecycleTest, HiddenBarStaysHiddenAcrossPushes) {
     nav->setNavigationBarHidden(true, false);
-    nav->pushViewController(std::make_shared<Screen>("B", journal), false);
+    nav->pushViewController(std::make_shared<JournalScreen>("B", journal), false);
     EXPECT_TRUE(nav->isNavigationBarHidden());
     auto* bar = nav->view()->findChild<QWidget*>("navigationBar");
     ASSERT_NE(bar, nullptr);
@@ -158,10 +158,10 @@ TEST_F(LifecycleTest, HiddenBarStaysHiddenAcrossPushes) {
 
 TEST_F(LifecycleTest, PostToMainSkipsScreensAlreadyGone) {
     int ran = 0;
-    auto b = std::make_shared<Screen>("B", journal);
-    std::weak_ptr<Screen> weak = b;
-    ui::postToMain(weak, [&](Screen&) { ++ran; });
-    ui::postToMain(std::weak_ptr<Screen>(a), [&](Screen&) { ++ran; });
+    auto b = std::make_shared<JournalScreen>("B", journal);
+    std::weak_ptr<JournalScreen> weak = b;
+    ui::postToMain(weak, [&](JournalScreen&) { ++ran; });
+    ui::postToMain(std::weak_ptr<JournalScreen>(a), [&](JournalScreen&) { ++ran; });
     b.reset();
     loop().runPending();
     EXPECT_EQ(ran, 1);
@@ -224,7 +224,7 @@ protected:
 };
 
 TEST_F(TransitionTest, PushPopAndPresentationSlideWithoutChangingTheCallbacks) {
-    auto b = std::make_shared<Screen>("B", journal);
+    auto b = std::make_shared<JournalScreen>("B", journal);
     // Screens that can be told apart in a picture.
     a->view()->setStyleSheet("background: #ffe0e0;");
     b->view()->setStyleSheet("background: #e0e0ff;");
@@ -253,7 +253,7 @@ TEST_F(TransitionTest, PushPopAndPresentationSlideWithoutChangingTheCallbacks) {
     EXPECT_EQ(running(host), nullptr);
     take();
 
-    auto c = std::make_shared<Screen>("C", journal);
+    auto c = std::make_shared<JournalScreen>("C", journal);
     nav->presentViewController(c, true);
     EXPECT_EQ(take(), (Journal{"C.load", "C.willAppear", "C.didAppear"}));
     ASSERT_NE(running(&window), nullptr);
@@ -269,10 +269,10 @@ TEST_F(TransitionTest, PushPopAndPresentationSlideWithoutChangingTheCallbacks) {
 
 TEST_F(TransitionTest, TheSettingTurnsThemOff) {
     platform::current().settings->setString(ui::Transition::kAnimationsKey, "DISABLED");
-    auto b = std::make_shared<Screen>("B", journal);
+    auto b = std::make_shared<JournalScreen>("B", journal);
     nav->pushViewController(b, true);
     EXPECT_EQ(running(b->view()->parentWidget()), nullptr);
-    auto c = std::make_shared<Screen>("C", journal);
+    auto c = std::make_shared<JournalScreen>("C", journal);
     nav->presentViewController(c, true);
     EXPECT_EQ(running(&window), nullptr);
     c->dismissViewControllerAnimated(true);

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "ui/Strings.h"
+#include "ui/Style.h"
 #include "viewers/reader/ReaderDocument.h"
 #include "viewers/reader/ReaderFade.h"
 #include "viewers/reader/ReaderThumbCache.h"
@@ -22,14 +23,6 @@ constexpr int kSmallW = 33, kSmallH = 42, kLargeW = 48, kLargeH = 63;
 constexpr int kRowInset = 4;
 constexpr int kLabelFontSize = 16;
 constexpr int kBoxWidth = 96;
-
-QString rgba(QColor c) {
-    return QString("rgba(%1, %2, %3, %4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alphaF());
-}
 
 std::int64_t pageCountOf(const ReaderDocument& d) {
     return d.pageCount().value_or(0);
@@ -162,8 +155,8 @@ ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderD
     line_->setObjectName("ReaderPagebarLine");
     line_->setAttribute(Qt::WA_TransparentForMouseEvents);
     line_->setAttribute(Qt::WA_StyledBackground);
-    line_->setStyleSheet("background-color: " + rgba(QColor::fromRgbF(0.64f, 0.64f, 0.64f, 0.94f)) +
-                         ";");
+    line_->setStyleSheet(
+        "background-color: " + ui::cssColor(QColor::fromRgbF(0.64f, 0.64f, 0.64f, 0.94f)) + ";");
 
     pageNumberView_ = new PageNumberBox(floating);
     pageNumberLabel_ = new ShadowLabel(pageNumberView_);
@@ -202,7 +195,7 @@ void ReaderMainPagebar::stopTimers() {
 }
 
 void ReaderMainPagebar::setBackgroundColour(QColor colour) {
-    setStyleSheet("ReaderMainPagebar { background-color: " + rgba(colour) + "; }");
+    setStyleSheet("ReaderMainPagebar { background-color: " + ui::cssColor(colour) + "; }");
 }
 
 void ReaderMainPagebar::resizeEvent(QResizeEvent* event) {

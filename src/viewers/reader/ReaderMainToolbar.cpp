@@ -1,5 +1,6 @@
 #include "viewers/reader/ReaderMainToolbar.h"
 
+#include "ui/Style.h"
 #include "viewers/reader/ReaderDocument.h"
 #include "viewers/reader/ReaderFade.h"
 #include "viewers/reader/ReaderThumbView.h"
@@ -12,14 +13,6 @@
 #include <cassert>
 
 namespace {
-
-QString rgba(QColor c) {
-    return QString("rgba(%1, %2, %3, %4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alphaF());
-}
 
 QPushButton* makeButton(QWidget* parent, const QRect& frame, const char* image) {
     auto* button = new QPushButton(parent);
@@ -42,8 +35,8 @@ UIXToolbarView::UIXToolbarView(const QRect& frame, QWidget* parent) : QWidget(pa
     line_->setObjectName("UIXToolbarLine");
     line_->setAttribute(Qt::WA_TransparentForMouseEvents);
     line_->setAttribute(Qt::WA_StyledBackground);
-    line_->setStyleSheet("background-color: " + rgba(QColor::fromRgbF(0.64f, 0.64f, 0.64f, 0.94f)) +
-                         ";");
+    line_->setStyleSheet(
+        "background-color: " + ui::cssColor(QColor::fromRgbF(0.64f, 0.64f, 0.64f, 0.94f)) + ";");
     placeHairline();
 }
 
@@ -53,7 +46,7 @@ UIXToolbarView::~UIXToolbarView() {
 
 void UIXToolbarView::setBackgroundColour(QColor colour) {
     setStyleSheet("UIXToolbarView, ReaderMainToolbar, ThumbsMainToolbar { background-color: " +
-                  rgba(colour) + "; }");
+                  ui::cssColor(colour) + "; }");
 }
 
 void UIXToolbarView::placeHairline() {

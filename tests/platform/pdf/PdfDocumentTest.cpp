@@ -40,7 +40,7 @@ TEST_F(PdfDocument, OpensAndCountsPages) {
         for (int bad : {0, -1, n + 1}) {
             auto page = doc.page(bad);
             ASSERT_FALSE(page.ok());
-            EXPECT_EQ(page.error().kind, ErrorKind::NoSuchPage);
+            EXPECT_EQ(page.error().kind, platform::pdf::ErrorKind::NoSuchPage);
         }
     }
 }
@@ -51,13 +51,15 @@ TEST_F(PdfDocument, RefusesWhatIsNoReadablePdfWithAClearError) {
     struct Case {
         std::string name;
         std::optional<std::string> bytes; // nullopt: do not create
-        ErrorKind kind;
+        platform::pdf::ErrorKind kind;
     } cases[] = {
-        {"missing.pdf", std::nullopt, ErrorKind::Unreadable},
-        {"folder", std::nullopt, ErrorKind::Unreadable},
-        {"empty.pdf", std::string(), ErrorKind::Damaged},
-        {"text.pdf", std::string("just some words, no PDF here\n"), ErrorKind::Damaged},
-        {"binary.pdf", std::string("%PDF-1.4\n\x01\x02\x03\xff\xfe garbage"), ErrorKind::Damaged},
+        {"missing.pdf", std::nullopt, platform::pdf::ErrorKind::Unreadable},
+        {"folder", std::nullopt, platform::pdf::ErrorKind::Unreadable},
+        {"empty.pdf", std::string(), platform::pdf::ErrorKind::Damaged},
+        {"text.pdf", std::string("just some words, no PDF here\n"),
+         platform::pdf::ErrorKind::Damaged},
+        {"binary.pdf", std::string("%PDF-1.4\n\x01\x02\x03\xff\xfe garbage"),
+         platform::pdf::ErrorKind::Damaged},
     };
     for (const auto& c : cases) {
         if (c.bytes) write(c.name, *c.bytes);
@@ -224,16 +226,17 @@ TEST_F(PdfDocument, RenderRefusesBadSizesAndHonoursCancel) {
     Document doc = open("c.pdf", pdf_test::pages(1));
     auto page = doc.page(1);
     ASSERT_TRUE(page.ok());
-    EXPECT_EQ(page->render(0, 10, Matrix{}).error().kind, ErrorKind::Failed);
-    EXPECT_EQ(page->render(Image::kMaxSide + 1, 10, Matrix{}).error().kind, ErrorKind::TooLarge);
-    EXPECT_EQ(page->render(page->bounds(), 1e6).error().kind, ErrorKind::TooLarge);
+    EXPECT_EQ(page->render(0, 10, Matrix{}).error().kind, platform::pdf::ErrorKind::Failed);
+    EXPECT_EQ(page->render(Image::kMaxSide + 1, 10, Matrix{}).error().kind,
+              platform::pdf::ErrorKind::TooLarge);
+    EXPECT_EQ(page->render(page->bounds(), 1e6).error().kind, platform::pdf::ErrorKind::TooLarge);
     EXPECT_FALSE(page->render(page->bounds(), -1).ok());
 
     CancelToken token;
     token.cancel();
     auto cancelled = page->render(page->bounds(), 1.0, &token);
     ASSERT_FALSE(cancelled.ok());
-    EXPECT_EQ(cancelled.error().kind, ErrorKind::Cancelled);
+    EXPECT_EQ(cancelled.error().kind, platform::pdf::ErrorKind::Cancelled);
     // The cancelled attempt left nothing half-built behind.
     EXPECT_TRUE(page->render(page->bounds(), 1.0).ok());
 }
@@ -270,8 +273,8 @@ TEST_F(PdfDocument, EncryptedDocumentsUnlockWithTheRightPassword) {
     ASSERT_TRUE(locked.ok());
     EXPECT_TRUE(locked->isEncrypted());
     EXPECT_TRUE(locked->needsPassword());
-    EXPECT_EQ(locked->pageCount().error().kind, ErrorKind::NeedsPassword);
-    EXPECT_EQ(locked->page(1).error().kind, ErrorKind::NeedsPassword);
+    EXPECT_EQ(locked->pageCount().error().kind, platform::pdf::ErrorKind::NeedsPassword);
+    EXPECT_EQ(locked->page(1).error().kind, platform::pdf::ErrorKind::NeedsPassword);
     EXPECT_TRUE(locked->catalog().isNull());
     EXPECT_FALSE(locked->unlock(""));
     EXPECT_FALSE(locked->unlock("wrong"));

@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 using platform::Image;
-using platform::pdf::ErrorKind;
 using platform::pdf::PictureDecoder;
 using platform::pdf::PngCodec;
 
@@ -67,13 +66,14 @@ TEST(PngCodec, RefusesWhatIsNoUsablePng) {
     struct Case {
         std::string name;
         std::string bytes;
-        ErrorKind kind;
+        platform::pdf::ErrorKind kind;
     } cases[] = {
-        {"empty", "", ErrorKind::Damaged},
-        {"jpeg", std::string("\xff\xd8\xff\xe0", 4) + std::string(100, '\0'), ErrorKind::Damaged},
-        {"cut", good->substr(0, good->size() / 2), ErrorKind::Damaged},
-        {"huge", header(16000, 16000) + chunk("IEND", ""), ErrorKind::TooLarge},
-        {"wide", header(20000, 1) + chunk("IEND", ""), ErrorKind::TooLarge},
+        {"empty", "", platform::pdf::ErrorKind::Damaged},
+        {"jpeg", std::string("\xff\xd8\xff\xe0", 4) + std::string(100, '\0'),
+         platform::pdf::ErrorKind::Damaged},
+        {"cut", good->substr(0, good->size() / 2), platform::pdf::ErrorKind::Damaged},
+        {"huge", header(16000, 16000) + chunk("IEND", ""), platform::pdf::ErrorKind::TooLarge},
+        {"wide", header(20000, 1) + chunk("IEND", ""), platform::pdf::ErrorKind::TooLarge},
     };
     for (const auto& c : cases) {
         auto image = PngCodec::decode(c.bytes);
@@ -133,12 +133,12 @@ TEST(PictureDecoder, ReadsJpegAsWellAsPngAndKeepsTheLimits) {
     struct Case {
         std::string name;
         std::string bytes;
-        ErrorKind kind;
+        platform::pdf::ErrorKind kind;
     } cases[] = {
-        {"text", "GIF89a, not a picture we read", ErrorKind::Damaged},
-        {"cut header", jpeg.substr(0, 20), ErrorKind::Damaged},
-        {"huge", withFrameSize(jpeg, 16000, 16000), ErrorKind::TooLarge},
-        {"wide", withFrameSize(jpeg, 20000, 2), ErrorKind::TooLarge},
+        {"text", "GIF89a, not a picture we read", platform::pdf::ErrorKind::Damaged},
+        {"cut header", jpeg.substr(0, 20), platform::pdf::ErrorKind::Damaged},
+        {"huge", withFrameSize(jpeg, 16000, 16000), platform::pdf::ErrorKind::TooLarge},
+        {"wide", withFrameSize(jpeg, 20000, 2), platform::pdf::ErrorKind::TooLarge},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(c.bytes.empty()) << c.name;
