@@ -4,6 +4,7 @@
 #include "platform/rtdb/ViewEngine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -306,8 +307,17 @@ private:
         }
         // The library refuses numbers that overflow a double.
         if (fraction || p - begin > 18) {
-            std::string token = t_.substr(begin, p - begin);
-            if (!std::isfinite(std::strtod(token.c_str(), nullptr))) return Status::Invalid;
+            const char* first = t_.data() + begin;
+            double value = 0;
+            auto [end, ec] = std::from_chars(first, t_.data() + p, value);
+            if (ec == std::errc::result_out_of_range) {
+                // Too large or too small: the library tells which it refuses.
+                std::string_view token(first, p - begin);
+                if (Json::parse(token.begin(), token.end(), nullptr, false).is_discarded())
+                    return Status::Invalid;
+            } else if (ec != std::errc() || !std::isfinite(value)) {
+                return Status::Invalid;
+            }
         }
         return Status::Ok;
     }
@@ -319,6 +329,180 @@ private:
     const std::string& t_;
     const std::shared_ptr<const std::string>& owner_;
     std::vector<Raw> scratch_;
+};
+
+// Builds the normalised Json of text that a Reader accepted, without the library's lexer:
+// values that normalise to nothing are left out as they are read, arrays become objects keyed
+// by position, and numbers take the types the library gives them.
+class Materializer {
+public:
+    explicit Materializer(std::string_view text) : t_(text) {}
+
+    // The value at p (p ends after it); null when nothing is left of it.
+    Json value(std::size_t& p) {
+        p = space(p);
+        switch (t_[p]) {
+        case '{':
+            return container(p, false);
+        case '[':
+            return container(p, true);
+        case '"':
+            return Json(string(p));
+        case 't':
+            p += 4;
+            return Json(true);
+        case 'f':
+            p += 5;
+            return Json(false);
+        case 'n':
+            p += 4;
+            return Json();
+        default:
+            return number(p);
+        }
+    }
+
+private:
+    std::size_t space(std::size_t p) const {
+        while (p < t_.size() && isSpace(t_[p]))
+            ++p;
+        return p;
+    }
+
+    Json container(std::size_t& p, bool array) {
+        Json out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        const char close = array ? ']' : '}';
+        p = space(p + 1);
+        if (t_[p] == close) {
+            ++p;
+            return Json();
+        }
+        for (std::size_t index = 0;; ++index) {
+            std::string key;
+            if (array) {
+                key = std::to_string(index);
+            } else {
+                key = string(p);
+                p = space(p) + 1; // the colon
+            }
+            Json v = value(p);
+            if (v.is_null())
+                members.erase(key); // the last of equal keys counts
+            else
+                members.insert_or_assign(members.end(), std::move(key), std::move(v));
+            p = space(p);
+            if (t_[p++] == close) break;
+            p = space(p);
+        }
+        if (members.empty()) return Json();
+        return out;
+    }
+
+    std::string string(std::size_t& p) {
+        const std::size_t begin = ++p;
+        while (t_[p] != '"' && t_[p] != '\\')
+            ++p;
+        std::string out(t_.substr(begin, p - begin));
+        while (t_[p] != '"') {
+            if (t_[p] != '\\') {
+                out += t_[p++];
+                continue;
+            }
+            const char escape = t_[p + 1];
+            p += 2;
+            switch (escape) {
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                unsigned code = hex4(p);
+                p += 4;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (hex4(p + 2) - 0xDC00);
+                    p += 6;
+                }
+                appendUtf8(out, code);
+                break;
+            }
+            default: // '"', '\\', '/'
+                out += escape;
+            }
+        }
+        ++p;
+        return out;
+    }
+
+    unsigned hex4(std::size_t p) const {
+        unsigned v = 0;
+        for (std::size_t i = p; i < p + 4; ++i)
+            v = v * 16 + unsigned(hexDigit(t_[i]));
+        return v;
+    }
+
+    static void appendUtf8(std::string& out, unsigned code) {
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+
+    Json number(std::size_t& p) {
+        const std::size_t begin = p;
+        bool fraction = false;
+        while (p < t_.size()) {
+            const char c = t_[p];
+            if (c == '.' || c == 'e' || c == 'E')
+                fraction = true;
+            else if (!(c >= '0' && c <= '9') && c != '-' && c != '+')
+                break;
+            ++p;
+        }
+        const char* first = t_.data() + begin;
+        const char* last = t_.data() + p;
+        if (!fraction) {
+            // As the library: negative integers are signed, others unsigned, and either
+            // becomes a double when it does not fit.
+            if (*first == '-') {
+                std::int64_t v = 0;
+                if (auto [end, ec] = std::from_chars(first, last, v); ec == std::errc())
+                    return Json(v);
+            } else {
+                std::uint64_t v = 0;
+                if (auto [end, ec] = std::from_chars(first, last, v); ec == std::errc())
+                    return Json(v);
+            }
+        }
+        double v = 0;
+        if (auto [end, ec] = std::from_chars(first, last, v); ec == std::errc()) return Json(v);
+        // Below the smallest double: the library's own reading.
+        return Json::parse(first, last, nullptr, false);
+    }
+
+    std::string_view t_;
 };
 
 std::size_t offsetIn(const std::string& buffer, std::string_view span) {
@@ -495,11 +679,8 @@ Json Node::valueAt(const NodePtr& node, std::string_view where) {
         begin = found->valueBegin;
         end = found->valueEnd;
     }
-    Json value = Json::parse(t.begin() + std::ptrdiff_t(begin), t.begin() + std::ptrdiff_t(end),
-                             nullptr, false);
-    if (value.is_discarded()) return Json();
-    ViewEngine::normalize(value);
-    return value;
+    std::size_t p = 0;
+    return Materializer(std::string_view(t).substr(begin, end - begin)).value(p);
 }
 
 NodePtr Node::setAt(const NodePtr& node, std::string_view where, NodePtr value) {
@@ -545,10 +726,8 @@ Json Node::toJson(const NodePtr& node) {
             object.emplace_hint(object.end(), m.key, toJson(m.node));
         return out;
     }
-    Json value = Json::parse(node->text_.begin(), node->text_.end(), nullptr, false);
-    if (value.is_discarded()) return Json();
-    ViewEngine::normalize(value);
-    return value;
+    std::size_t p = 0;
+    return Materializer(node->text_).value(p);
 }
 
 bool Node::equal(const NodePtr& a, const NodePtr& b) {

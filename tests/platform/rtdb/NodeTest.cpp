@@ -18,6 +18,20 @@ Json normalized(Json value) {
     return value;
 }
 
+// Equal values of the same types all the way down (Json's == takes 5 and 5u for equal).
+void expectSame(const Json& a, const Json& b, const std::string& text) {
+    ASSERT_EQ(a.type(), b.type()) << text << ": " << a.dump() << " / " << b.dump();
+    if (a.is_object()) {
+        ASSERT_EQ(a.size(), b.size()) << text;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            ASSERT_TRUE(b.contains(it.key())) << text << ": " << it.key();
+            expectSame(it.value(), b[it.key()], text);
+        }
+    } else {
+        EXPECT_EQ(a, b) << text;
+    }
+}
+
 // An object well above the size that is kept by name, with the awkward parts inside.
 std::string largeText() {
     std::string text = "{";
@@ -45,6 +59,9 @@ TEST(Node, ReadsWhatTheLibraryReadsAndRefusesWhatItRefuses) {
         R"({"dup":{"a":1},"dup":2})",
         R"({"dup":1,"dup":null})",
         R"({"esc\"aped\/key":1,"plain":"\\ \/ \b \f \n \r \t"})",
+        R"({"n":[0,-0,7,-7,9223372036854775807,-9223372036854775808,-9223372036854775809,
+            18446744073709551615,18446744073709551616,1.5,-2.5E-3,1e308,4.9e-324,0.0]})",
+        R"({"u":"\u0000\u001f\u00e9\u20ac\ud834\udd1e","k\u00e9y":{"\u0041":1}})",
         R"([1,2,null,3])",
         "null",
         "{}",
@@ -55,7 +72,7 @@ TEST(Node, ReadsWhatTheLibraryReadsAndRefusesWhatItRefuses) {
     for (const auto& text : texts) {
         auto node = Node::parse(text);
         ASSERT_TRUE(node) << text;
-        EXPECT_EQ(Node::toJson(*node), normalized(platform::json::parseOrNull(text))) << text;
+        expectSame(Node::toJson(*node), normalized(platform::json::parseOrNull(text)), text);
         // Written out and read again, it is the same value.
         std::string dumped;
         Node::dump(*node, dumped);
