@@ -1,9 +1,11 @@
 // The event filter over a generated catalogue: filtering on all five facets plus a search text,
-// and the five facet helpers with their counts, beside a plain scan of the titles for the text
-// (the least any filter must do). "frame_share" is the time per operation over one 16 ms frame.
+// and the five facet helpers with their counts (as the filter screen makes them: its events read
+// once into an index), beside a plain scan of the titles for the text (the least any filter must
+// do). "frame_share" is the time per operation over one 16 ms frame, the baseline of the counts.
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "services/MyEventConstantsManager.h"
+#include "services/MyEventFilterIndex.h"
 #include "services/MyEventFilterManager.h"
 
 #include <benchmark/benchmark.h>
@@ -185,10 +187,14 @@ void configure(MyEventFilterManager& filter, const Catalogue& c) {
         return std::nullopt;
     };
     // The candidates come from the app's own sources, as on the filter screen.
-    source.getAllProfessionsInEvents = &MyEventConstantsManager::getAllProfessionsInEvents;
-    source.getAllSpecializationsInEvents = &MyEventConstantsManager::getAllSpecializationsInEvents;
-    source.getAllCitiesInEvents = &MyEventConstantsManager::getAllCitiesInEvents;
-    source.getAllMonthInEvents = &MyEventConstantsManager::getAllMonthInEvents;
+    using Values = std::vector<std::string> (*)(const MyEventFilterIndex&);
+    source.getAllProfessionsInEvents =
+        static_cast<Values>(&MyEventConstantsManager::getAllProfessionsInEvents);
+    source.getAllSpecializationsInEvents =
+        static_cast<Values>(&MyEventConstantsManager::getAllSpecializationsInEvents);
+    source.getAllCitiesInEvents =
+        static_cast<Values>(&MyEventConstantsManager::getAllCitiesInEvents);
+    source.getAllMonthInEvents = static_cast<Values>(&MyEventConstantsManager::getAllMonthInEvents);
     MyEventFilterManager::setCatalogue(source);
     filter.setFilter_EventType({"type-RES", "type-FAD"});
     filter.setFilter_Professions({"Medico chirurgo", "Infermiere", "Fisioterapista"});
@@ -248,7 +254,28 @@ void BM_FilterAllFacetsAndText(benchmark::State& state) {
     state.counters["kept"] = static_cast<double>(kept);
 }
 
+// What the filter screen does for its five pickers: read its events once into an index (which
+// also gives the candidates), then build each facet's helper from it.
 void BM_FacetCounts(benchmark::State& state) {
+    environment();
+    const auto& c = catalogue(static_cast<std::size_t>(state.range(0)));
+    MyEventFilterManager filter;
+    configure(filter, c);
+    {
+        FrameShare share(state);
+        for (auto _ : state) {
+            MyEventFilterIndex index(c.events);
+            benchmark::DoNotOptimize(filter.getFilterHelper_EventType(index));
+            benchmark::DoNotOptimize(filter.getFilterHelper_Professions(index));
+            benchmark::DoNotOptimize(filter.getFilterHelper_Specializations(index));
+            benchmark::DoNotOptimize(filter.getFilterHelper_Cities(index));
+            benchmark::DoNotOptimize(filter.getFilterHelper_Month(index));
+        }
+    }
+}
+
+// The five helpers each asked with the plain list, so each reads the events afresh.
+void BM_FacetCountsEachFromEvents(benchmark::State& state) {
     environment();
     const auto& c = catalogue(static_cast<std::size_t>(state.range(0)));
     MyEventFilterManager filter;
@@ -265,27 +292,39 @@ void BM_FacetCounts(benchmark::State& state) {
     }
 }
 
+// Reading the events into an index alone, and one helper over a ready index.
+void BM_IndexOnly(benchmark::State& state) {
+    environment();
+    const auto& c = catalogue(10000);
+    for (auto _ : state) {
+        MyEventFilterIndex index(c.events);
+        benchmark::DoNotOptimize(index.column(MyEventFilterManager::Facet::Month).texts.data());
+    }
+}
+BENCHMARK(BM_IndexOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_OneHelper(benchmark::State& state) {
     environment();
     const auto& c = catalogue(10000);
     MyEventFilterManager filter;
     configure(filter, c);
+    MyEventFilterIndex index(c.events);
     for (auto _ : state) {
         switch (state.range(0)) {
         case 0:
-            benchmark::DoNotOptimize(filter.getFilterHelper_EventType(c.events));
+            benchmark::DoNotOptimize(filter.getFilterHelper_EventType(index));
             break;
         case 1:
-            benchmark::DoNotOptimize(filter.getFilterHelper_Professions(c.events));
+            benchmark::DoNotOptimize(filter.getFilterHelper_Professions(index));
             break;
         case 2:
-            benchmark::DoNotOptimize(filter.getFilterHelper_Specializations(c.events));
+            benchmark::DoNotOptimize(filter.getFilterHelper_Specializations(index));
             break;
         case 3:
-            benchmark::DoNotOptimize(filter.getFilterHelper_Cities(c.events));
+            benchmark::DoNotOptimize(filter.getFilterHelper_Cities(index));
             break;
         case 4:
-            benchmark::DoNotOptimize(filter.getFilterHelper_Month(c.events));
+            benchmark::DoNotOptimize(filter.getFilterHelper_Month(index));
             break;
         }
     }
@@ -305,6 +344,11 @@ BENCHMARK(BM_FilterAllFacetsAndText)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FacetCounts)
+    ->RangeMultiplier(2)
+    ->Range(1250, 10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FacetCountsEachFromEvents)
     ->RangeMultiplier(2)
     ->Range(1250, 10000)
     ->Complexity(benchmark::oN)
@@ -339,25 +383,33 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.run_name.function_name != "BM_FacetCounts")
-                continue;
+            if (run.run_type != Run::RT_Iteration) continue;
+            auto& into = run.run_name.function_name == "BM_FacetCounts" ? millis_
+                         : run.run_name.function_name == "BM_FacetCountsEachFromEvents"
+                             ? eachMillis_
+                             : skipped_;
             auto slash = run.run_name.args.find_first_of("0123456789");
             if (slash == std::string::npos) continue;
             int n = std::stoi(run.run_name.args.substr(slash));
-            millis_[n] = run.GetAdjustedRealTime() / 1000.0; // reported in microseconds
+            into[n] = run.GetAdjustedRealTime() / 1000.0; // reported in microseconds
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         if (!millis_.count(10000) || !millis_.count(1250)) return;
         double ms = millis_[10000];
-        std::printf("facet counts of the five facets, 10000 events: %.2f ms; one frame 16 ms; "
-                    "ratio %.2f (goal <= 0.25); 1250 -> 10000 events (x8): time x%.1f\n",
-                    ms, ms / 16.0, ms / millis_[1250]);
+        std::printf(
+            "facet counts of the five facets as the filter screen makes them, 10000 events: "
+            "%.2f ms; one frame 16 ms; ratio %.2f (goal <= 0.25); 1250 -> 10000 events "
+            "(x8): time x%.1f\n",
+            ms, ms / 16.0, ms / millis_[1250]);
+        if (eachMillis_.count(10000))
+            std::printf("  each helper asked with the plain list instead: %.2f ms; ratio %.2f\n",
+                        eachMillis_[10000], eachMillis_[10000] / 16.0);
     }
 
 private:
-    std::map<int, double> millis_;
+    std::map<int, double> millis_, eachMillis_, skipped_;
 };
 } // namespace
 

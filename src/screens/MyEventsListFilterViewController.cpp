@@ -33,8 +33,7 @@ FacetKeys keysOf(MyEventFilterManager::Facet facet) {
     return {"", ""};
 }
 
-MyEventFilterHelper helperOf(MyEventFilterManager::Facet facet,
-                             const std::vector<MyEvent>& events) {
+MyEventFilterHelper helperOf(MyEventFilterManager::Facet facet, const MyEventFilterIndex& events) {
     using Facet = MyEventFilterManager::Facet;
     auto& filter = MyEventFilterManager::instance();
     switch (facet) {
@@ -214,7 +213,7 @@ void MyEventsListFilterViewController::openOptions(Facet facet) {
 }
 
 void MyEventsListFilterViewController::modifyFilter(Facet facet) {
-    const MyEventFilterHelper helper = helperOf(facet, _allEvents);
+    const MyEventFilterHelper helper = helperOf(facet, facetIndex());
     auto picker = std::make_shared<MyPickerStringMultiValueKeyViewController>(
         helper.idsSelected, helper.ids, helper.values, ui::loc(keysOf(facet).row), false);
     // The picker holds this screen while it lives.
@@ -224,6 +223,11 @@ void MyEventsListFilterViewController::modifyFilter(Facet facet) {
         screen->reloadData();
     });
     if (auto* nav = navigationController()) nav->pushViewController(picker, true);
+}
+
+const MyEventFilterIndex& MyEventsListFilterViewController::facetIndex() {
+    if (!_facetIndex) _facetIndex = std::make_unique<MyEventFilterIndex>(_allEvents);
+    return *_facetIndex;
 }
 
 void MyEventsListFilterViewController::openOptionsFormation() {

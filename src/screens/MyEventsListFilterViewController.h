@@ -2,10 +2,12 @@
 
 #include "model/MyEvent.h"
 #include "screens/CatalogueScreen.h"
+#include "services/MyEventFilterIndex.h"
 #include "services/MyEventFilterManager.h"
 #include "ui/TableView.h"
 #include "ui_MyEventsListFilterViewController.h"
 
+#include <memory>
 #include <vector>
 
 // The five facets of the shared event filter for the list that opened it: each section shows
@@ -53,6 +55,9 @@ public:
 private:
     void openOptions(Facet facet);
     void modifyFilter(Facet facet);
+    const MyEventFilterIndex& facetIndex();
 
     std::vector<MyEvent> _allEvents;
+    // The events read once for the pickers' counts, on the first picker opened.
+    std::unique_ptr<MyEventFilterIndex> _facetIndex;
 };

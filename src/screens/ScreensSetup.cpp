@@ -10,6 +10,7 @@
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
 #include "services/MyEventConstantsManager.h"
+#include "services/MyEventFilterIndex.h"
 #include "services/MyEventFilterManager.h"
 #include "services/MyEventTypeManager.h"
 #include "services/MyEventsManager.h"
@@ -77,11 +78,15 @@ void install() {
         auto t = types();
         return t ? t->getEventType(id) : std::nullopt;
     };
-    catalogue.getAllProfessionsInEvents = &MyEventConstantsManager::getAllProfessionsInEvents;
+    using Values = std::vector<std::string> (*)(const MyEventFilterIndex&);
+    catalogue.getAllProfessionsInEvents =
+        static_cast<Values>(&MyEventConstantsManager::getAllProfessionsInEvents);
     catalogue.getAllSpecializationsInEvents =
-        &MyEventConstantsManager::getAllSpecializationsInEvents;
-    catalogue.getAllCitiesInEvents = &MyEventConstantsManager::getAllCitiesInEvents;
-    catalogue.getAllMonthInEvents = &MyEventConstantsManager::getAllMonthInEvents;
+        static_cast<Values>(&MyEventConstantsManager::getAllSpecializationsInEvents);
+    catalogue.getAllCitiesInEvents =
+        static_cast<Values>(&MyEventConstantsManager::getAllCitiesInEvents);
+    catalogue.getAllMonthInEvents =
+        static_cast<Values>(&MyEventConstantsManager::getAllMonthInEvents);
     MyEventFilterManager::setCatalogue(std::move(catalogue));
 
     MyNotificationManager::setEventLookup([](const std::string& eventId) -> std::optional<MyEvent> {

@@ -5,13 +5,13 @@
 #include "services/MyApp.h"
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
+#include "services/MyEventFilterIndex.h"
 #include "services/MyEventFilterManager.h"
 #include "services/TextTable.h"
 #include "util/MyUtils.h"
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace {
 
@@ -59,16 +59,15 @@ std::vector<std::string> distinctValues(const std::vector<MyEvent>& events,
                                         bool split) {
     std::vector<std::string> out;
     services::TextTable<char> seen;
+    auto add = [&](std::string_view piece) {
+        if (seen.find(piece).second && !MyUtils::isStringEmptyOrNull(std::string(piece)))
+            out.emplace_back(piece);
+    };
     for (const auto& event : events) {
-        std::string_view rest = event.customFields.*field;
-        while (true) {
-            auto comma = split ? rest.find(',') : std::string_view::npos;
-            std::string_view piece = rest.substr(0, comma);
-            if (seen.find(piece).second && !MyUtils::isStringEmptyOrNull(std::string(piece)))
-                out.emplace_back(piece);
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-        }
+        if (split)
+            services::forEachPiece(event.customFields.*field, add);
+        else
+            add(event.customFields.*field);
     }
     return out;
 }
@@ -92,12 +91,51 @@ MyEventConstantsManager::getAllCitiesInEvents(const std::vector<MyEvent>& events
 
 std::vector<std::string>
 MyEventConstantsManager::getAllMonthInEvents(const std::vector<MyEvent>& events) {
-    // The start day's "yyyyMM" is the first six digits of a readable start date text.
+    // The start day's "yyyyMM" is the first six digits of a readable start date text; months
+    // are told apart by their number.
     std::vector<std::string> out;
-    std::unordered_set<std::string> seen;
+    std::vector<char> seen(MyEventFilterManager::kStartMonths, 0);
     for (const auto& event : events)
-        if (auto month = MyEventFilterManager::startMonth(event);
-            month && seen.insert(*month).second)
-            out.push_back(*month);
+        if (auto month = MyEventFilterManager::startMonthNumber(event)) {
+            char& met = seen[static_cast<std::size_t>(*month)];
+            if (!met) {
+                met = 1;
+                out.push_back(event.customFields.start_date.substr(0, 6));
+            }
+        }
     return out;
+}
+
+namespace {
+
+// The index's distinct pieces of the facet, in order of first appearance, less empty and "null".
+std::vector<std::string> distinctValues(const MyEventFilterIndex& index,
+                                        MyEventFilterManager::Facet facet) {
+    std::vector<std::string> out;
+    for (const auto& piece : index.column(facet).pieces)
+        if (!MyUtils::isStringEmptyOrNull(piece)) out.push_back(piece);
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string>
+MyEventConstantsManager::getAllProfessionsInEvents(const MyEventFilterIndex& events) {
+    return distinctValues(events, MyEventFilterManager::Facet::Professions);
+}
+
+std::vector<std::string>
+MyEventConstantsManager::getAllSpecializationsInEvents(const MyEventFilterIndex& events) {
+    return distinctValues(events, MyEventFilterManager::Facet::Specializations);
+}
+
+std::vector<std::string>
+MyEventConstantsManager::getAllCitiesInEvents(const MyEventFilterIndex& events) {
+    return distinctValues(events, MyEventFilterManager::Facet::Cities);
+}
+
+std::vector<std::string>
+MyEventConstantsManager::getAllMonthInEvents(const MyEventFilterIndex& events) {
+    // The index holds the readable start months only.
+    return distinctValues(events, MyEventFilterManager::Facet::Month);
 }

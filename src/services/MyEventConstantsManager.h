@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class MyEventFilterIndex;
+
 // Class-level helpers: which archive years were read from the cloud, the profession and
 // specialization lists kept in constants, and the distinct values found in a list of events.
 class MyEventConstantsManager {
@@ -29,4 +31,9 @@ public:
     static std::vector<std::string> getAllCitiesInEvents(const std::vector<MyEvent>& events);
     // Start months as "yyyyMM".
     static std::vector<std::string> getAllMonthInEvents(const std::vector<MyEvent>& events);
+    // The same over events read into an index, which already holds each distinct value once.
+    static std::vector<std::string> getAllProfessionsInEvents(const MyEventFilterIndex& events);
+    static std::vector<std::string> getAllSpecializationsInEvents(const MyEventFilterIndex& events);
+    static std::vector<std::string> getAllCitiesInEvents(const MyEventFilterIndex& events);
+    static std::vector<std::string> getAllMonthInEvents(const MyEventFilterIndex& events);
 };

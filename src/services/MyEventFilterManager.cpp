@@ -2,10 +2,12 @@
 
 #include "platform/Platform.h"
 #include "platform/calendar/LocalizedText.h"
+#include "services/MyEventFilterIndex.h"
 #include "services/TextTable.h"
 #include "util/MyUtils.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -73,6 +75,49 @@ private:
     services::TextTable<char> cache_; // 1: no selected value in the text, 2: one is
 };
 
+// One facet's test over an index: each distinct piece is tested once. A selected value without a
+// comma lies within one piece of a list; one holding a comma is looked for in the whole list.
+class ColumnTest {
+public:
+    ColumnTest(const MyEventFilterIndex::Column& column, const std::vector<std::string>& selected)
+        : column_(&column), piecePasses_(column.pieces.size() + 1, 0) { // the last: no text
+        std::vector<const std::string*> plain;
+        for (const auto& s : selected)
+            (column.split && s.find(',') != std::string::npos ? spanning_ : plain).push_back(&s);
+        for (std::size_t p = 0; p < column.pieces.size(); ++p)
+            piecePasses_[p] = std::any_of(plain.begin(), plain.end(), [&](const std::string* s) {
+                return contains(column.pieces[p], *s);
+            });
+    }
+
+    // Clears the marks of the events that fail; lists are read only for the events still marked.
+    void apply(std::vector<char>& kept) const {
+        const auto& column = *column_;
+        if (!column.split) { // a text is its one piece
+            const std::size_t none = column.pieces.size();
+            for (std::size_t e = 0; e < kept.size(); ++e)
+                kept[e] &= piecePasses_[std::min<std::size_t>(column.texts[e], none)];
+            return;
+        }
+        for (std::size_t e = 0; e < kept.size(); ++e)
+            if (kept[e]) kept[e] = passes(column.texts[e]);
+    }
+
+private:
+    char passes(std::uint32_t text) const {
+        for (auto piece : column_->piecesOf(text))
+            if (piecePasses_[piece]) return 1;
+        if (spanning_.empty()) return 0;
+        const std::string whole = column_->text(text);
+        return std::any_of(spanning_.begin(), spanning_.end(),
+                           [&](const std::string* s) { return contains(whole, *s); });
+    }
+
+    const MyEventFilterIndex::Column* column_;
+    std::vector<char> piecePasses_;
+    std::vector<const std::string*> spanning_;
+};
+
 bool matchesKey(const MyEvent& e, const std::string& key) {
     const auto& f = e.customFields;
     return contains(e.details.title, key) || contains(f.city, key) || contains(f.location, key) ||
@@ -94,58 +139,6 @@ std::string join(const std::vector<std::string>& parts) {
         out += parts[i];
     }
     return out;
-}
-
-// For each candidate, the number of texts containing it. A candidate without a comma lies
-// within one comma-separated piece of a text, and texts share few distinct pieces (cities,
-// months, professions), so each distinct piece is tested once; a candidate holding a comma is
-// tested on every text.
-std::vector<int> countContaining(const std::vector<std::string_view>& texts,
-                                 const std::vector<std::string>& candidates) {
-    std::vector<std::size_t> plain, spanning;
-    for (std::size_t c = 0; c < candidates.size(); ++c)
-        (candidates[c].find(',') == std::string::npos ? plain : spanning).push_back(c);
-    services::TextTable<std::vector<std::size_t>> matches;
-    std::vector<std::size_t> lastText(candidates.size(), SIZE_MAX);
-    std::vector<int> counts(candidates.size(), 0);
-    for (std::size_t t = 0; t < texts.size(); ++t) {
-        std::string_view rest = texts[t];
-        while (true) {
-            auto comma = rest.find(',');
-            std::string_view piece = rest.substr(0, comma);
-            auto [found, fresh] = matches.find(piece);
-            if (fresh)
-                for (auto c : plain)
-                    if (contains(piece, candidates[c])) found->push_back(c);
-            for (auto c : *found)
-                if (lastText[c] != t) { // one text counts once, even listing a value twice
-                    lastText[c] = t;
-                    ++counts[c];
-                }
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-        }
-        for (auto c : spanning)
-            if (contains(texts[t], candidates[c])) ++counts[c];
-    }
-    return counts;
-}
-
-// The text field a facet tests (months are computed instead).
-const std::string& testedField(Facet facet, const MyEvent& e) {
-    switch (facet) {
-    case Facet::EventType:
-        return e.customFields.event_type;
-    case Facet::Professions:
-        return e.customFields.professions;
-    case Facet::Specializations:
-        return e.customFields.specializations;
-    case Facet::Cities:
-        return e.customFields.city;
-    case Facet::Month:
-        break;
-    }
-    return e.customFields.start_date;
 }
 
 // Month names come from the calendar's formatter, which is slow to build: keep each text.
@@ -274,19 +267,28 @@ MyEventFilterManager::getEventsFilteredOnly(const std::vector<MyEvent>& events,
 }
 
 std::optional<std::string> MyEventFilterManager::startMonth(const MyEvent& event) {
+    if (!startMonthNumber(event)) return std::nullopt;
+    return event.customFields.start_date.substr(0, 6);
+}
+
+std::optional<int> MyEventFilterManager::startMonthNumber(const MyEvent& event) {
     const std::string& t = event.customFields.start_date;
-    if (t.size() != 8 ||
-        !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (t.size() != 8) return std::nullopt;
+    // Eight digits: every byte 0x30 to 0x39, its high half 3 before and after adding 6.
+    constexpr std::uint64_t highs = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+    std::uint64_t w;
+    std::memcpy(&w, t.data(), 8);
+    if ((w & highs) != threes || ((w + 0x0606060606060606ull) & highs) != threes)
         return std::nullopt;
     int year = digits(t, 0, 4), month = digits(t, 4, 2), day = digits(t, 6, 2);
-    // Dates the clock cannot hold (before 1678, after 2261) count as unreadable.
-    if (year < 1678 || year > 2261) return std::nullopt;
+    // Dates the clock cannot hold count as unreadable.
+    if (year < kFirstStartYear || year > kLastStartYear) return std::nullopt;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12 || day < 1) return std::nullopt;
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
     if (day > last) return std::nullopt;
-    return t.substr(0, 6);
+    return (year - kFirstStartYear) * 12 + month - 1;
 }
 
 std::string MyEventFilterManager::monthDisplay(const std::string& month) {
@@ -299,32 +301,11 @@ MyEventFilterHelper MyEventFilterManager::filterHelper(Facet facet,
                                                        const std::vector<MyEvent>& events,
                                                        const Selections& selections,
                                                        const Catalogue& catalogue) {
-    std::vector<std::string> candidates;
-    std::vector<std::string> shown;
-    if (facet == Facet::EventType) {
-        auto types =
-            catalogue.getAllEventType ? catalogue.getAllEventType() : std::vector<MyEventType>{};
-        std::stable_sort(types.begin(), types.end(),
-                         [](const MyEventType& a, const MyEventType& b) {
-                             return a.details.name < b.details.name;
-                         });
-        for (const auto& t : types) {
-            candidates.push_back(t.details.eventTypeId);
-            shown.push_back(t.details.name);
-        }
-    } else {
-        const auto& source = facet == Facet::Professions ? catalogue.getAllProfessionsInEvents
-                             : facet == Facet::Specializations
-                                 ? catalogue.getAllSpecializationsInEvents
-                             : facet == Facet::Cities ? catalogue.getAllCitiesInEvents
-                                                      : catalogue.getAllMonthInEvents;
-        if (source) candidates = source(events);
-        platform::calendar::sortLocalizedCaseInsensitive(candidates,
-                                                         platform::current().calendar->localeId());
-        for (const auto& c : candidates)
-            shown.push_back(facet == Facet::Month ? monthDisplay(c) : c);
-    }
-
+    // Asked once, the other facets are tested event by event, stopping at the first that fails
+    // (as the lists filter), and only this facet's column is read.
+    MyEventFilterIndex::Facets read{};
+    read[static_cast<std::size_t>(facet)] = true;
+    const MyEventFilterIndex index(events, read);
     Enabled others{true, true, true, true, true};
     switch (facet) {
     case Facet::EventType:
@@ -343,27 +324,76 @@ MyEventFilterHelper MyEventFilterManager::filterHelper(Facet facet,
         others.month = false;
         break;
     }
-    std::vector<std::string> months; // storage for the computed month texts
-    std::vector<std::string_view> texts;
-    auto base = filterIndexes(events, selections, std::nullopt, others);
-    if (facet == Facet::Month) months.reserve(base.size());
-    texts.reserve(base.size());
-    for (auto i : base) {
-        if (facet != Facet::Month) {
-            texts.push_back(testedField(facet, events[i]));
-        } else if (auto m = startMonth(events[i])) {
-            months.push_back(std::move(*m));
-            texts.push_back(months.back());
+    std::vector<char> kept(events.size(), 0);
+    for (auto i : filterIndexes(events, selections, std::nullopt, others))
+        kept[i] = 1;
+    return countWithin(facet, index, kept, selections, catalogue);
+}
+
+MyEventFilterHelper MyEventFilterManager::filterHelper(Facet facet, const MyEventFilterIndex& index,
+                                                       const Selections& selections,
+                                                       const Catalogue& catalogue) {
+    // The other facets with a selection, those of one piece per event first: they are cheaper.
+    std::vector<char> kept(index.size(), 1);
+    for (Facet other : {Facet::EventType, Facet::Month, Facet::Cities, Facet::Professions,
+                        Facet::Specializations})
+        if (other != facet && !selections.of(other).empty()) {
+            assert(index.hasColumn(other));
+            ColumnTest(index.column(other), selections.of(other)).apply(kept);
+        }
+    return countWithin(facet, index, kept, selections, catalogue);
+}
+
+MyEventFilterHelper MyEventFilterManager::countWithin(Facet facet, const MyEventFilterIndex& index,
+                                                      const std::vector<char>& kept,
+                                                      const Selections& selections,
+                                                      const Catalogue& catalogue) {
+    assert(index.hasColumn(facet));
+    auto candidates = index.candidates(facet, catalogue);
+    const auto& values = candidates.values;
+
+    // The events left, by their text.
+    const auto& column = index.column(facet);
+    std::vector<int> perText(column.textCount(), 0);
+    for (std::size_t e = 0; e < kept.size(); ++e)
+        if (kept[e] && column.texts[e] != MyEventFilterIndex::kNone) ++perText[column.texts[e]];
+
+    // A candidate without a comma lies within one piece of a list, so each piece's candidates
+    // are found once; one holding a comma is looked for in the whole list.
+    std::vector<std::uint32_t> plain, spanning;
+    for (std::uint32_t c = 0; c < values.size(); ++c)
+        (column.split && values[c].find(',') != std::string::npos ? spanning : plain).push_back(c);
+    std::vector<std::vector<std::uint32_t>> within(column.pieces.size());
+    std::vector<char> looked(column.pieces.size(), 0);
+    std::vector<int> counts(values.size(), 0);
+    std::vector<std::uint32_t> lastText(values.size(), MyEventFilterIndex::kNone);
+    for (std::uint32_t t = 0; t < perText.size(); ++t) {
+        if (perText[t] == 0) continue;
+        for (auto piece : column.piecesOf(t)) {
+            if (!looked[piece]) {
+                looked[piece] = 1;
+                for (auto c : plain)
+                    if (contains(column.pieces[piece], values[c])) within[piece].push_back(c);
+            }
+            for (auto c : within[piece])
+                if (lastText[c] != t) { // one text counts once, even listing a value twice
+                    lastText[c] = t;
+                    counts[c] += perText[t];
+                }
+        }
+        if (!spanning.empty()) {
+            const std::string text = column.text(t);
+            for (auto c : spanning)
+                if (contains(text, values[c])) counts[c] += perText[t];
         }
     }
-    auto counts = countContaining(texts, candidates);
 
     MyEventFilterHelper helper;
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
+    for (std::size_t c = 0; c < values.size(); ++c) {
         int count = counts[c];
         if (count <= 0) continue;
-        helper.ids.push_back(candidates[c]);
-        helper.values.push_back(shown[c] + " (" + std::to_string(count) + ")");
+        helper.ids.push_back(values[c]);
+        helper.values.push_back(candidates.shown[c] + " (" + std::to_string(count) + ")");
     }
     helper.idsSelected = selections.of(facet);
     return helper;
@@ -405,6 +435,10 @@ std::string MyEventFilterManager::display(Facet facet) const {
     }                                                                                              \
     MyEventFilterHelper MyEventFilterManager::getFilterHelper_##Name(                              \
         const std::vector<MyEvent>& events) const {                                                \
+        return filterHelper(FacetValue, events, selections_, catalogue());                         \
+    }                                                                                              \
+    MyEventFilterHelper MyEventFilterManager::getFilterHelper_##Name(                              \
+        const MyEventFilterIndex& events) const {                                                  \
         return filterHelper(FacetValue, events, selections_, catalogue());                         \
     }
 

@@ -9,22 +9,24 @@
 #include <string>
 #include <vector>
 
+class MyEventFilterIndex;
+
 // Narrows event lists by five facets (kind, professions, specializations, city, start month) and
 // a search text. The one instance holds the selections (in memory only); the filtering itself
 // is a pure function of the events, the selections and the search text.
 class MyEventFilterManager {
 public:
     // What the filter reads from the catalogue's services; the app wires the data manager's
-    // event types and the distinct-value lists of the events. Unset parts give nothing.
+    // event types and the distinct-value lists of the events, which are given the events read
+    // into an index (MyEventFilterIndex::events() holds them). Unset parts give nothing.
     struct Catalogue {
+        using ValuesInEvents = std::function<std::vector<std::string>(const MyEventFilterIndex&)>;
         std::function<std::vector<MyEventType>()> getAllEventType;
         std::function<std::optional<MyEventType>(const std::string& eventTypeId)> getEventType;
-        std::function<std::vector<std::string>(const std::vector<MyEvent>&)>
-            getAllProfessionsInEvents;
-        std::function<std::vector<std::string>(const std::vector<MyEvent>&)>
-            getAllSpecializationsInEvents;
-        std::function<std::vector<std::string>(const std::vector<MyEvent>&)> getAllCitiesInEvents;
-        std::function<std::vector<std::string>(const std::vector<MyEvent>&)> getAllMonthInEvents;
+        ValuesInEvents getAllProfessionsInEvents;
+        ValuesInEvents getAllSpecializationsInEvents;
+        ValuesInEvents getAllCitiesInEvents;
+        ValuesInEvents getAllMonthInEvents;
     };
 
     enum class Facet { EventType, Professions, Specializations, Cities, Month };
@@ -70,30 +72,35 @@ public:
     bool isEnabledFilter_EventType() const;
     std::string getAllFilter_EventType() const;
     MyEventFilterHelper getFilterHelper_EventType(const std::vector<MyEvent>& events) const;
+    MyEventFilterHelper getFilterHelper_EventType(const MyEventFilterIndex& events) const;
 
     void setFilter_Professions(const std::vector<std::string>& ids);
     void resetFilter_Professions();
     bool isEnabledFilter_Professions() const;
     std::string getAllFilter_Professions() const;
     MyEventFilterHelper getFilterHelper_Professions(const std::vector<MyEvent>& events) const;
+    MyEventFilterHelper getFilterHelper_Professions(const MyEventFilterIndex& events) const;
 
     void setFilter_Specializations(const std::vector<std::string>& ids);
     void resetFilter_Specializations();
     bool isEnabledFilter_Specializations() const;
     std::string getAllFilter_Specializations() const;
     MyEventFilterHelper getFilterHelper_Specializations(const std::vector<MyEvent>& events) const;
+    MyEventFilterHelper getFilterHelper_Specializations(const MyEventFilterIndex& events) const;
 
     void setFilter_Cities(const std::vector<std::string>& ids);
     void resetFilter_Cities();
     bool isEnabledFilter_Cities() const;
     std::string getAllFilter_Cities() const;
     MyEventFilterHelper getFilterHelper_Cities(const std::vector<MyEvent>& events) const;
+    MyEventFilterHelper getFilterHelper_Cities(const MyEventFilterIndex& events) const;
 
     void setFilter_Month(const std::vector<std::string>& ids);
     void resetFilter_Month();
     bool isEnabledFilter_Month() const;
     std::string getAllFilter_Month() const;
     MyEventFilterHelper getFilterHelper_Month(const std::vector<MyEvent>& events) const;
+    MyEventFilterHelper getFilterHelper_Month(const MyEventFilterIndex& events) const;
 
     const Selections& selections() const { return selections_; }
 
@@ -108,13 +115,26 @@ public:
     static MyEventFilterHelper filterHelper(Facet facet, const std::vector<MyEvent>& events,
                                             const Selections& selections,
                                             const Catalogue& catalogue);
+    static MyEventFilterHelper filterHelper(Facet facet, const MyEventFilterIndex& events,
+                                            const Selections& selections,
+                                            const Catalogue& catalogue);
     // The start month as "yyyyMM" (the start date read as "yyyyMMdd"); none when unreadable.
     static std::optional<std::string> startMonth(const MyEvent& event);
+    // The same month as a number: months since January of the first year a start date may hold
+    // (what the clock can), below kStartMonths.
+    static std::optional<int> startMonthNumber(const MyEvent& event);
+    static constexpr int kFirstStartYear = 1678, kLastStartYear = 2261;
+    static constexpr int kStartMonths = (kLastStartYear - kFirstStartYear + 1) * 12;
     // "MMMM yyyy" of a "yyyyMM" text in the user's language; the text itself when unreadable.
     static std::string monthDisplay(const std::string& month);
 
 private:
     static Catalogue catalogue();
+    // The facet's helper over the events marked in kept (by position).
+    static MyEventFilterHelper countWithin(Facet facet, const MyEventFilterIndex& events,
+                                           const std::vector<char>& kept,
+                                           const Selections& selections,
+                                           const Catalogue& catalogue);
     std::string display(Facet facet) const;
 
     Selections selections_;

@@ -22,6 +22,7 @@ ManagedObjectContext::insertNewObject(const std::string& entityName) {
     row->inserted_ = true;
     row->pending_ = true;
     inserted_.push_back(row);
+    noteChanges();
     return row;
 }
 
@@ -29,6 +30,7 @@ void ManagedObjectContext::objectDidChange(ManagedObject& row) {
     // Inserted rows are already pending; a saved row joins the changed ones at its first change.
     row.pending_ = true;
     updated_.push_back(row.shared_from_this());
+    noteChanges();
 }
 
 void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& row) {
@@ -37,12 +39,13 @@ void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ro
     auto drop = [&](Rows& list) {
         list.erase(std::remove(list.begin(), list.end(), row), list.end());
     };
-    if (row->inserted_) {
+    if (row->inserted_)
         drop(inserted_);
-        return;
+    else {
+        drop(updated_);
+        deleted_.push_back(row);
     }
-    drop(updated_);
-    deleted_.push_back(row);
+    noteChanges();
 }
 
 std::optional<Rows> ManagedObjectContext::execute(const FetchRequest& request, StoreError* error) {
@@ -122,6 +125,45 @@ std::optional<Rows> ManagedObjectContext::execute(const FetchRequest& request, S
     return rows;
 }
 
+void ManagedObjectContext::deferChangeNotes(bool defer) {
+    if (defer) {
+        ++deferred_;
+        return;
+    }
+    if (deferred_ > 0) --deferred_;
+    noteChanges();
+}
+
+std::optional<Rows> ManagedObjectContext::executeCommitted(const FetchRequest& request,
+                                                           StoreError* error) {
+    auto fail = [&](StoreError e) -> std::optional<Rows> {
+        if (error) *error = std::move(e);
+        return std::nullopt;
+    };
+    const EntityDescription* entity = coordinator_->model().entity(request.entityName);
+    if (!entity) return fail({0, "no entity named " + request.entityName});
+    std::optional<std::size_t> sortIndex;
+    if (request.sortAttribute) {
+        sortIndex = entity->indexOf(*request.sortAttribute);
+        if (!sortIndex)
+            return fail(
+                {0, "entity " + entity->name() + " has no attribute " + *request.sortAttribute});
+    }
+    Rows rows;
+    auto self = weak_from_this();
+    auto e = coordinator_->selectCommitted(*entity, request.predicate, sortIndex, request.ascending,
+                                           request.limit,
+                                           [&](std::int64_t rowId, std::vector<Value>&& values) {
+                                               auto row = entity->makeObject();
+                                               row->values_ = std::move(values);
+                                               row->rowId_ = rowId;
+                                               row->context_ = self;
+                                               rows.push_back(std::move(row));
+                                           });
+    if (e) return fail(std::move(*e));
+    return rows;
+}
+
 std::optional<StoreError> ManagedObjectContext::save() {
     if (!hasChanges()) return std::nullopt;
     using Change = PersistentStoreCoordinator::Change;
@@ -160,6 +202,7 @@ std::optional<StoreError> ManagedObjectContext::save() {
         list->clear();
     }
     deleted_.clear();
+    noteChanges();
     return std::nullopt;
 }
 
@@ -172,6 +215,7 @@ void ManagedObjectContext::discardChanges() {
         list->clear();
     }
     uncommitted_.clear();
+    noteChanges();
 }
 
 void ManagedObjectContext::transactionCommitted() {
@@ -220,6 +264,7 @@ void ManagedObjectContext::transactionRolledBack() {
         }
     }
     uncommitted_.clear();
+    noteChanges();
 }
 
 } // namespace store

@@ -4,6 +4,7 @@
 #include "store/ManagedObject.h"
 #include "store/PersistentStoreCoordinator.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,15 @@ public:
     // The row goes at the next save; a row never saved is simply dropped.
     void deleteObject(const std::shared_ptr<ManagedObject>& row);
     bool hasChanges() const { return !inserted_.empty() || !updated_.empty() || !deleted_.empty(); }
+    // hasChanges() as the holder of the store lock last left it, for threads without the lock.
+    bool mayHaveChanges() const { return unsaved_.load(std::memory_order_acquire); }
+    // While deferred, mayHaveChanges() keeps its value: a save group holds the lock throughout
+    // and saves at its end, so nothing it leaves unsaved meanwhile can be seen by others.
+    void deferChangeNotes(bool defer);
+    // The matching rows as the file holds them committed, read without the store lock beside
+    // a writer; new row objects that no one else holds. Unsaved changes are not seen: use it
+    // only when mayHaveChanges() is false, and execute() otherwise.
+    std::optional<Rows> executeCommitted(const FetchRequest& request, StoreError* error = nullptr);
     std::optional<StoreError> save();
 
     // Saves made while the coordinator holds a transaction open are remembered until it ends:
@@ -48,6 +58,9 @@ private:
     friend class ManagedObject;
     void objectDidChange(ManagedObject& row);
     void adopt(ManagedObject& row);
+    void noteChanges() {
+        if (deferred_ == 0) unsaved_.store(hasChanges(), std::memory_order_release);
+    }
 
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     Rows inserted_; // in creation order
@@ -60,6 +73,8 @@ private:
         std::uint64_t columns;
     };
     std::vector<Written> uncommitted_;
+    std::atomic<bool> unsaved_{false};
+    int deferred_ = 0;
 };
 
 } // namespace store

@@ -105,6 +105,7 @@ std::shared_ptr<store::ManagedObjectContext> MyCoreDataManager::managedObjectCon
     std::call_once(contextOnce_, [this] {
         if (auto coordinator = persistentStoreCoordinator())
             context_ = std::make_shared<store::ManagedObjectContext>(coordinator);
+        contextReady_ = context_ != nullptr;
     });
     return context_;
 }
@@ -157,6 +158,18 @@ MyCoreDataManager::fetchEntitiesOfType(const std::string& entityName,
         noteFailureLocked(error, "fetch");
     }
     return rows;
+}
+
+std::optional<Rows>
+MyCoreDataManager::fetchCommittedEntitiesOfType(const std::string& entityName,
+                                                const std::optional<Predicate>& predicate) {
+    MyUtils::logCurrentMethod("MyCoreDataManager:fetchCommittedEntitiesOfType");
+    // The store is opened (and mended) under the lock, by the first fetch through it.
+    if (!contextReady_ || store::StoreLock::heldOnThisThread()) return std::nullopt;
+    auto context = managedObjectContext();
+    if (!context || context->mayHaveChanges()) return std::nullopt;
+    // A failure is left to the fetch through the lock, which tells it and mends the store.
+    return context->executeCommitted(store::FetchRequest{entityName, predicate});
 }
 
 std::optional<Rows> MyCoreDataManager::fetchAllEntitiesOfType(const std::string& entityName) {
@@ -351,6 +364,7 @@ void MyCoreDataManager::setStoreReplacedHandler(std::function<void()> handler) {
 
 MyCoreDataManager::SaveGroup::SaveGroup() : manager_(MyApp::coreDataManager()) {
     if (manager_->groupDepth_++ > 0) return;
+    if (auto context = manager_->managedObjectContext()) context->deferChangeNotes(true);
     auto coordinator = manager_->persistentStoreCoordinator();
     if (!coordinator || !coordinator->hasStore()) return;
     // Without the transaction every save commits alone, as outside a group.
@@ -365,6 +379,13 @@ MyCoreDataManager::SaveGroup::~SaveGroup() {
         MyApp::dbManager()->write();
     }
     if (--manager_->groupDepth_ > 0) return;
+    // Told whatever the commit gives.
+    struct Publish {
+        store::ManagedObjectContext* context;
+        ~Publish() {
+            if (context) context->deferChangeNotes(false);
+        }
+    } publish{context.get()};
     auto coordinator = manager_->persistentStoreCoordinator();
     if (!coordinator || !coordinator->holdsTransaction()) return;
     auto error = coordinator->commitTransaction();

@@ -53,6 +53,13 @@ public:
                                                    int limit, const std::string& orderColumn,
                                                    bool ascending);
     std::optional<store::Rows> fetchAllEntitiesOfType(const std::string& entityName);
+    // The matching rows read without the store lock, beside a writer: what the store holds
+    // committed, as new row objects that no one else holds (safe to read without the lock).
+    // Null when that read would not be what fetchEntitiesOfType gives (this thread holds the
+    // lock, or the context holds unsaved changes) or when it fails: fetch through the lock then.
+    std::optional<store::Rows>
+    fetchCommittedEntitiesOfType(const std::string& entityName,
+                                 const std::optional<store::Predicate>& predicate);
     // The row with the largest (smallest) value of the column; null when there is none.
     std::shared_ptr<store::ManagedObject>
     fetchMaxValueOfType(const std::string& entityName, const std::string& columnName,
@@ -121,6 +128,7 @@ private:
     std::shared_ptr<const store::ManagedObjectModel> model_;
     std::shared_ptr<store::PersistentStoreCoordinator> coordinator_;
     std::shared_ptr<store::ManagedObjectContext> context_;
+    std::atomic<bool> contextReady_{false}; // context_ is made
 
     int groupDepth_ = 0; // guarded by the store lock, which an open group holds
 

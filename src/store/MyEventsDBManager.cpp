@@ -23,6 +23,10 @@ std::shared_ptr<DB_Events> MyEventsDBManager::getDBEventsById(const std::string&
 MyEvent MyEventsDBManager::eventsFromDB(const DB_Events& row) {
     MyUtils::logCurrentMethod("MyEventsDBManager:eventsFromDB");
     store::StoreLock lock;
+    return eventFromRow(row);
+}
+
+MyEvent MyEventsDBManager::eventFromRow(const DB_Events& row) {
     MyEvent event;
     if (auto json = row.json_details()) event.details.setFromLocalJson(*json);
     if (auto json = row.json_fields()) event.customFields.setFromLocalJson(*json);
@@ -38,65 +42,126 @@ std::optional<MyEvent> MyEventsDBManager::getEventById(const std::string& eventI
     return eventsFromDB(*row);
 }
 
-std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsAvailable() {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsAvailable");
-    store::StoreLock lock;
+namespace {
+
+Predicate availablePredicate() {
     store::Value today = store::dateValue(MyUtils::getTodayMidnightTime());
-    auto predicate = Predicate::compare("start_date", Comparison::GreaterOrEqual, today) ||
-                     Predicate::compare("end_date", Comparison::GreaterOrEqual, today);
-    return store::support::rowsMatching<DB_Events>(predicate);
+    return Predicate::compare("start_date", Comparison::GreaterOrEqual, today) ||
+           Predicate::compare("end_date", Comparison::GreaterOrEqual, today);
 }
 
-std::vector<MyEvent> MyEventsDBManager::getAllEventsAvailable() {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
-    store::StoreLock::Reading reading;
-    std::vector<MyEvent> events;
-    for (const auto& row : getAllDBEventsAvailable()) {
-        MyEvent event = eventsFromDB(*row);
-        if (isListedStatus(event.details.status)) events.push_back(std::move(event));
-    }
-    return events;
-}
-
-std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsByYear(int year) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsByYear");
-    store::StoreLock lock;
+Predicate yearPredicate(int year) {
     const auto& calendar = *platform::current().calendar;
     // Start dates are stored at 00:00 of the start day, so these bounds take in every start day
     // of the year.
     auto first = calendar.fromComponents({year, 1, 1, 0, 0, 0});
     auto last = calendar.fromComponents({year, 12, 31, 1, 0, 0});
-    auto predicate =
-        Predicate::compare("start_date", Comparison::GreaterOrEqual, store::dateValue(first)) &&
-        Predicate::compare("start_date", Comparison::LessOrEqual, store::dateValue(last));
-    return store::support::rowsMatching<DB_Events>(predicate);
+    return Predicate::compare("start_date", Comparison::GreaterOrEqual, store::dateValue(first)) &&
+           Predicate::compare("start_date", Comparison::LessOrEqual, store::dateValue(last));
+}
+
+// The list's events from the rows: read beside a writer when the store allows it (see
+// fetchCommittedEntitiesOfType), otherwise through the lock a row at a time, so that a long
+// writer lets them in (StoreLock::Reading).
+template <class Keep>
+std::vector<MyEvent> listedEvents(MyEventsDBManager& manager, const Predicate& predicate,
+                                  const Keep& keep) {
+    std::vector<MyEvent> events;
+    auto consider = [&](MyEvent&& event) {
+        if (MyEventsDBManager::isListedStatus(event.details.status) && keep(event))
+            events.push_back(std::move(event));
+    };
+    if (auto rows = MyApp::coreDataManager()->fetchCommittedEntitiesOfType(
+            DB_Events::entityDescription().name(), predicate)) {
+        for (const auto& r : *rows)
+            if (auto row = std::dynamic_pointer_cast<DB_Events>(r))
+                consider(MyEventsDBManager::eventFromRow(*row));
+        return events;
+    }
+    store::StoreLock::Reading reading;
+    std::vector<std::shared_ptr<DB_Events>> rows;
+    {
+        store::StoreLock lock;
+        rows = store::support::rowsMatching<DB_Events>(predicate);
+    }
+    for (const auto& row : rows)
+        consider(manager.eventsFromDB(*row));
+    return events;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsAvailable() {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsAvailable");
+    store::StoreLock lock;
+    return store::support::rowsMatching<DB_Events>(availablePredicate());
+}
+
+std::vector<MyEvent> MyEventsDBManager::getAllEventsAvailable() {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsAvailable");
+    return listedEvents(*this, availablePredicate(), [](const MyEvent&) { return true; });
+}
+
+std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsByYear(int year) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsByYear");
+    store::StoreLock lock;
+    return store::support::rowsMatching<DB_Events>(yearPredicate(year));
 }
 
 std::vector<MyEvent> MyEventsDBManager::getAllEventsByYear(int year) {
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsByYear");
-    store::StoreLock::Reading reading;
-    std::vector<MyEvent> events;
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsByYear");
     auto now = platform::current().clock->now();
-    for (const auto& row : getAllDBEventsByYear(year)) {
-        MyEvent event = eventsFromDB(*row);
-        if (!isListedStatus(event.details.status)) continue;
+    return listedEvents(*this, yearPredicate(year), [&now](const MyEvent& event) {
         // Over from 00:00 of the last day (the first day without an end date). A date text
         // that does not read gives no day to compare with: such an event is not listed.
         auto day = MyUtils::isStringEmptyOrNull(event.customFields.end_date)
                        ? event.customFields.getStartDate_asDate()
                        : event.customFields.getEndDate_asDate();
-        if (day && now > *day) events.push_back(std::move(event));
-    }
-    return events;
+        return day && now > *day;
+    });
+}
+
+std::size_t MyEventsDBManager::digestOf(const platform::Json& dictionary) {
+    return std::hash<platform::Json>{}(dictionary);
+}
+
+MyEventsDBManager::PreparedPost MyEventsDBManager::preparePost(const std::string& eventId,
+                                                               const platform::Json& dictionary,
+                                                               bool full) {
+    PreparedPost prepared;
+    prepared.eventId = eventId;
+    prepared.digest = digestOf(dictionary);
+    if (!full) return prepared;
+    // As insertUpdateEvent lays the post over an event that is not stored.
+    MyEvent event;
+    event.details.eventId = eventId;
+    event.setFromOnlineDictionary(dictionary);
+    if (event.details.eventId != eventId) return prepared; // names another id: not prepared
+    prepared.details = event.details.getJson(DATA_FOR_DATABASE);
+    prepared.fields = event.customFields.getJson(DATA_FOR_DATABASE);
+    prepared.images = event.images.getJson(DATA_FOR_DATABASE);
+    prepared.event = std::move(event);
+    return prepared;
 }
 
 MyEvent MyEventsDBManager::insertUpdateEvent(const std::string& eventId,
-                                             const platform::Json& dictionary) {
+                                             const platform::Json& dictionary,
+                                             const PreparedPost* prepared) {
     MyUtils::logCurrentMethod("MyEventsDBManager:insertUpdateEvents");
+    if (prepared && prepared->eventId != eventId) prepared = nullptr;
     // Held across lookup, conversion and save, so two callbacks for one id cannot interleave.
     store::StoreLock lock;
     MyUtils::logCurrentMethod("MyEventsDBManager:getEventsById");
     auto row = getDBEventsById(eventId);
+    const std::size_t digest = prepared ? prepared->digest : digestOf(dictionary);
+    if (!row && prepared && prepared->event) {
+        MyUtils::logCurrentMethod("MyEventsDBManager:save");
+        write(nullptr, *prepared->event, prepared);
+        posts_[eventId] = digest;
+        return *prepared->event;
+    }
     MyEvent event;
     if (row)
         event = eventsFromDB(*row);
@@ -109,15 +174,19 @@ MyEvent MyEventsDBManager::insertUpdateEvent(const std::string& eventId,
     } else {
         MyUtils::logCurrentMethod("MyEventsDBManager:save");
         write(row, event);
-        posts_[eventId] = std::hash<platform::Json>{}(dictionary);
+        posts_[eventId] = digest;
     }
     return event;
 }
 
 bool MyEventsDBManager::holdsPost(const std::string& eventId, const platform::Json& dictionary) {
+    return holdsPost(eventId, digestOf(dictionary));
+}
+
+bool MyEventsDBManager::holdsPost(const std::string& eventId, std::size_t digest) {
     store::StoreLock lock;
     auto it = posts_.find(eventId);
-    return it != posts_.end() && it->second == std::hash<platform::Json>{}(dictionary);
+    return it != posts_.end() && it->second == digest;
 }
 
 void MyEventsDBManager::save(const MyEvent& event) {
@@ -126,7 +195,8 @@ void MyEventsDBManager::save(const MyEvent& event) {
     write(event.details.eventId.empty() ? nullptr : getDBEventsById(event.details.eventId), event);
 }
 
-void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& event) {
+void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& event,
+                              const PreparedPost* texts) {
     const std::string& eventId = event.details.eventId;
     posts_.erase(eventId);
     if (eventId.empty()) {
@@ -140,9 +210,15 @@ void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& eve
         row->setEventId(eventId);
     }
     const auto& fields = event.customFields;
-    row->setJson_details(event.details.getJson(DATA_FOR_DATABASE));
-    row->setJson_fields(fields.getJson(DATA_FOR_DATABASE));
-    row->setJson_images(event.images.getJson(DATA_FOR_DATABASE));
+    if (texts) {
+        row->setJson_details(texts->details);
+        row->setJson_fields(texts->fields);
+        row->setJson_images(texts->images);
+    } else {
+        row->setJson_details(event.details.getJson(DATA_FOR_DATABASE));
+        row->setJson_fields(fields.getJson(DATA_FOR_DATABASE));
+        row->setJson_images(event.images.getJson(DATA_FOR_DATABASE));
+    }
     row->setSpecializations(fields.specializations);
     row->setProfessions(fields.professions);
     row->setEventLeaderId(fields.event_leader_id);

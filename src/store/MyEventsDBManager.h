@@ -11,11 +11,15 @@
 #include <vector>
 
 // Events in DB_Events: the three parts as JSON texts plus the columns the lists query. Every
-// operation holds the store lock; the two list reads take it per step. Reads never sort.
+// operation holds the store lock, except that the two list reads read what the store holds
+// committed beside a writer when nothing unsaved is about (and take the lock per step
+// otherwise). Reads never sort.
 class MyEventsDBManager {
 public:
     std::shared_ptr<DB_Events> getDBEventsById(const std::string& eventId);
     MyEvent eventsFromDB(const DB_Events& row);
+    // eventsFromDB for a row that no one else holds, without the store lock.
+    static MyEvent eventFromRow(const DB_Events& row);
     std::optional<MyEvent> getEventById(const std::string& eventId);
 
     // Rows starting or ending from the start of today on.
@@ -27,8 +31,22 @@ public:
     // Those rows' events with the status "publish" or "future" that are over.
     std::vector<MyEvent> getAllEventsByYear(int year);
 
-    // The stored event (or a new one) with the cloud post laid over it, saved.
-    MyEvent insertUpdateEvent(const std::string& eventId, const platform::Json& dictionary);
+    // What insertUpdateEvent writes for a post whose event is not stored yet, worked out
+    // without the store: a synchronisation prepares the next posts while it stores earlier ones.
+    struct PreparedPost {
+        std::string eventId;
+        std::size_t digest = 0;              // of the post, as holdsPost compares it
+        std::optional<MyEvent> event;        // laid over a new event, when it was prepared in full
+        std::string details, fields, images; // the stored texts of `event`
+    };
+    // The digest alone when `full` is false.
+    static PreparedPost preparePost(const std::string& eventId, const platform::Json& dictionary,
+                                    bool full);
+
+    // The stored event (or a new one) with the cloud post laid over it, saved. A prepared post
+    // of the same id spares the work it holds; it is used only where it gives the same result.
+    MyEvent insertUpdateEvent(const std::string& eventId, const platform::Json& dictionary,
+                              const PreparedPost* prepared = nullptr);
     // Writes the event's row; an event without an id is not stored.
     void save(const MyEvent& event);
 
@@ -37,11 +55,15 @@ public:
     // Whether the last post laid over the event's row by insertUpdateEvent was this one and
     // nothing has written the row since: laying it over again would change nothing.
     bool holdsPost(const std::string& eventId, const platform::Json& dictionary);
+    bool holdsPost(const std::string& eventId, std::size_t digest);
 
 private:
     // Digests of the last post laid over each row; guarded by the store lock.
     std::unordered_map<std::string, std::size_t> posts_;
 
-    // Writes the stored form into the row (a new one when null) and saves.
-    void write(std::shared_ptr<DB_Events> row, const MyEvent& event);
+    // Writes the stored form into the row (a new one when null) and saves; the texts of the
+    // three parts are made here unless given.
+    void write(std::shared_ptr<DB_Events> row, const MyEvent& event,
+               const PreparedPost* texts = nullptr);
+    static std::size_t digestOf(const platform::Json& dictionary);
 };

@@ -93,6 +93,10 @@ void PersistentStoreCoordinator::clearStatements() {
 }
 
 void PersistentStoreCoordinator::removeStore() {
+    // Its connection goes first: the file may be moved aside once this returns.
+    if (checkpointer_) checkpointer_->stop();
+    checkpointer_.reset();
+    closeReader();
     clearStatements();
     inTransaction_ = false;
     lost_.reset();
@@ -127,17 +131,34 @@ sqlite3_stmt* PersistentStoreCoordinator::statement(const std::string& sql, Stor
         error = StoreError{SQLITE_MISUSE, "no persistent store"};
         return nullptr;
     }
-    auto it = statements_.find(sql);
-    if (it != statements_.end()) return it->second;
+    return prepare(db_, statements_, sql, error);
+}
+
+sqlite3_stmt* PersistentStoreCoordinator::prepare(sqlite3* db, Statements& cache,
+                                                  const std::string& sql, StoreError& error) {
+    auto it = cache.find(sql);
+    if (it != cache.end()) return it->second;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
-                           SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-        error = lastError("prepare");
+    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &st, nullptr) != SQLITE_OK) {
+        error = StoreError{sqlite3_extended_errcode(db),
+                           std::string("prepare: ") + sqlite3_errmsg(db) + " (" +
+                               std::to_string(sqlite3_extended_errcode(db)) + ")"};
         sqlite3_finalize(st);
         return nullptr;
     }
-    statements_.emplace(sql, st);
+    cache.emplace(sql, st);
     return st;
+}
+
+void PersistentStoreCoordinator::closeReader() {
+    std::lock_guard lock(readMutex_);
+    for (auto& [sql, st] : readStatements_)
+        sqlite3_finalize(st);
+    readStatements_.clear();
+    if (readDb_) sqlite3_close_v2(readDb_);
+    readDb_ = nullptr;
+    readPath_.reset();
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::exec(const std::string& sql) {
@@ -181,7 +202,114 @@ PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& path) {
         removeStore();
         return e;
     }
+    // Reads beside the writer need the log: without it they would wait for the writer.
+    bool logged = false;
+    {
+        StoreError error;
+        if (sqlite3_stmt* st = statement("PRAGMA journal_mode", error)) {
+            Reset reset{st};
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                logged = mode && std::string(mode) == "wal";
+            }
+        }
+    }
+    if (logged) {
+        std::lock_guard lock(readMutex_);
+        readPath_ = path;
+    }
+    // Replaces SQLite's own checkpoint at commit.
+    checkpointer_ = std::make_shared<Checkpointer>(path);
+    sqlite3_wal_hook(db_, &PersistentStoreCoordinator::walCommitted, this);
     return std::nullopt;
+}
+
+int PersistentStoreCoordinator::walCommitted(void* self, sqlite3*, const char*, int pages) {
+    auto* coordinator = static_cast<PersistentStoreCoordinator*>(self);
+    if (auto& checkpointer = coordinator->checkpointer_) {
+        checkpointer->logPages_ = pages;
+        if (pages >= kCheckpointPages) checkpointer->request();
+    }
+    return SQLITE_OK;
+}
+
+PersistentStoreCoordinator::Checkpointer::Checkpointer(std::filesystem::path path)
+    : path_(std::move(path)), thread_([this] { run(); }) {}
+
+PersistentStoreCoordinator::Checkpointer::~Checkpointer() {
+    stop();
+}
+
+void PersistentStoreCoordinator::Checkpointer::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    cv_.notify_all();
+    ended_.notify_all();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void PersistentStoreCoordinator::Checkpointer::waitWhileBehind(std::chrono::milliseconds patience) {
+    if (logPages_.load() < kBehindPages) return;
+    std::unique_lock lock(mutex_);
+    if (stopping_) return;
+    requested_ = true;
+    cv_.notify_all();
+    // The pass under way, if any, began while the writer was still writing.
+    const std::size_t wanted = started_ + 1;
+    ended_.wait_for(lock, patience, [&] { return finished_ >= wanted || stopping_; });
+}
+
+void PersistentStoreCoordinator::Checkpointer::request() {
+    {
+        std::lock_guard lock(mutex_);
+        requested_ = true;
+    }
+    cv_.notify_all();
+}
+
+std::size_t PersistentStoreCoordinator::Checkpointer::count() const {
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
+void PersistentStoreCoordinator::Checkpointer::run() {
+    sqlite3* db = nullptr;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        cv_.wait(lock, [this] { return requested_ || stopping_; });
+        if (stopping_) break;
+        requested_ = false;
+        ++started_;
+        lock.unlock();
+        // A connection knows that the file is in WAL mode only once it has read from it; until
+        // then a checkpoint does nothing and reports success.
+        if (!db &&
+            (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+             sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) !=
+                 SQLITE_OK)) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+        bool done = false;
+        if (db) {
+            int logged = -1, copied = -1;
+            int rc =
+                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+            done = rc == SQLITE_OK && logged >= 0;
+            // A failure leaves the log as it is, for a later checkpoint or the one at close.
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                platform::log("Object store: checkpoint of " + path_.filename().string() +
+                              " failed: " + sqlite3_errmsg(db));
+        }
+        lock.lock();
+        if (done) ++count_;
+        ++finished_;
+        ended_.notify_all();
+    }
+    lock.unlock();
+    sqlite3_close_v2(db);
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::migrate() {
@@ -280,6 +408,39 @@ PersistentStoreCoordinator::select(const EntityDescription& entity,
                                    const std::optional<Predicate>& predicate,
                                    std::optional<std::size_t> sortAttribute, bool ascending,
                                    std::size_t limit, const RowHandler& onRow) {
+    if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
+    return selectOn(db_, statements_, entity, predicate, sortAttribute, ascending, limit, onRow);
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::selectCommitted(
+    const EntityDescription& entity, const std::optional<Predicate>& predicate,
+    std::optional<std::size_t> sortAttribute, bool ascending, std::size_t limit,
+    const RowHandler& onRow) {
+    std::lock_guard lock(readMutex_);
+    if (!readPath_) return StoreError{SQLITE_MISUSE, "no persistent store"};
+    if (!readDb_) {
+        int rc = sqlite3_open_v2(readPath_->c_str(), &readDb_, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(readDb_, 1);
+            sqlite3_busy_timeout(readDb_, 5000);
+            rc = sqlite3_exec(readDb_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            StoreError e{rc, "cannot open " + readPath_->string() + " to read: " +
+                                 (readDb_ ? sqlite3_errmsg(readDb_) : sqlite3_errstr(rc))};
+            sqlite3_close_v2(readDb_);
+            readDb_ = nullptr;
+            return e;
+        }
+    }
+    return selectOn(readDb_, readStatements_, entity, predicate, sortAttribute, ascending, limit,
+                    onRow);
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::selectOn(
+    sqlite3* db, Statements& cache, const EntityDescription& entity,
+    const std::optional<Predicate>& predicate, std::optional<std::size_t> sortAttribute,
+    bool ascending, std::size_t limit, const RowHandler& onRow) {
     std::string sql = "SELECT rowid";
     for (const auto& a : entity.attributes())
         sql += ", " + quoted(a.name);
@@ -295,7 +456,7 @@ PersistentStoreCoordinator::select(const EntityDescription& entity,
     if (limit > 0) sql += " LIMIT ?";
 
     StoreError error;
-    sqlite3_stmt* st = statement(sql, error);
+    sqlite3_stmt* st = prepare(db, cache, sql, error);
     if (!st) return error;
     Reset reset{st};
     int i = 1;
@@ -311,7 +472,10 @@ PersistentStoreCoordinator::select(const EntityDescription& entity,
             values.push_back(columnValue(st, static_cast<int>(c) + 1, attributes[c].type));
         onRow(sqlite3_column_int64(st, 0), std::move(values));
     }
-    if (rc != SQLITE_DONE) return lastError("fetch " + entity.name());
+    if (rc != SQLITE_DONE)
+        return StoreError{sqlite3_extended_errcode(db),
+                          "fetch " + entity.name() + ": " + sqlite3_errmsg(db) + " (" +
+                              std::to_string(sqlite3_extended_errcode(db)) + ")"};
     return std::nullopt;
 }
 

@@ -4,13 +4,18 @@
 #include "store/Predicate.h"
 #include "store/StoreValue.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +60,15 @@ public:
                                      std::optional<std::size_t> sortAttribute, bool ascending,
                                      std::size_t limit, const RowHandler& onRow);
 
+    // The same read from what the file holds committed, through a connection of its own that
+    // waits for no writer (WAL: it reads the last commit while a transaction is under way).
+    // Thread-safe, without the store lock; such reads take turns.
+    std::optional<StoreError> selectCommitted(const EntityDescription& entity,
+                                              const std::optional<Predicate>& predicate,
+                                              std::optional<std::size_t> sortAttribute,
+                                              bool ascending, std::size_t limit,
+                                              const RowHandler& onRow);
+
     struct Change {
         enum class Kind { Insert, Update, Delete } kind = Kind::Insert;
         const EntityDescription* entity = nullptr;
@@ -88,8 +102,57 @@ public:
     // The SQLite connection, for what the model does not cover (checks in tests).
     sqlite3* connection() const { return db_; }
 
+    // The write-ahead log is copied into the file (checkpointed) by a thread of its own once it
+    // holds this many pages, through a connection of its own: never inside a commit, so a
+    // writer holding the store lock does not copy and sync megabytes meanwhile.
+    static constexpr int kCheckpointPages = 1000;
+    // A log this long is far behind: a writer that commits without pause lets a checkpoint
+    // finish (waitWhileBehind), so that the log starts over instead of growing on.
+    static constexpr int kBehindPages = 4 * kCheckpointPages;
+
+    // Runs PASSIVE checkpoints on request, beside readers and writers of the store; SQLite
+    // keeps them consistent (a checkpoint copies only pages that no reader still needs from
+    // the log). Thread-safe. Stopped, and its connection closed, before the store closes.
+    class Checkpointer {
+    public:
+        explicit Checkpointer(std::filesystem::path path);
+        ~Checkpointer();
+        Checkpointer(const Checkpointer&) = delete;
+        Checkpointer& operator=(const Checkpointer&) = delete;
+        void request();
+        // Called without the store lock by a writer between its transactions: when the log is
+        // far behind, waits (at most `patience`) until a checkpoint started now has ended.
+        void waitWhileBehind(std::chrono::milliseconds patience);
+        // Checkpoints that copied the log into the file (tests).
+        std::size_t count() const;
+        void stop();
+
+    private:
+        friend class PersistentStoreCoordinator;
+        void run();
+        const std::filesystem::path path_;
+        std::atomic<int> logPages_{0}; // the log's length at the last commit
+        mutable std::mutex mutex_;
+        std::condition_variable cv_;
+        std::condition_variable ended_;
+        bool requested_ = false;
+        bool stopping_ = false;
+        std::size_t started_ = 0, finished_ = 0, count_ = 0;
+        std::thread thread_;
+    };
+    // The checkpoints of the open store; null when none is open.
+    std::shared_ptr<Checkpointer> checkpointer() const { return checkpointer_; }
+
 private:
+    using Statements = std::unordered_map<std::string, sqlite3_stmt*>;
     sqlite3_stmt* statement(const std::string& sql, StoreError& error);
+    static sqlite3_stmt* prepare(sqlite3* db, Statements& cache, const std::string& sql,
+                                 StoreError& error);
+    static std::optional<StoreError>
+    selectOn(sqlite3* db, Statements& cache, const EntityDescription& entity,
+             const std::optional<Predicate>& predicate, std::optional<std::size_t> sortAttribute,
+             bool ascending, std::size_t limit, const RowHandler& onRow);
+    void closeReader();
     StoreError lastError(const std::string& context) const;
     std::optional<StoreError> exec(const std::string& sql);
     std::optional<StoreError> migrate();
@@ -97,16 +160,24 @@ private:
     sqlite3_stmt* writeStatement(const Change& change, bool upsert, StoreError& error);
     void clearStatements();
     void noteTransactionLost(const StoreError& error);
+    static int walCommitted(void* self, sqlite3* db, const char* name, int pages);
 
     std::shared_ptr<const ManagedObjectModel> model_;
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    Statements statements_;
     // The write statements by entity, kind and written columns, so that their text is built once.
     using WriteKey = std::tuple<const EntityDescription*, int, std::uint64_t>;
     std::map<WriteKey, sqlite3_stmt*> writeStatements_;
     bool inTransaction_ = false;
     std::optional<StoreError> lost_; // why SQLite ended the open transaction on its own
+    std::shared_ptr<Checkpointer> checkpointer_;
+
+    // The connection of committed reads, and the file it opens; guarded by readMutex_.
+    std::mutex readMutex_;
+    std::optional<std::filesystem::path> readPath_;
+    sqlite3* readDb_ = nullptr;
+    Statements readStatements_;
 };
 
 } // namespace store

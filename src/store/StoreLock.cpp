@@ -9,13 +9,16 @@ namespace store {
 
 namespace {
 thread_local std::chrono::nanoseconds waited{0};
-}
+thread_local int held = 0;
+} // namespace
 
 std::atomic<int> StoreLock::waiters_{0};
 std::atomic<int> StoreLock::readers_{0};
 
 StoreLock::StoreLock() : mutex_(MyApp::dbManager()->dbSynchObject()) {
-    if (!mutex_ || mutex_->try_lock()) return;
+    if (!mutex_) return;
+    ++held;
+    if (mutex_->try_lock()) return;
     const auto start = std::chrono::steady_clock::now();
     waiters_.fetch_add(1, std::memory_order_relaxed);
     mutex_->lock();
@@ -24,7 +27,13 @@ StoreLock::StoreLock() : mutex_(MyApp::dbManager()->dbSynchObject()) {
 }
 
 StoreLock::~StoreLock() {
-    if (mutex_) mutex_->unlock();
+    if (!mutex_) return;
+    mutex_->unlock();
+    --held;
+}
+
+bool StoreLock::heldOnThisThread() {
+    return held > 0;
 }
 
 void StoreLock::giveWay(std::chrono::microseconds patience) {

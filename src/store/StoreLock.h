@@ -36,6 +36,9 @@ public:
     // Waits while the store is wanted, at most `patience`, so that a writer still moves on
     // (one record) however long the readers keep at it. Call it without holding the lock.
     static void giveWay(std::chrono::microseconds patience = std::chrono::milliseconds(16));
+    // Whether the calling thread holds the store lock (it may have written rows that only its
+    // connection sees until the commit).
+    static bool heldOnThisThread();
     // How long the calling thread has been blocked on the store lock since it started.
     static std::chrono::nanoseconds waitedOnThisThread();
 

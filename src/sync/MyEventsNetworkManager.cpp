@@ -119,17 +119,42 @@ void MyEventsNetworkManager::checkEvent(const std::string& id, Completion comple
 }
 
 void MyEventsNetworkManager::store(const std::string& key, const Json& value, bool live) {
-    // Both windows report every coming event: the second report holds what the row holds.
-    if (live && MyApp::dbManager()->eventsDBManager()->holdsPost(key, value)) return;
-    storeEvent(key, value, live);
+    storePrepared(key, value, live, nullptr);
 }
 
-MyEvent MyEventsNetworkManager::storeEvent(const std::string& key, const Json& value, bool live) {
+std::shared_ptr<const void> MyEventsNetworkManager::prepare(const std::string& key,
+                                                            const Json& value) {
+    // Both windows report every coming event: only the first report of a key is likely to be
+    // a new event; for the others the digest tells whether anything changed.
+    const bool full = preparedKeys_.insert(key).second;
+    return std::make_shared<const MyEventsDBManager::PreparedPost>(
+        MyEventsDBManager::preparePost(key, value, full));
+}
+
+void MyEventsNetworkManager::storePrepared(const std::string& key, const Json& value, bool live,
+                                           const std::shared_ptr<const void>& prepared) {
+    const auto* post = static_cast<const MyEventsDBManager::PreparedPost*>(prepared.get());
+    auto events = MyApp::dbManager()->eventsDBManager();
+    // Both windows report every coming event: the second report holds what the row holds.
+    if (live && (post ? events->holdsPost(key, post->digest) : events->holdsPost(key, value)))
+        return;
+    MyEvent event = storeEvent(key, value, false, post);
+    if (live) runStamps_.push_back(event.details.timestamp_update);
+}
+
+void MyEventsNetworkManager::runStored() {
+    if (runStamps_.empty()) return;
+    MyUpdateManager::instance().saveLastUpdates_Events(runStamps_);
+    runStamps_.clear();
+}
+
+MyEvent MyEventsNetworkManager::storeEvent(const std::string& key, const Json& value, bool live,
+                                           const MyEventsDBManager::PreparedPost* prepared) {
     MyEvent event;
     {
         // The event and its picture entries are saved together.
         MyCoreDataManager::SaveGroup group;
-        event = MyApp::dbManager()->eventsDBManager()->insertUpdateEvent(key, value);
+        event = MyApp::dbManager()->eventsDBManager()->insertUpdateEvent(key, value, prepared);
         if (auto eventsManager = MyApp::dataManager()->eventsManager())
             eventsManager->saveEvent(event);
     }

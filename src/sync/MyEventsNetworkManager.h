@@ -1,11 +1,13 @@
 #pragma once
 
 #include "model/MyEvent.h"
+#include "store/MyEventsDBManager.h"
 #include "sync/MySynchManager.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Keeps the store's current and coming events in step with "prod"/"wp/posts/post": two listener
@@ -39,7 +41,19 @@ public:
 
 protected:
     void store(const std::string& key, const platform::Json& value, bool live) override;
+    std::shared_ptr<const void> prepare(const std::string& key,
+                                        const platform::Json& value) override;
+    void storePrepared(const std::string& key, const platform::Json& value, bool live,
+                       const std::shared_ptr<const void>& prepared) override;
+    void runStored() override;
 
 private:
-    static MyEvent storeEvent(const std::string& key, const platform::Json& value, bool live);
+    static MyEvent storeEvent(const std::string& key, const platform::Json& value, bool live,
+                              const MyEventsDBManager::PreparedPost* prepared = nullptr);
+
+    // Keys prepared before; used by prepare() only, one report at a time.
+    std::unordered_set<std::string> preparedKeys_;
+    // The modification stamps of the live records stored in the current run: the last-update
+    // stamp moves once the run is committed, outside the store lock (it writes the settings).
+    std::vector<std::string> runStamps_;
 };

@@ -79,12 +79,52 @@ platform::rtdb::Handle MySynchManager::attach(const platform::rtdb::Query& query
 void MySynchManager::receive(Report report) {
     std::lock_guard lock(inboxLock_);
     inbox_.push_back(std::move(report));
-    if (draining_) return;
-    draining_ = true;
+    schedulePreparingLocked();
+}
+
+void MySynchManager::schedulePreparingLocked() {
+    if (preparing_ || inbox_.empty() || ready_.size() >= kLookahead) return;
+    preparing_ = true;
     std::weak_ptr<MySynchManager> weak = weak_from_this();
     onBackground([weak] {
-        if (auto self = weak.lock()) self->drain();
+        if (auto self = weak.lock()) self->prepareAhead();
     });
+}
+
+std::shared_ptr<const void> MySynchManager::prepare(const std::string&, const Json&) {
+    return nullptr;
+}
+
+void MySynchManager::storePrepared(const std::string& key, const Json& value, bool live,
+                                   const std::shared_ptr<const void>&) {
+    store(key, value, live);
+}
+
+void MySynchManager::prepareAhead() {
+    for (;;) {
+        Report report;
+        {
+            std::lock_guard lock(inboxLock_);
+            if (detached_) inbox_.clear();
+            if (inbox_.empty() || ready_.size() >= kLookahead) {
+                preparing_ = false;
+                return;
+            }
+            report = std::move(inbox_.front());
+            inbox_.pop_front();
+        }
+        if (isRecord(report.snapshot.value()))
+            report.prepared = prepare(report.snapshot.key(), report.snapshot.value());
+        std::lock_guard lock(inboxLock_);
+        ready_.push_back(std::move(report));
+        if (!draining_) {
+            draining_ = true;
+            std::weak_ptr<MySynchManager> weak = weak_from_this();
+            onBackground([weak] {
+                if (auto self = weak.lock()) self->drain();
+            });
+        }
+    }
 }
 
 void MySynchManager::drain() {
@@ -94,13 +134,19 @@ void MySynchManager::drain() {
     for (;;) {
         auto next = [this]() -> std::optional<Report> {
             std::lock_guard lock(inboxLock_);
-            if (detached_) inbox_.clear();
-            if (inbox_.empty()) return std::nullopt;
-            Report report = std::move(inbox_.front());
-            inbox_.pop_front();
+            if (detached_) {
+                inbox_.clear();
+                ready_.clear();
+            }
+            if (ready_.empty()) return std::nullopt;
+            Report report = std::move(ready_.front());
+            ready_.pop_front();
+            // Prepared in batches, not one report per pop.
+            if (ready_.size() <= kLookahead / 2) schedulePreparingLocked();
             return report;
         };
         std::vector<const std::string*> announcements;
+        std::shared_ptr<store::PersistentStoreCoordinator::Checkpointer> checkpoints;
         {
             // Each record is saved when it is stored; the run reaches the file in one commit,
             // before any of it is announced.
@@ -109,7 +155,7 @@ void MySynchManager::drain() {
                 if (stored > 0 && store::StoreLock::wanted()) break;
                 auto report = next();
                 if (!report) break;
-                const auto& [snapshot, added] = *report;
+                const auto& [snapshot, added, prepared] = *report;
                 logMethod(texts_.className + ":" + texts_.synchOperation +
                           (added ? ":ChildAdded" : ":ChildUpdated"));
                 if (snapshot.value().is_null()) continue;
@@ -119,18 +165,25 @@ void MySynchManager::drain() {
                 }
                 {
                     MyCoreDataManager::SaveGroup record;
-                    store(snapshot.key(), snapshot.value(), true);
+                    storePrepared(snapshot.key(), snapshot.value(), true, prepared);
                 }
                 ++stored;
                 announcements.push_back(added ? &texts_.addedNotification
                                               : &texts_.updatedNotification);
             }
+            if (auto coordinator = MyApp::coreDataManager()->persistentStoreCoordinator())
+                checkpoints = coordinator->checkpointer();
         }
+        runStored();
         for (const auto* name : announcements)
             post(*name);
+        // Checkpoints copy the log beside the runs; one that has fallen far behind is let
+        // finish, so that the log starts over.
+        if (checkpoints) checkpoints->waitWhileBehind(std::chrono::seconds(1));
         store::StoreLock::giveWay();
         std::lock_guard lock(inboxLock_);
-        if (inbox_.empty()) {
+        if (ready_.empty()) {
+            // What is still received is being prepared, and starts a drain again.
             draining_ = false;
             return;
         }

@@ -59,6 +59,15 @@ protected:
 
     // Stores one record (a dictionary) under its key; runs on the background queue.
     virtual void store(const std::string& key, const platform::Json& value, bool live) = 0;
+    // Work on a reported record that needs no store, done on another thread while earlier
+    // reports are stored, then handed to storePrepared with the record. None by default.
+    virtual std::shared_ptr<const void> prepare(const std::string& key,
+                                                const platform::Json& value);
+    virtual void storePrepared(const std::string& key, const platform::Json& value, bool live,
+                               const std::shared_ptr<const void>& prepared);
+    // After a run of stored reports is committed, without the store lock, before the run is
+    // announced.
+    virtual void runStored() {}
 
     // Attaches child-changed then child-added to `query`, recorded under `node`, unless a
     // child-changed listener is recorded for the node already.
@@ -115,14 +124,23 @@ private:
     struct Report {
         platform::rtdb::DataSnapshot snapshot;
         bool added = false;
+        std::shared_ptr<const void> prepared;
     };
     void receive(Report report);
+    void prepareAhead();
     void drain();
+    // Starts prepareAhead unless it runs or has prepared enough; under inboxLock_.
+    void schedulePreparingLocked();
 
-    // Reports are stored one at a time in the order they arrived, so a later value of a record
-    // is never overwritten by an earlier one, and a run of them is saved with one commit.
+    // Reports are prepared, then stored, one at a time in the order they arrived, so a later
+    // value of a record is never overwritten by an earlier one, and a run of them is saved
+    // with one commit. At most kLookahead prepared reports wait, so that preparing does not
+    // hold a copy of the whole tree.
+    static constexpr std::size_t kLookahead = 2 * kRunLength;
     std::mutex inboxLock_;
-    std::deque<Report> inbox_;
+    std::deque<Report> inbox_; // received, not prepared
+    std::deque<Report> ready_; // prepared, not stored
+    bool preparing_ = false;
     bool draining_ = false;
     // Set when every listener is detached: reports still waiting are dropped, so a manager
     // replaced by a new one stores nothing more (nor moves a stamp the new one starts from).

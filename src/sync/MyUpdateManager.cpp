@@ -49,11 +49,15 @@ bool MyUpdateManager::isReadableStamp(std::string_view text) {
 }
 
 void MyUpdateManager::saveLastUpdate_News(const std::string& stamp) {
-    moveForward(kKeyLastUpdateNews, stamp);
+    moveForward(kKeyLastUpdateNews, {stamp});
 }
 
 void MyUpdateManager::saveLastUpdate_Events(const std::string& stamp) {
-    moveForward(kKeyLastUpdateEvents, stamp);
+    moveForward(kKeyLastUpdateEvents, {stamp});
+}
+
+void MyUpdateManager::saveLastUpdates_Events(const std::vector<std::string>& stamps) {
+    moveForward(kKeyLastUpdateEvents, stamps);
 }
 
 std::optional<std::string> MyUpdateManager::getLastUpdate_News() const {
@@ -72,16 +76,26 @@ void MyUpdateManager::saveDate(std::string_view key, const std::string& value) {
     platform::current().settings->setString(key, value);
 }
 
-void MyUpdateManager::moveForward(std::string_view key, const std::string& stamp) {
+void MyUpdateManager::moveForward(std::string_view key, const std::vector<std::string>& stamps) {
+    if (stamps.empty()) return;
     std::lock_guard lock(mutex_);
-    auto stored = getDate(key);
-    if (MyUtils::isStringEmptyOrNull(stored)) {
-        saveDate(key, stamp);
-        return;
+    const auto stored = getDate(key);
+    auto latest = stored;
+    bool moved = false;
+    for (const auto& stamp : stamps) {
+        if (MyUtils::isStringEmptyOrNull(latest)) {
+            latest = stamp;
+            moved = true;
+            continue;
+        }
+        auto incoming = civilFields(stamp);
+        if (!incoming) continue;
+        auto current = civilFields(*latest);
+        // An unreadable stored stamp would block every later one: a readable stamp replaces it.
+        if (!current || *incoming > *current) {
+            latest = stamp;
+            moved = true;
+        }
     }
-    auto incoming = civilFields(stamp);
-    if (!incoming) return;
-    auto current = civilFields(*stored);
-    // An unreadable stored stamp would block every later one: a readable stamp replaces it.
-    if (!current || *incoming > *current) saveDate(key, stamp);
+    if (moved) saveDate(key, *latest);
 }

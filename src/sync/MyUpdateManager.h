@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The last-update stamps of events and news in the settings store. A stamp only moves forward:
 // texts "yyyy-MM-dd HH:mm:ss" are compared as civil date and time (no time zone), so a stamp that
@@ -20,6 +21,8 @@ public:
 
     void saveLastUpdate_News(const std::string& stamp);
     void saveLastUpdate_Events(const std::string& stamp);
+    // The same as saving each stamp in turn, with one write of the settings at most.
+    void saveLastUpdates_Events(const std::vector<std::string>& stamps);
     std::optional<std::string> getLastUpdate_News() const;
     std::optional<std::string> getLastUpdate_Events() const;
 
@@ -31,7 +34,7 @@ public:
 
 private:
     MyUpdateManager() = default;
-    void moveForward(std::string_view key, const std::string& stamp);
+    void moveForward(std::string_view key, const std::vector<std::string>& stamps);
 
     // Two callbacks may move one stamp at once: the read, compare and write run as one step.
     std::mutex mutex_;

@@ -5,6 +5,7 @@
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
 #include "services/MyEventConstantsManager.h"
+#include "services/MyEventFilterIndex.h"
 #include "services/MyEventLeadersManager.h"
 #include "services/MyEventTypeManager.h"
 #include "services/MyEventsManager.h"
@@ -122,16 +123,24 @@ TEST_F(DomainServicesTest, DistinctValuesOfEvents) {
     a.customFields.start_date = "20240516";
     b.customFields.start_date = "20240530";
     c.customFields.start_date = "2024-06-01";
+    b.customFields.event_type = "NULL";
     std::vector<MyEvent> events{a, b, c};
-    EXPECT_EQ(MyEventConstantsManager::getAllProfessionsInEvents(events),
-              (std::vector<std::string>{"A", "B", " A"}));
+    using Lists = std::vector<std::string>;
+    EXPECT_EQ(MyEventConstantsManager::getAllProfessionsInEvents(events), (Lists{"A", "B", " A"}));
     EXPECT_EQ(MyEventConstantsManager::getAllSpecializationsInEvents(events),
-              (std::vector<std::string>{"Cardiologia", "Pediatria"}));
-    EXPECT_EQ(MyEventConstantsManager::getAllCitiesInEvents(events),
-              (std::vector<std::string>{"Roma", "roma"}));
-    EXPECT_EQ(MyEventConstantsManager::getAllMonthInEvents(events),
-              (std::vector<std::string>{"202405"}));
-    EXPECT_TRUE(MyEventConstantsManager::getAllCitiesInEvents({}).empty());
+              (Lists{"Cardiologia", "Pediatria"}));
+    EXPECT_EQ(MyEventConstantsManager::getAllCitiesInEvents(events), (Lists{"Roma", "roma"}));
+    EXPECT_EQ(MyEventConstantsManager::getAllMonthInEvents(events), (Lists{"202405"}));
+    EXPECT_TRUE(MyEventConstantsManager::getAllCitiesInEvents(std::vector<MyEvent>{}).empty());
+    // Read from the filter's index, the lists are the same.
+    MyEventFilterIndex index(events);
+    EXPECT_EQ(MyEventConstantsManager::getAllProfessionsInEvents(index), (Lists{"A", "B", " A"}));
+    EXPECT_EQ(MyEventConstantsManager::getAllSpecializationsInEvents(index),
+              (Lists{"Cardiologia", "Pediatria"}));
+    EXPECT_EQ(MyEventConstantsManager::getAllCitiesInEvents(index), (Lists{"Roma", "roma"}));
+    EXPECT_EQ(MyEventConstantsManager::getAllMonthInEvents(index), (Lists{"202405"}));
+    std::vector<MyEvent> none;
+    EXPECT_TRUE(MyEventConstantsManager::getAllCitiesInEvents(MyEventFilterIndex(none)).empty());
 }
 
 TEST_F(DomainServicesTest, ListsKeptInConstants) {

@@ -1,10 +1,15 @@
 #include "platform/Platform.h"
+#include "platform/calendar/LocalizedText.h"
+#include "services/MyEventConstantsManager.h"
+#include "services/MyEventFilterIndex.h"
 #include "services/MyEventFilterManager.h"
 #include "support/TestSupport.h"
 #include "util/MyUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 
 using Facet = MyEventFilterManager::Facet;
 using testing_support::romeTime;
@@ -99,20 +104,20 @@ protected:
                 if (t.details.eventTypeId == id) return t;
             return std::nullopt;
         };
-        c.getAllProfessionsInEvents = [](const std::vector<MyEvent>& ev) {
+        c.getAllProfessionsInEvents = [](const MyEventFilterIndex& ev) {
             return distinct(
-                ev, [](const MyEvent& e) { return e.customFields.professions; }, true);
+                ev.events(), [](const MyEvent& e) { return e.customFields.professions; }, true);
         };
-        c.getAllSpecializationsInEvents = [](const std::vector<MyEvent>& ev) {
+        c.getAllSpecializationsInEvents = [](const MyEventFilterIndex& ev) {
             return distinct(
-                ev, [](const MyEvent& e) { return e.customFields.specializations; }, true);
+                ev.events(), [](const MyEvent& e) { return e.customFields.specializations; }, true);
         };
-        c.getAllCitiesInEvents = [](const std::vector<MyEvent>& ev) {
+        c.getAllCitiesInEvents = [](const MyEventFilterIndex& ev) {
             return distinct(
-                ev, [](const MyEvent& e) { return e.customFields.city; }, false);
+                ev.events(), [](const MyEvent& e) { return e.customFields.city; }, false);
         };
-        c.getAllMonthInEvents = [](const std::vector<MyEvent>& ev) {
-            return distinct(ev, calendarMonth, false);
+        c.getAllMonthInEvents = [](const MyEventFilterIndex& ev) {
+            return distinct(ev.events(), calendarMonth, false);
         };
         MyEventFilterManager::setCatalogue(c);
     }
@@ -296,8 +301,14 @@ TEST_F(FilterTest, StartMonthAgreesWithTheCalendar) {
         std::string expect = calendarMonth(e);
         EXPECT_EQ(MyEventFilterManager::startMonth(e).value_or(""), expect) << '"' << text << '"';
     }
-    // Outside what the clock can hold, a start date is unreadable.
-    for (const char* text : {"00010101", "15821015", "16770101", "22620101", "99991231"}) {
+    // Outside what the clock can hold, a start date is unreadable; so is any byte that is not a
+    // digit, however close to one.
+    for (const std::string& text :
+         std::vector<std::string>{"00010101", "15821015", "16770101", "22620101", "99991231",
+                                  "2024031:", "2024/315", "2024031?",
+                                  "\xb2"
+                                  "0240315",
+                                  "2024031\xb9", std::string("2024031\0", 8), "2O240315"}) {
         MyEvent e;
         e.customFields.start_date = text;
         EXPECT_EQ(MyEventFilterManager::startMonth(e), std::nullopt) << text;
@@ -325,4 +336,205 @@ TEST_F(FilterTest, ManyTextsThatDifferOnlyInTheMiddleStayApart) {
               expectedKept);
     filter.resetFilter_Cities();
     EXPECT_EQ(filter.getFilterHelper_Cities(many).values, expectedCities);
+}
+
+namespace {
+
+// The facet helper done the plain way, straight from its definition: the other facets' tests on
+// whole texts, then every candidate tried on every remaining event.
+bool plainContains(const std::string& a, const std::string& b) {
+    return !b.empty() && a.find(b) != std::string::npos;
+}
+
+std::string plainText(Facet facet, const MyEvent& e) {
+    switch (facet) {
+    case Facet::EventType:
+        return e.customFields.event_type;
+    case Facet::Professions:
+        return e.customFields.professions;
+    case Facet::Specializations:
+        return e.customFields.specializations;
+    case Facet::Cities:
+        return e.customFields.city;
+    case Facet::Month:
+        return calendarMonth(e);
+    }
+    return {};
+}
+
+// Each event's tested text of each facet, in the order of the Facet values.
+using PlainTexts = std::vector<std::vector<std::string>>;
+
+PlainTexts plainTexts(const std::vector<MyEvent>& events) {
+    PlainTexts out;
+    for (const auto& e : events) {
+        out.emplace_back();
+        for (Facet f : {Facet::EventType, Facet::Professions, Facet::Specializations, Facet::Cities,
+                        Facet::Month})
+            out.back().push_back(plainText(f, e));
+    }
+    return out;
+}
+
+// The candidates of the four facets after the kind, each from its source over the events.
+using PlainCandidates = std::vector<std::vector<std::string>>;
+
+MyEventFilterHelper plainHelper(Facet facet, const std::vector<MyEventType>& types,
+                                const PlainCandidates& sourced, const PlainTexts& texts,
+                                const MyEventFilterManager::Selections& s) {
+    std::vector<std::string> candidates, shown;
+    const auto& calendar = *platform::current().calendar;
+    if (facet == Facet::EventType) {
+        auto sorted = types;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            return a.details.name < b.details.name;
+        });
+        for (const auto& t : sorted) {
+            candidates.push_back(t.details.eventTypeId);
+            shown.push_back(t.details.name);
+        }
+    } else {
+        candidates = sourced[static_cast<std::size_t>(facet) - 1];
+        platform::calendar::sortLocalizedCaseInsensitive(candidates, calendar.localeId());
+        for (const auto& c : candidates) {
+            auto date = facet == Facet::Month ? calendar.parseFixed(c, "yyyyMM") : std::nullopt;
+            shown.push_back(date ? calendar.formatLocalized(*date, "MMMM yyyy") : c);
+        }
+    }
+    std::vector<const std::vector<std::string>*> base;
+    for (const auto& t : texts) {
+        bool kept = true;
+        for (Facet other : {Facet::EventType, Facet::Professions, Facet::Specializations,
+                            Facet::Cities, Facet::Month}) {
+            if (other == facet || s.of(other).empty()) continue;
+            const std::string& text = t[static_cast<std::size_t>(other)];
+            kept = kept && std::any_of(s.of(other).begin(), s.of(other).end(),
+                                       [&](const auto& v) { return plainContains(text, v); });
+        }
+        if (kept) base.push_back(&t);
+    }
+    MyEventFilterHelper helper;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        int count = 0;
+        for (const auto* t : base)
+            count += plainContains((*t)[static_cast<std::size_t>(facet)], candidates[c]);
+        if (count == 0) continue;
+        helper.ids.push_back(candidates[c]);
+        helper.values.push_back(shown[c] + " (" + std::to_string(count) + ")");
+    }
+    helper.idsSelected = s.of(facet);
+    return helper;
+}
+
+// Any of the texts, or none.
+std::string anyOf(std::mt19937& rng, const std::vector<std::string>& texts) {
+    return texts[std::uniform_int_distribution<std::size_t>(0, texts.size() - 1)(rng)];
+}
+
+// A comma-joined list of 0 to 4 of the texts, repeats and empty pieces included.
+std::string listOf(std::mt19937& rng, const std::vector<std::string>& texts) {
+    std::string out;
+    for (int k = 0, n = static_cast<int>(rng() % 5); k < n; ++k)
+        out += (k ? "," : "") + anyOf(rng, texts);
+    return out;
+}
+
+} // namespace
+
+TEST_F(FilterTest, FacetHelpersAgreeWithAPlainCount) {
+    const std::vector<std::string> kinds{"tRES", "tFAD", "tFSC", "tRES2", "tX", ""};
+    const std::vector<std::string> professions{
+        "Medico chirurgo", "Infermiere", "Infermiere pediatrico", "Farmacista", "", "Medico"};
+    const std::vector<std::string> specializations{"Cardiologia", "Anestesia", "Pediatria",
+                                                   "Cardiologia pediatrica", ""};
+    const std::vector<std::string> cities{"Roma",   "Roma Eur", "Milano",        "Milano Fiori",
+                                          "Napoli", "",         "Reggio, Emilia"};
+    const std::vector<std::string> dates{"20240315", "20240302", "20240401", "20241130",
+                                         "20250115", "20240230", "",         "2024-03-01"};
+    std::mt19937 rng(7);
+    std::vector<MyEvent> many;
+    for (int i = 0; i < 160; ++i)
+        many.push_back(makeEvent(std::to_string(i), "Corso", anyOf(rng, kinds),
+                                 listOf(rng, professions), listOf(rng, specializations),
+                                 anyOf(rng, cities), "", "", anyOf(rng, dates)));
+    // Two catalogues: plain sources that also give candidates spanning a comma, and the app's.
+    PlainCandidates plainSources{
+        distinct(
+            many, [](const MyEvent& e) { return e.customFields.professions; }, true),
+        distinct(
+            many, [](const MyEvent& e) { return e.customFields.specializations; }, true),
+        distinct(
+            many, [](const MyEvent& e) { return e.customFields.city; }, false),
+        distinct(many, calendarMonth, false)};
+    plainSources[0].push_back("Medico chirurgo,Infermiere");
+    plainSources[0].push_back("iere,Farm");
+    plainSources[3].push_back("2024");
+    const PlainCandidates appSources{MyEventConstantsManager::getAllProfessionsInEvents(many),
+                                     MyEventConstantsManager::getAllSpecializationsInEvents(many),
+                                     MyEventConstantsManager::getAllCitiesInEvents(many),
+                                     MyEventConstantsManager::getAllMonthInEvents(many)};
+    MyEventFilterManager::Catalogue plain, app;
+    plain.getAllEventType = app.getAllEventType = [this] { return types; };
+    auto fixed = [](const std::vector<std::string>& values) {
+        return [&values](const MyEventFilterIndex&) { return values; };
+    };
+    plain.getAllProfessionsInEvents = fixed(plainSources[0]);
+    plain.getAllSpecializationsInEvents = fixed(plainSources[1]);
+    plain.getAllCitiesInEvents = fixed(plainSources[2]);
+    plain.getAllMonthInEvents = fixed(plainSources[3]);
+    using Values = std::vector<std::string> (*)(const MyEventFilterIndex&);
+    app.getAllProfessionsInEvents =
+        static_cast<Values>(&MyEventConstantsManager::getAllProfessionsInEvents);
+    app.getAllSpecializationsInEvents =
+        static_cast<Values>(&MyEventConstantsManager::getAllSpecializationsInEvents);
+    app.getAllCitiesInEvents = static_cast<Values>(&MyEventConstantsManager::getAllCitiesInEvents);
+    app.getAllMonthInEvents = static_cast<Values>(&MyEventConstantsManager::getAllMonthInEvents);
+
+    // Selections mix listed values, parts of them, values spanning a comma, empty and absent ones.
+    const std::vector<std::vector<std::string>> pools{
+        {"tRES", "tFAD", "tFSC", "tOLD", "RES", ""},
+        {"Medico chirurgo", "Infermiere", "chirurgo", "Infermiere,Farmacista", "iere,Medico", "",
+         "Dietista"},
+        {"Cardiologia", "Pediatria", "pediatrica", "Anestesia,Pediatria", "Assente"},
+        {"Roma", "Milano Fiori", "Napoli", "Reggio, Emilia", "o, E", "Torino"},
+        {"202403", "202411", "2024", "202501", "202402", "03"},
+    };
+    const PlainTexts texts = plainTexts(many);
+    std::size_t counted = 0;
+    const Facet facets[] = {Facet::EventType, Facet::Professions, Facet::Specializations,
+                            Facet::Cities, Facet::Month};
+    // A screen's index lives through many selections, keeping its candidates.
+    std::optional<MyEventFilterIndex> index[2];
+    for (int round = 0; round < 120 && !HasFailure(); ++round) {
+        const bool byApp = round % 2;
+        MyEventFilterManager::setCatalogue(byApp ? app : plain);
+        if (!index[byApp]) index[byApp].emplace(many);
+        MyEventFilterManager::Selections s;
+        for (std::size_t f = 0; f < 5; ++f)
+            if (rng() % 3 != 0)
+                for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k)
+                    s.of(facets[f]).push_back(anyOf(rng, pools[f]));
+        filter.setFilter_EventType(s.eventTypeIds);
+        filter.setFilter_Professions(s.professionsIds);
+        filter.setFilter_Specializations(s.specializationIds);
+        filter.setFilter_Cities(s.cityIds);
+        filter.setFilter_Month(s.monthIds);
+        const MyEventFilterIndex& ix = *index[byApp];
+        const std::pair<MyEventFilterHelper, MyEventFilterHelper> got[] = {
+            {filter.getFilterHelper_EventType(many), filter.getFilterHelper_EventType(ix)},
+            {filter.getFilterHelper_Professions(many), filter.getFilterHelper_Professions(ix)},
+            {filter.getFilterHelper_Specializations(many),
+             filter.getFilterHelper_Specializations(ix)},
+            {filter.getFilterHelper_Cities(many), filter.getFilterHelper_Cities(ix)},
+            {filter.getFilterHelper_Month(many), filter.getFilterHelper_Month(ix)},
+        };
+        for (std::size_t f = 0; f < 5; ++f) {
+            auto expect =
+                plainHelper(facets[f], types, byApp ? appSources : plainSources, texts, s);
+            counted += expect.ids.size();
+            EXPECT_EQ(got[f].first, expect) << "round " << round << ", facet " << f;
+            EXPECT_EQ(got[f].second, expect) << "round " << round << ", facet " << f;
+        }
+    }
+    EXPECT_GT(counted, 1000u); // the rounds do count something
 }

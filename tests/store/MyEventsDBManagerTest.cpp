@@ -2,11 +2,15 @@
 
 #include "StoreFixture.h"
 #include "model/RecordConversion.h"
+#include "store/StoreLock.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <set>
 #include <signal.h>
 #include <sqlite3.h>
@@ -228,6 +232,132 @@ TEST_F(EventsStore, TwoThreadsUpsertingTheSameIdsLeaveOneRowEach) {
     for (const auto& r : *rows)
         seen.insert(*std::dynamic_pointer_cast<DB_Events>(r)->eventId());
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kIds));
+}
+
+TEST_F(EventsStore, ListReadsGoBesideAWriterAndSeeWhatItHasCommitted) {
+    auto manager = events();
+    manager->insertUpdateEvent("1", post(1, "publish", "20240601"));
+    manager->insertUpdateEvent("2", post(2, "publish", "20230601", "20230602"));
+
+    // A writer holds the store through a run it has not committed yet.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool written = false, finish = false;
+    std::thread writer([&] {
+        MyCoreDataManager::SaveGroup run;
+        manager->insertUpdateEvent("3", post(3, "publish", "20240602"));
+        manager->insertUpdateEvent("4", post(4, "publish", "20230603", "20230604"));
+        std::unique_lock lock(mutex);
+        written = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return finish; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return written; });
+    }
+    // Neither read waits for the run (a read that did would wait until the time-out); each
+    // sees the store as last committed.
+    auto reads = std::async(std::launch::async, [&] {
+        return std::make_pair(ids(manager->getAllEventsAvailable()),
+                              ids(manager->getAllEventsByYear(2023)));
+    });
+    if (reads.wait_for(std::chrono::seconds(20)) == std::future_status::ready) {
+        auto [available, year] = reads.get();
+        EXPECT_EQ(available, (std::vector<std::string>{"1"}));
+        EXPECT_EQ(year, (std::vector<std::string>{"2"}));
+    } else {
+        ADD_FAILURE() << "the list reads waited for the writer";
+    }
+    {
+        std::lock_guard lock(mutex);
+        finish = true;
+        cv.notify_all();
+    }
+    writer.join();
+    EXPECT_EQ(ids(manager->getAllEventsAvailable()), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(ids(manager->getAllEventsByYear(2023)), (std::vector<std::string>{"2", "4"}));
+
+    // The holder of the lock sees the rows of its own open run.
+    {
+        MyCoreDataManager::SaveGroup run;
+        manager->insertUpdateEvent("5", post(5, "publish", "20240603"));
+        EXPECT_EQ(ids(manager->getAllEventsAvailable()), (std::vector<std::string>{"1", "3", "5"}));
+    }
+
+    // Changes that a failed save left in the context are seen too, as by every fetch.
+    auto c = core();
+    auto row = std::dynamic_pointer_cast<DB_Events>(
+        c->fetchEntitiesOfType("DB_Events", store::Predicate::equal("eventId", "1"))->front());
+    auto pending = std::dynamic_pointer_cast<DB_Events>(c->createEntity("DB_Events"));
+    {
+        store::StoreLock lock;
+        auto copy = manager->eventsFromDB(*row);
+        copy.details.eventId = "6";
+        pending->setEventId("6");
+        pending->setJson_details(copy.details.getJson(DATA_FOR_DATABASE));
+        pending->setJson_fields(copy.customFields.getJson(DATA_FOR_DATABASE));
+        pending->setStart_date(copy.customFields.getStartDate_asDate());
+        row->setEventId("3"); // collides with 3's key: the save fails and keeps both changes
+    }
+    c->saveForced();
+    ASSERT_TRUE(c->hasUnsavedChanges());
+    EXPECT_EQ(ids(manager->getAllEventsAvailable()), (std::vector<std::string>{"1", "3", "5", "6"}))
+        << "6 is only in the context";
+}
+
+TEST_F(EventsStore, APreparedPostStoresWhatThePostItselfStores) {
+    struct Step {
+        std::string key;
+        Json post;
+    };
+    Json withPicture = post(7, "publish", "20240601", "20240605");
+    withPicture["fields"]["img_evento"] = "evento.jpg";
+    Json namingAnother = post(8, "future", "20240701");
+    Json update = post(7, "future", "20240602", "", "Nuovo titolo");
+    update.erase("image");
+    const std::vector<std::vector<Step>> cases = {
+        {{"7", post(7, "publish", "20240601", "20240605")}},
+        {{"7", withPicture}},
+        {{"5", namingAnother}},                                 // the post names event 8
+        {{"7", post(7, "publish", "20240601")}, {"7", update}}, // laid over the stored row
+    };
+    // Every row as its columns, and the events insertUpdateEvent answered.
+    auto run = [&](const std::vector<Step>& steps, bool prepared) {
+        std::vector<std::string> out;
+        for (const auto& step : steps) {
+            auto ahead = MyEventsDBManager::preparePost(step.key, step.post, true);
+            MyEvent event =
+                events()->insertUpdateEvent(step.key, step.post, prepared ? &ahead : nullptr);
+            out.push_back(event.getJson(DATA_FOR_DATABASE));
+            EXPECT_TRUE(events()->holdsPost(event.details.eventId, step.post) ||
+                        event.details.eventId != step.key);
+        }
+        auto rows = core()->fetchAllEntitiesOfType("DB_Events");
+        for (const auto& r : rows.value_or(store::Rows{})) {
+            auto row = std::dynamic_pointer_cast<DB_Events>(r);
+            for (const auto& v : {row->eventId(), row->title(), row->location(), row->professions(),
+                                  row->specializations(), row->eventLeaderId(), row->eventTypeId(),
+                                  row->json_details(), row->json_fields(), row->json_images()})
+                out.push_back(v.value_or("<nil>"));
+            out.push_back(std::to_string(
+                row->start_date() ? row->start_date()->time_since_epoch().count() : -1));
+            out.push_back(
+                std::to_string(row->end_date() ? row->end_date()->time_since_epoch().count() : -1));
+        }
+        return out;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto plain = run(cases[i], false);
+        // A fresh store for the same steps, prepared ahead.
+        MyApp::resetForTests();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(storeFile().string() + suffix);
+        EXPECT_EQ(run(cases[i], true), plain) << "case " << i;
+        MyApp::resetForTests();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(storeFile().string() + suffix);
+    }
 }
 
 // The writer of the kill test, run in a process of its own: the test binary started again with

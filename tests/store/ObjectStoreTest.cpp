@@ -621,3 +621,69 @@ TEST_F(ObjectStore, AWriterSeesWhenTheStoreIsWantedAndStillMovesOn) {
     EXPECT_TRUE(entered.load());
     EXPECT_FALSE(store::StoreLock::wanted());
 }
+
+TEST_F(ObjectStore, CheckpointsRunBesideWritesAndReadsAndLoseNothing) {
+    auto c = core();
+    db();
+    const auto coordinator = c->persistentStoreCoordinator();
+    const std::string text(3500, 'x'); // about a page per row: the log fills quickly
+    constexpr int kRuns = 300, kPerRun = 20;
+
+    // A second connection reads the file throughout: it sees whole runs, never fewer rows
+    // than before, while checkpoints copy the log into the file beside the writer.
+    std::atomic<bool> done{false};
+    std::atomic<bool> consistent{true};
+    std::thread reader([&] {
+        std::int64_t last = 0;
+        while (!done) {
+            auto n = store::PersistentStoreCoordinator::countRowsInFile(storeFile(), "DB_Events");
+            if (!n) continue; // busy for a moment
+            if (*n < last || *n % kPerRun != 0) consistent = false;
+            last = *n;
+        }
+    });
+    for (int run = 0; run < kRuns; ++run) {
+        // Between runs, as the synchronisation does: a log far behind is let catch up.
+        if (auto checkpoints = coordinator->checkpointer())
+            checkpoints->waitWhileBehind(std::chrono::seconds(5));
+        MyCoreDataManager::SaveGroup group;
+        for (int i = 0; i < kPerRun; ++i) {
+            MyCoreDataManager::SaveGroup record;
+            auto row = newEvent(*c, std::to_string(run * kPerRun + i));
+            row->setJson_details(text);
+            c->saveWithCompletion([] {});
+        }
+        if (run % 100 != 99) continue;
+        // Reads on the writer's connection see every row written so far.
+        auto rows = c->fetchAllEntitiesOfType("DB_Events");
+        EXPECT_EQ(rows ? rows->size() : 0, std::size_t((run + 1) * kPerRun));
+    }
+    done = true;
+    reader.join();
+    EXPECT_TRUE(consistent.load());
+    ASSERT_TRUE(coordinator->checkpointer());
+    EXPECT_GT(coordinator->checkpointer()->count(), 0u);
+    // The log was copied and started over instead of holding every page written: a few
+    // checkpoints' worth at most.
+    fs::path wal = storeFile();
+    wal += "-wal";
+    EXPECT_LT(fs::file_size(wal),
+              std::uintmax_t(store::PersistentStoreCoordinator::kBehindPages) * 4096 * 5 / 4);
+    EXPECT_GT(std::uintmax_t(kRuns) * kPerRun * text.size(),
+              std::uintmax_t(store::PersistentStoreCoordinator::kBehindPages) * 4096 * 5 / 4);
+    EXPECT_GT(fs::file_size(storeFile()),
+              std::uintmax_t(store::PersistentStoreCoordinator::kCheckpointPages) * 4096 / 2);
+    EXPECT_EQ(store::PersistentStoreCoordinator::countRowsInFile(storeFile(), "DB_Events"),
+              kRuns * kPerRun);
+
+    // Closing stops the checkpoints first: the file moves away whole, and opens again.
+    coordinator->removeStore();
+    const fs::path moved = dir_.path() / "moved.sqlite";
+    fs::rename(storeFile(), moved);
+    EXPECT_FALSE(fs::exists(wal)) << "the last connection copied and removed the log";
+    EXPECT_EQ(store::PersistentStoreCoordinator::countRowsInFile(moved, "DB_Events"),
+              kRuns * kPerRun);
+    EXPECT_EQ(rawQuery(moved, "SELECT json_details FROM DB_Events WHERE eventId = '5999'"),
+              std::vector<std::string>{text});
+    EXPECT_FALSE(log_.contains("checkpoint"));
+}

@@ -65,6 +65,40 @@ TEST_F(UpdateStampTest, MovesOnlyForward) {
     }
 }
 
+TEST_F(UpdateStampTest, ABatchOfStampsEndsWhereSavingEachInTurnEnds) {
+    const char* none = nullptr;
+    struct Case {
+        const char* stored;
+        std::vector<std::string> stamps;
+    };
+    const Case cases[] = {
+        {none, {"2024-05-10 09:00:00", "2024-05-10 08:00:00", "2024-05-10 10:00:00"}},
+        {none, {"", "2024-05-10 08:00:00"}}, // an empty first stamp is replaced by the next
+        {none, {"garbage", "nonsense"}},     // an unreadable first stamp is kept
+        {"2024-05-10 15:30:00", {"2024-05-10 09:00:00", "garbage", "2024-05-10 15:00:00"}},
+        {"2024-05-10 15:30:00", {"2024-05-11 00:00:00", "2024-05-10 16:00:00"}},
+        {"10/05/2024", {"nonsense", "2023-01-01 00:00:00", "2022-01-01 00:00:00"}},
+        {"NULL", {"2024-05-10 09:00:00"}},
+        {"2024-05-10 15:30:00", {}},
+    };
+    const std::string key = MyUpdateManager::kKeyLastUpdateEvents;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "<none>") + " <- " +
+                     std::to_string(c.stamps.size()) + " stamps");
+        auto start = [&] {
+            settings().remove(key);
+            if (c.stored) settings().setString(key, c.stored);
+        };
+        start();
+        for (const auto& stamp : c.stamps)
+            updates.saveLastUpdate_Events(stamp);
+        const auto oneByOne = updates.getLastUpdate_Events();
+        start();
+        updates.saveLastUpdates_Events(c.stamps);
+        EXPECT_EQ(updates.getLastUpdate_Events(), oneByOne);
+    }
+}
+
 TEST_F(UpdateStampTest, EventsAndNewsKeepSeparateStamps) {
     updates.saveLastUpdate_Events("2024-05-01 10:00:00");
     updates.saveLastUpdate_News("2024-04-01 10:00:00");
