@@ -1,4 +1,6 @@
 // First attach of a 10,000-child node through each backend, beside parsing the same JSON alone.
+// The listener reads every child's value, as the app's do: a backend that hands values over
+// unread pays for reading them there.
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -67,7 +69,10 @@ struct BenchPlatform {
 int attach(const std::shared_ptr<rtdb::Database>& db, platform::ManualMainLoop& loop) {
     int received = 0;
     db->reference("prod/events")
-        .observe(rtdb::EventType::ChildAdded, [&](const rtdb::DataSnapshot&) { ++received; });
+        .observe(rtdb::EventType::ChildAdded, [&](const rtdb::DataSnapshot& snapshot) {
+            benchmark::DoNotOptimize(snapshot.value().size());
+            ++received;
+        });
     loop.runUntil([&] { return received == kChildren; }, std::chrono::seconds(60));
     return received;
 }

@@ -61,8 +61,8 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
     return n;
 }
 
-// The text with every byte that begins no valid UTF-8 sequence replaced by U+FFFD; nothing
-// when the text is valid already.
+} // namespace
+
 std::optional<std::string> repairedUtf8(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
@@ -89,6 +89,8 @@ std::optional<std::string> repairedUtf8(std::string_view text) {
     }
     return out;
 }
+
+namespace {
 
 // Parses with the nodes below the depth cap left out: a hostile or broken branch costs that
 // branch, not the whole text.

@@ -19,6 +19,9 @@ Json parse(std::string_view text);
 Json parseOrNull(std::string_view text);
 // Compact UTF-8 text; invalid UTF-8 in strings is replaced, so writing never fails.
 std::string dump(const Json& value);
+// The text with every byte that begins no valid UTF-8 sequence replaced by U+FFFD; nothing
+// when the text is valid already.
+std::optional<std::string> repairedUtf8(std::string_view text);
 // The text under a key of an object, when it is a string.
 std::optional<std::string> stringAt(const Json& object, std::string_view key);
 

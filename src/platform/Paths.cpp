@@ -155,12 +155,24 @@ std::optional<std::string> writeFileAtomically(const fs::path& target, std::stri
 }
 
 std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(out).str();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // Read into a buffer of the file's size: a growing one would hold up to twice the text.
+    std::string text;
+    if (struct stat st{}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        text.reserve(std::size_t(st.st_size) + 1);
+    for (;;) {
+        std::size_t used = text.size();
+        if (text.capacity() == used) text.reserve(std::max<std::size_t>(2 * used, 65536));
+        text.resize(text.capacity());
+        ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        text.resize(used + std::size_t(std::max<ssize_t>(n, 0)));
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        ::close(fd);
+        if (n < 0) return std::nullopt;
+        return text;
+    }
 }
 
 void removeStaleTemporaries(const fs::path& target) {

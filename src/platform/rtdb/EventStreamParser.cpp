@@ -1,6 +1,24 @@
 #include "platform/rtdb/EventStreamParser.h"
 
+#include <cstring>
+
 namespace platform::rtdb {
+
+namespace {
+
+// Where the line from `at` ends (its CR or LF), or npos. Lines of an event's data can be
+// megabytes long: searched with memchr rather than a byte-by-byte set lookup.
+std::size_t lineEnd(std::string_view bytes, std::size_t at) {
+    const char* begin = bytes.data() + at;
+    const std::size_t n = bytes.size() - at;
+    const void* lf = std::memchr(begin, '\n', n);
+    const std::size_t limit = lf ? std::size_t(static_cast<const char*>(lf) - begin) : n;
+    if (const void* cr = std::memchr(begin, '\r', limit))
+        return at + std::size_t(static_cast<const char*>(cr) - begin);
+    return lf ? at + limit : std::string_view::npos;
+}
+
+} // namespace
 
 bool EventStreamParser::feed(std::string_view bytes, const Sink& sink) {
     if (stopped_) return false;
@@ -11,7 +29,7 @@ bool EventStreamParser::feed(std::string_view bytes, const Sink& sink) {
         afterCR_ = false;
     }
     while (at < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", at);
+        std::size_t end = lineEnd(bytes, at);
         if (end == std::string_view::npos) {
             if (pending_.size() + data_.size() + (bytes.size() - at) > max_) {
                 overflowed_ = stopped_ = true;

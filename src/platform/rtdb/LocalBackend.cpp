@@ -18,26 +18,36 @@ namespace platform::rtdb {
 
 namespace {
 
-const Json& nullJson() {
-    static const Json n;
-    return n;
-}
-
 std::string firstSegment(std::string_view rel) {
     auto slash = rel.find('/');
     return std::string(rel.substr(0, slash));
 }
 
-bool isNullText(std::string_view text) {
-    auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) return false;
-    auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1) == "null";
+// The kind of value a JSON text holds, from its first character.
+const char* kindOfText(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    auto at = text.find_first_not_of(" \t\r\n");
+    char c = at == std::string_view::npos ? ' ' : text[at];
+    switch (c) {
+    case '{':
+        return "object";
+    case '[':
+        return "array";
+    case '"':
+        return "string";
+    case 't':
+    case 'f':
+        return "boolean";
+    case 'n':
+        return "null";
+    default:
+        return "number";
+    }
 }
 
 // The tree of a file, or why it cannot serve as one: missing, unreadable, not JSON, or a root
 // that is neither an object nor null (a database is a tree of named children).
-std::optional<Json> loadTree(const fs::path& file, DatabaseError& error) {
+std::optional<NodePtr> loadTree(const fs::path& file, DatabaseError& error) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         error = DatabaseError{ErrorCode::NotFound, file.string() + " does not exist"};
@@ -52,18 +62,18 @@ std::optional<Json> loadTree(const fs::path& file, DatabaseError& error) {
         error = DatabaseError{ErrorCode::Unavailable, "cannot read " + file.string()};
         return std::nullopt;
     }
-    Json tree = json::parseOrNull(*text);
-    if (tree.is_null() && !isNullText(*text)) {
+    const std::string kind = kindOfText(*text);
+    // The text becomes the tree: its records stay text until a listener reads them.
+    auto tree = Node::parse(std::move(*text));
+    if (!tree) {
         error = DatabaseError{ErrorCode::InvalidData, file.string() + " is not JSON"};
         return std::nullopt;
     }
-    if (!tree.is_null() && !tree.is_object()) {
-        error =
-            DatabaseError{ErrorCode::InvalidData, file.string() + " holds a " + tree.type_name() +
-                                                      ", not a tree of children"};
+    if (kind != "object" && kind != "null") {
+        error = DatabaseError{ErrorCode::InvalidData,
+                              file.string() + " holds a " + kind + ", not a tree of children"};
         return std::nullopt;
     }
-    ViewEngine::normalize(tree);
     return tree;
 }
 
@@ -71,9 +81,7 @@ std::optional<Json> loadTree(const fs::path& file, DatabaseError& error) {
 
 LocalBackend::LocalBackend(Json tree)
     : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)),
-      tree_(std::make_shared<Json>(std::move(tree))) {
-    ViewEngine::normalize(*tree_);
-}
+      tree_(Node::fromJson(tree)) {}
 
 LocalBackend::LocalBackend(fs::path file, bool watch)
     : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)) {
@@ -82,7 +90,7 @@ LocalBackend::LocalBackend(fs::path file, bool watch)
     if (ec) file_ = std::move(file);
     DatabaseError error;
     if (auto tree = loadTree(file_, error)) {
-        tree_ = std::make_shared<Json>(std::move(*tree));
+        tree_ = std::move(*tree);
     } else {
         // An empty catalogue would pass for the real one: every listener and read fails
         // instead, until the file can be read.
@@ -154,29 +162,20 @@ bool LocalBackend::reload() {
         return false;
     }
     std::lock_guard lock(mutex_);
-    tree_ = std::make_shared<Json>(std::move(*tree));
+    tree_ = std::move(*tree);
     if (failedToLoad_) {
         // Listeners cancelled meanwhile stay cancelled; new ones and reads work again.
         failedToLoad_ = false;
         readFailure_.reset();
         log("rtdb: " + file_.string() + " can be read now");
     }
-    hub_->applyAll([this](ListenerHub::View& view) {
-        return view.reset(nodeAt(view.spec().path),
-                          [this](const Json& child) { return share(child); });
-    });
+    hub_->applyAll(
+        [this](ListenerHub::View& view) { return view.reset(nodeAt(view.spec().path)); });
     return true;
 }
 
-std::shared_ptr<const Json> LocalBackend::share(const Json& child) const {
-    // The tree is never changed in place once read: a write makes a new one. So a child is
-    // kept by keeping the tree it belongs to, without a copy.
-    return std::shared_ptr<const Json>(tree_, &child);
-}
-
-const Json& LocalBackend::nodeAt(std::string_view path) const {
-    const Json* node = ViewEngine::find(*tree_, path);
-    return node ? *node : nullJson();
+NodePtr LocalBackend::nodeAt(std::string_view path) const {
+    return Node::find(tree_, path);
 }
 
 void LocalBackend::applyWrites(const std::vector<std::string>& paths) {
@@ -194,21 +193,18 @@ void LocalBackend::applyWrites(const std::vector<std::string>& paths) {
                 whole = true;
             }
         }
-        auto keep = [this](const Json& child) { return share(child); };
-        if (whole) return view.reset(nodeAt(at), keep);
-        std::vector<ViewEngine::Change> changes;
-        if (!keys.empty()) changes = view.refresh(nodeAt(at), keys, keep);
-        // The other children are the same in the new tree: keep them there.
-        if (view.loaded()) view.rebase(nodeAt(at), keep);
-        return changes;
+        // The other children are the very nodes of the new tree: nothing to do for them.
+        if (whole) return view.reset(nodeAt(at));
+        if (keys.empty()) return std::vector<ViewEngine::Change>{};
+        return view.refresh(nodeAt(at), keys);
     });
 }
 
 void LocalBackend::set(std::string_view where, Json value) {
     std::string at = path::normalize(where);
+    NodePtr node = Node::fromJson(value);
     std::lock_guard lock(mutex_);
-    tree_ = std::make_shared<Json>(*tree_); // views and snapshots keep the tree they read
-    ViewEngine::setAt(*tree_, at, std::move(value));
+    tree_ = Node::setAt(tree_, at, std::move(node));
     applyWrites({at});
 }
 
@@ -218,11 +214,14 @@ void LocalBackend::update(std::string_view where, const Json& values) {
         return;
     }
     std::vector<std::string> written;
+    std::vector<NodePtr> nodes;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        nodes.push_back(Node::fromJson(it.value()));
     std::lock_guard lock(mutex_);
-    tree_ = std::make_shared<Json>(*tree_); // views and snapshots keep the tree they read
+    std::size_t i = 0;
     for (auto it = values.begin(); it != values.end(); ++it) {
         std::string at = path::concat(where, it.key());
-        ViewEngine::setAt(*tree_, at, it.value());
+        tree_ = Node::setAt(tree_, at, std::move(nodes[i++]));
         written.push_back(std::move(at));
     }
     applyWrites(written);
@@ -256,8 +255,12 @@ std::vector<std::string> LocalBackend::waitingLocations() const {
 }
 
 Json LocalBackend::value(std::string_view where) const {
-    std::shared_lock lock(mutex_);
-    return nodeAt(path::normalize(where));
+    NodePtr node;
+    {
+        std::shared_lock lock(mutex_);
+        node = nodeAt(path::normalize(where));
+    }
+    return Node::toJson(node);
 }
 
 Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCallback callback,
@@ -271,23 +274,22 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
         // the screens go on while its children are copied and ordered; they arrive as they
         // would from a server.
         constexpr std::size_t kLoadAside = 512;
-        const Json& node = nodeAt(spec.path);
+        NodePtr node = nodeAt(spec.path);
         std::weak_ptr<LocalBackend> weak = weak_from_this();
-        if (node.is_object() && node.size() >= kLoadAside && !weak.expired()) {
+        if (node && node->byName() && node->members().size() >= kLoadAside && !weak.expired()) {
             platform::current().background->post(
                 [weak, viewId = attached.viewId, serial = attached.serial, spec] {
                     auto self = weak.lock();
                     if (!self) return;
-                    // Loaded under the read lock only, and installed in one short step, so that
-                    // other listeners attach and callbacks run meanwhile.
-                    ViewEngine::View fresh(spec);
-                    std::vector<ViewEngine::Change> changes;
+                    // Loaded without a lock (the tree never changes in place), and installed in
+                    // one short step, so that other listeners attach and callbacks run meanwhile.
+                    NodePtr at;
                     {
                         std::shared_lock lock(self->mutex_);
-                        changes = fresh.reset(self->nodeAt(spec.path), [&self](const Json& child) {
-                            return self->share(child);
-                        });
+                        at = self->nodeAt(spec.path);
                     }
+                    ViewEngine::View fresh(spec);
+                    std::vector<ViewEngine::Change> changes = fresh.reset(at);
                     self->hub_->apply(viewId, serial, [&](ListenerHub::View& view) {
                         // A write loaded it meanwhile, with what the tree holds now.
                         if (view.loaded()) return std::vector<ViewEngine::Change>{};
@@ -296,10 +298,8 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
                     });
                 });
         } else {
-            hub_->apply(attached.viewId, attached.serial, [&](ListenerHub::View& view) {
-                return view.reset(nodeAt(spec.path),
-                                  [this](const Json& child) { return share(child); });
-            });
+            hub_->apply(attached.viewId, attached.serial,
+                        [&](ListenerHub::View& view) { return view.reset(nodeAt(spec.path)); });
         }
     }
     return attached.handle;
@@ -312,8 +312,10 @@ void LocalBackend::observeSingleValue(const QuerySpec& spec, SnapshotCallback ca
         hub_->deliverError(std::move(cancel), *readFailure_);
         return;
     }
-    auto value = std::make_shared<const Json>(ViewEngine::select(nodeAt(spec.path), spec));
-    hub_->deliverValue(std::move(callback), DataSnapshot(path::lastSegment(spec.path), value));
+    // The value becomes a Json only when the callback reads it, off the lock.
+    hub_->deliverValue(
+        std::move(callback),
+        DataSnapshot(path::lastSegment(spec.path), ViewEngine::select(nodeAt(spec.path), spec)));
 }
 
 void LocalBackend::removeObserver(Handle handle) {

@@ -61,16 +61,15 @@ private:
     void applyWrites(const std::vector<std::string>& paths);
     void startWatching();
     void watch();
-    const Json& nodeAt(std::string_view path) const;
-    // The value views and snapshots keep for a child of the tree.
-    std::shared_ptr<const Json> share(const Json& child) const;
+    NodePtr nodeAt(std::string_view path) const;
 
     std::shared_ptr<ListenerHub> hub_;
     // The tree: written under the exclusive lock, read (and views loaded) under the shared one;
     // taken before the hub's lock.
     mutable std::shared_mutex mutex_;
-    // Replaced, never changed in place, once listeners may hold parts of it.
-    std::shared_ptr<Json> tree_ = std::make_shared<Json>();
+    // Never changed in place: a write makes a new tree sharing the unchanged nodes, so views
+    // and snapshots hold parts of it without a copy.
+    NodePtr tree_;
     std::optional<DatabaseError> readFailure_;
     bool failedToLoad_ = false; // readFailure_ holds why the file could not be read
     std::filesystem::path file_;

@@ -54,13 +54,6 @@ std::string excerpt(std::string_view text, std::size_t max = 200) {
     return out;
 }
 
-bool isNullText(std::string_view text) {
-    auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) return false;
-    auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1) == "null";
-}
-
 // https, or plain http that never leaves this machine.
 bool isEncryptedOrLoopback(std::string_view base) {
     std::string lower;
@@ -336,16 +329,19 @@ private:
         Connection& c = *conn_;
         if (e.type == "keep-alive") return true;
         if (e.type == "put" || e.type == "patch") {
-            Json message = json::parseOrNull(e.data);
-            auto where = json::stringAt(message, "path");
-            if (!where || !message.contains("data")) return malformed(e.type, e.data);
-            Json data = std::move(message["data"]);
-            if (e.type == "put") {
-                put(path::normalize(*where), std::move(data));
+            const bool isPut = e.type == "put";
+            std::string type = std::move(e.type);
+            auto text = std::make_shared<std::string>(std::move(e.data));
+            if (auto repaired = json::repairedUtf8(*text)) *text = std::move(*repaired);
+            std::shared_ptr<const std::string> buffer = text;
+            auto message = readMessage(buffer, !isPut);
+            if (!message) return malformed(type, *buffer);
+            if (isPut) {
+                put(path::normalize(message->path), std::move(message->data));
                 c.gotPut = true;
             } else {
-                if (!data.is_object()) return malformed(e.type, e.data);
-                patch(path::normalize(*where), data);
+                if (!message->patch) return malformed(type, *buffer);
+                patch(path::normalize(message->path), *message->patch);
             }
             return true;
         }
@@ -359,14 +355,65 @@ private:
         return true; // other events are not part of the protocol; skip them
     }
 
-    void put(const std::string& where, Json data) {
+    struct Message {
+        std::string path;
+        NodePtr data;
+        // The values of a patch by relative path, in key order; null removes.
+        std::optional<std::vector<std::pair<std::string, NodePtr>>> patch;
+    };
+
+    // The path and data of a "put" or "patch" event. The data becomes nodes over the event's
+    // own text, without a parsed copy of the whole.
+    static std::optional<Message> readMessage(const std::shared_ptr<const std::string>& text,
+                                              bool isPatch) {
+        Message out;
+        auto fields = Node::readObject(text, *text);
+        if (!fields) return readMessageParsed(*text, isPatch);
+        const Node::Field* path = nullptr;
+        const Node::Field* data = nullptr;
+        for (const auto& f : *fields) {
+            if (f.key == "path") path = &f;
+            if (f.key == "data") data = &f;
+        }
+        if (!path || !data || path->text.empty() || path->text.front() != '"') return std::nullopt;
+        Json where = Json::parse(path->text.begin(), path->text.end(), nullptr, false);
+        if (!where.is_string()) return std::nullopt;
+        out.path = where.get<std::string>();
+        out.data = data->node;
+        if (isPatch && !data->text.empty() && data->text.front() == '{') {
+            auto members = Node::readObject(text, data->text);
+            if (!members) return readMessageParsed(*text, isPatch);
+            out.patch.emplace();
+            for (auto& m : *members)
+                out.patch->emplace_back(std::move(m.key), std::move(m.node));
+        }
+        return out;
+    }
+
+    // The same through the JSON library: for text nested deeper than nodes are read.
+    static std::optional<Message> readMessageParsed(const std::string& text, bool isPatch) {
+        Json message = json::parseOrNull(text);
+        auto where = json::stringAt(message, "path");
+        if (!where || !message.contains("data")) return std::nullopt;
+        Message out;
+        out.path = *where;
+        const Json& data = message["data"];
+        if (!isPatch) out.data = Node::fromJson(data);
+        if (isPatch && data.is_object()) {
+            out.patch.emplace();
+            for (auto it = data.begin(); it != data.end(); ++it)
+                out.patch->emplace_back(it.key(), Node::fromJson(it.value()));
+        }
+        return out;
+    }
+
+    void put(const std::string& where, NodePtr data) {
         if (where.empty()) {
-            ViewEngine::normalize(data);
             node_ = std::move(data);
             owner_.hub_->apply(viewId_, serial_,
                                [this](ListenerHub::View& view) { return view.reset(node_); });
         } else {
-            ViewEngine::setAt(node_, where, std::move(data));
+            node_ = Node::setAt(node_, where, std::move(data));
             std::vector<std::string> keys{firstSegment(where)};
             owner_.hub_->apply(viewId_, serial_,
                                [&](ListenerHub::View& view) { return view.refresh(node_, keys); });
@@ -374,16 +421,17 @@ private:
         dirty_ = true;
     }
 
-    void patch(const std::string& where, const Json& data) {
+    void patch(const std::string& where,
+               const std::vector<std::pair<std::string, NodePtr>>& values) {
         bool whole = false;
         std::vector<std::string> keys;
-        for (auto it = data.begin(); it != data.end(); ++it) {
-            std::string at = path::concat(where, it.key());
+        for (const auto& [key, value] : values) {
+            std::string at = path::concat(where, key);
             if (at.empty())
                 whole = true;
             else
                 keys.push_back(firstSegment(at));
-            ViewEngine::setAt(node_, at, it.value());
+            node_ = Node::setAt(node_, at, value);
         }
         owner_.hub_->apply(viewId_, serial_, [&](ListenerHub::View& view) {
             return whole ? view.reset(node_) : view.refresh(node_, keys);
@@ -395,15 +443,24 @@ private:
         if (!persistence_) return;
         auto text = readFile(owner_.cacheFile(spec_));
         if (!text) return;
-        Json cached = json::parseOrNull(*text);
-        if (!cached.is_object() ||
-            json::stringAt(cached, "location") != owner_.locationText(spec_.path) ||
-            json::stringAt(cached, "orderBy") != spec_.orderByChild) {
+        if (auto repaired = json::repairedUtf8(*text)) *text = std::move(*repaired);
+        auto buffer = std::make_shared<const std::string>(std::move(*text));
+        auto fields = Node::readObject(buffer, *buffer);
+        std::optional<std::string> cachedLocation, cachedOrderBy;
+        NodePtr children;
+        for (const auto& f : fields ? *fields : std::vector<Node::Field>{}) {
+            if (f.key == "children") children = f.node;
+            if (f.key != "location" && f.key != "orderBy") continue;
+            Json value = Json::parse(f.text.begin(), f.text.end(), nullptr, false);
+            if (value.is_string())
+                (f.key == "location" ? cachedLocation : cachedOrderBy) = value.get<std::string>();
+        }
+        if (cachedLocation != owner_.locationText(spec_.path) ||
+            cachedOrderBy != spec_.orderByChild) {
             owner_.logLine("ignoring an unreadable disk cache of " + location());
             return;
         }
-        node_ = std::move(cached["children"]);
-        ViewEngine::normalize(node_);
+        node_ = std::move(children);
         std::size_t shown = 0;
         owner_.hub_->apply(viewId_, serial_, [&](ListenerHub::View& view) {
             auto changes = view.reset(node_);
@@ -421,9 +478,10 @@ private:
         if (!force && now - lastFlush_ < owner_.options_.cacheWriteInterval) return;
         // Written piece by piece: a document holding the children would be a second copy of
         // the whole location.
-        std::string content = "{\"children\":" + json::dump(node_) +
-                              ",\"location\":" + json::dump(owner_.locationText(spec_.path)) +
-                              ",\"orderBy\":" + json::dump(spec_.orderByChild) + "}";
+        std::string content = "{\"children\":";
+        Node::dump(node_, content);
+        content += ",\"location\":" + json::dump(owner_.locationText(spec_.path)) +
+                   ",\"orderBy\":" + json::dump(spec_.orderByChild) + "}";
         if (auto error = writeFileAtomically(owner_.cacheFile(spec_), content))
             owner_.logLine("cannot write the disk cache: " + *error);
         dirty_ = false;
@@ -443,7 +501,7 @@ private:
     std::thread thread_;
     // Owned by the stream's thread.
     std::unique_ptr<Connection> conn_;
-    Json node_; // the location as the server last described it
+    NodePtr node_; // the location as the server last described it
     bool dirty_ = false;
     SteadyClock::time_point lastFlush_{};
     std::optional<SteadyClock::time_point> catchUpAt_;
@@ -552,15 +610,14 @@ private:
             fail(std::move(error));
             return;
         }
-        Json value = json::parseOrNull(body_);
-        if (value.is_null() && !isNullText(body_)) {
+        auto value = Node::parse(std::move(body_));
+        if (!value) {
             fail(DatabaseError{ErrorCode::InvalidData, "the answer is not JSON"});
             return;
         }
-        ViewEngine::normalize(value);
-        auto selected = std::make_shared<const Json>(ViewEngine::select(value, spec_));
-        owner_.hub_->deliverValue(std::move(callback_),
-                                  DataSnapshot(path::lastSegment(spec_.path), std::move(selected)));
+        owner_.hub_->deliverValue(
+            std::move(callback_),
+            DataSnapshot(path::lastSegment(spec_.path), ViewEngine::select(*value, spec_)));
     }
 
     RestBackend& owner_;

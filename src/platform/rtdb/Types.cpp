@@ -38,8 +38,20 @@ std::string DatabaseError::description() const {
     return text;
 }
 
+DataSnapshot::DataSnapshot(std::string key, NodePtr node)
+    : key_(std::move(key)), lazy_(node ? std::make_shared<Lazy>(std::move(node)) : nullptr) {}
+
 const Json& DataSnapshot::value() const {
+    if (lazy_) {
+        std::call_once(lazy_->once, [this] { lazy_->value = Node::toJson(lazy_->node); });
+        return lazy_->value;
+    }
     return value_ ? *value_ : nullJson();
+}
+
+bool DataSnapshot::exists() const {
+    if (lazy_) return !value().is_null();
+    return value_ && !value_->is_null();
 }
 
 std::string QuerySpec::identifier() const {

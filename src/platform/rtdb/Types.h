@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/Json.h"
+#include "platform/rtdb/Node.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,20 +41,29 @@ struct DatabaseError {
 };
 
 // A child, or the value of a location or query, as the database reported it. A location that
-// holds nothing has a null value.
+// holds nothing has a null value. A value read from a tree becomes a Json the first time it is
+// asked for (on whichever thread asks), and copies of the snapshot share it.
 class DataSnapshot {
 public:
     DataSnapshot() = default;
     DataSnapshot(std::string key, std::shared_ptr<const Json> value)
         : key_(std::move(key)), value_(std::move(value)) {}
+    DataSnapshot(std::string key, NodePtr node);
 
     const std::string& key() const { return key_; }
     const Json& value() const;
-    bool exists() const { return !value().is_null(); }
+    bool exists() const;
 
 private:
+    struct Lazy {
+        explicit Lazy(NodePtr n) : node(std::move(n)) {}
+        NodePtr node;
+        std::once_flag once;
+        Json value;
+    };
     std::string key_;
     std::shared_ptr<const Json> value_;
+    std::shared_ptr<Lazy> lazy_;
 };
 
 using SnapshotCallback = std::function<void(const DataSnapshot&)>;

@@ -204,41 +204,37 @@ Json ViewEngine::select(const Json& node, const QuerySpec& spec) {
     return out;
 }
 
+NodePtr ViewEngine::select(const NodePtr& node, const QuerySpec& spec) {
+    bool object =
+        node && (node->byName() || node->text().front() == '{' || node->text().front() == '[');
+    if (!object) return spec.isPlainLocation() ? node : nullptr;
+    if (!spec.hasWindow()) return node;
+    return Node::filter(node, [&spec](const std::string& key, const NodePtr& child) {
+        Json order = spec.orderByChild.empty() ? Json() : Node::valueAt(child, spec.orderByChild);
+        return accepts(key, order, spec);
+    });
+}
+
 // --- View ---
 
-ViewEngine::View::Entry ViewEngine::View::makeEntry(const Json& child) const {
-    return Entry{std::make_shared<const Json>(child), orderValueOf(child, spec_)};
-}
-
-bool ViewEngine::View::less(const std::string& ka, const Entry& a, const std::string& kb,
-                            const Entry& b) const {
-    if (!spec_.orderByChild.empty()) {
-        int c = compareValues(a.order, b.order);
-        if (c != 0) return c < 0;
-    }
-    return compareKeys(ka, kb) < 0;
-}
-
-void ViewEngine::View::updateChild(const std::string& key, const Json* child,
-                                   std::vector<std::pair<Change, Entry>>& out, const Share& share) {
-    auto keep = [&share](const Json& value) {
-        return share ? share(value) : std::make_shared<const Json>(value);
-    };
+void ViewEngine::View::updateChild(const std::string& key, const NodePtr& child,
+                                   std::vector<std::pair<Change, Entry>>& out) {
     auto old = children_.find(key);
-    bool present = child && !child->is_null();
-    Json order = present ? orderValueOf(*child, spec_) : Json();
-    if (present && accepts(key, order, spec_)) {
+    Json order =
+        child && !spec_.orderByChild.empty() ? Node::valueAt(child, spec_.orderByChild) : Json();
+    if (child && accepts(key, order, spec_)) {
         if (old != children_.end()) {
-            if (*old->second.value == *child) {
-                if (share) old->second.value = share(*child);
+            if (Node::equal(old->second.value, child)) {
+                // The same value in a newer tree: keep that one, so the older can go.
+                old->second.value = child;
                 return;
             }
-            old->second = Entry{keep(*child), std::move(order)};
+            old->second = Entry{child, std::move(order)};
             out.emplace_back(Change{Change::Kind::Changed, key, old->second.value}, old->second);
         } else {
-            Entry entry{keep(*child), std::move(order)};
+            Entry entry{child, std::move(order)};
             out.emplace_back(Change{Change::Kind::Added, key, entry.value}, entry);
-            children_.emplace(key, std::move(entry));
+            children_.emplace_hint(children_.end(), key, std::move(entry));
         }
     } else if (old != children_.end()) {
         out.emplace_back(Change{Change::Kind::Removed, key, old->second.value}, old->second);
@@ -248,28 +244,47 @@ void ViewEngine::View::updateChild(const std::string& key, const Json* child,
 
 std::vector<ViewEngine::Change>
 ViewEngine::View::ordered(std::vector<std::pair<Change, Entry>> changes) const {
-    std::sort(changes.begin(), changes.end(), [this](const auto& x, const auto& y) {
-        return less(x.first.key, x.second, y.first.key, y.second);
+    // Keys are read as integers once each, not at every comparison.
+    std::vector<std::optional<std::int32_t>> numeric;
+    numeric.reserve(changes.size());
+    for (const auto& c : changes)
+        numeric.push_back(integerKey(c.first.key));
+    std::vector<std::size_t> order(changes.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        if (!spec_.orderByChild.empty()) {
+            int c = compareValues(changes[x].second.order, changes[y].second.order);
+            if (c != 0) return c < 0;
+        }
+        const auto& nx = numeric[x];
+        const auto& ny = numeric[y];
+        if (nx && ny) return *nx < *ny;
+        if (nx || ny) return nx.has_value();
+        return compareText(changes[x].first.key, changes[y].first.key) < 0;
     });
     std::vector<Change> out;
     out.reserve(changes.size());
-    for (auto& c : changes)
-        out.push_back(std::move(c.first));
+    for (std::size_t i : order)
+        out.push_back(std::move(changes[i].first));
     return out;
 }
 
-std::vector<ViewEngine::Change> ViewEngine::View::reset(const Json& node, const Share& share) {
+std::vector<ViewEngine::Change> ViewEngine::View::reset(const NodePtr& node) {
     std::vector<std::pair<Change, Entry>> changes;
     loaded_ = true;
-    if (node.is_object()) {
-        for (auto it = node.begin(); it != node.end(); ++it) {
-            updateChild(it.key(), &it.value(), changes, share);
-        }
-    }
-    // Children the node no longer holds leave the view.
+    NodePtr object = Node::asObject(node);
+    static const std::vector<Node::Member> none;
+    const auto& members = object ? object->members() : none;
+    changes.reserve(members.size());
+    for (const auto& m : members)
+        updateChild(m.key, m.node, changes);
+    // Children the node no longer holds leave the view (both are in key order).
+    auto at = members.begin();
     for (auto it = children_.begin(); it != children_.end();) {
-        bool kept = node.is_object() && node.contains(it->first);
-        if (kept) {
+        while (at != members.end() && at->key < it->first)
+            ++at;
+        if (at != members.end() && at->key == it->first) {
             ++it;
             continue;
         }
@@ -280,28 +295,17 @@ std::vector<ViewEngine::Change> ViewEngine::View::reset(const Json& node, const 
     return ordered(std::move(changes));
 }
 
-std::vector<ViewEngine::Change> ViewEngine::View::refresh(const Json& node,
-                                                          const std::vector<std::string>& keys,
-                                                          const Share& share) {
-    if (!loaded_) return reset(node, share);
+std::vector<ViewEngine::Change> ViewEngine::View::refresh(const NodePtr& node,
+                                                          const std::vector<std::string>& keys) {
+    if (!loaded_) return reset(node);
     std::vector<std::pair<Change, Entry>> changes;
     std::set<std::string> done;
+    NodePtr object = Node::asObject(node);
     for (const auto& key : keys) {
         if (!done.insert(key).second) continue;
-        const Json* child = nullptr;
-        if (node.is_object()) {
-            auto it = node.find(key);
-            if (it != node.end()) child = &*it;
-        }
-        updateChild(key, child, changes, share);
+        updateChild(key, Node::child(object, key), changes);
     }
     return ordered(std::move(changes));
-}
-
-void ViewEngine::View::rebase(const Json& node, const Share& share) {
-    if (!node.is_object()) return;
-    for (auto& [key, entry] : children_)
-        if (auto it = node.find(key); it != node.end()) entry.value = share(*it);
 }
 
 std::vector<ViewEngine::Change> ViewEngine::View::current() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Json.h"
+#include "platform/rtdb/Node.h"
 #include "platform/rtdb/Types.h"
 
 #include <functional>
@@ -20,7 +21,7 @@ public:
         enum class Kind { Added, Changed, Removed };
         Kind kind;
         std::string key;
-        std::shared_ptr<const Json> value; // the whole new child (the old one when removed)
+        NodePtr value; // the whole new child (the old one when removed)
     };
 
     // Arrays become objects keyed by index, nulls and empty containers are dropped; a value
@@ -44,6 +45,8 @@ public:
     // The value a single read of the query answers: an object keyed by the matching children,
     // or null when none matches. A plain location answers its content as it is.
     static Json select(const Json& node, const QuerySpec& spec);
+    // The same over a tree, sharing its nodes.
+    static NodePtr select(const NodePtr& node, const QuerySpec& spec);
 
     // The children of one location that a query selects, as last seen.
     class View {
@@ -53,32 +56,21 @@ public:
         bool loaded() const { return loaded_; }
         std::size_t size() const { return children_.size(); }
 
-        // Gives the value a view keeps for a child: a copy of it, or a share of a tree that is
-        // never changed in place.
-        using Share = std::function<std::shared_ptr<const Json>(const Json& child)>;
-
         // The location now holds `node`; answers the changes, in query order.
-        std::vector<Change> reset(const Json& node, const Share& share = {});
+        std::vector<Change> reset(const NodePtr& node);
         // Only the listed children of `node` may differ from what the view holds.
-        std::vector<Change> refresh(const Json& node, const std::vector<std::string>& keys,
-                                    const Share& share = {});
-        // `node` holds what the view holds, in new places: keep those instead (so that the
-        // tree the view read before can go).
-        void rebase(const Json& node, const Share& share);
+        std::vector<Change> refresh(const NodePtr& node, const std::vector<std::string>& keys);
         // Every child as added, in query order (what a newly attached listener receives).
         std::vector<Change> current() const;
 
     private:
         struct Entry {
-            std::shared_ptr<const Json> value;
-            Json order; // the value at the order-by child (null when missing)
+            NodePtr value; // shared with the tree it was read from, which never changes
+            Json order;    // the value at the order-by child (null when missing)
         };
-        Entry makeEntry(const Json& child) const;
-        bool less(const std::string& ka, const Entry& a, const std::string& kb,
-                  const Entry& b) const;
         // Updates one child; appends its change, if any, with the entry that orders it.
-        void updateChild(const std::string& key, const Json* child,
-                         std::vector<std::pair<Change, Entry>>& out, const Share& share = {});
+        void updateChild(const std::string& key, const NodePtr& child,
+                         std::vector<std::pair<Change, Entry>>& out);
         std::vector<Change> ordered(std::vector<std::pair<Change, Entry>> changes) const;
 
         QuerySpec spec_;

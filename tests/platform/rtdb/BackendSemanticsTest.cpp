@@ -164,6 +164,27 @@ TEST_P(BackendSemantics, ChangedChildCarriesTheWholeNewValue) {
               Json::parse(R"({"fields": {"d": "20240110", "city": "Milano"}})"));
 }
 
+TEST_P(BackendSemantics, AWriteNeverReachesASnapshotHandedOutBefore) {
+    auto harness = make(Json{{"prod", {{"events", events()}}}});
+    // Snapshots kept unread: their values are read only after the writes below.
+    std::vector<DataSnapshot> added, changed;
+    auto ref = harness->database()->reference(kPath);
+    ref.observe(EventType::ChildAdded, [&](const DataSnapshot& s) { added.push_back(s); });
+    ref.observe(EventType::ChildChanged, [&](const DataSnapshot& s) { changed.push_back(s); });
+    ASSERT_TRUE(platform.waitFor([&] { return added.size() == 7 && harness->serving(1); }));
+    harness->set(kPath + "/a/fields/city", "Milano");
+    harness->update(kPath, Json{{"a/fields/d", nullptr}, {"b/x", 1}});
+    ASSERT_TRUE(platform.waitFor([&] { return changed.size() == 3; }));
+    EXPECT_EQ(added[0].key(), "a");
+    EXPECT_EQ(added[0].value(), events()["a"]);
+    EXPECT_EQ(added[1].value(), events()["b"]);
+    EXPECT_EQ(changed[0].value(),
+              Json::parse(R"({"fields": {"d": "20240110", "city": "Milano"}})"));
+    EXPECT_EQ(changed[1].key(), "a");
+    EXPECT_EQ(changed[1].value(), Json::parse(R"({"fields": {"city": "Milano"}})"));
+    EXPECT_EQ(changed[2].value(), Json::parse(R"({"fields": {"d": "20240101"}, "x": 1})"));
+}
+
 TEST_P(BackendSemantics, ListenerAttachedLaterGetsTheCurrentChildren) {
     auto harness = make(Json{{"prod", {{"events", events()}}}});
     auto query = harness->database()->reference(kPath).orderByChild("fields/d").startAt("20240101");

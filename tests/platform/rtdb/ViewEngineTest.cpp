@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using platform::Json;
+using platform::rtdb::Node;
 using platform::rtdb::QuerySpec;
 using platform::rtdb::ViewEngine;
 using Kind = ViewEngine::Change::Kind;
@@ -74,20 +75,23 @@ TEST(ViewEngine, WritesCreateParentsAndRemovalsPruneThem) {
 TEST(ViewEngine, ViewDiffReportsAddedChangedAndRemovedInQueryOrder) {
     QuerySpec spec{"events", "d", std::string("2"), std::string("5")};
     ViewEngine::View view(spec);
-    auto first = view.reset(Json::parse(R"({"a":{"d":"4"},"b":{"d":"2"},"c":{"d":"9"}})"));
+    auto first =
+        view.reset(Node::fromJson(Json::parse(R"({"a":{"d":"4"},"b":{"d":"2"},"c":{"d":"9"}})")));
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0].key, "b");
     EXPECT_EQ(first[1].key, "a");
     EXPECT_TRUE(view.loaded());
 
-    auto next = view.reset(Json::parse(R"({"a":{"d":"4","x":1},"b":{"d":"7"},"c":{"d":"3"}})"));
+    auto next = view.reset(
+        Node::fromJson(Json::parse(R"({"a":{"d":"4","x":1},"b":{"d":"7"},"c":{"d":"3"}})")));
     std::map<std::string, Kind> kinds;
     for (const auto& c : next)
         kinds[c.key] = c.kind;
     EXPECT_EQ(kinds, (std::map<std::string, Kind>{
                          {"a", Kind::Changed}, {"b", Kind::Removed}, {"c", Kind::Added}}));
 
-    EXPECT_TRUE(view.refresh(Json::parse(R"({"a":{"d":"4","x":1}})"), {"a"}).empty());
+    EXPECT_TRUE(
+        view.refresh(Node::fromJson(Json::parse(R"({"a":{"d":"4","x":1}})")), {"a"}).empty());
 }
 
 TEST(ViewEngine, SingleValueIsAnObjectOfMatchesOrNull) {
