@@ -18,11 +18,6 @@ namespace platform::rtdb {
 
 namespace {
 
-std::string firstSegment(std::string_view rel) {
-    auto slash = rel.find('/');
-    return std::string(rel.substr(0, slash));
-}
-
 // The kind of value a JSON text holds, from its first character.
 const char* kindOfText(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -188,7 +183,7 @@ void LocalBackend::applyWrites(const std::vector<std::string>& paths) {
                 if (rel->empty())
                     whole = true;
                 else
-                    keys.push_back(firstSegment(*rel));
+                    keys.push_back(path::firstSegment(*rel));
             } else if (path::relative(written, at)) {
                 whole = true;
             }

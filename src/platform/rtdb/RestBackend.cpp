@@ -24,10 +24,6 @@ namespace {
 
 constexpr std::size_t kMaxErrorBody = 64 * 1024;
 
-std::string firstSegment(std::string_view rel) {
-    return std::string(rel.substr(0, rel.find('/')));
-}
-
 std::string hex64(std::uint64_t v) {
     static const char* hex = "0123456789abcdef";
     std::string out(16, '0');
@@ -414,7 +410,7 @@ private:
                                [this](ListenerHub::View& view) { return view.reset(node_); });
         } else {
             node_ = Node::setAt(node_, where, std::move(data));
-            std::vector<std::string> keys{firstSegment(where)};
+            std::vector<std::string> keys{path::firstSegment(where)};
             owner_.hub_->apply(viewId_, serial_,
                                [&](ListenerHub::View& view) { return view.refresh(node_, keys); });
         }
@@ -430,7 +426,7 @@ private:
             if (at.empty())
                 whole = true;
             else
-                keys.push_back(firstSegment(at));
+                keys.push_back(path::firstSegment(at));
             node_ = Node::setAt(node_, at, value);
         }
         owner_.hub_->apply(viewId_, serial_, [&](ListenerHub::View& view) {

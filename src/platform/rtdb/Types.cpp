@@ -99,6 +99,10 @@ std::string concat(std::string_view base, std::string_view rest) {
     return b + "/" + r;
 }
 
+std::string firstSegment(std::string_view normalized) {
+    return std::string(normalized.substr(0, normalized.find('/')));
+}
+
 std::string lastSegment(std::string_view normalized) {
     auto slash = normalized.rfind('/');
     if (slash == std::string_view::npos) return std::string(normalized);

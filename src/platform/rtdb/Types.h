@@ -90,7 +90,8 @@ std::string join(const std::vector<std::string>& segments);
 std::string normalize(std::string_view text);
 // "a/b" + "c/d" → "a/b/c/d".
 std::string concat(std::string_view base, std::string_view rest);
-// The last segment; "" for the root.
+// The first and the last segment; "" for the root.
+std::string firstSegment(std::string_view normalized);
 std::string lastSegment(std::string_view normalized);
 // When `inner` lies at or below `outer`, the rest of `inner` after it ("" when equal).
 std::optional<std::string> relative(std::string_view outer, std::string_view inner);
