@@ -162,7 +162,8 @@ int TableView::contentHeight() const {
 }
 
 int TableView::itemAt(int contentY) const {
-    if (items_.empty()) return -1;
+    // Below the last row (a short list's empty space) is no row.
+    if (items_.empty() || contentY < 0 || contentY >= offsets_.back()) return -1;
     auto it =
         std::upper_bound(offsets_.begin(), offsets_.end() - 1, static_cast<long long>(contentY));
     int index = static_cast<int>(it - offsets_.begin()) - 1;

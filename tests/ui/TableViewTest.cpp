@@ -157,6 +157,23 @@ TEST_F(TableViewTest, ATapReachesTheDelegateUnlessTheCellRefusesInteraction) {
     EXPECT_EQ(rows.selected.back(), (IndexPath{0, 19}));
 }
 
+TEST_F(TableViewTest, ATapInTheEmptySpaceBelowAShortListSelectsNothing) {
+    rows.counts = {3};
+    table.reloadData();
+    pump();
+    TableViewCell* last = table.cellForRowAtIndexPath({0, 2});
+    ASSERT_NE(last, nullptr);
+    for (QPoint at : {QPoint(100, last->geometry().bottom() + 1), QPoint(100, 700)}) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, table.viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, table.viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table.viewport(), &press);
+        QCoreApplication::sendEvent(table.viewport(), &release);
+    }
+    EXPECT_TRUE(rows.selected.empty());
+}
+
 TEST_F(TableViewTest, AnUnregisteredIdentifierStillGivesACell) {
     testing_support::LogCapture log;
     TableViewCell* cell = table.dequeueReusableCell("nobody");
