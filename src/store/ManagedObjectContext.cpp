@@ -48,20 +48,38 @@ void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ro
     noteChanges();
 }
 
+std::optional<StoreError>
+ManagedObjectContext::resolve(const FetchRequest& request, const EntityDescription*& entity,
+                              std::optional<std::size_t>& sortIndex) const {
+    entity = coordinator_->model().entity(request.entityName);
+    if (!entity) return StoreError{0, "no entity named " + request.entityName};
+    if (request.sortAttribute) {
+        sortIndex = entity->indexOf(*request.sortAttribute);
+        if (!sortIndex)
+            return StoreError{0, "entity " + entity->name() + " has no attribute " +
+                                     *request.sortAttribute};
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::storedRow(const EntityDescription& entity,
+                                                               std::int64_t rowId,
+                                                               std::vector<Value>&& values) {
+    auto row = entity.makeObject();
+    row->values_ = std::move(values);
+    row->rowId_ = rowId;
+    row->context_ = weak_from_this();
+    return row;
+}
+
 std::optional<Rows> ManagedObjectContext::execute(const FetchRequest& request, StoreError* error) {
     auto fail = [&](StoreError e) -> std::optional<Rows> {
         if (error) *error = std::move(e);
         return std::nullopt;
     };
-    const EntityDescription* entity = coordinator_->model().entity(request.entityName);
-    if (!entity) return fail({0, "no entity named " + request.entityName});
+    const EntityDescription* entity = nullptr;
     std::optional<std::size_t> sortIndex;
-    if (request.sortAttribute) {
-        sortIndex = entity->indexOf(*request.sortAttribute);
-        if (!sortIndex)
-            return fail(
-                {0, "entity " + entity->name() + " has no attribute " + *request.sortAttribute});
-    }
+    if (auto e = resolve(request, entity, sortIndex)) return fail(std::move(*e));
     // Unsaved state of this entity: changed rows by row id (the latest object wins) and deletions.
     std::unordered_map<std::int64_t, std::shared_ptr<ManagedObject>> changed;
     std::unordered_set<std::int64_t> deleted;
@@ -85,7 +103,6 @@ std::optional<Rows> ManagedObjectContext::execute(const FetchRequest& request, S
 
     Rows rows;
     std::unordered_set<std::int64_t> seen;
-    auto self = weak_from_this();
     // With unsaved rows about, the store cannot sort and cut the list alone.
     auto e = coordinator_->select(*entity, request.predicate, pending ? std::nullopt : sortIndex,
                                   request.ascending, pending ? 0 : request.limit,
@@ -98,11 +115,7 @@ std::optional<Rows> ManagedObjectContext::execute(const FetchRequest& request, S
                                               return;
                                           }
                                       }
-                                      auto row = entity->makeObject();
-                                      row->values_ = std::move(values);
-                                      row->rowId_ = rowId;
-                                      row->context_ = self;
-                                      rows.push_back(std::move(row));
+                                      rows.push_back(storedRow(*entity, rowId, std::move(values)));
                                   });
     if (e) return fail(std::move(*e));
     if (!pending) return rows;
@@ -140,26 +153,15 @@ std::optional<Rows> ManagedObjectContext::executeCommitted(const FetchRequest& r
         if (error) *error = std::move(e);
         return std::nullopt;
     };
-    const EntityDescription* entity = coordinator_->model().entity(request.entityName);
-    if (!entity) return fail({0, "no entity named " + request.entityName});
+    const EntityDescription* entity = nullptr;
     std::optional<std::size_t> sortIndex;
-    if (request.sortAttribute) {
-        sortIndex = entity->indexOf(*request.sortAttribute);
-        if (!sortIndex)
-            return fail(
-                {0, "entity " + entity->name() + " has no attribute " + *request.sortAttribute});
-    }
+    if (auto e = resolve(request, entity, sortIndex)) return fail(std::move(*e));
     Rows rows;
-    auto self = weak_from_this();
-    auto e = coordinator_->selectCommitted(*entity, request.predicate, sortIndex, request.ascending,
-                                           request.limit,
-                                           [&](std::int64_t rowId, std::vector<Value>&& values) {
-                                               auto row = entity->makeObject();
-                                               row->values_ = std::move(values);
-                                               row->rowId_ = rowId;
-                                               row->context_ = self;
-                                               rows.push_back(std::move(row));
-                                           });
+    auto e = coordinator_->selectCommitted(
+        *entity, request.predicate, sortIndex, request.ascending, request.limit,
+        [&](std::int64_t rowId, std::vector<Value>&& values) {
+            rows.push_back(storedRow(*entity, rowId, std::move(values)));
+        });
     if (e) return fail(std::move(*e));
     return rows;
 }

@@ -58,6 +58,12 @@ private:
     friend class ManagedObject;
     void objectDidChange(ManagedObject& row);
     void adopt(ManagedObject& row);
+    // The entity a request names and the index of its sort attribute, or why there is none.
+    std::optional<StoreError> resolve(const FetchRequest& request, const EntityDescription*& entity,
+                                      std::optional<std::size_t>& sortIndex) const;
+    // A saved row read from the store, owned by this context.
+    std::shared_ptr<ManagedObject> storedRow(const EntityDescription& entity, std::int64_t rowId,
+                                             std::vector<Value>&& values);
     void noteChanges() {
         if (deferred_ == 0) unsaved_.store(hasChanges(), std::memory_order_release);
     }

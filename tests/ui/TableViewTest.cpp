@@ -60,6 +60,15 @@ protected:
         pump();
     }
     int visibleRows() const { return int(table.indexPathsForVisibleRows().size()); }
+    // A press and release at one point of the viewport.
+    void tap(QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, table.viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, table.viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table.viewport(), &press);
+        QCoreApplication::sendEvent(table.viewport(), &release);
+    }
 
     Rows rows;
     TableView table;
@@ -140,13 +149,7 @@ TEST_F(TableViewTest, ATapReachesTheDelegateUnlessTheCellRefusesInteraction) {
     table.reloadData();
     TableViewCell* cell = table.cellForRowAtIndexPath({0, 3});
     ASSERT_NE(cell, nullptr);
-    QPoint at = cell->geometry().center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, table.viewport()->mapToGlobal(at),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, table.viewport()->mapToGlobal(at),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(table.viewport(), &press);
-    QCoreApplication::sendEvent(table.viewport(), &release);
+    tap(cell->geometry().center());
     ASSERT_EQ(rows.selected.size(), 1u);
     EXPECT_EQ(rows.selected[0], (IndexPath{0, 3}));
 
@@ -163,14 +166,8 @@ TEST_F(TableViewTest, ATapInTheEmptySpaceBelowAShortListSelectsNothing) {
     pump();
     TableViewCell* last = table.cellForRowAtIndexPath({0, 2});
     ASSERT_NE(last, nullptr);
-    for (QPoint at : {QPoint(100, last->geometry().bottom() + 1), QPoint(100, 700)}) {
-        QMouseEvent press(QEvent::MouseButtonPress, at, table.viewport()->mapToGlobal(at),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, table.viewport()->mapToGlobal(at),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(table.viewport(), &press);
-        QCoreApplication::sendEvent(table.viewport(), &release);
-    }
+    tap(QPoint(100, last->geometry().bottom() + 1));
+    tap(QPoint(100, 700));
     EXPECT_TRUE(rows.selected.empty());
 }
 
