@@ -102,17 +102,13 @@ public:
     // The SQLite connection, for what the model does not cover (checks in tests).
     sqlite3* connection() const { return db_; }
 
-    // The write-ahead log is copied into the file (checkpointed) by a thread of its own once it
-    // holds this many pages, through a connection of its own: never inside a commit, so a
-    // writer holding the store lock does not copy and sync megabytes meanwhile.
+    // The log is checkpointed by a thread of its own, never inside a commit, once it holds this
+    // many pages; a log kBehindPages long makes a busy writer wait for one (waitWhileBehind).
     static constexpr int kCheckpointPages = 1000;
-    // A log this long is far behind: a writer that commits without pause lets a checkpoint
-    // finish (waitWhileBehind), so that the log starts over instead of growing on.
     static constexpr int kBehindPages = 4 * kCheckpointPages;
 
-    // Runs PASSIVE checkpoints on request, beside readers and writers of the store; SQLite
-    // keeps them consistent (a checkpoint copies only pages that no reader still needs from
-    // the log). Thread-safe. Stopped, and its connection closed, before the store closes.
+    // Runs PASSIVE checkpoints on request on a connection of its own. Thread-safe; stopped
+    // before the store closes. Threads and locks: docs/code-map.md.
     class Checkpointer {
     public:
         explicit Checkpointer(std::filesystem::path path);

@@ -16,11 +16,9 @@
 
 namespace platform::rtdb {
 
-// The listeners of one database and the views they watch. Every callback is posted to the main
-// loop and runs there without any lock held; a listener removed on the main thread gets no
-// callback afterwards, even one already posted. Callbacks run in the order they were posted, a
-// few milliseconds' worth per turn of the main loop, so that a first load of thousands of
-// children does not hold the screens up. Thread-safe.
+// The listeners of one database and the views they watch. Thread-safe. Callbacks run on the main
+// loop in the order posted, a slice per turn, with no lock held; a listener removed on the main
+// thread gets none afterwards. Its place in the data flow and its lock order: docs/code-map.md.
 class ListenerHub : public std::enable_shared_from_this<ListenerHub> {
 public:
     using View = ViewEngine::View;
@@ -106,11 +104,10 @@ private:
     void pump(const std::shared_ptr<Deliveries>& deliveries);
 
     std::shared_ptr<MainLoop> loop_;
-    std::mutex deliveryMutex_; // taken after the other two when held with them
+    std::mutex deliveryMutex_; // after mutex_ and listenersMutex_
     std::weak_ptr<Deliveries> deliveries_;
     mutable std::mutex mutex_; // the views
-    // The listeners, after mutex_ when both are held: the main loop looks its callbacks up
-    // without waiting for a view that another thread loads.
+    // The listeners, after mutex_; apart so that pump never waits for a view being loaded.
     mutable std::mutex listenersMutex_;
     std::map<Handle, Listener> listeners_;
     std::map<std::string, ViewState> views_;
