@@ -179,11 +179,11 @@ bool EventStreamParser::dispatch(const Sink& sink) {
 
 void EventStreamParser::reserveData(std::size_t size) {
     if (size <= data_.capacity()) return;
-    // Doubling, but never to more than three quarters of the cap, and from there to the cap
-    // itself: the buffer copied from is then at most three quarters of the cap. Reserved bytes
-    // that are never written take no memory.
+    // Doubling up to an eighth of the cap, then the cap itself at once: every buffer given up
+    // on the way (allocators may keep them a while) adds up to a quarter of the cap, and the
+    // cap's pages take memory only as the data fills them.
     std::size_t next = std::max(size, data_.capacity() * 2);
-    if (next > max_ / 4 * 3) next = std::max(size, max_);
+    if (next > max_ / 8) next = std::max(size, max_);
     // A fresh string takes exactly what it is asked for; reserve() on a full one may double.
     std::string bigger;
     bigger.reserve(next);

@@ -53,8 +53,7 @@ private:
     void startValue();
     bool endLine(const Sink& sink);
     bool dispatch(const Sink& sink);
-    // Makes room for `size` bytes of data, growing so that the old and the new buffer together
-    // stay within about 1.5 times the cap while one is copied into the other.
+    // Makes room for `size` bytes of data without ever holding much more than the cap.
     void reserveData(std::size_t size);
     bool fits(std::size_t more) const;
     bool overflow();
