@@ -1,5 +1,6 @@
 #include "platform/LocalCalendar.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "screens/AppLaunch.h"
 #include "screens/ScreensSetup.h"
@@ -7,6 +8,7 @@
 #include "ui/DesktopUrlOpener.h"
 #include "ui/QtLocationService.h"
 #include "ui/QtMainLoop.h"
+#include "ui/SingleInstance.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
 #include "viewers/PdfPageRendererEngine.h"
@@ -48,6 +50,18 @@ int main(int argc, char** argv) {
     ui::Strings::shared().load(ui::Strings::preferredLanguage());
     // Docks and notification servers find the app by its desktop entry.
     QGuiApplication::setDesktopFileName("it.ecmcatalogue.Catalogue");
+    // One app per data folder: a second start brings the first one's window to the front and
+    // ends, before it touches the store or the settings.
+    ui::SingleInstance instance(platform::Paths::fromEnvironment().documents());
+    switch (instance.claim()) {
+    case ui::SingleInstance::Role::HandedOver:
+        return 0;
+    case ui::SingleInstance::Role::Failed:
+        platform::log("ecm-catalogue: " + instance.reason().toStdString());
+        return 1;
+    case ui::SingleInstance::Role::Primary:
+        break;
+    }
     {
         // The core's main queue is the Qt event loop; addresses go to the desktop; dates speak
         // the language of the strings in use.
@@ -70,6 +84,10 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         AppLaunch launch;
+        QObject::connect(&instance, &ui::SingleInstance::raiseRequested, &launch, [&launch] {
+            platform::log("another start on this data folder: bringing the window to the front");
+            launch.bringWindowToFront();
+        });
         scheduleFirstScreenSnapshot(launch);
         launch.start();
         result = app.exec();

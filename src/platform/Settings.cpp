@@ -3,34 +3,101 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace platform {
 
-Settings::Settings(fs::path file) : file_(std::move(file)) {
-    load();
+namespace {
+
+// An advisory lock on the settings file's folder, held from a writer's re-read to its rename.
+// The folder, not the file: each write replaces the file's inode, and a lock file of its own
+// would be one more file beside the settings.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder) {
+        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_); // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+void applyChanges(Json& values, const std::map<std::string, Json, std::less<>>& changes) {
+    for (const auto& [key, value] : changes) {
+        if (value.is_null())
+            values.erase(key);
+        else
+            values[key] = value;
+    }
 }
 
-void Settings::load() {
+} // namespace
+
+Settings::Settings(fs::path file) : file_(std::move(file)) {
     if (file_.empty()) return;
     std::error_code ec;
+    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    FolderLock folder(file_.parent_path());
     removeStaleTemporaries(file_);
-    if (!fs::exists(file_, ec)) return;
+    std::lock_guard lock(mutex_);
+    if (!refreshLocked()) keepAsideLocked();
+}
+
+Settings::Version Settings::versionOnDisk() const {
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) != 0) return {};
+    Version v;
+    v.exists = true;
+    v.inode = st.st_ino;
+    v.size = static_cast<unsigned long long>(st.st_size);
+    v.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    v.modified ^= static_cast<long long>(st.st_ctim.tv_nsec) << 1;
+    return v;
+}
+
+bool Settings::refreshLocked() const {
+    if (file_.empty()) return true;
+    const Version now = versionOnDisk();
+    if (now == seen_) return true;
+    seen_ = now;
+    if (!now.exists) return true;
     auto text = readFile(file_);
     Json parsed = text ? json::parseOrNull(*text) : Json();
-    if (parsed.is_object()) {
-        values_ = std::move(parsed);
-        return;
-    }
-    // Keep the unreadable file for inspection and start from defaults.
+    if (!parsed.is_object()) return false;
+    values_ = std::move(parsed);
+    applyChanges(values_, unsaved_);
+    return true;
+}
+
+void Settings::keepAsideLocked() const {
+    // Keep the unreadable file for inspection and go on with what is in memory.
     auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
     fs::path aside = file_;
     aside += ".corrupt-" + std::to_string(stamp);
+    std::error_code ec;
     fs::rename(file_, aside, ec);
+    seen_ = versionOnDisk();
     if (ec)
         log("Settings: unreadable file " + file_.string() + " could not be kept aside (" +
             ec.message() + "); starting with defaults");
@@ -41,6 +108,8 @@ void Settings::load() {
 
 Json Settings::value(std::string_view key) const {
     std::lock_guard lock(mutex_);
+    // An unreadable file met here is left for the next writer, which holds the lock.
+    refreshLocked();
     auto it = values_.find(key);
     return it == values_.end() ? Json() : *it;
 }
@@ -60,21 +129,30 @@ std::optional<bool> Settings::boolean(std::string_view key) const {
 
 void Settings::setValue(std::string_view key, Json value) {
     std::lock_guard lock(mutex_);
-    if (value.is_null())
-        values_.erase(std::string(key));
-    else
-        values_[std::string(key)] = std::move(value);
-    flushLocked();
+    unsaved_.insert_or_assign(std::string(key), std::move(value));
+    if (file_.empty()) {
+        applyChanges(values_, unsaved_);
+        unsaved_.clear();
+        return;
+    }
+    std::error_code ec;
+    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    // Another process may have written since this one last read: its keys are kept, and only
+    // the keys changed here are put over them.
+    FolderLock folder(file_.parent_path());
+    seen_ = Version{.inode = 1}; // read whatever is there now
+    if (!refreshLocked()) keepAsideLocked();
+    applyChanges(values_, unsaved_);
+    if (auto err = writeFileAtomically(file_, json::dump(values_))) {
+        log("Settings: cannot save " + file_.string() + ": " + *err);
+        return;
+    }
+    unsaved_.clear();
+    seen_ = versionOnDisk();
 }
 
 void Settings::remove(std::string_view key) {
     setValue(key, Json());
-}
-
-void Settings::flushLocked() {
-    if (file_.empty()) return;
-    if (auto err = writeFileAtomically(file_, json::dump(values_)))
-        log("Settings: cannot save " + file_.string() + ": " + *err);
 }
 
 } // namespace platform

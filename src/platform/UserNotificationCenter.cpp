@@ -158,11 +158,21 @@ void PersistentUserNotificationCenter::removePendingRequests(const std::vector<s
 
 void PersistentUserNotificationCenter::removeDeliveredNotifications(
     const std::vector<std::string>& ids) {
+    RemovalHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(delivered_, [&](const DeliveredNotification& d) {
+            return contains(ids, d.request.identifier);
+        });
+        save();
+        handler = removalHandler_;
+    }
+    if (handler) handler(ids);
+}
+
+void PersistentUserNotificationCenter::setDeliveredRemovalHandler(RemovalHandler handler) {
     std::lock_guard lock(mutex_);
-    std::erase_if(delivered_, [&](const DeliveredNotification& d) {
-        return contains(ids, d.request.identifier);
-    });
-    save();
+    removalHandler_ = std::move(handler);
 }
 
 std::optional<TimePoint> PersistentUserNotificationCenter::nextFireDate() const {

@@ -5,6 +5,7 @@
 #include "platform/LocalCalendar.h"
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ public:
     std::optional<TimePoint> nextFireDate() const;
     // Delivers every request due at the clock's now (missed ones included) and returns them.
     std::vector<DeliveredNotification> deliverDue();
+    // Told the identifiers of every removal of delivered notifications, after it, on the
+    // remover's thread: the desktop withdraws what it shows of them.
+    using RemovalHandler = std::function<void(const std::vector<std::string>&)>;
+    void setDeliveredRemovalHandler(RemovalHandler handler);
 
 private:
     struct Pending {
@@ -88,6 +93,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Pending> pending_;
     std::vector<DeliveredNotification> delivered_;
+    RemovalHandler removalHandler_;
 };
 
 // Records requests in memory and delivers nothing by itself (tests).

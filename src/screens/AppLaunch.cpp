@@ -98,6 +98,10 @@ void AppLaunch::didFinishLaunching() {
     emit launched();
 }
 
+void AppLaunch::bringWindowToFront() {
+    bringToFront(window_.get());
+}
+
 unsigned AppLaunch::supportedInterfaceOrientations(const ui::ViewController* root) {
     auto presented = root ? root->presentedViewController() : nullptr;
     if (!presented) return ui::OrientationPortrait;

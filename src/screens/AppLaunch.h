@@ -28,6 +28,9 @@ public:
     // The launch steps, in order.
     void didFinishLaunching();
     bool isLaunched() const { return window_ != nullptr; }
+    // Shows the window in front of the others (a click on a reminder, a second start); before
+    // the launch there is nothing to show yet, and the launch shows it anyway.
+    void bringWindowToFront();
 
     ui::Window* window() const { return window_.get(); }
     std::shared_ptr<ui::NavigationController> navigationController() const { return nav_; }

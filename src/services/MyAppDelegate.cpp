@@ -90,8 +90,8 @@ void MyAppDelegate::didReceiveNotificationResponse(const NotificationResponse& r
 }
 
 void MyAppDelegate::didReceiveRegistrationToken(const std::string& token) {
-    platform::log("FCM registration token: " + token);
-    platform::current().notifications->post("FCMToken", platform::Json{{"token", token}});
+    platform::log("Push registration token: " + token);
+    platform::current().notifications->post("PushToken", platform::Json{{"token", token}});
     MyApp::deliverPushToken(token);
 }
 

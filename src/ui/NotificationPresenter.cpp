@@ -11,6 +11,7 @@
 #include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QVariantMap>
+#include <algorithm>
 
 namespace ui {
 
@@ -25,10 +26,39 @@ constexpr std::size_t kMaxOpen = 256;
 
 NotificationPresenter::NotificationPresenter(
     std::shared_ptr<platform::PersistentUserNotificationCenter> c, QObject* parent)
-    : QObject(parent), center_(std::move(c)) {}
+    : QObject(parent), center_(std::move(c)) {
+    if (center_)
+        center_->setDeliveredRemovalHandler([this](const std::vector<std::string>& ids) {
+            // Removals come from the screens, on this object's thread as a rule.
+            QMetaObject::invokeMethod(
+                this, [this, ids] { withdraw(ids); }, Qt::AutoConnection);
+        });
+}
 
 NotificationPresenter::~NotificationPresenter() {
+    if (center_) center_->setDeliveredRemovalHandler(nullptr);
     if (timer_) timer_->cancel();
+}
+
+void NotificationPresenter::withdraw(const std::vector<std::string>& identifiers) {
+    for (const auto& identifier : identifiers)
+        if (showing_.count(identifier)) withdrawn_.insert(identifier);
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (std::find(identifiers.begin(), identifiers.end(), it->second.identifier) ==
+            identifiers.end()) {
+            ++it;
+            continue;
+        }
+        closeOnServer(it->first);
+        it = open_.erase(it);
+    }
+}
+
+void NotificationPresenter::closeOnServer(uint id) {
+    QDBusMessage close =
+        QDBusMessage::createMethodCall(kService, kPath, kService, "CloseNotification");
+    close << id;
+    QDBusConnection::sessionBus().asyncCall(close);
 }
 
 void NotificationPresenter::start(platform::Milliseconds interval) {
@@ -79,11 +109,17 @@ void NotificationPresenter::sendOverDBus(const platform::NotificationRequest& r)
            << int(-1);
     QDBusPendingCall call = bus.asyncCall(notify);
     auto* watcher = new QDBusPendingCallWatcher(call, this);
+    showing_.insert(r.identifier);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, open = Open{r.identifier, r.userInfo}](QDBusPendingCallWatcher* w) {
                 QDBusPendingReply<uint> reply = *w;
+                showing_.erase(showing_.find(open.identifier));
+                const bool withdrawn = withdrawn_.count(open.identifier) > 0;
+                if (!showing_.count(open.identifier)) withdrawn_.erase(open.identifier);
                 if (reply.isError()) {
                     reportUnavailable(reply.error().message().toStdString());
+                } else if (withdrawn) {
+                    closeOnServer(reply.value());
                 } else {
                     if (open_.size() >= kMaxOpen) open_.erase(open_.begin());
                     open_[reply.value()] = open;

@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -70,6 +72,10 @@ private:
     void listenToServer();
     void respond(uint id, std::string actionIdentifier);
     void reportUnavailable(const std::string& why);
+    // Closes on the desktop what it shows of requests whose delivered notifications were
+    // removed (a favourite given up), also those whose showing is still under way.
+    void withdraw(const std::vector<std::string>& identifiers);
+    void closeOnServer(uint id);
 
     std::shared_ptr<platform::PersistentUserNotificationCenter> center_;
     Filter filter_;
@@ -77,6 +83,10 @@ private:
     BadgeHandler badge_;
     ResponseHandler response_;
     std::map<uint, Open> open_;
+    // Identifiers sent to the server whose id has not come back yet, and those of them withdrawn
+    // meanwhile.
+    std::multiset<std::string> showing_;
+    std::set<std::string> withdrawn_;
     bool listening_ = false;
     platform::TimerHandle timer_;
     bool reported_ = false;

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "screens/AppLaunch.h"
+#include "services/MyFavoriteManager.h"
 #include "support/TestSupport.h"
 #include "ui/NotificationPresenter.h"
 #include "ui/UiTestSupport.h"
@@ -182,6 +183,20 @@ TEST_F(PresenterOnBus, EachShownNotificationIsAnsweredOnceWithItsIdentifierAndUs
     EXPECT_EQ(responses[1].userInfo, (platform::Json{{"eventId", "QvlEduLocal_2"}}));
     EXPECT_EQ(responses[2].identifier, "QvlEduLocal_4");
     EXPECT_EQ(responses[2].actionIdentifier, "snooze");
+}
+
+TEST_F(PresenterOnBus, GivingUpAFavouriteClosesItsShownReminder) {
+    const uint kept = show("QvlEduLocal_8");
+    const uint givenUp = show("QvlEduLocal_9");
+    platform::current().settings->setString("KEY_FAVORITE_EVENTS", "8,9");
+    MyFavoriteManager::removeFavoriteEvent("9");
+    ASSERT_TRUE(processUntil([&] { return !bus.closedByApp.empty(); }));
+    EXPECT_EQ(bus.closedByApp, std::vector<uint>{givenUp});
+    EXPECT_EQ(presenter->openNotifications(), 1u);
+    // The one still shown answers as before.
+    bus.invokeAction(kept, "default");
+    ASSERT_TRUE(processUntil([&] { return !responses.empty(); }));
+    EXPECT_EQ(responses[0].identifier, "QvlEduLocal_8");
 }
 
 } // namespace

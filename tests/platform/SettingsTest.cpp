@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -144,4 +145,53 @@ TEST(Settings, PrivateFileStaysPrivateAfterARewrite) {
     s.setString("KEY_USERDATA_NAME", "Maria");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Two stores on one file stand for two processes: the app and catalogue-sync, or two starts.
+TEST(Settings, StoresOnOneFileKeepEachOthersKeys) {
+    TempDir dir;
+    const auto file = dir / "settings.json";
+    Settings app(file);
+    Settings tool(file);
+    app.setString("KEY_FAVORITE_EVENTS", "5,12");
+    tool.setString("KEY_LAST_UPDATE_EVENTS", "2024-05-01 10:00:00");
+    app.setString("MY_LC_FIRST_OPENING_DONE", "YES");
+    tool.setString("GONE", "x");
+    app.remove("GONE");
+    tool.setString("KEY_LAST_UPDATE_NEWS", "2024-05-02 10:00:00");
+    // Each sees what the other wrote.
+    EXPECT_EQ(app.string("KEY_LAST_UPDATE_NEWS"), "2024-05-02 10:00:00");
+    EXPECT_EQ(tool.string("KEY_FAVORITE_EVENTS"), "5,12");
+    EXPECT_TRUE(tool.value("GONE").is_null());
+
+    Settings reopened(file);
+    EXPECT_EQ(reopened.string("KEY_FAVORITE_EVENTS"), "5,12");
+    EXPECT_EQ(reopened.string("KEY_LAST_UPDATE_EVENTS"), "2024-05-01 10:00:00");
+    EXPECT_EQ(reopened.string("MY_LC_FIRST_OPENING_DONE"), "YES");
+    EXPECT_EQ(reopened.string("KEY_LAST_UPDATE_NEWS"), "2024-05-02 10:00:00");
+    EXPECT_TRUE(reopened.value("GONE").is_null());
+    EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{"settings.json"});
+}
+
+TEST(Settings, StoresOnOneFileWritingAtOnceLoseNothing) {
+    TempDir dir;
+    const auto file = dir / "settings.json";
+    {
+        std::vector<std::unique_ptr<Settings>> stores;
+        for (int t = 0; t < 3; ++t)
+            stores.push_back(std::make_unique<Settings>(file));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back([store = stores[std::size_t(t)].get(), t] {
+                for (int i = 0; i < 20; ++i)
+                    store->setString("K" + std::to_string(t) + "_" + std::to_string(i), "v");
+            });
+        for (auto& t : threads)
+            t.join();
+    }
+    Settings s(file);
+    for (int t = 0; t < 3; ++t)
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(s.string("K" + std::to_string(t) + "_" + std::to_string(i)), "v")
+                << t << "_" << i;
 }

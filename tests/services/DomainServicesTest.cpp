@@ -291,10 +291,10 @@ TEST(MyAppDelegateRules, CallbacksLogPostAndAnswer) {
     // A token before configure is announced at once and survives the push manager's initialize.
     Json token;
     auto observer = platform::current().notifications->addObserver(
-        "FCMToken", [&](const Json& info) { token = info; });
+        "PushToken", [&](const Json& info) { token = info; });
     delegate->didReceiveRegistrationToken("tok-1");
     EXPECT_EQ(token, (Json{{"token", "tok-1"}}));
-    EXPECT_TRUE(log.contains("FCM registration token: tok-1"));
+    EXPECT_TRUE(log.contains("Push registration token: tok-1"));
     platform::current().notifications->removeObserver(observer);
     MyApp::pushManager()->initialize();
     EXPECT_EQ(MyApp::pushManager()->getPushToken(), "tok-1");

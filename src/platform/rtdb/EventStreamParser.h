@@ -42,13 +42,33 @@ public:
     bool sharedExhausted() const { return sharedExhausted_; }
 
 private:
-    bool line(std::string_view text, const Sink& sink);
+    // Where the parser is in the current line.
+    enum class Part { Start, Name, Value, Skip };
+    // What the value of the current line feeds.
+    enum class Target { Ignore, Type, Data };
+
+    // Bytes of a line without its end.
+    bool take(std::string_view bytes);
+    bool value(std::string_view bytes);
+    void startValue();
+    bool endLine(const Sink& sink);
+    bool dispatch(const Sink& sink);
+    // Makes room for `size` bytes of data without ever holding much more than the cap.
+    void reserveData(std::size_t size);
+    bool fits(std::size_t more) const;
+    bool overflow();
     // Sets the bytes this parser holds in the shared budget; false when they do not fit.
     bool hold(std::size_t bytes);
+    bool holdCurrent(std::size_t more = 0);
 
     std::size_t max_;
-    std::string pending_; // the line read so far
     bool afterCR_ = false;
+    Part part_ = Part::Start;
+    Target target_ = Target::Ignore;
+    std::string name_; // the field name read so far, its first bytes only
+    bool longName_ = false;
+    bool skipSpace_ = false;
+    std::size_t overhead_ = 0; // bytes of the current line that the event does not keep
     std::string type_;
     std::string data_;
     bool hasData_ = false;

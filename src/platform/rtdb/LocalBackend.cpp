@@ -3,13 +3,17 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/Settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -18,7 +22,8 @@ namespace platform::rtdb {
 
 namespace {
 
-// The kind of value a JSON text holds, from its first character.
+// The kind of value a JSON text holds, from its first character; null when no JSON value
+// starts so.
 const char* kindOfText(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     auto at = text.find_first_not_of(" \t\r\n");
@@ -35,14 +40,80 @@ const char* kindOfText(std::string_view text) {
         return "boolean";
     case 'n':
         return "null";
-    default:
+    case '-':
         return "number";
+    default:
+        return c >= '0' && c <= '9' ? "number" : nullptr;
     }
 }
 
-// The tree of a file, or why it cannot serve as one: missing, unreadable, not JSON, or a root
-// that is neither an object nor null (a database is a tree of named children).
-std::optional<NodePtr> loadTree(const fs::path& file, DatabaseError& error) {
+std::string megabytes(std::uintmax_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+// The text of a tree file of at most `limit` bytes; its size is known before anything is read,
+// and a text that cannot be a tree is refused from its first bytes.
+std::optional<std::string> readTreeText(const fs::path& file, std::uintmax_t limit,
+                                        DatabaseError& error) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = DatabaseError{ErrorCode::Unavailable,
+                              "cannot read " + file.string() + ": " + std::strerror(errno)};
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = DatabaseError{ErrorCode::Unavailable, "cannot read " + file.string()};
+        return std::nullopt;
+    }
+    auto tooLarge = [&](std::uintmax_t size) {
+        error = DatabaseError{ErrorCode::TooLarge, file.string() + " is " + megabytes(size) +
+                                                       ", above the limit of " + megabytes(limit) +
+                                                       " (" + LocalBackend::kMaxFileKey + ")"};
+        return std::nullopt;
+    };
+    if (std::uintmax_t(st.st_size) > limit) return tooLarge(std::uintmax_t(st.st_size));
+    std::string text;
+    text.reserve(std::size_t(st.st_size));
+    char buffer[64 * 1024];
+    bool checked = false;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = DatabaseError{ErrorCode::Unavailable,
+                                  "cannot read " + file.string() + ": " + std::strerror(errno)};
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        // A file that grows while it is read is held to the same limit.
+        if (text.size() + std::size_t(n) > limit) return tooLarge(text.size() + std::size_t(n));
+        text.append(buffer, std::size_t(n));
+        if (!checked && text.find_first_not_of(" \t\r\n\xEF\xBB\xBF") != std::string::npos) {
+            checked = true;
+            const char* kind = kindOfText(text);
+            if (!kind) {
+                error = DatabaseError{ErrorCode::InvalidData, file.string() + " is not JSON"};
+                return std::nullopt;
+            }
+            if (std::strcmp(kind, "object") != 0 && std::strcmp(kind, "null") != 0) {
+                error = DatabaseError{ErrorCode::InvalidData, file.string() + " holds a " + kind +
+                                                                  ", not a tree of children"};
+                return std::nullopt;
+            }
+        }
+    }
+    return text;
+}
+
+// The tree of a file, or why it cannot serve as one: missing, unreadable, above the size limit,
+// not JSON, or a root that is neither an object nor null (a database is a tree of named
+// children).
+std::optional<NodePtr> loadTree(const fs::path& file, std::uintmax_t limit, DatabaseError& error) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         error = DatabaseError{ErrorCode::NotFound, file.string() + " does not exist"};
@@ -52,24 +123,33 @@ std::optional<NodePtr> loadTree(const fs::path& file, DatabaseError& error) {
         error = DatabaseError{ErrorCode::Unavailable, file.string() + " is a folder, not a file"};
         return std::nullopt;
     }
-    auto text = readFile(file);
-    if (!text) {
-        error = DatabaseError{ErrorCode::Unavailable, "cannot read " + file.string()};
-        return std::nullopt;
-    }
-    const std::string kind = kindOfText(*text);
+    auto text = readTreeText(file, limit, error);
+    if (!text) return std::nullopt;
     // The text becomes the tree: its records stay text until a listener reads them.
     auto tree = Node::parse(std::move(*text));
     if (!tree) {
         error = DatabaseError{ErrorCode::InvalidData, file.string() + " is not JSON"};
         return std::nullopt;
     }
-    if (kind != "object" && kind != "null") {
-        error = DatabaseError{ErrorCode::InvalidData,
-                              file.string() + " holds a " + kind + ", not a tree of children"};
-        return std::nullopt;
-    }
     return tree;
+}
+
+// The limit of the settings: a positive whole number of megabytes, as a number or a text.
+std::uintmax_t configuredLimit() {
+    std::uintmax_t megabytes = LocalBackend::kDefaultMaxFileMegabytes;
+    Json value = platform::current().settings
+                     ? platform::current().settings->value(LocalBackend::kMaxFileKey)
+                     : Json();
+    std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    if (!value.is_null()) {
+        if (!text.empty() && text.size() <= 9 &&
+            text.find_first_not_of("0123456789") == std::string::npos && std::stoul(text) > 0)
+            megabytes = std::stoul(text);
+        else
+            log(std::string("rtdb: ") + LocalBackend::kMaxFileKey +
+                " is not a positive number of megabytes; using " + std::to_string(megabytes));
+    }
+    return megabytes << 20;
 }
 
 } // namespace
@@ -84,7 +164,8 @@ LocalBackend::LocalBackend(fs::path file, bool watch)
     file_ = fs::absolute(file, ec);
     if (ec) file_ = std::move(file);
     DatabaseError error;
-    if (auto tree = loadTree(file_, error)) {
+    maxFileBytes_ = configuredLimit();
+    if (auto tree = loadTree(file_, maxFileBytes_, error)) {
         tree_ = std::move(*tree);
     } else {
         // An empty catalogue would pass for the real one: every listener and read fails
@@ -151,7 +232,7 @@ void LocalBackend::watch() {
 bool LocalBackend::reload() {
     if (file_.empty()) return false;
     DatabaseError error;
-    auto tree = loadTree(file_, error);
+    auto tree = loadTree(file_, maxFileBytes_, error);
     if (!tree) {
         log("rtdb: " + error.description() + "; keeping the tree loaded before");
         return false;

@@ -5,6 +5,7 @@
 #include "platform/rtdb/ListenerHub.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -22,10 +23,16 @@ namespace platform::rtdb {
 // API changes only the tree in memory, and a reload of the file replaces those changes.
 class LocalBackend final : public Backend, public std::enable_shared_from_this<LocalBackend> {
 public:
+    // The largest tree file read, in megabytes, from the settings; a larger one is refused
+    // before it is read.
+    static constexpr const char* kMaxFileKey = "KEY_DATABASE_FILE_MAX_MB";
+    static constexpr std::uintmax_t kDefaultMaxFileMegabytes = 512;
+
     // A tree kept in memory only.
     explicit LocalBackend(Json tree = Json());
-    // The tree of a JSON file. A file that is missing, unreadable, not JSON or whose root is
-    // a scalar fails every listener and read (see readFailure) until a reload reads it.
+    // The tree of a JSON file. A file that is missing, unreadable, above the size limit, not
+    // JSON or whose root is a scalar or an array fails every listener and read (see readFailure)
+    // until a reload reads it.
     explicit LocalBackend(std::filesystem::path file, bool watch = true);
     ~LocalBackend() override;
     LocalBackend(const LocalBackend&) = delete;
@@ -73,6 +80,7 @@ private:
     std::optional<DatabaseError> readFailure_;
     bool failedToLoad_ = false; // readFailure_ holds why the file could not be read
     std::filesystem::path file_;
+    std::uintmax_t maxFileBytes_ = 0;
     int inotifyFd_ = -1;
     int wakeFd_ = -1;
     std::thread watcher_;

@@ -541,7 +541,11 @@ std::optional<NodePtr> Node::parse(std::string text) {
     bool empty = false;
     NodePtr built;
     Status s = reader.value(p, 0, empty, &built);
-    if (s == Status::Ok && reader.space(p) != buffer->size()) s = Status::Invalid;
+    // The library reads a NUL byte as the end of the text, as C strings end: what follows it
+    // does not count.
+    if (const std::size_t after = reader.space(p);
+        s == Status::Ok && after != buffer->size() && (*buffer)[after] != '\0')
+        s = Status::Invalid;
     if (s == Status::TooDeep) {
         // Rare: the library leaves the deepest nodes out.
         Json value = json::parseOrNull(*buffer);

@@ -331,12 +331,14 @@ private:
             if (auto repaired = json::repairedUtf8(*text)) *text = std::move(*repaired);
             std::shared_ptr<const std::string> buffer = text;
             auto message = readMessage(buffer, !isPut);
-            if (!message) return malformed(type, *buffer);
+            if (!message || path::hasDotSegment(message->path)) return malformed(type, *buffer);
             if (isPut) {
                 put(path::normalize(message->path), std::move(message->data));
                 c.gotPut = true;
             } else {
                 if (!message->patch) return malformed(type, *buffer);
+                for (const auto& [key, value] : *message->patch)
+                    if (path::hasDotSegment(key)) return malformed(type, *buffer);
                 patch(path::normalize(message->path), *message->patch);
             }
             return true;

@@ -91,6 +91,12 @@ std::string normalize(std::string_view text) {
     return join(split(text));
 }
 
+bool hasDotSegment(std::string_view text) {
+    for (const auto& segment : split(text))
+        if (segment == "." || segment == "..") return true;
+    return false;
+}
+
 std::string concat(std::string_view base, std::string_view rest) {
     std::string b = normalize(base);
     std::string r = normalize(rest);

@@ -359,6 +359,35 @@ TEST_F(RestBackendTest, AMalformedEventIsSkippedOnceToldAndCaughtUpByOneFullSnap
     EXPECT_TRUE(r.cancelled.empty());
 }
 
+TEST_F(RestBackendTest, APathWithDotSegmentsIsAMalformedEventNotAKey) {
+    // No catching up while the test runs: every event reaches the one stream.
+    RestOptions options = fastOptions(cache);
+    options.reconnectDelay = options.reconnectDelayMax = std::chrono::minutes(5);
+    auto db = open(options);
+    Recorder r;
+    r.attach(db->reference("prod/events"));
+    ASSERT_TRUE(platform.waitFor([&] { return r.added.size() == 3; }));
+    LogCapture log;
+    const char* malformed[] = {
+        "event: put\ndata: {\"path\": \"/..\", \"data\": {\"n\": 1}}\n\n",
+        "event: put\ndata: {\"path\": \"/x/../y\", \"data\": {\"n\": 1}}\n\n",
+        "event: put\ndata: {\"path\": \"/./z\", \"data\": {\"n\": 1}}\n\n",
+        "event: put\ndata: {\"path\": \"/a/.\", \"data\": {\"n\": 1}}\n\n",
+        "event: patch\ndata: {\"path\": \"/\", \"data\": {\"..\": {\"n\": 1}}}\n\n",
+        "event: patch\ndata: {\"path\": \"/\", \"data\": {\"p/./q\": {\"n\": 1}}}\n\n",
+        "event: patch\ndata: {\"path\": \"/../w\", \"data\": {\"k\": {\"n\": 1}}}\n\n",
+    };
+    for (const char* event : malformed)
+        server.sendRaw({event});
+    // Dots inside a key are no segment of their own.
+    server.sendRaw({"event: put\ndata: {\"path\": \"/v1.2..3\", \"data\": {\"n\": 2}}\n\n"});
+    ASSERT_TRUE(platform.waitFor([&] { return r.heardAdded("v1.2..3"); }));
+    EXPECT_EQ(r.addedKeys(), (std::vector<std::string>{"a", "b", "c", "v1.2..3"}));
+    EXPECT_TRUE(r.changed.empty());
+    EXPECT_TRUE(log.contains("skipped a malformed put event"));
+    EXPECT_EQ(server.requestCount(), 1) << "the stream goes on";
+}
+
 TEST_F(RestBackendTest, AllStreamsTogetherHoldAtMostOneCapOfUnfinishedEvents) {
     RestOptions options = fastOptions(cache);
     options.maxEventBytes = 4096;
