@@ -1,4 +1,6 @@
+#include "../ui/RealInput.h"
 #include "../ui/UiTestSupport.h"
+#include "ScreensTestSupport.h"
 #include "platform/rtdb/Database.h"
 #include "platform/rtdb/LocalBackend.h"
 #include "screens/AppLaunch.h"
@@ -22,14 +24,16 @@ class HomeScreenTest : public ui_test::UiTest {
 protected:
     void SetUp() override {
         settings().setValue("KEY_LAUNCH_DELAY_MS", 0);
-        for (auto s : {Screen::Favorites, Screen::Info, Screen::EventsFAD, Screen::Archive})
+        for (auto s : {Screen::Favorites, Screen::Info, Screen::EventsFAD, Screen::Archive,
+                       Screen::LastMinute})
             screen_directory::registerMaker(s, [this, s] {
                 opened.push_back(s);
                 return std::make_shared<ui::ViewController>();
             });
     }
     void TearDown() override {
-        for (auto s : {Screen::Favorites, Screen::Info, Screen::EventsFAD, Screen::Archive})
+        for (auto s : {Screen::Favorites, Screen::Info, Screen::EventsFAD, Screen::Archive,
+                       Screen::LastMinute})
             screen_directory::registerMaker(s, {});
     }
     platform::Settings& settings() { return *platform::current().settings; }
@@ -89,6 +93,30 @@ TEST_F(HomeScreenTest, FirstStartShowsTheUpdateOverlayUntilTheStoreIsCalm) {
     EXPECT_FALSE(overlayShown());
     EXPECT_FALSE(home().isWaitingForFirstUpdate());
     EXPECT_EQ(settings().string("MY_LC_FIRST_OPENING_DONE"), "YES");
+}
+
+TEST_F(HomeScreenTest, OffersWhoseCoursesArriveAfterTheConstantsCanBeOpenedWhenTheUpdateEnds) {
+    // The offers constant arrives first; its course comes later in the same first update, which
+    // tells the home screen nothing of its own.
+    const auto tree = dir_ / "tree.json";
+    ASSERT_FALSE(
+        platform::writeFileAtomically(tree, R"({"prod": {"Constants": {"EVENT_RES_LAST_MINUTE":
+                  {"details": {"constantId": "EVENT_RES_LAST_MINUTE", "value": "9001"}}}}})"));
+    qputenv("ECM_CATALOGUE_DATABASE_URL", QByteArray::fromStdString(tree.string()));
+    launch();
+    qunsetenv("ECM_CATALOGUE_DATABASE_URL");
+    ASSERT_TRUE(home().isWaitingForFirstUpdate());
+    EXPECT_FALSE(lastMinuteShown());
+    setInTree("prod/wp/posts/post/9001",
+              screens_test::post(9001, screens_test::kRES, "20240620", "20240621"));
+    ASSERT_EQ(core_access::lastMinuteOfferCount(), 1u);
+
+    loop().advance(4s);
+    ASSERT_FALSE(home().isWaitingForFirstUpdate());
+    ASSERT_TRUE(real_input::activate(app.window()));
+    real_input::click(home().btnEventiLastMinute());
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), Screen::LastMinute);
 }
 
 TEST_F(HomeScreenTest, AFirstStartOnADatabaseThatCannotBeReadTellsTheUserAndTriesAgainLater) {
