@@ -1,5 +1,6 @@
-// The alerts and sheets of the catalogue as the user brings them up, each looked at by the layout
-// check (both window sizes; test_ui runs in both languages), and the mail composer's fields.
+// What the user sees of the catalogue: the alerts and sheets as the user brings them up, each
+// looked at by the layout check (both window sizes; test_ui runs in both languages), the mail
+// composer's fields, the focus a click leaves and the look of read-only texts.
 #include "ScreensTestSupport.h"
 #include "screens/MyContattiViewController.h"
 #include "screens/MyEventDetailsViewController.h"
@@ -16,11 +17,15 @@
 #include "ui/Strings.h"
 #include "util/MyUserData.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace screens_test {
 namespace {
@@ -29,7 +34,7 @@ namespace {
 constexpr const char* kLongTitle =
     "Aggiornamenti in cardiologia d'urgenza: diagnosi e terapia delle sindromi coronariche acute";
 
-class AlertsOnScreenTest : public ScreensTest {
+class ScreenLooksTest : public ScreensTest {
 protected:
     void SetUp() override {
         storeKinds();
@@ -58,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(AlertsOnScreenTest, EveryAlertAndSheetFitsAtBothSizes) {
+TEST_F(ScreenLooksTest, EveryAlertAndSheetFitsAtBothSizes) {
     struct Case {
         const char* name;
         std::function<void()> show;
@@ -156,7 +161,7 @@ TEST_F(AlertsOnScreenTest, EveryAlertAndSheetFitsAtBothSizes) {
     }
 }
 
-TEST_F(AlertsOnScreenTest, TheMailComposerShowsItsFieldsFromTheirStart) {
+TEST_F(ScreenLooksTest, TheMailComposerShowsItsFieldsFromTheirStart) {
     MyUserData::saveUserName("Anna");
     MyUserData::saveUserSurName("Verdi");
     MyUserData::saveUserEmail("anna.verdi@example.org");
@@ -185,6 +190,65 @@ TEST_F(AlertsOnScreenTest, TheMailComposerShowsItsFieldsFromTheirStart) {
                           Qt::LeftButton);
         pump();
         ASSERT_EQ(nav->presentedViewController(), nullptr);
+    }
+}
+
+TEST_F(ScreenLooksTest, AClickLeavesNoFocusOnTheBackAndTabButtonsAndTheTabKeyStillReachesThem) {
+    auto d = details(701);
+    window.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 10000);
+    auto* view = d->view();
+    auto* rational = view->findChild<QPushButton*>("tabRationalButton");
+    auto* menu = view->findChild<QPushButton*>("tabMenuButton");
+    auto* back = view->findChild<QPushButton*>("backButton");
+    ASSERT_TRUE(rational && menu && back);
+    QWidget* before = QApplication::focusWidget();
+    QTest::mouseClick(rational, Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(view->findChild<QWidget*>("tabRational")->isVisible()) << "the click was taken";
+    EXPECT_NE(QApplication::focusWidget(), rational);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+
+    // The keyboard walks through the screen's buttons; Space presses the one it is on.
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 60 && !(reached.count(back) && reached.count(menu)); ++i) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &window, Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    EXPECT_TRUE(reached.count(back)) << "the back button";
+    EXPECT_TRUE(reached.count(menu)) << "the tab buttons";
+    for (int i = 0; i < 60 && QApplication::focusWidget() != rational; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    view->findChild<QPushButton*>("tabDetailsButton")->click();
+    ASSERT_EQ(QApplication::focusWidget(), rational);
+    QTest::keyClick(rational, Qt::Key_Space);
+    pump();
+    EXPECT_TRUE(view->findChild<QWidget*>("tabRational")->isVisible());
+}
+
+TEST_F(ScreenLooksTest, TheEcmFormsIntroductionIsReadNotTypedInto) {
+    for (const QSize size : {QSize(390, 844), QSize(320, 568)}) {
+        window.resize(size);
+        auto form = push(std::make_shared<MyInfoCreditsEcmRequestViewController>());
+        pump();
+        QPlainTextEdit* intro = form->introText();
+        EXPECT_TRUE(intro->isReadOnly());
+        EXPECT_EQ(intro->verticalScrollBar()->maximum(), 0)
+            << "the whole text in sight at " << size.width();
+        // What it paints itself: its letters, with no field's background or frame around them.
+        QImage image(intro->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        intro->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_LT(painted, image.width() * image.height() / 2) << size.width();
+        for (int y : {0, image.height() - 1})
+            EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, y)), 0) << "no frame";
+        nav->popViewControllerAnimated(false);
+        pump();
     }
 }
 
