@@ -26,6 +26,8 @@ public:
         setObjectName("alertAction");
         setProperty("ecmTitle", text);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // Like the screens' buttons, also when added after the alert is shown.
+        setFocusPolicy(Qt::TabFocus);
     }
     QSize minimumSizeHint() const override { return {40, QPushButton::minimumSizeHint().height()}; }
 
