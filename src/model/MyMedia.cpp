@@ -1,10 +1,9 @@
 #include "model/MyMedia.h"
 
+#include "platform/Platform.h"
+#include "platform/Text.h"
 #include "util/MyUtils.h"
 
-#include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -101,19 +100,6 @@ Size webpSize(const Bytes& b) {
     return std::nullopt;
 }
 
-std::string fixed(double value, int decimals) {
-    std::array<char, 64> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                   std::chars_format::fixed, decimals);
-    std::string text(buffer.data(), ec == std::errc() ? end : buffer.data());
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0')
-            text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    return text;
-}
-
 } // namespace
 
 void MyMedia::setDataValid() {
@@ -181,25 +167,8 @@ void MyMedia::copy(const MyMedia& other) {
 }
 
 std::string MyMedia::byteCountText(std::uint64_t bytes) {
-    if (bytes == 0) return "Zero KB";
-    if (bytes == 1) return "1 byte";
-    if (bytes < 1000) return std::to_string(bytes) + " bytes";
-    struct Unit {
-        const char* name;
-        int decimals;
-    };
-    static constexpr std::array<Unit, 5> units{
-        {{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}}};
-    double value = static_cast<double>(bytes);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        value /= 1000.0;
-        double scale = std::pow(10.0, units[i].decimals);
-        double rounded = std::round(value * scale) / scale;
-        // 999 999 bytes round to 1000 KB: say 1 MB instead.
-        if (rounded < 1000.0 || i + 1 == units.size())
-            return fixed(rounded, units[i].decimals) + " " + units[i].name;
-    }
-    return {};
+    // The platform's locale speaks the interface's language.
+    return platform::text::byteCountText(bytes, platform::current().calendar->localeId());
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> MyMedia::pictureSize(const Bytes& bytes) {

@@ -50,8 +50,8 @@ public:
     // Every field of the other item, null fields included.
     void copy(const MyMedia& other);
 
-    // The size text of a byte count, in decimal multiples: "Zero KB", "1 byte", "999 bytes",
-    // "12 KB", "1.5 MB", "2.25 GB".
+    // The size text of a byte count in the platform's language, in decimal multiples: "146 byte",
+    // "1,5 kB" in Italian, "146 bytes", "1.5 kB" in English (platform::text::byteCountText).
     static std::string byteCountText(std::uint64_t bytes);
     // Width and height in pixels of a PNG, JPEG, GIF, BMP or WebP picture; nullopt otherwise.
     static std::optional<std::pair<std::int64_t, std::int64_t>> pictureSize(const Bytes& bytes);

@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <cmath>
+#include <iterator>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -35,6 +37,36 @@ std::string trim(std::string_view utf8) {
         end = before;
     }
     return toUtf8(s.tempSubStringBetween(begin, end));
+}
+
+std::string byteCountText(std::uint64_t bytes, std::string_view locale) {
+    const bool italian = locale.substr(0, 2) == "it" && (locale.size() == 2 || locale[2] == '_' ||
+                                                         locale[2] == '-' || locale[2] == '.');
+    if (bytes < 1000) {
+        const char* unit = italian || bytes == 1 ? " byte" : " bytes";
+        return std::to_string(bytes) + unit;
+    }
+    struct Unit {
+        const char* name;
+        int decimals;
+    };
+    static constexpr Unit units[] = {{"kB", 1}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}};
+    double value = static_cast<double>(bytes);
+    for (std::size_t i = 0; i < std::size(units); ++i) {
+        value /= 1000.0;
+        const auto scale = static_cast<std::uint64_t>(std::pow(10, units[i].decimals));
+        const auto scaled = static_cast<std::uint64_t>(std::llround(value * scale));
+        // 999 950 bytes round to 1000 kB: the next unit says it better, as 1 MB.
+        if (scaled >= 1000 * scale && i + 1 < std::size(units)) continue;
+        std::string text = std::to_string(scaled / scale);
+        std::string fraction = std::to_string(scaled % scale);
+        fraction.insert(0, static_cast<std::size_t>(units[i].decimals) - fraction.size(), '0');
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
+        if (!fraction.empty()) text += (italian ? "," : ".") + fraction;
+        return text + " " + units[i].name;
+    }
+    return {};
 }
 
 } // namespace platform::text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,12 @@ namespace platform::text {
 std::string toLower(std::string_view utf8);
 // Removes white space and line ends (every Unicode White_Space character) at both ends.
 std::string trim(std::string_view utf8);
+
+// A byte count as a file size is written for a person, in the language of `locale` ("it",
+// "it_IT", "en_GB"): decimal multiples (1 kB is 1000 bytes), one decimal for kB and MB and two
+// above, trailing zeros left out, the language's decimal separator and unit names ("146 byte",
+// "1,5 kB" in Italian; "146 bytes", "1.5 kB" in English). Languages other than Italian are
+// written in English.
+std::string byteCountText(std::uint64_t bytes, std::string_view locale);
 
 } // namespace platform::text

@@ -5,6 +5,8 @@
 #include "platform/http/HttpClient.h"
 #include "ui/Strings.h"
 
+#include <QLineEdit>
+
 namespace ui {
 
 namespace {
@@ -34,6 +36,13 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
+// A line edit shows the end of a text set in it, where its cursor goes: a long subject is read
+// from its start.
+void showFromStart(QLineEdit* field, const QString& text) {
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
 std::string trim(const std::string& s) {
     auto b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return {};
@@ -51,12 +60,12 @@ bool MailComposer::canSendMail() {
 
 void MailComposer::setToRecipients(const QStringList& recipients) {
     recipient_ = recipients.isEmpty() ? QString() : recipients.front();
-    if (isViewLoaded()) ui.toField->setText(recipient_);
+    if (isViewLoaded()) showFromStart(ui.toField, recipient_);
 }
 
 void MailComposer::setSubject(const QString& subject) {
     subject_ = subject;
-    if (isViewLoaded()) ui.subjectField->setText(subject_);
+    if (isViewLoaded()) showFromStart(ui.subjectField, subject_);
 }
 
 void MailComposer::setMessageBody(const QString& body, bool isHTML) {
@@ -83,8 +92,8 @@ void MailComposer::viewDidLoad() {
     ui.sendButton->setObjectName("sendButton");
     ui.toLabel->setText(loc("strlocMail_To"));
     ui.subjectLabel->setText(loc("strlocMail_Subject"));
-    ui.toField->setText(recipient_);
-    ui.subjectField->setText(subject_);
+    showFromStart(ui.toField, recipient_);
+    showFromStart(ui.subjectField, subject_);
     ui.bodyField->setPlainText(body_);
     connect(ui.sendButton, &QPushButton::clicked, this, &MailComposer::send);
     connect(ui.cancelButton, &QPushButton::clicked, this, &MailComposer::cancel);

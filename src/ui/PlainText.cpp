@@ -1,6 +1,9 @@
 #include "ui/PlainText.h"
 
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <cmath>
 
 namespace ui {
 
@@ -56,6 +59,47 @@ TextView::TextView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { fitHeight(); });
+}
+
+void TextView::setFitsText(bool fits) {
+    fitsText_ = fits;
+    if (fits) {
+        // Lined up with the labels around it.
+        document()->setDocumentMargin(0);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    }
+    fitHeight();
+}
+
+void TextView::resizeEvent(QResizeEvent* e) {
+    QPlainTextEdit::resizeEvent(e);
+    fitHeight();
+}
+
+void TextView::fitHeight() {
+    if (!fitsText_) return;
+    const qreal margin = document()->documentMargin();
+    const qreal width = std::max<qreal>(viewport()->width() - 2 * margin, 1);
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(wordWrapMode());
+    qreal height = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            height += line.height();
+        }
+        layout.endLayout();
+    }
+    const QMargins m = contentsMargins();
+    // The editor counts a line in sight only with one pixel to spare below it.
+    const int wanted = static_cast<int>(std::ceil(height + 2 * margin)) + 2 + m.top() + m.bottom() +
+                       viewportMargins().top() + viewportMargins().bottom();
+    if (wanted != this->height()) setFixedHeight(wanted);
 }
 
 } // namespace ui

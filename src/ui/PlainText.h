@@ -20,13 +20,25 @@ QString withBreakOpportunities(const QString& text);
 // Only the break opportunities after the commas of a multi-value text ("a,b,c").
 QString withBreaksAfterCommas(const QString& text);
 
-// A read-only, scrollable view of a long plain text.
+// A read-only, scrollable view of a long plain text. With fitsText it is as tall as its text at
+// its width and never scrolls (a short introduction above a form).
 class TextView : public QPlainTextEdit {
     Q_OBJECT
+    Q_PROPERTY(bool fitsText READ fitsText WRITE setFitsText)
 public:
     explicit TextView(QWidget* parent = nullptr);
     void setText(const QString& text) { setPlainText(text); }
     QString text() const { return toPlainText(); }
+
+    bool fitsText() const { return fitsText_; }
+    void setFitsText(bool fits);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void fitHeight();
+    bool fitsText_ = false;
 };
 
 } // namespace ui

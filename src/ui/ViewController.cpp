@@ -27,6 +27,7 @@ QWidget* ViewController::view() {
         enforcePlainText(view_);
         localizeTexts(view_);
         bindActions(view_, this);
+        keyboardFocusOnlyForButtons(view_);
         viewDidLoad();
     }
     return view_;
@@ -184,6 +185,12 @@ void localizeTexts(QWidget* view) {
     apply(view);
     for (auto* w : view->findChildren<QWidget*>())
         apply(w);
+}
+
+void keyboardFocusOnlyForButtons(QWidget* view) {
+    if (!view) return;
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->focusPolicy() == Qt::StrongFocus) button->setFocusPolicy(Qt::TabFocus);
 }
 
 void bindActions(QWidget* view, QObject* receiver) {

@@ -104,6 +104,10 @@ protected:
 // text of that key, and the accessible name of every widget that carries "locAccessibleName".
 void localizeTexts(QWidget* view);
 
+// A click on a button of the view leaves no focus frame on it (a phone's buttons take no focus);
+// the Tab key still reaches it.
+void keyboardFocusOnlyForButtons(QWidget* view);
+
 // Connects every button in the view that carries an "action" property to the receiver's slot (or
 // invokable method) of that name, taking no argument or the pressed button.
 void bindActions(QWidget* view, QObject* receiver);

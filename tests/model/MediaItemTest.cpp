@@ -1,5 +1,6 @@
 #include "ModelTestSupport.h"
 #include "model/MyMedia.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -59,32 +60,62 @@ TEST_F(MediaItem, NewDataSharesTheBufferAndWritesItsSize) {
     auto empty = bytes({});
     item.setNewData(empty);
     EXPECT_EQ(item.data, empty);
-    EXPECT_EQ(item.data_size, "Zero KB");
+    EXPECT_EQ(item.data_size, "0 byte"); // the tests' platform speaks Italian
     EXPECT_TRUE(item.isDataValid());
 
     item.setNewData(bytes(Bytes(1'500'000)));
-    EXPECT_EQ(item.data_size, "1.5 MB");
+    EXPECT_EQ(item.data_size, "1,5 MB");
 }
 
-TEST_F(MediaItem, ByteCountTextUsesDecimalMultiples) {
+TEST_F(MediaItem, SizeTextsAreDecimalMultiplesInTheLanguageOfTheLocale) {
     struct Row {
         std::uint64_t count;
+        const char* italian;
+        const char* english;
+    };
+    const Row rows[] = {
+        {0, "0 byte", "0 bytes"},
+        {1, "1 byte", "1 byte"},
+        {146, "146 byte", "146 bytes"},
+        {999, "999 byte", "999 bytes"},
+        {1000, "1 kB", "1 kB"},
+        {1049, "1 kB", "1 kB"},
+        {1500, "1,5 kB", "1.5 kB"},
+        {146'300, "146,3 kB", "146.3 kB"},
+        {999'949, "999,9 kB", "999.9 kB"},
+        // Rounds to 1000 kB: written in the next unit.
+        {999'950, "1 MB", "1 MB"},
+        {1'250'000, "1,3 MB", "1.3 MB"},
+        {2'250'000'000, "2,25 GB", "2.25 GB"},
+        {2'005'000'000, "2,01 GB", "2.01 GB"},
+        {5'000'000'000'000, "5 TB", "5 TB"},
+        {7'250'000'000'000'000, "7,25 PB", "7.25 PB"},
+        // Beyond the largest unit it stays in that unit.
+        {18'446'744'073'709'551'615u, "18446,74 PB", "18446.74 PB"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.count);
+        for (const char* locale : {"it", "it_IT", "it_CH.UTF-8"})
+            EXPECT_EQ(platform::text::byteCountText(row.count, locale), row.italian) << locale;
+        // Any other language is written in English.
+        for (const char* locale : {"en", "en_GB", "de_DE", "", "item"})
+            EXPECT_EQ(platform::text::byteCountText(row.count, locale), row.english) << locale;
+    }
+}
+
+TEST_F(MediaItem, TheSizeTextSpeaksThePlatformsLanguage) {
+    struct Row {
+        const char* locale;
         const char* text;
     };
-    const Row rows[] = {{0, "Zero KB"},
-                        {1, "1 byte"},
-                        {999, "999 bytes"},
-                        {1000, "1 KB"},
-                        {1499, "1 KB"},
-                        {1500, "2 KB"},
-                        {999'499, "999 KB"},
-                        {999'999, "1 MB"},
-                        {1'000'000, "1 MB"},
-                        {1'250'000, "1.3 MB"},
-                        {2'250'000'000, "2.25 GB"},
-                        {5'000'000'000'000, "5 TB"}};
-    for (const auto& row : rows)
-        EXPECT_EQ(MyMedia::byteCountText(row.count), row.text);
+    const Row rows[] = {{"it_IT", "146 byte"}, {"it", "146 byte"}, {"en_GB", "146 bytes"}};
+    for (const auto& row : rows) {
+        scoped_.get().calendar =
+            std::make_shared<platform::LocalCalendar>("Europe/Rome", row.locale);
+        MyMedia item;
+        item.setNewData(bytes(Bytes(146)));
+        EXPECT_EQ(item.data_size, row.text) << row.locale;
+    }
 }
 
 // Smallest headers that carry a picture's size.

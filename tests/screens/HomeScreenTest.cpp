@@ -165,7 +165,7 @@ TEST_F(HomeScreenTest, SavesThatCannotReachTheDiskAreToldOncePerKind) {
             app.navigationController()->presentedViewController());
         ASSERT_NE(alert, nullptr) << kind;
         EXPECT_EQ(alert->alertTitle(), ui::loc(key));
-        if (std::string(kind) == "full") ui_test::snapshot(app.window(), "home-disk-full");
+        ui_test::snapshot(app.window(), std::string("home-disk-") + kind);
         alert->tapActionAtIndex(0);
         loop().runPending();
     }

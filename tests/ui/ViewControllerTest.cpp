@@ -193,6 +193,45 @@ TEST_F(LifecycleTest, WindowTurnsOnlyWhenLandscapeIsSupported) {
     EXPECT_EQ(window.size(), QSize(390, 844));
 }
 
+// A screen whose view fills its own background, or leaves it to the style.
+class FilledScreen : public ViewController {
+public:
+    explicit FilledScreen(std::optional<QColor> fill) : fill_(fill) {}
+
+protected:
+    void loadView() override {
+        auto* v = new QWidget;
+        if (fill_) {
+            v->setAutoFillBackground(true);
+            QPalette p = v->palette();
+            p.setColor(QPalette::Window, *fill_);
+            v->setPalette(p);
+        }
+        setView(v);
+    }
+
+private:
+    std::optional<QColor> fill_;
+};
+
+// A presented screen hides the one below: white by default, or in the background it fills
+// itself (the page grid is grey).
+TEST_F(LifecycleTest, APresentedScreenCoversTheOneBelowInItsOwnBackground) {
+    struct Case {
+        std::optional<QColor> own;
+        QColor shown;
+    } cases[] = {{std::nullopt, Qt::white}, {QColor(Qt::gray), Qt::gray}};
+    for (const auto& c : cases) {
+        nav->presentViewController(std::make_shared<FilledScreen>(c.own), false);
+        pump();
+        const QImage shot = window.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), c.shown)
+            << c.shown.name().toStdString();
+        nav->dismissViewControllerAnimated(false);
+        pump();
+    }
+}
+
 } // namespace
 
 namespace {

@@ -14,6 +14,7 @@
 #include "viewers/MyVideoViewController.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,7 +146,11 @@ TEST_F(MediaPickerTest, TheTableShowsTheItemAndItsCaption) {
     pickDocument(*p, pictureFile("foto.png", 60, 40, Qt::red, "PNG"));
     EXPECT_EQ(table->numberOfRowsInSection(0), 2);
     EXPECT_EQ(rowText(*p, 0, 0), ui::loc("strlocMediaPicker_Media_Modify"));
-    EXPECT_EQ(rowText(*p, 0, 1),
+    // The size in the interface's language (Italian here), in decimal multiples.
+    const QString size = rowText(*p, 0, 1);
+    EXPECT_TRUE(QRegularExpression("^[1-9][0-9]*(,[0-9]+)? (byte|kB)$").match(size).hasMatch())
+        << size.toStdString();
+    EXPECT_EQ(size,
               QString::fromStdString(MyMedia::byteCountText(p->mediaSelected()->data->size())));
     auto rect = table->rectForRow({0, 1});
     ASSERT_TRUE(rect);
