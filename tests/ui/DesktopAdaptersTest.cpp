@@ -3,8 +3,8 @@
 #include "ui/QtMainLoop.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -14,11 +14,7 @@ namespace {
 
 // Runs Qt events until the condition holds (work arriving from another thread or a zero timer).
 bool processUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    return done();
+    return qt_test::waitUntil(done);
 }
 
 TEST(QtMainLoop, RunsPostedWorkOnTheGuiThread) {
