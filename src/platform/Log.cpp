@@ -16,7 +16,12 @@ namespace {
 constexpr std::array<std::string_view, 11> kLogCategories = {
     "platform", "rtdb", "util",    "model",  "store", "sync",
     "services", "ui",   "viewers", "reader", "app"};
-constexpr std::size_t kLogAppCategory = kLogCategories.size() - 1;
+constexpr std::size_t logCategoryAt(std::string_view name) {
+    for (std::size_t i = 0; i < kLogCategories.size(); ++i)
+        if (kLogCategories[i] == name) return i;
+    throw "not a log category"; // a compile-time error in a constant expression
+}
+constexpr std::size_t kLogAppCategory = logCategoryAt("app");
 
 // The category index of a source path (see logCategoryOf).
 std::size_t logCategoryIndex(std::string_view path) {
@@ -33,18 +38,18 @@ std::size_t logCategoryIndex(std::string_view path) {
     };
     // Deeper folders first.
     static constexpr Rule rules[] = {
-        {"platform/rtdb/", 1},
-        {"platform/pdf/", 9},
-        {"platform/", 0},
-        {"viewers/reader/", 9},
-        {"viewers/", 8},
-        {"screens/", 7},
-        {"ui/", 7},
-        {"util/", 2},
-        {"model/", 3},
-        {"store/", 4},
-        {"sync/", 5},
-        {"services/", 6},
+        {"platform/rtdb/", logCategoryAt("rtdb")},
+        {"platform/pdf/", logCategoryAt("reader")},
+        {"platform/", logCategoryAt("platform")},
+        {"viewers/reader/", logCategoryAt("reader")},
+        {"viewers/", logCategoryAt("viewers")},
+        {"screens/", logCategoryAt("ui")},
+        {"ui/", logCategoryAt("ui")},
+        {"util/", logCategoryAt("util")},
+        {"model/", logCategoryAt("model")},
+        {"store/", logCategoryAt("store")},
+        {"sync/", logCategoryAt("sync")},
+        {"services/", logCategoryAt("services")},
         {"app/", kLogAppCategory},
     };
     for (const auto& rule : rules)
@@ -114,15 +119,14 @@ void writeLogLine(LogLevel level, std::string_view line, const std::source_locat
     if (!logEnabledFlag.load(std::memory_order_relaxed)) return;
     const std::size_t category = logCategoryIndex(where.file_name());
     if (!logPasses(category, level)) return;
-    std::string text;
-    text.reserve(line.size() + 12);
-    text.append("[").append(kLogCategories[category]).append("] ").append(line);
     std::lock_guard lock(logLinesMutex());
     if (auto& sink = logSinkSlot()) {
-        sink(text);
+        sink(std::string(line));
         return;
     }
-    text.push_back('\n');
+    std::string text;
+    text.reserve(line.size() + 16);
+    text.append("[").append(kLogCategories[category]).append("] ").append(line).append("\n");
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 

@@ -9,8 +9,8 @@
 namespace platform {
 
 // The system log. Each line belongs to the category of the source file that writes it (see
-// logCategoryOf) and is written as "[category] text" to stderr, or to the sink when one is
-// installed (tests capture lines).
+// logCategoryOf) and is written as "[category] text" to stderr; an installed sink (tests capture
+// lines) receives the text alone.
 //
 // Levels per category come from ECM_CATALOGUE_LOG: a comma-separated list of "level" (every
 // category) and "category=level" items, later items winning, e.g. "sync=debug,store=trace" or
@@ -46,7 +46,8 @@ void setTraceEnabled(bool enabled);
 bool isTraceEnabled();
 
 using LogSink = std::function<void(const std::string&)>;
-// Installs a sink and returns the previous one; an empty sink restores stderr.
+// Installs a sink, which receives the text of each line that passes, and returns the previous
+// one; an empty sink restores stderr.
 LogSink setLogSink(LogSink sink);
 
 // Turns every log line off (benchmarks); the sink is not called either.

@@ -2,9 +2,17 @@
 #include "platform/Log.h"
 
 #include "platform/Json.h"
+#include "support/TestSupport.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -82,28 +90,57 @@ TEST_F(LogLevels, ItemsThatCannotBeReadAreNamed) {
     }
 }
 
+// What the log writes to stderr while `body` runs, with no sink installed.
+std::string stderrDuring(const std::function<void()>& body) {
+    testing_support::TempDir dir;
+    const auto file = dir / "stderr";
+    auto previous = platform::setLogSink({});
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int into = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(into, STDERR_FILENO);
+    ::close(into);
+    body();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    platform::setLogSink(std::move(previous));
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST_F(LogLevels, AWrittenLineCarriesTheCategoryOfTheFileThatWroteIt) {
-    std::vector<std::string> lines;
-    auto previous = platform::setLogSink([&](const std::string& l) { lines.push_back(l); });
     // The JSON reader (src/platform) warns about nesting deeper than it reads.
     const std::string deep = std::string(platform::json::kMaxDepth + 1, '[') +
                              std::string(platform::json::kMaxDepth + 1, ']');
-    platform::json::parse(deep);
-    platform::log("from a test"); // outside src/
-    platform::trace("a trace line");
-    platform::configureLog("platform=off,app=trace");
-    platform::json::parse(deep);
-    platform::trace("traced");
-    platform::setTraceEnabled(true); // every line of every category
-    platform::json::parse(deep);
-    platform::setLogSink(previous);
+    const std::string written = stderrDuring([&] {
+        platform::json::parse(deep);
+        platform::log("from a test"); // outside src/
+        platform::trace("a trace line");
+        platform::configureLog("platform=off,app=trace");
+        platform::json::parse(deep);
+        platform::trace("traced");
+        platform::setTraceEnabled(true); // every line of every category
+        platform::json::parse(deep);
+    });
+    std::vector<std::string> lines;
+    std::istringstream in(written);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
 
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 4u) << written;
     EXPECT_EQ(lines[0].rfind("[platform] ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("nested deeper than"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "[app] from a test");
     EXPECT_EQ(lines[2], "[app] traced");
     EXPECT_EQ(lines[3], lines[0]);
+
+    // A sink receives the text alone, as it was written.
+    std::vector<std::string> received;
+    auto previous = platform::setLogSink([&](const std::string& l) { received.push_back(l); });
+    platform::log("to the sink");
+    platform::setLogSink(std::move(previous));
+    EXPECT_EQ(received, (std::vector<std::string>{"to the sink"}));
 }
 
 TEST(LogCategory, TheFolderOfTheSourceFileNamesIt) {

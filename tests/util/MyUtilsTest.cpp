@@ -393,8 +393,7 @@ TEST(MyUtilsLog, TraceLineCarriesTimeThreadAndMethod) {
     MyUtils::logCurrentMethod("MyEventsDBManager:save");
     ASSERT_EQ(log.lines().size(), 1u);
     const auto line = log.lines()[0];
-    // Under the caller's category: a test is outside src/.
-    EXPECT_EQ(line.rfind("[app] \n[09:08:07] thread:", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("\n[09:08:07] thread:", 0), 0u) << line;
     EXPECT_NE(line.find(" - method:MyEventsDBManager:save"), std::string::npos) << line;
     EXPECT_EQ(MyUtils::createGenericErrorWithCode(0), (platform::GenericError{"", 0}));
 }

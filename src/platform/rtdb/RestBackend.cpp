@@ -746,7 +746,7 @@ std::string RestBackend::redact(std::string text) const {
 }
 
 void RestBackend::logLine(const std::string& text) const {
-    log(redact(text));
+    log("rtdb: " + redact(text));
 }
 
 void RestBackend::setPersistenceEnabled(bool enabled) {
