@@ -37,9 +37,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Every event is running or coming, so the first synchronisation stores all of them. Courses
-// that are running (started, not ended) are reported by the end-date window only; coming ones
-// by both windows, as the listeners are specified: `reports` counts the child-added reports.
+// Every event is running or coming, so the first synchronisation stores all of them. The events
+// listeners watch two windows, start date from today and end date from today: a running course
+// (started, not ended) is reported by the end-date window only, a coming one by both.
+// `reports` counts the child-added reports.
 struct Catalogue {
     int events = 0;
     int reports = 0;

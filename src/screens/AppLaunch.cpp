@@ -3,18 +3,24 @@
 #include "platform/Platform.h"
 #include "screens/CoreAccess.h"
 #include "screens/MyHomeViewController.h"
+#include "services/MyAppDelegate.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
 
 #include <QGuiApplication>
+#include <optional>
 
 namespace {
 
-// The viewers that may rotate, by class name (subclasses included).
-bool isRotatingViewer(const ui::ViewController* vc) {
-    return vc && (vc->inherits("MyVideoViewController") || vc->inherits("MyImageViewController") ||
-                  vc->inherits("ReaderViewController"));
+// The viewer class of a screen for the orientation rule, by class name (subclasses included).
+MyAppDelegate::Viewer viewerOf(const ui::ViewController* vc) {
+    using Viewer = MyAppDelegate::Viewer;
+    if (!vc) return Viewer::None;
+    if (vc->inherits("MyVideoViewController")) return Viewer::Video;
+    if (vc->inherits("MyImageViewController")) return Viewer::Image;
+    if (vc->inherits("ReaderViewController")) return Viewer::Reader;
+    return Viewer::None;
 }
 
 QColor toQColor(const util::Color& c) {
@@ -104,15 +110,19 @@ void AppLaunch::bringWindowToFront() {
 
 unsigned AppLaunch::supportedInterfaceOrientations(const ui::ViewController* root) {
     auto presented = root ? root->presentedViewController() : nullptr;
-    if (!presented) return ui::OrientationPortrait;
-    if (isRotatingViewer(presented.get())) return ui::OrientationAllButUpsideDown;
-    if (auto* nav = qobject_cast<ui::NavigationController*>(presented.get())) {
-        auto top = nav->topViewController();
-        if (isRotatingViewer(top.get())) return ui::OrientationAllButUpsideDown;
-        if (top && isRotatingViewer(top->presentedViewController().get()))
-            return ui::OrientationAllButUpsideDown;
+    std::optional<MyAppDelegate::PresentedScreen> screen;
+    if (presented) {
+        screen.emplace();
+        screen->viewer = viewerOf(presented.get());
+        if (auto* nav = qobject_cast<ui::NavigationController*>(presented.get())) {
+            screen->isNavigationController = true;
+            auto top = nav->topViewController();
+            screen->topScreen = viewerOf(top.get());
+            if (top) screen->presentedByTopScreen = viewerOf(top->presentedViewController().get());
+        }
     }
-    return ui::OrientationPortrait;
+    // The delegate's masks are the window's orientation flags.
+    return static_cast<unsigned>(MyAppDelegate::supportedInterfaceOrientations(screen));
 }
 
 void AppLaunch::applicationStateChanged(Qt::ApplicationState state) {

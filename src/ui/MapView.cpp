@@ -176,6 +176,18 @@ MapView::TileRange MapView::visibleTiles() const {
     return r;
 }
 
+bool MapView::tilesSettled() const {
+    if (tilesScheduled_ || !pending_.isEmpty()) return false;
+    if (offline_ || width() <= 0 || height() <= 0) return true;
+    const TileRange r = visibleTiles();
+    for (int ty = r.y0; ty <= r.y1; ++ty)
+        for (int tx = r.x0; tx <= r.x1; ++tx) {
+            const TileKey key{r.z, ((tx % r.count) + r.count) % r.count, ty};
+            if (!tiles_.contains(key) && !failed_.contains(key)) return false;
+        }
+    return true;
+}
+
 void MapView::requestTiles() {
     if (width() <= 0 || height() <= 0) return;
     const TileRange r = visibleTiles();

@@ -69,6 +69,9 @@ public:
     int loadedTileCount() const { return static_cast<int>(tiles_.size()); }
     int pendingTileCount() const { return static_cast<int>(pending_.size()); }
     int failedTileCount() const { return static_cast<int>(failed_.size()); }
+    // Every tile in view drawn or given up (offline, the ones not asked for), and no request
+    // on the way or about to be made.
+    bool tilesSettled() const;
 
     QSize sizeHint() const override { return {300, 200}; }
 

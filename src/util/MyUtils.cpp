@@ -17,14 +17,14 @@ using platform::TimePoint;
 
 // --- Logging and errors ---
 
-void MyUtils::logCurrentMethod(std::string_view text) {
+void MyUtils::logCurrentMethod(std::string_view text, std::source_location where) {
     // Trace lines are on every conversion path: skip the formatting when nobody reads them.
-    if (!platform::isLogEnabled() || !platform::isTraceEnabled()) return;
+    if (!platform::isLogged(platform::LogLevel::Trace, where)) return;
     auto& p = platform::current();
     std::string time = p.calendar->formatFixed(p.clock->now(), "HH:mm:ss");
     std::string line = "\n[" + time + "] thread:" + platform::currentThreadDescription() +
                        " - method:" + std::string(text);
-    platform::trace(line);
+    platform::trace(line, where);
 }
 
 platform::GenericError MyUtils::createGenericErrorWithCode(int code) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,7 +22,9 @@ public:
     MyUtils() = delete;
 
     // Logging and errors
-    static void logCurrentMethod(std::string_view text);
+    // A trace line under the category of the caller's source file.
+    static void logCurrentMethod(std::string_view text,
+                                 std::source_location where = std::source_location::current());
     static platform::GenericError createGenericErrorWithCode(int code);
 
     // String tests and value choosers
@@ -68,7 +71,7 @@ public:
     // Files
     static void removeFile(const std::filesystem::path& path);
 
-    // Helpers kept for completeness of the set (no caller in the app).
+    // Texts, times and JSON readers kept for completeness of the set; no caller in the app.
     static std::string stringFromTimeInterval(double seconds);
     static std::string stringMinutesFromTimeInterval(double seconds);
     static std::string stringDayFromTimeInterval(double seconds);
@@ -88,6 +91,8 @@ public:
     static platform::Json getJsonBoolean(const platform::Json& dictionary, const std::string& key);
     static platform::Json getJsonNumber(const platform::Json& dictionary, const std::string& key);
     static platform::Json getJsonDate(const platform::Json& dictionary, const std::string& key);
+
+    // Maps: the contacts page and a course's place open the search page.
     // Opens the maps search page on a place name and coordinate. The page's address is the
     // setting kMapsSearchUrlKey (the search text is appended, percent-encoded), else the default.
     static bool openMapAddressName(const std::string& name, double latitude, double longitude);
@@ -97,6 +102,7 @@ public:
     static constexpr const char* kMapsSearchUrlDefault =
         "https://www.openstreetmap.org/search?query=";
 
+    // Pictures (no caller in the app).
     // The image itself when neither side exceeds maxDim; otherwise scaled so that its longer
     // side is maxDim, keeping the aspect ratio. The null image when maxDim is below 1.
     static platform::Image resizeImage(const platform::Image& image, int maxDim);

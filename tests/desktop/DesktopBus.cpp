@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -85,6 +86,20 @@ void DesktopBus::launcherUpdate(const QString& appUri, const QVariantMap& proper
     u.count = properties.value("count", -1).toLongLong();
     u.countVisible = properties.value("count-visible").toBool();
     badges.push_back(u);
+}
+
+bool DesktopBus::roundTrip() {
+    QDBusConnection app = QDBusConnection::sessionBus();
+    // Answered here on the main thread, after what the app sent before.
+    QDBusPendingCall toUs = app.asyncCall(
+        QDBusMessage::createMethodCall(bus_.baseService(), kPath, kService, "GetCapabilities"));
+    // Answered by the app's connection once the signals before it were handed to the main
+    // thread; the events that run them are then queued before anything that follows.
+    QDBusPendingCall toApp = bus_.asyncCall(QDBusMessage::createMethodCall(
+        app.baseService(), "/", "org.freedesktop.DBus.Peer", "Ping"));
+    if (!processUntil([&] { return toUs.isFinished() && toApp.isFinished(); })) return false;
+    QCoreApplication::processEvents();
+    return !toUs.isError() && !toApp.isError();
 }
 
 bool processUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

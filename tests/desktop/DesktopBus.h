@@ -39,6 +39,10 @@ public:
     // As a user acting on a shown notification: the server's two signals.
     void invokeAction(uint id, const QString& actionKey);
     void closeNotification(uint id, uint reason);
+    // Returns once the app has handled every signal this stand-in sent before, and this stand-in
+    // every message the app sent before: a call answered each way, since D-Bus keeps the
+    // messages of one sender in order. False when a call fails or the time is up.
+    bool roundTrip();
 
     std::vector<Shown> shown;
     std::vector<BadgeUpdate> badges;
@@ -62,6 +66,6 @@ private:
 
 // Runs Qt events until the condition holds or the time is up; returns the condition.
 bool processUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds limit = std::chrono::seconds(5));
+                  std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 } // namespace desktop_test

@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(app.isLaunched());
         settle();
         // The shown window becomes active on its own; let that happen first.
-        processUntil([&] { return app.window()->isActiveWindow(); }, 1s);
+        processUntil([&] { return app.window()->isActiveWindow(); });
         // The user is in another program when reminders come due.
         emit qApp->applicationStateChanged(Qt::ApplicationInactive);
     }
@@ -92,12 +92,12 @@ TEST_F(DesktopCallbacksTest, AReminderDueInTheForegroundIsNeitherShownNorBadged)
     launch();
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(processUntil([&] { return !bus.badges.empty(); })) << "the reset on activation";
-    processUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(bus.roundTrip());
     const auto before = bus.badges.size();
     testing_support::LogCapture log;
     scheduleReminder("QvlEduLocal_7", {{"gcm.message_id", "m-7"}});
     loop().advance(60s);
-    processUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(bus.roundTrip());
     EXPECT_TRUE(bus.shown.empty());
     EXPECT_TRUE(log.contains("Message ID: m-7")) << "the delegate saw the reminder's user info";
     EXPECT_EQ(bus.badges.size(), before);
@@ -130,7 +130,7 @@ TEST_F(DesktopCallbacksTest, ClickingAReminderRaisesTheWindowAndReachesTheDelega
     EXPECT_TRUE(log.contains(R"({"eventId":"42","gcm.message_id":"m-42"})"));
     // The server's close after the click is not a second answer.
     bus.closeNotification(shown.id, 2);
-    processUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(bus.roundTrip());
     int answers = 0;
     for (const auto& line : log.lines())
         answers += line.find("Message ID: m-42") != std::string::npos;
@@ -172,7 +172,7 @@ TEST_F(PresenterOnBus, EachShownNotificationIsAnsweredOnceWithItsIdentifierAndUs
     bus.invokeAction(other, "snooze");
     bus.invokeAction(9999, "default"); // not the app's
     ASSERT_TRUE(processUntil([&] { return presenter->openNotifications() == 0; }));
-    processUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(bus.roundTrip());
 
     ASSERT_EQ(responses.size(), 3u);
     EXPECT_EQ(responses[0].identifier, "QvlEduLocal_1");

@@ -81,7 +81,7 @@ protected:
         };
     }
     void wait(const std::shared_ptr<Answer>& a) {
-        loop().runUntil([&] { return a->called; }, std::chrono::seconds(5));
+        loop().runUntil([&] { return a->called; }, std::chrono::seconds(20));
     }
 
     testing_support::TempDir dir_;

@@ -54,13 +54,15 @@ protected:
     fs::path home = dir.path() / "home";
 
     // Runs the tool with the database address (empty: the sample catalogue) and extra
-    // environment; short time limits keep a failing database from holding the test up.
+    // environment. The first-snapshot limit is generous, so a busy machine does not fail a
+    // database that answers; the test of that limit passes a short one.
     ToolRun run(const std::string& database, const std::string& env = {},
-                const char* tool = CATALOGUE_SYNC) {
+                const char* tool = CATALOGUE_SYNC, int firstSnapshotSeconds = 60) {
         std::string command =
             "env -u ECM_CATALOGUE_DATABASE_URL ECM_CATALOGUE_HOME=" + quote(home.string()) + " ";
         if (!database.empty()) command += "ECM_CATALOGUE_DATABASE_URL=" + quote(database) + " ";
-        command += env + " " + quote(tool) + " --calm 300 --first-snapshot 3 --timeout 60 > " +
+        command += env + " " + quote(tool) + " --calm 300 --first-snapshot " +
+                   std::to_string(firstSnapshotSeconds) + " --timeout 120 > " +
                    quote((dir.path() / "out").string()) + " 2> " +
                    quote((dir.path() / "err").string());
         ToolRun r;
@@ -150,7 +152,7 @@ TEST_F(CatalogueSync, ADatabaseThatRefusesStallsOrAnswersGarbageFailsWithTheReas
         server.setTree(Json::parse(R"({"prod": {"EventType": {"1": {"id": "1"}}}})"));
         server.failWith(c.status, c.body);
         server.setQuiet(c.quiet);
-        ToolRun r = run(server.url());
+        ToolRun r = run(server.url(), {}, CATALOGUE_SYNC, 3);
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");

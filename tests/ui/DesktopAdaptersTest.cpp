@@ -5,9 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -17,11 +17,7 @@ namespace {
 
 // Runs Qt events until the condition holds (work arriving from another thread or a zero timer).
 bool processUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    return done();
+    return qt_test::waitUntil(done);
 }
 
 TEST(QtMainLoop, RunsPostedWorkOnTheGuiThread) {

@@ -125,17 +125,12 @@ protected:
         map->show();
         return map;
     }
-    // Waits until the map has no request on the way (the transfers run on the client's thread).
+    // Waits until every tile in view was answered (the transfers run on the client's thread).
     void waitForTiles(MapView& map) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int quiet = 0;
-        while (quiet < 5 && std::chrono::steady_clock::now() < until) {
+        EXPECT_TRUE(qt_test::waitUntil([&] {
             pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const bool done =
-                map.pendingTileCount() == 0 && map.loadedTileCount() + map.failedTileCount() > 0;
-            quiet = done ? quiet + 1 : 0;
-        }
+            return map.tilesSettled();
+        }));
         pump();
     }
     QImage picture(MapView& map) { return map.grab().toImage(); }

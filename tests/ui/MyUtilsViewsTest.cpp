@@ -9,11 +9,9 @@
 #include "ui/ViewAdditions.h"
 #include "ui/Window.h"
 
-#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -25,15 +23,6 @@ protected:
         QImage image(w, h, QImage::Format_ARGB32);
         image.fill(c);
         return image;
-    }
-    // Runs Qt events for a while in real time (animations run on the wall clock).
-    static void runFor(int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
     }
     static bool near(QColor a, QColor b, int tolerance = 6) {
         return std::abs(a.red() - b.red()) <= tolerance &&
@@ -143,10 +132,9 @@ TEST_F(MyUtilsViewsTest, FadeOutAndTheShakesTurn) {
     view.resize(40, 40);
     view.show();
     MyUtilsViews::fadeOut(&view, 0.05);
-    runFor(200);
     auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(view.graphicsEffect());
     ASSERT_NE(opacity, nullptr);
-    EXPECT_DOUBLE_EQ(opacity->opacity(), 0.0);
+    EXPECT_TRUE(qt_test::waitUntil([&] { return opacity->opacity() == 0.0; }));
     EXPECT_TRUE(view.isVisible()) << "faded, not hidden";
 
     QWidget icon;
@@ -163,8 +151,7 @@ TEST_F(MyUtilsViewsTest, FadeOutAndTheShakesTurn) {
     EXPECT_DOUBLE_EQ(turn->keyValueAt(0.5).toDouble(), -std::numbers::pi / 128);
     auto* effect = qobject_cast<ui::RotationEffect*>(icon.graphicsEffect());
     ASSERT_NE(effect, nullptr);
-    runFor(30);
-    EXPECT_NE(effect->angle(), 0.0);
+    EXPECT_TRUE(qt_test::waitUntil([&] { return effect->angle() != 0.0; })) << "it turns";
     EXPECT_LE(std::abs(effect->angle()), std::numbers::pi / 128 + 1e-9);
     // The turned drawing covers the corners the turn sweeps.
     const QRectF area(0, 0, 40, 40);

@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace qt_test {
 
@@ -42,6 +45,21 @@ inline void pump(platform::ManualMainLoop& loop) {
         QCoreApplication::processEvents();
         loop.runPending();
     }
+}
+
+// Runs Qt events until the condition holds, for work that comes from other threads or Qt's own
+// timers (animations run on the wall clock). The deadline is generous: it only ends a test
+// that would otherwise hang. Returns the condition's last answer.
+inline bool waitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Leaves the processor to the threads the condition waits for.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // Writes a PNG of the widget to $ECM_SNAPSHOT_DIR/<name>.png when that variable is set.

@@ -4,10 +4,9 @@
 #include "ui/Transition.h"
 #include "ui/Window.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QThread>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 using ui::NavigationController;
@@ -250,15 +249,12 @@ protected:
             if (t->isVisible()) return t;
         return nullptr;
     }
-    // Real time passes for the animation; Qt runs its timer.
-    void waitMs(int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Qt runs the slide on the wall clock: waits for the state it reaches.
+    static bool waitFor(const std::function<bool()>& done) {
+        return qt_test::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return done();
+        });
     }
 };
 
@@ -276,11 +272,9 @@ TEST_F(TransitionTest, PushPopAndPresentationSlideWithoutChangingTheCallbacks) {
     ASSERT_NE(slide, nullptr);
     EXPECT_EQ(slide->kind(), ui::Transition::Kind::Push);
     EXPECT_EQ(slide->geometry(), host->rect());
-    waitMs(60);
-    EXPECT_GT(slide->progress(), 0);
+    EXPECT_TRUE(waitFor([&] { return slide->progress() > 0; }));
     qt_test::saveSnapshot(&window, "transition-push");
-    waitMs(ui::Transition::kDurationMs + 200);
-    EXPECT_EQ(running(host), nullptr) << "gone after its time";
+    EXPECT_TRUE(waitFor([&] { return running(host) == nullptr; })) << "gone after its time";
 
     nav->popViewControllerAnimated(true);
     EXPECT_EQ(take(),
@@ -302,8 +296,7 @@ TEST_F(TransitionTest, PushPopAndPresentationSlideWithoutChangingTheCallbacks) {
     ASSERT_NE(running(&window), nullptr);
     EXPECT_EQ(running(&window)->kind(), ui::Transition::Kind::DismissDown);
     EXPECT_EQ(nav->presentedViewController(), nullptr);
-    waitMs(ui::Transition::kDurationMs + 200);
-    EXPECT_EQ(running(&window), nullptr);
+    EXPECT_TRUE(waitFor([&] { return running(&window) == nullptr; }));
 }
 
 TEST_F(TransitionTest, TheSettingTurnsThemOff) {

@@ -78,10 +78,8 @@ int main(int argc, char** argv) {
         ++i;
     }
 
-    // Errors and warnings always reach stderr; trace lines only with --verbose.
+    // Errors and warnings always reach stderr, each under its category; every line with --verbose.
     if (verbose) platform::setTraceEnabled(true);
-    platform::setLogSink(
-        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
 
     auto& services = platform::current();
     auto loop = std::dynamic_pointer_cast<platform::RunLoop>(services.mainLoop);
@@ -200,6 +198,5 @@ int main(int argc, char** argv) {
     // Detach the listeners before the process ends, so that no stream outlives its database.
     MyApp::networkManager()->removeAllHandlers();
     if (pool) pool->waitIdle();
-    platform::setLogSink({});
     return status;
 }

@@ -12,6 +12,8 @@
 #include <cctype>
 #include <condition_variable>
 #include <curl/curl.h>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -103,25 +105,25 @@ std::string curlMessage(CURLcode code, const char* buffer) {
     return buffer[0] ? std::string(buffer) : std::string(curl_easy_strerror(code));
 }
 
-} // namespace
-
-// --- Stream: one server-sent event stream feeding one view ---
-
-class RestBackend::Stream {
+// The thread of one transfer and its curl handle set. Stopping wakes the thread from a curl
+// wait or a back-off wait; the object stops and joins the thread when it goes, so a transfer
+// declares it last, to be joined before its own members go.
+class TransferThread {
 public:
-    Stream(RestBackend& owner, QuerySpec spec, std::string viewId, std::uint64_t serial,
-           bool persistence)
-        : owner_(owner), spec_(std::move(spec)), viewId_(std::move(viewId)), serial_(serial),
-          persistence_(persistence), multi_(curl_multi_init()) {}
-
-    ~Stream() {
+    TransferThread() : multi_(curl_multi_init()) {}
+    ~TransferThread() {
         stop();
         join();
         if (multi_) curl_multi_cleanup(multi_);
     }
+    TransferThread(const TransferThread&) = delete;
+    TransferThread& operator=(const TransferThread&) = delete;
 
-    void start() {
-        thread_ = std::thread([this] { run(); });
+    void start(std::function<void()> body) {
+        thread_ = std::thread([this, body = std::move(body)] {
+            body();
+            finished_ = true;
+        });
     }
     void stop() {
         stop_ = true;
@@ -133,6 +135,41 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     bool finished() const { return finished_; }
+    bool stopping() const { return stop_; }
+    CURLM* multi() const { return multi_; }
+    // Waits unless told to stop; false when told.
+    bool waitFor(milliseconds d) {
+        std::unique_lock lock(waitMutex_);
+        waitCv_.wait_for(lock, d, [this] { return stop_.load(); });
+        return !stop_;
+    }
+
+private:
+    CURLM* multi_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::mutex waitMutex_;
+    std::condition_variable waitCv_;
+    std::thread thread_;
+};
+
+} // namespace
+
+// --- Stream: one server-sent event stream feeding one view ---
+
+class RestBackend::Stream {
+public:
+    Stream(RestBackend& owner, QuerySpec spec, std::string viewId, std::uint64_t serial,
+           bool persistence)
+        : owner_(owner), spec_(std::move(spec)), viewId_(std::move(viewId)), serial_(serial),
+          persistence_(persistence) {}
+
+    void start() {
+        worker_.start([this] { run(); });
+    }
+    void stop() { worker_.stop(); }
+    void join() { worker_.join(); }
+    bool finished() const { return worker_.finished(); }
     const std::string& viewId() const { return viewId_; }
     std::uint64_t serial() const { return serial_; }
 
@@ -156,9 +193,9 @@ private:
     void run() {
         replayCache();
         milliseconds delay = owner_.options_.reconnectDelay;
-        while (!stop_) {
+        while (!worker_.stopping()) {
             Next next = connect();
-            if (next == Next::Stop || stop_) break;
+            if (next == Next::Stop || worker_.stopping()) break;
             if (next == Next::Cancel) {
                 owner_.logLine("listener of " + location() +
                                " cancelled: " + conn_->error.description());
@@ -174,23 +211,16 @@ private:
             if (conn_->gotPut) delay = owner_.options_.reconnectDelay;
             owner_.logLine("stream of " + location() + ": " + conn_->reason + "; reconnecting in " +
                            std::to_string(delay.count()) + " ms");
-            if (!waitFor(delay)) break;
+            if (!worker_.waitFor(delay)) break;
             delay = std::min(delay * 2, owner_.options_.reconnectDelayMax);
         }
         flushCache(true);
-        finished_ = true;
     }
 
     std::string location() const {
         std::string text = owner_.locationText(spec_.path);
         if (!spec_.isPlainLocation()) text += " (query)";
         return text;
-    }
-
-    bool waitFor(milliseconds d) {
-        std::unique_lock lock(waitMutex_);
-        waitCv_.wait_for(lock, d, [this] { return stop_.load(); });
-        return !stop_;
     }
 
     Next connect() {
@@ -200,7 +230,7 @@ private:
         curl_slist* headers = curl_slist_append(nullptr, "Accept: text/event-stream");
         char errorBuffer[CURL_ERROR_SIZE];
         CURL* easy = makeEasy(url, owner_.options_, headers, errorBuffer);
-        if (!easy || !multi_) {
+        if (!easy || !worker_.multi()) {
             curl_slist_free_all(headers);
             if (easy) curl_easy_cleanup(easy);
             conn_->reason = "cannot start a transfer";
@@ -212,17 +242,17 @@ private:
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Stream::onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
         owner_.logLine("listening to " + url);
-        curl_multi_add_handle(multi_, easy);
+        curl_multi_add_handle(worker_.multi(), easy);
 
         const milliseconds silence = owner_.options_.silenceTimeout;
         std::optional<CURLcode> result;
         for (;;) {
             int running = 0;
-            curl_multi_perform(multi_, &running);
+            curl_multi_perform(worker_.multi(), &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &left))
+            while (CURLMsg* message = curl_multi_info_read(worker_.multi(), &left))
                 if (message->msg == CURLMSG_DONE) result = message->data.result;
-            if (conn_->decided || result || running == 0 || stop_) break;
+            if (conn_->decided || result || running == 0 || worker_.stopping()) break;
             auto idle =
                 std::chrono::duration_cast<milliseconds>(SteadyClock::now() - conn_->lastActivity);
             if (idle >= silence) {
@@ -230,7 +260,7 @@ private:
                 conn_->reason = "nothing received for " + std::to_string(silence.count()) + " ms";
                 break;
             }
-            if (catchUpAt_ && SteadyClock::now() >= *catchUpAt_) {
+            if (catchUpAt_ && catchUpNow() >= *catchUpAt_) {
                 conn_->decided = Next::Retry;
                 conn_->catchUp = true;
                 conn_->reason = std::to_string(skipped_) +
@@ -240,16 +270,16 @@ private:
             }
             flushCache(false);
             auto wait = std::clamp(silence - idle, milliseconds(1), milliseconds(250));
-            curl_multi_poll(multi_, nullptr, 0, int(wait.count()), nullptr);
+            curl_multi_poll(worker_.multi(), nullptr, 0, int(wait.count()), nullptr);
         }
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_multi_remove_handle(multi_, easy);
+        curl_multi_remove_handle(worker_.multi(), easy);
         curl_easy_cleanup(easy);
         curl_slist_free_all(headers);
         conn_->easy = nullptr;
 
-        if (stop_) return Next::Stop;
+        if (worker_.stopping()) return Next::Stop;
         if (conn_->decided) return *conn_->decided;
         if (result && *result != CURLE_OK) {
             conn_->reason = curlMessage(*result, errorBuffer);
@@ -309,7 +339,7 @@ private:
     bool malformed(const std::string& what, const std::string& data) {
         ++skipped_;
         if (!catchUpAt_) {
-            catchUpAt_ = SteadyClock::now() + catchUpDelay_;
+            catchUpAt_ = catchUpNow() + catchUpDelay_;
             if (!toldMalformed_)
                 owner_.logLine("stream of " + location() + ": skipped a malformed " + what +
                                " event (" + owner_.redact(excerpt(data, 80)) +
@@ -319,6 +349,12 @@ private:
             catchUpDelay_ = std::min(catchUpDelay_ * 2, owner_.options_.reconnectDelayMax);
         }
         return true;
+    }
+
+    std::chrono::nanoseconds catchUpNow() const {
+        if (const auto& clock = owner_.options_.catchUpClock)
+            return clock->now().time_since_epoch();
+        return SteadyClock::now().time_since_epoch();
     }
 
     bool event(EventStreamParser::Event& e) {
@@ -491,21 +527,16 @@ private:
     const std::string viewId_;
     const std::uint64_t serial_;
     const bool persistence_;
-    CURLM* multi_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> finished_{false};
-    std::mutex waitMutex_;
-    std::condition_variable waitCv_;
-    std::thread thread_;
     // Owned by the stream's thread.
     std::unique_ptr<Connection> conn_;
     NodePtr node_; // the location as the server last described it
     bool dirty_ = false;
     SteadyClock::time_point lastFlush_{};
-    std::optional<SteadyClock::time_point> catchUpAt_;
+    std::optional<std::chrono::nanoseconds> catchUpAt_; // on catchUpNow()
     milliseconds catchUpDelay_ = owner_.options_.reconnectDelay;
     std::size_t skipped_ = 0;
     bool toldMalformed_ = false;
+    TransferThread worker_;
 };
 
 // --- Read: one plain GET ---
@@ -514,30 +545,15 @@ class RestBackend::Read {
 public:
     Read(RestBackend& owner, QuerySpec spec, SnapshotCallback callback, CancelCallback cancel)
         : owner_(owner), spec_(std::move(spec)), callback_(std::move(callback)),
-          cancel_(std::move(cancel)), multi_(curl_multi_init()) {}
-    ~Read() {
-        stop();
-        join();
-        if (multi_) curl_multi_cleanup(multi_);
-    }
+          cancel_(std::move(cancel)) {}
     void start() {
-        thread_ = std::thread([this] { run(); });
+        worker_.start([this] { deliver(); });
     }
-    void stop() {
-        stop_ = true;
-        if (multi_) curl_multi_wakeup(multi_);
-    }
-    void join() {
-        if (thread_.joinable()) thread_.join();
-    }
-    bool finished() const { return finished_; }
+    void stop() { worker_.stop(); }
+    void join() { worker_.join(); }
+    bool finished() const { return worker_.finished(); }
 
 private:
-    void run() {
-        deliver();
-        finished_ = true;
-    }
-
     void fail(DatabaseError error) {
         owner_.logLine("read of " + owner_.locationText(spec_.path) +
                        " failed: " + error.description());
@@ -560,7 +576,7 @@ private:
         curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
         char errorBuffer[CURL_ERROR_SIZE];
         CURL* easy = makeEasy(url, owner_.options_, headers, errorBuffer);
-        if (!easy || !multi_) {
+        if (!easy || !worker_.multi()) {
             curl_slist_free_all(headers);
             if (easy) curl_easy_cleanup(easy);
             fail(DatabaseError{ErrorCode::NetworkError, "cannot start a transfer"});
@@ -572,24 +588,24 @@ private:
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max<long>(1, stall.count())));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Read::onWrite);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_multi_add_handle(multi_, easy);
+        curl_multi_add_handle(worker_.multi(), easy);
         std::optional<CURLcode> result;
-        while (!stop_) {
+        while (!worker_.stopping()) {
             int running = 0;
-            curl_multi_perform(multi_, &running);
+            curl_multi_perform(worker_.multi(), &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &left))
+            while (CURLMsg* message = curl_multi_info_read(worker_.multi(), &left))
                 if (message->msg == CURLMSG_DONE) result = message->data.result;
             if (result || running == 0) break;
-            curl_multi_poll(multi_, nullptr, 0, 250, nullptr);
+            curl_multi_poll(worker_.multi(), nullptr, 0, 250, nullptr);
         }
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_multi_remove_handle(multi_, easy);
+        curl_multi_remove_handle(worker_.multi(), easy);
         curl_easy_cleanup(easy);
         curl_slist_free_all(headers);
 
-        if (stop_) return;
+        if (worker_.stopping()) return;
         if (tooLarge_) {
             fail(DatabaseError{ErrorCode::TooLarge,
                                "the answer exceeds " +
@@ -622,12 +638,9 @@ private:
     const QuerySpec spec_;
     SnapshotCallback callback_;
     CancelCallback cancel_;
-    CURLM* multi_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> finished_{false};
-    std::thread thread_;
     std::string body_;
     bool tooLarge_ = false;
+    TransferThread worker_;
 };
 
 // --- RestBackend ---

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/rtdb/Backend.h"
 #include "platform/rtdb/EventStreamParser.h"
 #include "platform/rtdb/ListenerHub.h"
@@ -35,6 +36,8 @@ struct RestOptions {
     std::size_t maxEventBytes = std::size_t(64) << 20;
     // Changes are written to the disk cache at most this often.
     std::chrono::milliseconds cacheWriteInterval{1000};
+    // Times the wait before catching up after a malformed event; null: the steady clock.
+    std::shared_ptr<const Clock> catchUpClock;
 };
 
 // A client of the REST streaming protocol of realtime JSON databases: one server-sent event

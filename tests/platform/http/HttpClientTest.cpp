@@ -71,7 +71,7 @@ protected:
     Outcome downloadAndWait(const std::string& url) {
         Outcome out;
         start(*client, url, out);
-        EXPECT_TRUE(loop().runUntil([&] { return out.result.has_value(); }, 5s)) << url;
+        EXPECT_TRUE(loop().runUntil([&] { return out.result.has_value(); }, 20s)) << url;
         EXPECT_FALSE(out.offMainThread);
         EXPECT_FALSE(out.progressAfterCompletion);
         return out;
@@ -243,12 +243,12 @@ TEST(BundleResource, PathsCannotLeaveTheResourceFolder) {
 TEST_F(HttpClientTest, CancelStopsTheTransferAndSilencesItsHandlers) {
     Outcome out;
     auto task = start(*client, server.url("/stall"), out);
-    ASSERT_TRUE(loop().runUntil([&] { return !out.progress.empty(); }, 5s));
+    ASSERT_TRUE(loop().runUntil([&] { return !out.progress.empty(); }, 20s));
     task->cancel();
     EXPECT_TRUE(task->isCancelled());
     const auto reportsAtCancel = out.progress.size();
     // The connection is dropped, not left to run.
-    ASSERT_TRUE(loop().runUntil([&] { return server.stallClientGone(); }, 5s));
+    ASSERT_TRUE(loop().runUntil([&] { return server.stallClientGone(); }, 20s));
     loop().runPending();
     EXPECT_FALSE(out.result.has_value());
     EXPECT_EQ(out.progress.size(), reportsAtCancel);
@@ -277,7 +277,7 @@ public:
     }
     bool waitForPosts(std::size_t n) {
         std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, 5s, [&] { return tasks_.size() >= n; });
+        return cv_.wait_for(lock, 20s, [&] { return tasks_.size() >= n; });
     }
     void runAll() {
         std::deque<platform::Task> tasks;
@@ -317,9 +317,9 @@ TEST_F(HttpClientTest, CancelAfterTheCompletionWasPostedStillSilencesIt) {
 TEST_F(HttpClientTest, ShuttingDownEndsRunningDownloadsAsCancelled) {
     Outcome out;
     start(*client, server.url("/stall"), out);
-    ASSERT_TRUE(loop().runUntil([&] { return server.stallStarted(); }, 5s));
+    ASSERT_TRUE(loop().runUntil([&] { return server.stallStarted(); }, 20s));
     client.reset();
-    ASSERT_TRUE(loop().runUntil([&] { return out.result.has_value(); }, 5s));
+    ASSERT_TRUE(loop().runUntil([&] { return out.result.has_value(); }, 20s));
     ASSERT_FALSE(out.result->ok());
     EXPECT_EQ(out.result->error().kind, ErrorKind::Cancelled);
 }

@@ -100,14 +100,15 @@ std::vector<Case> cases() {
     };
 }
 
-enum class Kind { Local, Rest };
+enum class BackendKind { Local, Rest };
 
-std::unique_ptr<Harness> makeHarness(Kind kind, Json tree, const std::filesystem::path& cache) {
-    if (kind == Kind::Local) return std::make_unique<LocalHarness>(std::move(tree));
+std::unique_ptr<Harness> makeHarness(BackendKind kind, Json tree,
+                                     const std::filesystem::path& cache) {
+    if (kind == BackendKind::Local) return std::make_unique<LocalHarness>(std::move(tree));
     return std::make_unique<RestHarness>(std::move(tree), cache);
 }
 
-class BackendSemantics : public testing::TestWithParam<Kind> {
+class BackendSemantics : public testing::TestWithParam<BackendKind> {
 protected:
     TestPlatform platform;
     std::unique_ptr<Harness> make(Json tree) {
@@ -241,7 +242,8 @@ TEST_P(BackendSemantics, CancelReachesTheCancelCallbacksAndStopsEvents) {
     EXPECT_EQ(r.cancelled.size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BackendSemantics, testing::Values(Kind::Local, Kind::Rest),
+INSTANTIATE_TEST_SUITE_P(Backends, BackendSemantics,
+                         testing::Values(BackendKind::Local, BackendKind::Rest),
                          [](const auto& info) {
-                             return info.param == Kind::Local ? "Local" : "Rest";
+                             return info.param == BackendKind::Local ? "Local" : "Rest";
                          });

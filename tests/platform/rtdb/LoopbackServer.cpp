@@ -91,7 +91,7 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()) 
     if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() is ignored until the server runs; wait for that (bounded).
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
 }

@@ -11,7 +11,7 @@ namespace {
 
 const char* kToken = "s3cret-T0ken/+=";
 
-Json events() {
+Json restEvents() {
     return Json::parse(R"({
         "a": {"fields": {"data_inizio": "20240101", "city": "Roma"}},
         "b": {"fields": {"data_inizio": "20240105"}},
@@ -25,7 +25,7 @@ protected:
     std::filesystem::path cache = platform.dir / "cache";
     LoopbackServer server;
 
-    RestBackendTest() { server.setTree(Json{{"prod", {{"events", events()}}}}); }
+    RestBackendTest() { server.setTree(Json{{"prod", {{"events", restEvents()}}}}); }
 
     std::shared_ptr<Database> open(RestOptions options) {
         return std::make_shared<Database>(
@@ -79,10 +79,9 @@ TEST_F(RestBackendTest, EventsSplitAcrossChunksAndDataLines) {
     Recorder r;
     r.attach(db->reference("prod/events"));
     ASSERT_TRUE(platform.waitFor([&] { return server.openStreamCount() == 1; }));
-    std::string text =
-        ": hello\r\nevent: put\r\ndata: {\"path\": \"/\",\r\ndata: \"data\": " + events().dump() +
-        "}\r\n\r\nevent: keep-alive\r\ndata: null\r\n\r\n" +
-        "event: patch\ndata: {\"path\":\"/b\",\"data\":{\"x\":1}}\n\n";
+    std::string text = ": hello\r\nevent: put\r\ndata: {\"path\": \"/\",\r\ndata: \"data\": " +
+                       restEvents().dump() + "}\r\n\r\nevent: keep-alive\r\ndata: null\r\n\r\n" +
+                       "event: patch\ndata: {\"path\":\"/b\",\"data\":{\"x\":1}}\n\n";
     std::vector<std::string> pieces;
     for (std::size_t at = 0; at < text.size(); at += 7)
         pieces.push_back(text.substr(at, 7));
@@ -329,6 +328,9 @@ TEST_F(RestBackendTest, AMalformedEventIsSkippedOnceToldAndCaughtUpByOneFullSnap
     RestOptions options = fastOptions(cache);
     options.reconnectDelay = std::chrono::milliseconds(300);
     options.reconnectDelayMax = std::chrono::milliseconds(2000);
+    // The wait before catching up passes only when the test moves this clock.
+    auto clock = std::make_shared<platform::FakeClock>();
+    options.catchUpClock = clock;
     auto db = open(options);
     Recorder r;
     r.attach(db->reference("prod/events"));
@@ -348,7 +350,11 @@ TEST_F(RestBackendTest, AMalformedEventIsSkippedOnceToldAndCaughtUpByOneFullSnap
     EXPECT_EQ(r.added[3].second["t"], "caf\xef\xbf\xbd");
     EXPECT_EQ(server.requestCount(), 1) << "the stream goes on";
 
+    EXPECT_FALSE(r.heardAdded("missed"));
+    EXPECT_TRUE(log.contains("catching up in 300 ms"));
+
     // One reconnection, after the wait, brings what the skipped events may have held.
+    clock->advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(platform.waitFor([&] { return r.heardAdded("missed"); }));
     EXPECT_EQ(server.requestCount(), 2);
     std::size_t told = 0;
