@@ -110,7 +110,7 @@ std::shared_ptr<Database> Database::instance() {
     std::lock_guard lock(instanceMutex);
     auto& slot = instanceSlot();
     if (!slot) {
-        log("rtdb: no database configured; using an empty tree in memory");
+        log("no database configured; using an empty tree in memory");
         slot = std::make_shared<Database>(std::make_shared<LocalBackend>(Json()));
     }
     return slot;
@@ -126,7 +126,7 @@ std::shared_ptr<Database> Database::setInstance(std::shared_ptr<Database> databa
 bool Database::setPersistenceEnabled(bool enabled) {
     std::lock_guard lock(mutex_);
     if (referenced_) {
-        log("rtdb: persistence can only be switched before the first reference is made");
+        log("persistence can only be switched before the first reference is made");
         return false;
     }
     persistence_ = enabled;

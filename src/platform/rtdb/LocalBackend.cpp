@@ -146,7 +146,7 @@ std::uintmax_t configuredLimit() {
             text.find_first_not_of("0123456789") == std::string::npos && std::stoul(text) > 0)
             megabytes = std::stoul(text);
         else
-            log(std::string("rtdb: ") + LocalBackend::kMaxFileKey +
+            log(std::string(LocalBackend::kMaxFileKey) +
                 " is not a positive number of megabytes; using " + std::to_string(megabytes));
     }
     return megabytes << 20;
@@ -170,7 +170,7 @@ LocalBackend::LocalBackend(fs::path file, bool watch)
     } else {
         // An empty catalogue would pass for the real one: every listener and read fails
         // instead, until the file can be read.
-        log("rtdb: cannot read the database: " + error.description());
+        log("cannot read the database: " + error.description());
         readFailure_ = error;
         failedToLoad_ = true;
     }
@@ -191,13 +191,13 @@ void LocalBackend::startWatching() {
     inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (inotifyFd_ < 0 || wakeFd_ < 0) {
-        log(std::string("rtdb: cannot watch ") + file_.string() + ": " + std::strerror(errno));
+        log(std::string("cannot watch ") + file_.string() + ": " + std::strerror(errno));
         return;
     }
     // The folder is watched, not the file: an atomic write replaces the file's inode.
     auto folder = file_.parent_path();
     if (::inotify_add_watch(inotifyFd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
-        log("rtdb: cannot watch " + folder.string() + ": " + std::strerror(errno));
+        log("cannot watch " + folder.string() + ": " + std::strerror(errno));
         return;
     }
     watcher_ = std::thread([this] { watch(); });
@@ -210,7 +210,7 @@ void LocalBackend::watch() {
         std::array<pollfd, 2> fds{pollfd{inotifyFd_, POLLIN, 0}, pollfd{wakeFd_, POLLIN, 0}};
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
-            log(std::string("rtdb: file watch stopped: ") + std::strerror(errno));
+            log(std::string("file watch stopped: ") + std::strerror(errno));
             return;
         }
         if (fds[1].revents) return;
@@ -234,7 +234,7 @@ bool LocalBackend::reload() {
     DatabaseError error;
     auto tree = loadTree(file_, maxFileBytes_, error);
     if (!tree) {
-        log("rtdb: " + error.description() + "; keeping the tree loaded before");
+        log(error.description() + "; keeping the tree loaded before");
         return false;
     }
     std::lock_guard lock(mutex_);
@@ -243,7 +243,7 @@ bool LocalBackend::reload() {
         // Listeners cancelled meanwhile stay cancelled; new ones and reads work again.
         failedToLoad_ = false;
         readFailure_.reset();
-        log("rtdb: " + file_.string() + " can be read now");
+        log(file_.string() + " can be read now");
     }
     hub_->applyAll(
         [this](ListenerHub::View& view) { return view.reset(nodeAt(view.spec().path)); });
@@ -286,7 +286,7 @@ void LocalBackend::set(std::string_view where, Json value) {
 
 void LocalBackend::update(std::string_view where, const Json& values) {
     if (!values.is_object()) {
-        log("rtdb: an update of /" + path::normalize(where) + " needs an object of values");
+        log("an update of /" + path::normalize(where) + " needs an object of values");
         return;
     }
     std::vector<std::string> written;

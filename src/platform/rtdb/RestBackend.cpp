@@ -748,7 +748,7 @@ std::string RestBackend::redact(std::string text) const {
 }
 
 void RestBackend::logLine(const std::string& text) const {
-    log("rtdb: " + redact(text));
+    log(redact(text));
 }
 
 void RestBackend::setPersistenceEnabled(bool enabled) {
