@@ -111,7 +111,10 @@ int main(int argc, char** argv) {
         loop->quit();
     };
     auto timeout = loop->after(std::chrono::seconds(timeoutSeconds), [&] {
-        finish(1, "the store was not calm after " + std::to_string(timeoutSeconds) + " s");
+        if (auto failure = MyApp::coreDataManager()->saveFailure())
+            finish(1, "cannot save to the store: " + *failure);
+        else
+            finish(1, "the store was not calm after " + std::to_string(timeoutSeconds) + " s");
     });
     const auto firstSnapshotLimit = std::chrono::seconds(firstSnapshotSeconds);
     const auto started = SteadyClock::now();
@@ -164,8 +167,10 @@ int main(int argc, char** argv) {
     timeout->cancel();
     firstRead->cancel();
 
-    // Let the listeners' last background work end, then tell what the file holds.
+    // Let the listeners' last background work end, then tell what the file holds. A run that
+    // failed stops them first: what they still hold would only be stored to be thrown away.
     auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(services.background);
+    if (status != 0) MyApp::networkManager()->removeAllHandlers();
     if (pool) pool->waitIdle();
     if (status == 0) {
         auto core = MyApp::coreDataManager();
