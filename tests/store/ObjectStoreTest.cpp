@@ -513,6 +513,55 @@ TEST_F(ObjectStore, AFullStoreKeepsTheChangesTellsOnceAndTakesThemWhenThereIsRoo
     platform::current().notifications->removeObserver(token);
 }
 
+TEST_F(ObjectStore, UnsavedRowsAreFoundByTheirKeyAsItIsNow) {
+    auto c = core();
+    db();
+    auto byKey = [&](const std::string& id) {
+        std::vector<std::string> locations;
+        auto rows = c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", id));
+        for (const auto& r : *rows)
+            locations.push_back(
+                std::dynamic_pointer_cast<DB_Events>(r)->location().value_or("<nil>"));
+        return locations;
+    };
+    newEvent(*c, "a")->setLocation("first a");
+    auto renamed = newEvent(*c, "b");
+    renamed->setLocation("was b");
+    renamed->setEventId("c");
+    newEvent(*c, "a")->setLocation("second a");
+    auto gone = newEvent(*c, "d");
+    c->deleteEntity(gone);
+    const struct {
+        const char* key;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"a", {"first a", "second a"}}, // in the order they were created
+        {"b", {}},
+        {"c", {"was b"}},
+        {"d", {}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(byKey(k.key), k.found) << k.key;
+
+    // Rows whose commit failed are unsaved again, and found again.
+    sqlite3* connection = c->persistentStoreCoordinator()->connection();
+    {
+        MyCoreDataManager::SaveGroup run;
+        {
+            MyCoreDataManager::SaveGroup record;
+            c->saveWithCompletion([] {});
+        }
+        ASSERT_EQ(sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_TRUE(c->hasUnsavedChanges());
+    EXPECT_EQ(byKey("c"), std::vector<std::string>{"was b"});
+    EXPECT_EQ(byKey("b"), std::vector<std::string>{});
+    c->saveForced();
+    EXPECT_FALSE(c->hasUnsavedChanges());
+    EXPECT_EQ(byKey("c"), std::vector<std::string>{"was b"});
+    EXPECT_EQ(byKey("a").size(), 1u) << "one row a key in the file";
+}
+
 TEST_F(ObjectStore, AFullStoreIsTriedAgainOnABackOffAndTakesEveryChangeWhenThereIsRoom) {
     using namespace std::chrono_literals;
     auto c = core();
