@@ -13,6 +13,7 @@
 #include "ui/Strings.h"
 
 #include <QToolButton>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -154,15 +155,18 @@ TEST_F(HomeScreenTest, AFirstStartOnAFullDiskEndsTheOverlayWithItsAlertAndKeepsT
     // The catalogue works from memory; once there is room it reaches the store file.
     const auto held = core_access::lastMinuteOfferCount();
     EXPECT_GT(held, 0u);
-    EXPECT_EQ(store::PersistentStoreCoordinator::countRowsInFile(core->storeFile(), "DB_Events"),
-              0);
+    const auto heldEvents =
+        static_cast<std::int64_t>(core->fetchAllEntitiesOfType("DB_Events")->size());
+    auto eventsInFile = [&] {
+        return store::PersistentStoreCoordinator::countRowsInFile(core->storeFile(), "DB_Events")
+            .value_or(-1);
+    };
+    EXPECT_LT(eventsInFile(), heldEvents);
     pragma("PRAGMA max_page_count = 1000000");
     loop().advance(MyCoreDataManager::kLongestSaveRetry);
     settle();
     EXPECT_FALSE(core->saveFailure());
-    EXPECT_GT(store::PersistentStoreCoordinator::countRowsInFile(core->storeFile(), "DB_Events")
-                  .value_or(0),
-              0);
+    EXPECT_EQ(eventsInFile(), heldEvents);
     EXPECT_EQ(core_access::lastMinuteOfferCount(), held);
     EXPECT_FALSE(app.navigationController()->presentedViewController());
 }

@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
             finish(1, "the store was not calm after " + std::to_string(timeoutSeconds) + " s");
     });
     const auto firstSnapshotLimit = std::chrono::seconds(firstSnapshotSeconds);
-    const auto started = SteadyClock::now();
+    // Since when some listener has been waiting for its first snapshot.
+    std::optional<SteadyClock::time_point> waitingSince = SteadyClock::now();
     auto firstRead = loop->after(firstSnapshotLimit, [&] {
         finish(1, "cannot read the database: no answer within " +
                       std::to_string(firstSnapshotSeconds) + " s");
@@ -135,8 +136,12 @@ int main(int argc, char** argv) {
             return;
         }
         auto waiting = platform::rtdb::Database::instance()->waitingLocations();
-        if (!waiting.empty()) {
-            if (SteadyClock::now() - started < firstSnapshotLimit) return;
+        if (waiting.empty()) {
+            waitingSince.reset();
+        } else {
+            // Listeners attached again (a store rebuilt after damage) get the limit afresh.
+            if (!waitingSince) waitingSince = SteadyClock::now();
+            if (SteadyClock::now() - *waitingSince < firstSnapshotLimit) return;
             std::string list;
             for (const auto& location : waiting)
                 list += (list.empty() ? "" : ", ") + location;
