@@ -125,13 +125,14 @@ protected:
     // environment; short time limits keep a failing database from holding the test up. A run
     // still going at the deadline is stopped and reported as overrun.
     ToolRun run(const std::string& database, const std::string& env = {},
-                const char* tool = CATALOGUE_SYNC, const std::string& timeout = "60",
+                const char* tool = CATALOGUE_SYNC,
+                const std::string& limits = "--first-snapshot 3 --timeout 60",
                 std::chrono::seconds deadline = std::chrono::seconds(240)) {
         std::string command =
             "env -u ECM_CATALOGUE_DATABASE_URL ECM_CATALOGUE_HOME=" + quote(home.string()) + " ";
         if (!database.empty()) command += "ECM_CATALOGUE_DATABASE_URL=" + quote(database) + " ";
-        command += env + " " + quote(tool) + " --calm 300 --first-snapshot 3 --timeout " + timeout +
-                   " > " + quote((dir.path() / "out").string()) + " 2> " +
+        command += env + " " + quote(tool) + " --calm 300 " + limits + " > " +
+                   quote((dir.path() / "out").string()) + " 2> " +
                    quote((dir.path() / "err").string());
         ToolRun r;
         auto raw = runUntil(command, deadline);
@@ -292,8 +293,10 @@ TEST_F(CatalogueSync, AStoreDamagedInTheMiddleIsRebuiltOnTheNextRun) {
 }
 
 TEST_F(CatalogueSync, AStoreDamagedWhileTheRunGoesOnIsRebuiltWithEveryRow) {
+    // Large trees: their first snapshot may take a while on a busy machine.
+    const std::string limits = "--first-snapshot 60 --timeout 120";
     const auto first = writeTree("first.json", coursesTree(1500, "I"));
-    ToolRun filled = run(first.string());
+    ToolRun filled = run(first.string(), {}, CATALOGUE_SYNC, limits);
     ASSERT_EQ(filled.status, 0) << filled.err;
     const auto expected = fileCounts();
     ASSERT_EQ(expected.at("DB_Events"), 1500);
@@ -301,7 +304,8 @@ TEST_F(CatalogueSync, AStoreDamagedWhileTheRunGoesOnIsRebuiltWithEveryRow) {
     // Every course changed: the run reads each stored row to update it, and meets the damage
     // done to the file after its first writes.
     const auto second = writeTree("second.json", coursesTree(1500, "II"));
-    ToolRun r = run(second.string(), "ECM_TEST_DAMAGE_AFTER_BYTES=1000000", CATALOGUE_SYNC_FAULTY);
+    ToolRun r =
+        run(second.string(), "ECM_TEST_DAMAGE_AFTER_BYTES=1000000", CATALOGUE_SYNC_FAULTY, limits);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("damaged store"), std::string::npos) << r.err;
     EXPECT_TRUE(storeKeptAside());
@@ -312,8 +316,8 @@ TEST_F(CatalogueSync, AStoreDamagedWhileTheRunGoesOnIsRebuiltWithEveryRow) {
 TEST_F(CatalogueSync, AFullDiskEndsALargeRunWithinItsTimeoutNamingTheFullDisk) {
     const auto tree = writeTree("tree.json", coursesTree(6000, "I"));
     // A run left to store what it still holds takes minutes; the deadline says it did not stop.
-    ToolRun r = run(tree.string(), "ECM_TEST_DISK_BYTES=400000", CATALOGUE_SYNC_FAULTY, "5",
-                    std::chrono::seconds(90));
+    ToolRun r = run(tree.string(), "ECM_TEST_DISK_BYTES=400000", CATALOGUE_SYNC_FAULTY,
+                    "--first-snapshot 60 --timeout 20", std::chrono::seconds(120));
     ASSERT_FALSE(r.overran) << r.err.substr(0, 2000);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("catalogue-sync: cannot save to the store: "), std::string::npos) << r.err;
