@@ -40,6 +40,10 @@ std::string saveFailedNotification() {
     return MyCoreDataManager::kSaveFailedNotification;
 }
 
+std::optional<std::string> saveFailure() {
+    return MyApp::coreDataManager()->saveFailure();
+}
+
 std::size_t lastMinuteOfferCount() {
     auto events = MyApp::dataManager()->eventsManager();
     return events ? events->getLastMinuteSubscripitionEventRES().size() : 0;

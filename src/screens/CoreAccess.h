@@ -21,6 +21,8 @@ bool isStoreCalm();
 std::optional<std::string> firstUpdateProblem();
 // The notification posted when saves stop reaching the store file ({"kind", "error"}).
 std::string saveFailedNotification();
+// Why saves do not reach the store file now; nothing while they do.
+std::optional<std::string> saveFailure();
 // The number of open last-minute offers.
 std::size_t lastMinuteOfferCount();
 // The details value of a constant record, when the record exists.

@@ -77,13 +77,21 @@ void MyHomeViewController::viewDidLoad() {
 }
 
 void MyHomeViewController::checkUpdateEnded() {
-    if (!core_access::isStoreCalm()) return;
+    // A store that cannot save ends the wait at once: the launch tells the user why, and the
+    // catalogue works from what it holds meanwhile. The first opening is not recorded, so the
+    // next start waits for the update again.
+    auto saveFailure = core_access::saveFailure();
+    if (!saveFailure && !core_access::isStoreCalm()) return;
     if (_timerCC) _timerCC->cancel();
     _timerCC.reset();
     hideHUD();
     // The offers are known only now: while the first update ran, the constants could name
     // courses that were not stored yet.
     refresh();
+    if (saveFailure) {
+        platform::log("MyHomeViewController: the first update cannot be saved: " + *saveFailure);
+        return;
+    }
     // A first update that could not start or was refused is no first opening: the flag stays
     // unset, so the next start waits and tries again.
     if (auto problem = core_access::firstUpdateProblem()) {

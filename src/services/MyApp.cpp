@@ -71,17 +71,26 @@ void MyApp::configure() {
     dbManager()->initialize();
     networkManager()->initialize();
     pushManager()->initialize();
+    coreDataManager()->setStoreForgetter([] { forgetStoreContents(); });
     coreDataManager()->setStoreReplacedHandler([] { storeWasReplaced(); });
 }
 
-void MyApp::storeWasReplaced() {
+void MyApp::forgetStoreContents() {
     // The stamps and year flags describe what the old store held: the new one needs all of it.
-    // Under the store lock no listener is storing (and moving a stamp) meanwhile.
+    // Forgotten at the replacement itself, so that no year is answered from the empty store as
+    // read meanwhile.
     store::StoreLock lock;
     auto& settings = *platform::current().settings;
     settings.remove(MyUpdateManager::kKeyLastUpdateNews);
     settings.remove(MyUpdateManager::kKeyLastUpdateEvents);
     MyEventConstantsManager::forgetDownloadedYears();
+}
+
+void MyApp::storeWasReplaced() {
+    // Listeners still running on the old store's behalf may have moved a stamp since; under the
+    // store lock none is storing while the stamps are forgotten and the listeners start over.
+    store::StoreLock lock;
+    forgetStoreContents();
     networkManager()->resynchronise();
 }
 

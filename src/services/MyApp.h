@@ -27,8 +27,11 @@ public:
     // Sends initialize to the data manager, the object-store manager, the store facade, the
     // network manager and the push manager, in that order.
     static void configure();
-    // After the store was replaced by an empty one: forgets what the old one held and has the
-    // cloud report every record again.
+    // When the store is replaced by an empty one, under the store lock: forgets the stamps and
+    // year flags that described the old one.
+    static void forgetStoreContents();
+    // After the store was replaced by an empty one (main thread): has the cloud report every
+    // record again.
     static void storeWasReplaced();
 
     // "MY_LC_FIRST_OPENING_DONE": "YES" once the first synchronisation has ended.

@@ -5,9 +5,11 @@
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
 #include "services/MyEventConstantsManager.h"
+#include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "store/MyEventsDBManager.h"
 #include "store/MyMediaDBManager.h"
+#include "store/StoreLock.h"
 #include "sync/MyEventsNetworkManager.h"
 #include "sync/MyMediaManager.h"
 #include "sync/MyNetworkManager.h"
@@ -36,10 +38,12 @@ void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
             return;
         }
     }
+    // A store replaced while the year is read has lost what the read stored.
+    const auto generation = MyApp::coreDataManager()->storeGeneration();
     MyApp::networkManager()->eventsNetworkManager()->getEvents_ByYear(
         year,
-        [self = shared_from_this(), year, completion](std::optional<std::vector<MyEvent>> read,
-                                                      std::optional<platform::GenericError> error) {
+        [self = shared_from_this(), year, completion, generation](
+            std::optional<std::vector<MyEvent>> read, std::optional<platform::GenericError> error) {
             if (error) {
                 if (completion) completion(std::nullopt, MyUtils::createGenericErrorWithCode(0));
                 return;
@@ -51,7 +55,9 @@ void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
             }
             {
                 std::lock_guard lock(self->eventsCacheSynch_);
-                MyEventConstantsManager::setDownloadedEventByYear(year);
+                store::StoreLock storeLock;
+                if (MyApp::coreDataManager()->storeGeneration() == generation)
+                    MyEventConstantsManager::setDownloadedEventByYear(year);
             }
             // The answer always comes from the store, not from the list the read returned.
             if (completion) completion(self->storedYear(year), std::nullopt);

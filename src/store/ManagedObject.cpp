@@ -24,8 +24,13 @@ bool ManagedObject::setValue(std::string_view attribute, Value value) {
 bool ManagedObject::setValueAt(std::size_t index, Value value) {
     if (index >= values_.size() || !fits(value, entity_->attributes()[index].type)) return false;
     if (values_[index] == value) return true;
+    // An unsaved new row is found by its key through its context's index of them.
+    const bool rekey = inserted_ && !deleted_ && index == entity_->keyIndex();
+    Value old = rekey ? std::move(values_[index]) : Value();
     values_[index] = std::move(value);
     changed_ |= std::uint64_t{1} << index;
+    if (rekey)
+        if (auto context = context_.lock()) context->insertedKeyChanged(*this, old);
     if (!pending_ && !deleted_)
         if (auto context = context_.lock()) context->objectDidChange(*this);
     return true;

@@ -63,7 +63,8 @@ private:
     std::uint64_t changed_ = 0; // attributes set since the last save, one bit each
     bool inserted_ = false;
     bool deleted_ = false;
-    bool pending_ = false; // already in the context's list of changed rows
+    bool pending_ = false;        // already in the context's list of changed rows
+    std::uint64_t insertion_ = 0; // the order in which its context created it
 };
 
 } // namespace store

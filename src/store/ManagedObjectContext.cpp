@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 namespace store {
 
@@ -21,9 +22,40 @@ ManagedObjectContext::insertNewObject(const std::string& entityName) {
     adopt(*row);
     row->inserted_ = true;
     row->pending_ = true;
+    row->insertion_ = ++insertions_;
     inserted_.push_back(row);
+    indexInserted(*row);
     noteChanges();
     return row;
+}
+
+void ManagedObjectContext::indexInserted(ManagedObject& row) {
+    if (auto* key = std::get_if<std::string>(&row.values_[row.entity().keyIndex()]))
+        insertedByKey_[&row.entity()].emplace(*key, &row);
+}
+
+void ManagedObjectContext::unindexInserted(ManagedObject& row, const Value& key) {
+    auto* text = std::get_if<std::string>(&key);
+    auto index = insertedByKey_.find(&row.entity());
+    if (!text || index == insertedByKey_.end()) return;
+    auto [first, last] = index->second.equal_range(*text);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == &row) {
+            index->second.erase(it);
+            return;
+        }
+    }
+}
+
+void ManagedObjectContext::insertedKeyChanged(ManagedObject& row, const Value& oldKey) {
+    unindexInserted(row, oldKey);
+    indexInserted(row);
+}
+
+void ManagedObjectContext::reindexInserted() {
+    insertedByKey_.clear();
+    for (const auto& r : inserted_)
+        indexInserted(*r);
 }
 
 void ManagedObjectContext::objectDidChange(ManagedObject& row) {
@@ -39,9 +71,10 @@ void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ro
     auto drop = [&](Rows& list) {
         list.erase(std::remove(list.begin(), list.end(), row), list.end());
     };
-    if (row->inserted_)
+    if (row->inserted_) {
         drop(inserted_);
-    else {
+        unindexInserted(*row, row->values_[row->entity().keyIndex()]);
+    } else {
         drop(updated_);
         deleted_.push_back(row);
     }
@@ -125,8 +158,25 @@ std::optional<Rows> ManagedObjectContext::execute(const FetchRequest& request, S
         if (matches(*r)) rows.push_back(r);
         seen.insert(r->rowId_);
     }
-    for (const auto& r : inserted_)
-        if (&r->entity() == entity && matches(*r)) rows.push_back(r);
+    const Value* key =
+        request.predicate
+            ? request.predicate->equalityOn(entity->attributes()[entity->keyIndex()].name)
+            : nullptr;
+    if (key && std::holds_alternative<std::string>(*key)) {
+        // By key: the index gives the few candidates, in the order they were created.
+        Rows found;
+        if (auto index = insertedByKey_.find(entity); index != insertedByKey_.end()) {
+            auto [first, last] = index->second.equal_range(std::get<std::string>(*key));
+            for (auto it = first; it != last; ++it)
+                if (matches(*it->second)) found.push_back(it->second->shared_from_this());
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a->insertion_ < b->insertion_; });
+        rows.insert(rows.end(), found.begin(), found.end());
+    } else {
+        for (const auto& r : inserted_)
+            if (&r->entity() == entity && matches(*r)) rows.push_back(r);
+    }
     if (sortIndex) {
         std::size_t i = *sortIndex;
         std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
@@ -204,6 +254,7 @@ std::optional<StoreError> ManagedObjectContext::save() {
         list->clear();
     }
     deleted_.clear();
+    insertedByKey_.clear();
     noteChanges();
     return std::nullopt;
 }
@@ -216,6 +267,7 @@ void ManagedObjectContext::discardChanges() {
         }
         list->clear();
     }
+    insertedByKey_.clear();
     uncommitted_.clear();
     noteChanges();
 }
@@ -265,6 +317,7 @@ void ManagedObjectContext::transactionRolledBack() {
             break;
         }
     }
+    reindexInserted();
     uncommitted_.clear();
     noteChanges();
 }

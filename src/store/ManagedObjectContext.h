@@ -5,9 +5,11 @@
 #include "store/PersistentStoreCoordinator.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace store {
@@ -57,6 +59,12 @@ public:
 private:
     friend class ManagedObject;
     void objectDidChange(ManagedObject& row);
+    // New rows by entity and key text, so that a lookup by key does not test every unsaved
+    // row (a long backlog while saves fail).
+    void insertedKeyChanged(ManagedObject& row, const Value& oldKey);
+    void indexInserted(ManagedObject& row);
+    void unindexInserted(ManagedObject& row, const Value& key);
+    void reindexInserted();
     void adopt(ManagedObject& row);
     // The entity a request names and the index of its sort attribute, or why there is none.
     std::optional<StoreError> resolve(const FetchRequest& request, const EntityDescription*& entity,
@@ -72,6 +80,9 @@ private:
     Rows inserted_; // in creation order
     Rows updated_;  // saved rows changed since, in order of their first change
     Rows deleted_;
+    using KeyIndex = std::unordered_multimap<std::string, ManagedObject*>;
+    std::unordered_map<const EntityDescription*, KeyIndex> insertedByKey_; // rows of inserted_
+    std::uint64_t insertions_ = 0;
 
     struct Written {
         enum class Kind { Insert, Update, Delete } kind;

@@ -13,6 +13,8 @@
 #include "store/StoreLock.h"
 #include "util/MyUtils.h"
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 using store::Predicate;
 using store::Rows;
@@ -89,6 +91,8 @@ std::shared_ptr<store::PersistentStoreCoordinator> MyCoreDataManager::persistent
                     platform::log("MyCoreDataManager: unreadable store kept as " + aside->string() +
                                   "; starting with an empty store");
                     replacedUntold_ = true;
+                    forgetUntold_ = true;
+                    generation_.fetch_add(1, std::memory_order_acq_rel);
                     error = coordinator->addSQLiteStore(path);
                     if (error) platform::log("Error setting up database: " + error->message);
                 }
@@ -97,6 +101,7 @@ std::shared_ptr<store::PersistentStoreCoordinator> MyCoreDataManager::persistent
         // Saves fail without a store; they tell this reason instead of the missing store.
         openFailure_ = error;
         coordinator_ = std::move(coordinator);
+        forgetLocked();
     });
     return coordinator_;
 }
@@ -234,18 +239,22 @@ void MyCoreDataManager::scheduleSave() {
             return;
         }
     }
-    saveForced();
+    MyUtils::logCurrentMethod("MyCoreDataManager:saveForced");
+    saveLocked(false);
     // Stamped whether or not the save went through: the calm test waits for writers, not disks.
     MyApp::dbManager()->write();
 }
 
 void MyCoreDataManager::saveForced() {
     MyUtils::logCurrentMethod("MyCoreDataManager:saveForced");
-    saveLocked();
+    saveLocked(true);
 }
 
-void MyCoreDataManager::saveLocked() {
+void MyCoreDataManager::saveLocked(bool force) {
     store::StoreLock lock;
+    // Each try writes the whole backlog: while the store refuses, its retry comes on time
+    // instead of with every record that arrives.
+    if (!force && backingOffLocked()) return;
     auto context = managedObjectContext();
     if (!context->hasChanges()) return;
     auto error = context->save();
@@ -265,6 +274,47 @@ void MyCoreDataManager::noteSavedLocked() {
                   std::to_string(failuresUntold_ + 1) + " failed save(s)");
     saveFailure_.reset();
     failuresUntold_ = 0;
+    stopRetriesLocked();
+}
+
+void MyCoreDataManager::stopRetriesLocked() {
+    if (retry_) retry_->cancel();
+    retry_.reset();
+    retryDelay_ = platform::Milliseconds{0};
+}
+
+void MyCoreDataManager::scheduleRetryLocked() {
+    if (retry_) return;
+    retryDelay_ =
+        retryDelay_.count() == 0 ? kFirstSaveRetry : std::min(2 * retryDelay_, kLongestSaveRetry);
+    std::weak_ptr<MyCoreDataManager> weak = weak_from_this();
+    const std::uint64_t attempt = ++retries_;
+    // Timed on the main loop; the write of the backlog itself is kept off the main thread.
+    retry_ = platform::current().mainLoop->after(retryDelay_, [weak, attempt] {
+        platform::current().background->post([weak, attempt] {
+            if (auto self = weak.lock()) self->retrySave(attempt);
+        });
+    });
+}
+
+void MyCoreDataManager::retrySave(std::uint64_t attempt) {
+    store::StoreLock lock;
+    // A retry stopped (or replaced) after its timer had fired.
+    if (attempt != retries_ || !retry_) return;
+    retry_.reset();
+    if (!saveFailure_) return;
+    MyUtils::logCurrentMethod("MyCoreDataManager:retrySave");
+    // A group still open saves at its end; the store is tried after it.
+    if (groupDepth_ > 0) {
+        scheduleRetryLocked();
+        return;
+    }
+    auto context = managedObjectContext();
+    if (!context->hasChanges()) {
+        noteSavedLocked();
+        return;
+    }
+    saveLocked(true);
 }
 
 void MyCoreDataManager::noteFailureLocked(const store::StoreError& error, const char* operation) {
@@ -279,14 +329,13 @@ void MyCoreDataManager::noteFailureLocked(const store::StoreError& error, const 
     if (std::string(operation) != "save") return;
     ++failedSaves_;
     auto coordinator = persistentStoreCoordinator();
-    if (openFailure_ && coordinator && !coordinator->hasStore()) {
-        const store::StoreError& cause = *openFailure_;
-        if (store::PersistentStoreCoordinator::faultOf(cause) != Fault::Corrupt) {
-            reportSaveFailureLocked(cause, store::PersistentStoreCoordinator::faultOf(cause));
-            return;
-        }
-    }
-    reportSaveFailureLocked(error, fault);
+    if (openFailure_ && coordinator && !coordinator->hasStore() &&
+        store::PersistentStoreCoordinator::faultOf(*openFailure_) != Fault::Corrupt)
+        reportSaveFailureLocked(*openFailure_,
+                                store::PersistentStoreCoordinator::faultOf(*openFailure_));
+    else
+        reportSaveFailureLocked(error, fault);
+    scheduleRetryLocked();
 }
 
 void MyCoreDataManager::reportSaveFailureLocked(const store::StoreError& error,
@@ -313,6 +362,8 @@ void MyCoreDataManager::replaceDamagedStoreLocked(const store::StoreError& error
     fs::path path = applicationDocumentsDirectory() / storeFileName(kEnvironmentName);
     // The rows in the context came from the damaged file; the cloud gives them again.
     if (context_) context_->discardChanges();
+    // Whatever was kept about the old rows no longer describes the store.
+    generation_.fetch_add(1, std::memory_order_acq_rel);
     coordinator->removeStore();
     auto aside = moveAside(path);
     if (aside)
@@ -322,11 +373,20 @@ void MyCoreDataManager::replaceDamagedStoreLocked(const store::StoreError& error
     if (openFailure_) platform::log("Error setting up database: " + openFailure_->message);
     saveFailure_.reset();
     failuresUntold_ = 0;
+    stopRetriesLocked();
     replacing_ = false;
+    forgetUntold_ = true;
+    forgetLocked();
     if (aside) {
         replacedUntold_ = true;
         tellStoreReplacedLocked();
     }
+}
+
+void MyCoreDataManager::forgetLocked() {
+    if (!forgetUntold_ || !forget_) return;
+    forgetUntold_ = false;
+    forget_();
 }
 
 void MyCoreDataManager::tellStoreReplacedLocked() {
@@ -356,6 +416,12 @@ fs::path MyCoreDataManager::storeFile() const {
     return applicationDocumentsDirectory() / storeFileName(kEnvironmentName);
 }
 
+void MyCoreDataManager::setStoreForgetter(std::function<void()> forget) {
+    store::StoreLock lock;
+    forget_ = std::move(forget);
+    forgetLocked();
+}
+
 void MyCoreDataManager::setStoreReplacedHandler(std::function<void()> handler) {
     store::StoreLock lock;
     storeReplaced_ = std::move(handler);
@@ -366,7 +432,7 @@ MyCoreDataManager::SaveGroup::SaveGroup() : manager_(MyApp::coreDataManager()) {
     if (manager_->groupDepth_++ > 0) return;
     if (auto context = manager_->managedObjectContext()) context->deferChangeNotes(true);
     auto coordinator = manager_->persistentStoreCoordinator();
-    if (!coordinator || !coordinator->hasStore()) return;
+    if (!coordinator || !coordinator->hasStore() || manager_->backingOffLocked()) return;
     // Without the transaction every save commits alone, as outside a group.
     if (auto error = coordinator->beginTransaction())
         platform::log("Save error: " + describe(error));
@@ -375,7 +441,7 @@ MyCoreDataManager::SaveGroup::SaveGroup() : manager_(MyApp::coreDataManager()) {
 MyCoreDataManager::SaveGroup::~SaveGroup() {
     auto context = manager_->managedObjectContext();
     if (context && context->hasChanges()) {
-        manager_->saveLocked();
+        manager_->saveLocked(false);
         MyApp::dbManager()->write();
     }
     if (--manager_->groupDepth_ > 0) return;
@@ -411,6 +477,6 @@ void MyCoreDataManager::saveInternal(std::any /*sender*/) {
             if (self->timer_) self->timer_->cancel();
             self->timer_.reset();
         }
-        self->saveLocked();
+        self->saveLocked(true);
     });
 }

@@ -9,6 +9,7 @@
 
 #include <any>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -69,19 +70,26 @@ public:
                         const std::optional<store::Predicate>& predicate);
     void deleteEntity(const std::shared_ptr<store::ManagedObject>& row);
 
-    // Saves and stamps the facade's last-write time. The completion is never called.
+    // Saves and stamps the facade's last-write time. The completion is never called. While
+    // saves fail (see saveFailure) the changes only stay pending: the store is tried again on a
+    // back-off schedule, not at every write.
     void saveWithCompletion(std::function<void()> completion);
     void scheduleSave();
-    // Saves without stamping (the save when the application resigns active).
+    // Saves without stamping (the save when the application resigns active); tries the store
+    // even while saves fail, the last chance before the user may quit.
     void saveForced();
     // On the main queue: stops the save timer, then saves.
     void saveInternal(std::any sender);
 
     // The failure that keeps saves from reaching the file now (a full disk, a file that cannot
-    // be written): the changes stay pending and every save tries again. Told once per run of
-    // failures: in the log, and on the notification centre as kSaveFailedNotification with
+    // be written): the changes stay pending in memory and the store is tried again on the main
+    // loop after kFirstSaveRetry, then after twice as long each time, at most kLongestSaveRetry
+    // apart, until a save goes through. Told once per run of failures: in the log, and on the
+    // notification centre as kSaveFailedNotification with
     // {"kind": "full" | "readonly" | "other", "error": text}. Nothing once a save succeeds.
     static constexpr const char* kSaveFailedNotification = "STORE_SAVE_FAILED";
+    static constexpr platform::Milliseconds kFirstSaveRetry{1000};
+    static constexpr platform::Milliseconds kLongestSaveRetry{60000};
     std::optional<std::string> saveFailure() const;
     // The saves that have failed since the process started.
     std::size_t failedSaveCount() const;
@@ -93,6 +101,16 @@ public:
     // and an empty one took its place, so that the cloud refills it; a replacement made before
     // the handler is set is told when it is set.
     void setStoreReplacedHandler(std::function<void()> handler);
+    // Which store the file is: raised each time a damaged store is replaced by an empty one.
+    // What is kept about the store's rows (what a row holds, which records are read) is kept
+    // for one generation and forgotten when it changes. Read it under the store lock to act on
+    // it, since a replacement happens under that lock.
+    std::uint64_t storeGeneration() const { return generation_.load(std::memory_order_acquire); }
+    // Called under the store lock, on the thread that replaced the store, before any further
+    // store operation: for what is kept outside the process's memory about the old store (the
+    // settings). Runs before the handler of setStoreReplacedHandler; it must not reach the
+    // store (it may run while the store is being opened).
+    void setStoreForgetter(std::function<void()> forget);
 
     // Holds the store lock for a scope. The store managers' saves made in it wait for the end
     // of the innermost group, which saves them together (unsaved rows are seen by every fetch
@@ -112,11 +130,18 @@ public:
     };
 
 private:
-    void saveLocked();
+    // Writes the pending changes; while saves fail, only when `force`d.
+    void saveLocked(bool force);
+    // While saves fail and their retry waits: the store is left alone.
+    bool backingOffLocked() const { return saveFailure_.has_value() && retry_ != nullptr; }
+    void scheduleRetryLocked();
+    void stopRetriesLocked();
+    void retrySave(std::uint64_t attempt);
     // Looks at a failed operation: a damaged file is replaced (see replaceDamagedStoreLocked).
     void noteFailureLocked(const store::StoreError& error, const char* operation);
     void replaceDamagedStoreLocked(const store::StoreError& error);
     void tellStoreReplacedLocked();
+    void forgetLocked();
     void noteSavedLocked();
     void reportSaveFailureLocked(const store::StoreError& error,
                                  store::PersistentStoreCoordinator::Fault fault);
@@ -137,9 +162,15 @@ private:
     std::optional<store::StoreError> openFailure_; // why the store file could not be opened
     std::size_t failedSaves_ = 0;
     std::size_t failuresUntold_ = 0; // failed saves after the one that was told
+    platform::TimerHandle retry_;    // the next try of a failing store
+    platform::Milliseconds retryDelay_{0};
+    std::uint64_t retries_ = 0; // retries scheduled, the last one's number
     bool replacing_ = false;
     std::atomic<bool> replacedUntold_{false}; // a store was replaced, the handler not yet told
     std::function<void()> storeReplaced_;
+    std::function<void()> forget_;
+    bool forgetUntold_ = false; // replaced before forget_ was set
+    std::atomic<std::uint64_t> generation_{0};
 
     std::mutex timerLock_; // guards timer_ only
     platform::TimerHandle timer_;

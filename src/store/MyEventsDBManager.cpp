@@ -153,13 +153,14 @@ MyEvent MyEventsDBManager::insertUpdateEvent(const std::string& eventId,
     if (prepared && prepared->eventId != eventId) prepared = nullptr;
     // Held across lookup, conversion and save, so two callbacks for one id cannot interleave.
     store::StoreLock lock;
+    const auto generation = store::support::storeGeneration();
     MyUtils::logCurrentMethod("MyEventsDBManager:getEventsById");
     auto row = getDBEventsById(eventId);
     const std::size_t digest = prepared ? prepared->digest : digestOf(dictionary);
     if (!row && prepared && prepared->event) {
         MyUtils::logCurrentMethod("MyEventsDBManager:save");
         write(nullptr, *prepared->event, prepared);
-        posts_[eventId] = digest;
+        rememberPost(eventId, digest, generation);
         return *prepared->event;
     }
     MyEvent event;
@@ -174,7 +175,7 @@ MyEvent MyEventsDBManager::insertUpdateEvent(const std::string& eventId,
     } else {
         MyUtils::logCurrentMethod("MyEventsDBManager:save");
         write(row, event);
-        posts_[eventId] = digest;
+        rememberPost(eventId, digest, generation);
     }
     return event;
 }
@@ -185,8 +186,24 @@ bool MyEventsDBManager::holdsPost(const std::string& eventId, const platform::Js
 
 bool MyEventsDBManager::holdsPost(const std::string& eventId, std::size_t digest) {
     store::StoreLock lock;
-    auto it = posts_.find(eventId);
-    return it != posts_.end() && it->second == digest;
+    const auto& posts = currentPosts();
+    auto it = posts.find(eventId);
+    return it != posts.end() && it->second == digest;
+}
+
+std::unordered_map<std::string, std::size_t>& MyEventsDBManager::currentPosts() {
+    const auto generation = store::support::storeGeneration();
+    if (generation != postsGeneration_) {
+        posts_.clear();
+        postsGeneration_ = generation;
+    }
+    return posts_;
+}
+
+void MyEventsDBManager::rememberPost(const std::string& eventId, std::size_t digest,
+                                     std::uint64_t generation) {
+    auto& posts = currentPosts();
+    if (generation == postsGeneration_) posts[eventId] = digest;
 }
 
 void MyEventsDBManager::save(const MyEvent& event) {
@@ -198,7 +215,7 @@ void MyEventsDBManager::save(const MyEvent& event) {
 void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& event,
                               const PreparedPost* texts) {
     const std::string& eventId = event.details.eventId;
-    posts_.erase(eventId);
+    currentPosts().erase(eventId);
     if (eventId.empty()) {
         // Every event without an id would share one row under the empty key.
         platform::log("MyEventsDBManager:save: event without id not stored");

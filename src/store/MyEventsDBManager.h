@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 #include "store/DB_Events.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,8 +59,15 @@ public:
     bool holdsPost(const std::string& eventId, std::size_t digest);
 
 private:
-    // Digests of the last post laid over each row; guarded by the store lock.
+    // Digests of the last post laid over each row of the store of postsGeneration_ (a store
+    // replaced since holds none of them); guarded by the store lock.
     std::unordered_map<std::string, std::size_t> posts_;
+    std::uint64_t postsGeneration_ = 0;
+    // posts_ for the store there is now; under the store lock.
+    std::unordered_map<std::string, std::size_t>& currentPosts();
+    // Remembers the post laid over the row, unless the store was replaced since `generation`
+    // (the row went with it).
+    void rememberPost(const std::string& eventId, std::size_t digest, std::uint64_t generation);
 
     // Writes the stored form into the row (a new one when null) and saves; the texts of the
     // three parts are made here unless given.

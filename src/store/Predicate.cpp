@@ -128,6 +128,13 @@ std::optional<std::string> Predicate::compile(const EntityDescription& entity, s
     return std::nullopt;
 }
 
+const Value* Predicate::equalityOn(const std::string& attribute) const {
+    if (!node_ || node_->kind != Node::Kind::Compare || node_->op != Comparison::Equal ||
+        node_->attribute != attribute)
+        return nullptr;
+    return &node_->value;
+}
+
 bool Predicate::evaluate(const ManagedObject& row) const {
     if (!node_) return false;
     const Node& n = *node_;

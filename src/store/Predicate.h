@@ -36,6 +36,8 @@ public:
     bool evaluate(const ManagedObject& row) const;
     // Readable form for log lines, e.g. `eventId == "47"`.
     std::string description() const;
+    // The value when the whole condition is `attribute == value`; null otherwise.
+    const Value* equalityOn(const std::string& attribute) const;
 
 private:
     struct Node;

@@ -4,6 +4,7 @@
 #include "store/MyCoreDataManager.h"
 #include "store/Predicate.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ template <class Row> std::shared_ptr<Row> createRow() {
 // Every store-manager write ends here: save now and stamp the last-write time.
 inline void saveStore() {
     MyApp::coreDataManager()->saveWithCompletion([] {});
+}
+
+// Which store the file is now (see MyCoreDataManager::storeGeneration).
+inline std::uint64_t storeGeneration() {
+    return MyApp::coreDataManager()->storeGeneration();
 }
 
 } // namespace store::support

@@ -1,6 +1,9 @@
 // Linked into a test build of catalogue-sync: a SQLite file system over the default one whose
-// writes fail as a full disk does once a byte budget is spent (ECM_TEST_DISK_BYTES), or whose
-// store files open read-only (ECM_TEST_READONLY_STORE=1).
+// writes fail as a full disk does once a byte budget is spent (ECM_TEST_DISK_BYTES), whose
+// store files open read-only (ECM_TEST_READONLY_STORE=1), or whose store file is damaged in the
+// middle once that many bytes were written (ECM_TEST_DAMAGE_AFTER_BYTES): every page after the
+// first then reads as junk through the handles already open, as when another program overwrites
+// the file while the store runs; a file opened later (the store that replaces it) reads as it is.
 
 #include <atomic>
 #include <cstdlib>
@@ -15,10 +18,15 @@ sqlite3_vfs faultyVfs;
 bool limited = false;
 std::atomic<long long> budget{0}; // bytes still writable when limited
 bool readOnlyStore = false;
+long long damageAfter = -1;        // bytes written before the damage; negative: none
+std::atomic<long long> written{0}; // bytes written to every file so far
+std::atomic<bool> damaged{false};
+constexpr sqlite3_int64 kFirstPage = 4096; // the schema, left readable
 
 struct FaultyFile {
     sqlite3_file base;  // must come first: SQLite sees this struct as a sqlite3_file
     sqlite3_file* real; // the real file, allocated right after this struct
+    bool mainStore;     // a main database file opened before the damage
 };
 
 sqlite3_io_methods methods;
@@ -29,11 +37,15 @@ int xClose(sqlite3_file* f) {
 }
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     auto* file = reinterpret_cast<FaultyFile*>(f);
-    return file->real->pMethods->xRead(file->real, buffer, amount, offset);
+    int rc = file->real->pMethods->xRead(file->real, buffer, amount, offset);
+    if (rc == SQLITE_OK && file->mainStore && damaged && offset >= kFirstPage)
+        std::memset(buffer, 0x5a, std::size_t(amount));
+    return rc;
 }
 int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     auto* file = reinterpret_cast<FaultyFile*>(f);
     if (limited && budget.fetch_sub(amount) < amount) return SQLITE_FULL;
+    if (damageAfter >= 0 && written.fetch_add(amount) + amount > damageAfter) damaged = true;
     return file->real->pMethods->xWrite(file->real, buffer, amount, offset);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -94,6 +106,7 @@ void fillMethods(int realVersion);
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<FaultyFile*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->mainStore = (flags & SQLITE_OPEN_MAIN_DB) != 0 && !damaged;
     if (readOnlyStore && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE)) {
         flags &= ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         flags |= SQLITE_OPEN_READONLY;
@@ -134,7 +147,9 @@ struct Install {
     Install() {
         const char* bytes = std::getenv("ECM_TEST_DISK_BYTES");
         const char* readOnly = std::getenv("ECM_TEST_READONLY_STORE");
-        if (!bytes && !readOnly) return;
+        const char* damage = std::getenv("ECM_TEST_DAMAGE_AFTER_BYTES");
+        if (!bytes && !readOnly && !damage) return;
+        if (damage) damageAfter = std::atoll(damage);
         if (bytes) {
             limited = true;
             budget = std::atoll(bytes);

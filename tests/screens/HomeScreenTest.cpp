@@ -9,11 +9,15 @@
 #include "screens/ScreenBar.h"
 #include "screens/ScreenDirectory.h"
 #include "services/MyApp.h"
+#include "store/MyCoreDataManager.h"
+#include "store/PersistentStoreCoordinator.h"
 #include "ui/AlertController.h"
 #include "ui/Strings.h"
 
 #include <QToolButton>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 using screen_directory::Screen;
@@ -150,6 +154,49 @@ TEST_F(HomeScreenTest, AFirstStartOnADatabaseThatCannotBeReadTellsTheUserAndTrie
     EXPECT_FALSE(again.homeViewController()->isWaitingForFirstUpdate());
     EXPECT_EQ(settings().string("MY_LC_FIRST_OPENING_DONE"), "YES");
     EXPECT_FALSE(again.navigationController()->presentedViewController());
+}
+
+TEST_F(HomeScreenTest, AFirstStartOnAFullDiskEndsTheOverlayWithItsAlertAndKeepsTheCatalogue) {
+    auto core = MyApp::coreDataManager();
+    auto coordinator = core->persistentStoreCoordinator();
+    auto pragma = [&](const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(coordinator->connection(), sql.c_str(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    };
+    // The disk holds the empty store and not a page more.
+    pragma("PRAGMA max_page_count = 1");
+    launch();
+    loop().advance(300ms);
+    ASSERT_TRUE(home().isWaitingForFirstUpdate());
+    loop().advance(1s);
+    EXPECT_FALSE(home().isWaitingForFirstUpdate());
+    EXPECT_FALSE(overlayShown());
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(
+        app.navigationController()->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), ui::loc("strlocErrorStoreFull"));
+    ui_test::snapshot(app.window(), "home-first-start-disk-full");
+    EXPECT_FALSE(settings().string("MY_LC_FIRST_OPENING_DONE").has_value());
+    alert->tapActionAtIndex(0);
+    loop().runPending();
+
+    // The catalogue works from memory; once there is room it reaches the store file.
+    const auto held = core_access::lastMinuteOfferCount();
+    EXPECT_GT(held, 0u);
+    const auto heldEvents =
+        static_cast<std::int64_t>(core->fetchAllEntitiesOfType("DB_Events")->size());
+    auto eventsInFile = [&] {
+        return store::PersistentStoreCoordinator::countRowsInFile(core->storeFile(), "DB_Events")
+            .value_or(-1);
+    };
+    EXPECT_LT(eventsInFile(), heldEvents);
+    pragma("PRAGMA max_page_count = 1000000");
+    loop().advance(MyCoreDataManager::kLongestSaveRetry);
+    settle();
+    EXPECT_FALSE(core->saveFailure());
+    EXPECT_EQ(eventsInFile(), heldEvents);
+    EXPECT_EQ(core_access::lastMinuteOfferCount(), held);
+    EXPECT_FALSE(app.navigationController()->presentedViewController());
 }
 
 TEST_F(HomeScreenTest, SavesThatCannotReachTheDiskAreToldOncePerKind) {

@@ -123,6 +123,28 @@ TEST_F(EventsStore, RowHoldsTheLastPostUntilSomethingElseWritesIt) {
     EXPECT_EQ(events()->getDBEventsById("47")->title(), "Locale");
 }
 
+TEST_F(EventsStore, AStoreRebuiltAfterDamageHoldsNoneOfTheOldPosts) {
+    const Json first = post(47, "publish", "20240601", "20240602", "Primo");
+    const Json other = post(48, "publish", "20240601", "20240602", "Altro");
+    events()->insertUpdateEvent("47", first);
+    events()->insertUpdateEvent("48", other);
+    ASSERT_TRUE(events()->holdsPost("47", first));
+    const auto generation = core()->storeGeneration();
+
+    damageStoreFile();
+    EXPECT_FALSE(events()->getDBEventsById("47"));
+    ASSERT_TRUE(log_.contains("damaged store"));
+    EXPECT_NE(core()->storeGeneration(), generation);
+
+    // The empty store holds neither post: the cloud's reports of them are stored again.
+    EXPECT_FALSE(events()->holdsPost("47", first));
+    EXPECT_FALSE(events()->holdsPost("48", other));
+    events()->insertUpdateEvent("47", first);
+    EXPECT_TRUE(events()->holdsPost("47", first));
+    EXPECT_EQ(rowCount(), 1u);
+    EXPECT_EQ(events()->getDBEventsById("47")->title(), "Primo");
+}
+
 TEST_F(EventsStore, EventWithoutIdIsNotStored) {
     Json noId = post(9, "publish", "20240601");
     noId.erase("ID");

@@ -513,6 +513,108 @@ TEST_F(ObjectStore, AFullStoreKeepsTheChangesTellsOnceAndTakesThemWhenThereIsRoo
     platform::current().notifications->removeObserver(token);
 }
 
+TEST_F(ObjectStore, UnsavedRowsAreFoundByTheirKeyAsItIsNow) {
+    auto c = core();
+    db();
+    auto byKey = [&](const std::string& id) {
+        std::vector<std::string> locations;
+        auto rows = c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", id));
+        for (const auto& r : *rows)
+            locations.push_back(
+                std::dynamic_pointer_cast<DB_Events>(r)->location().value_or("<nil>"));
+        return locations;
+    };
+    newEvent(*c, "a")->setLocation("first a");
+    auto renamed = newEvent(*c, "b");
+    renamed->setLocation("was b");
+    renamed->setEventId("c");
+    newEvent(*c, "a")->setLocation("second a");
+    auto gone = newEvent(*c, "d");
+    c->deleteEntity(gone);
+    const struct {
+        const char* key;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"a", {"first a", "second a"}}, // in the order they were created
+        {"b", {}},
+        {"c", {"was b"}},
+        {"d", {}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(byKey(k.key), k.found) << k.key;
+
+    // Rows whose commit failed are unsaved again, and found again.
+    sqlite3* connection = c->persistentStoreCoordinator()->connection();
+    {
+        MyCoreDataManager::SaveGroup run;
+        {
+            MyCoreDataManager::SaveGroup record;
+            c->saveWithCompletion([] {});
+        }
+        ASSERT_EQ(sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_TRUE(c->hasUnsavedChanges());
+    EXPECT_EQ(byKey("c"), std::vector<std::string>{"was b"});
+    EXPECT_EQ(byKey("b"), std::vector<std::string>{});
+    c->saveForced();
+    EXPECT_FALSE(c->hasUnsavedChanges());
+    EXPECT_EQ(byKey("c"), std::vector<std::string>{"was b"});
+    EXPECT_EQ(byKey("a").size(), 1u) << "one row a key in the file";
+}
+
+TEST_F(ObjectStore, AFullStoreIsTriedAgainOnABackOffAndTakesEveryChangeWhenThereIsRoom) {
+    using namespace std::chrono_literals;
+    auto c = core();
+    db();
+    newEvent(*c, "first");
+    c->saveForced();
+    auto& loop = *platform::current().manualLoop();
+    auto pool =
+        std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background);
+    ASSERT_TRUE(pool);
+    sqlite3* connection = c->persistentStoreCoordinator()->connection();
+    auto pragma = [&](const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    pragma("PRAGMA max_page_count = " + rawQuery(storeFile(), "PRAGMA page_count").front());
+
+    // Ten minutes of records arriving every second, each run saved as a synchronisation saves.
+    const int seconds = 600;
+    const std::string big(20000, 'x');
+    for (int second = 0; second < seconds; ++second) {
+        {
+            MyCoreDataManager::SaveGroup run;
+            MyCoreDataManager::SaveGroup record;
+            newEvent(*c, "e" + std::to_string(second))->setLocation(big);
+            c->saveWithCompletion([] {});
+        }
+        loop.advance(1s);
+        pool->waitIdle();
+    }
+    // The store was tried when the first save failed (its write and its run's commit fail),
+    // then on the back-off schedule, one save a try.
+    std::size_t schedule = 2;
+    auto delay = MyCoreDataManager::kFirstSaveRetry;
+    for (auto at = delay; at <= std::chrono::seconds(seconds);
+         delay = std::min(2 * delay, MyCoreDataManager::kLongestSaveRetry), at += delay)
+        ++schedule;
+    EXPECT_EQ(c->failedSaveCount(), schedule);
+    EXPECT_TRUE(c->saveFailure());
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT COUNT(*) FROM DB_Events"),
+              (std::vector<std::string>{"1"}));
+    EXPECT_EQ(eventIds(c->fetchAllEntitiesOfType("DB_Events")).size(), 1u + seconds);
+
+    // Room again: the next retry takes everything.
+    pragma("PRAGMA max_page_count = 1000000");
+    loop.advance(MyCoreDataManager::kLongestSaveRetry);
+    pool->waitIdle();
+    EXPECT_FALSE(c->saveFailure());
+    EXPECT_FALSE(c->hasUnsavedChanges());
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT COUNT(*) FROM DB_Events"),
+              (std::vector<std::string>{std::to_string(1 + seconds)}));
+    EXPECT_EQ(c->failedSaveCount(), schedule);
+}
+
 TEST_F(ObjectStore, ATransactionThatSQLiteEndedIsNeitherCommittedNorJoined) {
     auto c = core();
     db();
@@ -557,8 +659,9 @@ TEST_F(ObjectStore, DamageFoundAfterOpeningMovesTheStoreAsideAndAsksForARefill) 
     for (int i = 0; i < 400; ++i)
         newEvent(*c, "event-" + std::to_string(i))->setLocation(std::string(200, 'r'));
     c->saveForced();
-    int refills = 0;
+    int refills = 0, forgotten = 0;
     c->setStoreReplacedHandler([&] { ++refills; });
+    c->setStoreForgetter([&] { ++forgotten; });
     // The pages after the schema overwritten under the open connection.
     c->persistentStoreCoordinator()->removeStore();
     {
@@ -571,8 +674,13 @@ TEST_F(ObjectStore, DamageFoundAfterOpeningMovesTheStoreAsideAndAsksForARefill) 
     ASSERT_FALSE(c->persistentStoreCoordinator()->addSQLiteStore(storeFile()));
     EXPECT_FALSE(c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", "event-7")));
     EXPECT_TRUE(log_.contains("damaged store"));
+    // What is kept about the old store is forgotten at once; the refill is asked on the main
+    // loop.
+    EXPECT_EQ(forgotten, 1);
+    EXPECT_EQ(refills, 0);
     platform::current().manualLoop()->runPending();
     EXPECT_EQ(refills, 1);
+    EXPECT_EQ(forgotten, 1);
 
     // The new store is empty and works.
     EXPECT_EQ(eventIds(c->fetchAllEntitiesOfType("DB_Events")).size(), 0u);

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -32,6 +33,21 @@ protected:
         auto m = MyApp::dbManager();
         if (!m->eventsDBManager()) m->initialize();
         return m;
+    }
+    // Every page after the schema overwritten while the store is open, as another program
+    // might: the next read of a table finds the damage.
+    void damageStoreFile() {
+        auto coordinator = core()->persistentStoreCoordinator();
+        coordinator->removeStore();
+        const auto size = std::filesystem::file_size(storeFile());
+        ASSERT_GT(size, 4096u);
+        {
+            std::fstream file(storeFile(), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(4096);
+            std::string junk(size - 4096, '\x5a');
+            file.write(junk.data(), std::streamsize(junk.size()));
+        }
+        ASSERT_FALSE(coordinator->addSQLiteStore(storeFile()));
     }
 
     testing_support::TempDir dir_;

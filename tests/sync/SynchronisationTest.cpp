@@ -11,6 +11,7 @@
 #include "store/MyEventsDBManager.h"
 #include "store/MyMediaDBManager.h"
 #include "store/MyNewsDBManager.h"
+#include "store/PersistentStoreCoordinator.h"
 #include "sync/MyConstantsNetworkManager.h"
 #include "sync/MyEventsNetworkManager.h"
 #include "sync/MyNetworkManager.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <sqlite3.h>
 
 namespace sync_test {
 namespace {
@@ -240,6 +242,51 @@ TEST_F(SynchronisationTest, EventPicturesBecomeMediaEntriesAndAChangedAddressInv
         EXPECT_EQ(entry->data_url, "http://pictures.invalid/one.jpg");
         EXPECT_FALSE(entry->isDataValid());
     }
+}
+
+TEST_F(SynchronisationTest, AFirstSynchronisationIntoAFullStoreKeepsEveryRecordAndSavesThemLater) {
+    auto core = MyApp::coreDataManager();
+    auto coordinator = core->persistentStoreCoordinator();
+    const auto file = core->storeFile();
+    auto inFile = [&](const char* entity) {
+        return store::PersistentStoreCoordinator::countRowsInFile(file, entity).value_or(-1);
+    };
+    auto pragma = [&](const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(coordinator->connection(), sql.c_str(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    };
+    // Not a page more than the empty store has.
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(coordinator->connection(), "PRAGMA page_count", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const auto pages = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    pragma("PRAGMA max_page_count = " + std::to_string(pages));
+    // Courses too long for the free room of those pages.
+    for (const char* id : {"101", "102", "103", "104", "105", "106", "107"})
+        backend_->set(std::string("prod/wp/posts/post/") + id + "/post_content",
+                      std::string(20000, 'c'));
+
+    configure();
+    // Every record is at hand from memory; the store was tried once, not at every record.
+    EXPECT_EQ(storedIds("DB_Events", "eventId"),
+              (std::set<std::string>{"101", "102", "104", "106", "107"}));
+    EXPECT_EQ(storedIds("DB_Media", "mediaId").size(), 5u * 3 + 2);
+    EXPECT_EQ(inFile("DB_Events"), 0);
+    EXPECT_TRUE(core->saveFailure());
+    EXPECT_LE(core->failedSaveCount(), 2u);
+
+    // Room again: the next try saves everything.
+    pragma("PRAGMA max_page_count = 1000000");
+    loop().advance(MyCoreDataManager::kFirstSaveRetry);
+    settle();
+    EXPECT_FALSE(core->saveFailure());
+    EXPECT_FALSE(core->hasUnsavedChanges());
+    EXPECT_EQ(inFile("DB_Events"), 5);
+    EXPECT_EQ(inFile("DB_Media"), 5 * 3 + 2);
+    EXPECT_EQ(inFile("DB_Constants"), 3);
+    EXPECT_EQ(inFile("DB_News"), 2);
 }
 
 TEST_F(SynchronisationTest, RegistryAttachesEachListenerOnce) {

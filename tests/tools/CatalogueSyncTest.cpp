@@ -1,19 +1,25 @@
 // catalogue-sync run as a user runs it: its exit status, its message and its counts, against
-// bad databases, a store that cannot be written and a store damaged between two runs.
+// bad databases, a store that cannot be written and a store damaged between two runs or while
+// a run goes on.
 
 #include "../platform/rtdb/LoopbackServer.h"
 #include "platform/Json.h"
 #include "support/TestSupport.h"
 
-#include <cstdlib>
+#include <chrono>
+#include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,6 +29,7 @@ namespace {
 
 struct ToolRun {
     int status = -1;
+    bool overran = false; // still running at the deadline, and stopped
     std::string out;
     std::string err;
     std::map<std::string, long long> counts() const {
@@ -48,6 +55,67 @@ std::string quote(const std::string& text) {
     return out + "'";
 }
 
+// Runs the shell command in a process group of its own until it ends, or stops the group at the
+// deadline. Answers the raw wait status, or nothing when the deadline came first.
+std::optional<int> runUntil(const std::string& command, std::chrono::seconds deadline) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) return std::nullopt;
+    setpgid(pid, pid);
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    int raw = 0;
+    while (waitpid(pid, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return raw;
+}
+
+// "yyyyMMdd" of the local day `days` from today.
+std::string dayFromToday(int days) {
+    std::time_t t = std::time(nullptr) + std::time_t(days) * 24 * 3600;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
+    return text;
+}
+
+// A catalogue of `count` coming courses of realistic size (each with three pictures), titled
+// with `edition` so that a second edition changes every one of them.
+Json coursesTree(int count, const std::string& edition) {
+    Json posts = Json::object();
+    const std::string text(600, 'c');
+    for (int i = 0; i < count; ++i) {
+        const std::string id = std::to_string(500000 + i);
+        const std::string pic = "https://pictures.invalid/" + id;
+        posts[id] = {{"ID", 500000 + i},
+                     {"post_title", "Corso " + id + " " + edition},
+                     {"post_content", text},
+                     {"post_status", "publish"},
+                     {"post_modified", "2024-02-01 12:00:00"},
+                     {"image",
+                      {{"medium", pic + "-m.jpg"},
+                       {"medium_large", pic + "-ml.jpg"},
+                       {"large", pic + "-l.jpg"}}},
+                     {"fields",
+                      {{"data_inizio", dayFromToday(2 + i % 200)},
+                       {"data_fine", dayFromToday(4 + i % 200)},
+                       {"citta", "Roma"},
+                       {"categoria", Json::array({"59a2104ef3237945cd8378a51f853ca8"})},
+                       {"utente", "42"}}}};
+    }
+    return Json{{"prod", {{"wp", {{"posts", {{"post", posts}}}}}}}};
+}
+
 class CatalogueSync : public ::testing::Test {
 protected:
     testing_support::TempDir dir;
@@ -55,22 +123,38 @@ protected:
 
     // Runs the tool with the database address (empty: the sample catalogue) and extra
     // environment. The first-snapshot limit is generous, so a busy machine does not fail a
-    // database that answers; the test of that limit passes a short one.
+    // database that answers; the test of that limit passes a short one. A run still going at
+    // the deadline is stopped and reported as overrun.
     ToolRun run(const std::string& database, const std::string& env = {},
-                const char* tool = CATALOGUE_SYNC, int firstSnapshotSeconds = 60) {
+                const char* tool = CATALOGUE_SYNC,
+                const std::string& limits = "--first-snapshot 60 --timeout 120",
+                std::chrono::seconds deadline = std::chrono::seconds(240)) {
         std::string command =
             "env -u ECM_CATALOGUE_DATABASE_URL ECM_CATALOGUE_HOME=" + quote(home.string()) + " ";
         if (!database.empty()) command += "ECM_CATALOGUE_DATABASE_URL=" + quote(database) + " ";
-        command += env + " " + quote(tool) + " --calm 300 --first-snapshot " +
-                   std::to_string(firstSnapshotSeconds) + " --timeout 120 > " +
+        command += env + " " + quote(tool) + " --calm 300 " + limits + " > " +
                    quote((dir.path() / "out").string()) + " 2> " +
                    quote((dir.path() / "err").string());
         ToolRun r;
-        int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        auto raw = runUntil(command, deadline);
+        r.overran = !raw;
+        r.status = raw && WIFEXITED(*raw) ? WEXITSTATUS(*raw) : -1;
         r.out = readAll(dir.path() / "out");
         r.err = readAll(dir.path() / "err");
         return r;
+    }
+
+    fs::path writeTree(const std::string& name, const Json& tree) {
+        const auto path = dir.path() / name;
+        std::ofstream(path) << tree.dump();
+        return path;
+    }
+
+    bool storeKeptAside() const {
+        for (const auto& entry : fs::directory_iterator(storeFile().parent_path()))
+            if (entry.path().filename().string().rfind("MyDataBase.sqlite.corrupt-", 0) == 0)
+                return true;
+        return false;
     }
 
     fs::path storeFile() const { return home / "documents" / "MyDataBase.sqlite"; }
@@ -152,7 +236,7 @@ TEST_F(CatalogueSync, ADatabaseThatRefusesStallsOrAnswersGarbageFailsWithTheReas
         server.setTree(Json::parse(R"({"prod": {"EventType": {"1": {"id": "1"}}}})"));
         server.failWith(c.status, c.body);
         server.setQuiet(c.quiet);
-        ToolRun r = run(server.url(), {}, CATALOGUE_SYNC, 3);
+        ToolRun r = run(server.url(), {}, CATALOGUE_SYNC, "--first-snapshot 3 --timeout 120");
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
@@ -206,9 +290,38 @@ TEST_F(CatalogueSync, AStoreDamagedInTheMiddleIsRebuiltOnTheNextRun) {
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.counts(), expected);
     EXPECT_EQ(fileCounts(), expected);
-    bool keptAside = false;
-    for (const auto& entry : fs::directory_iterator(storeFile().parent_path()))
-        keptAside = keptAside ||
-                    entry.path().filename().string().rfind("MyDataBase.sqlite.corrupt-", 0) == 0;
-    EXPECT_TRUE(keptAside);
+    EXPECT_TRUE(storeKeptAside());
+}
+
+TEST_F(CatalogueSync, AStoreDamagedWhileTheRunGoesOnIsRebuiltWithEveryRow) {
+    // Large trees: their first snapshot may take a while on a busy machine.
+    const std::string limits = "--first-snapshot 60 --timeout 120";
+    const auto first = writeTree("first.json", coursesTree(1500, "I"));
+    ToolRun filled = run(first.string(), {}, CATALOGUE_SYNC, limits);
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    const auto expected = fileCounts();
+    ASSERT_EQ(expected.at("DB_Events"), 1500);
+
+    // Every course changed: the run reads each stored row to update it, and meets the damage
+    // done to the file after its first writes.
+    const auto second = writeTree("second.json", coursesTree(1500, "II"));
+    ToolRun r =
+        run(second.string(), "ECM_TEST_DAMAGE_AFTER_BYTES=1000000", CATALOGUE_SYNC_FAULTY, limits);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("damaged store"), std::string::npos) << r.err;
+    EXPECT_TRUE(storeKeptAside());
+    EXPECT_EQ(r.counts(), expected);
+    EXPECT_EQ(fileCounts(), expected);
+}
+
+TEST_F(CatalogueSync, AFullDiskEndsALargeRunWithinItsTimeoutNamingTheFullDisk) {
+    const auto tree = writeTree("tree.json", coursesTree(6000, "I"));
+    // A run left to store what it still holds takes minutes; the deadline says it did not stop.
+    ToolRun r = run(tree.string(), "ECM_TEST_DISK_BYTES=400000", CATALOGUE_SYNC_FAULTY,
+                    "--first-snapshot 60 --timeout 20", std::chrono::seconds(120));
+    ASSERT_FALSE(r.overran) << r.err.substr(0, 2000);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("catalogue-sync: cannot save to the store: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("full"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }

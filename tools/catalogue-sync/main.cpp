@@ -109,10 +109,14 @@ int main(int argc, char** argv) {
         loop->quit();
     };
     auto timeout = loop->after(std::chrono::seconds(timeoutSeconds), [&] {
-        finish(1, "the store was not calm after " + std::to_string(timeoutSeconds) + " s");
+        if (auto failure = MyApp::coreDataManager()->saveFailure())
+            finish(1, "cannot save to the store: " + *failure);
+        else
+            finish(1, "the store was not calm after " + std::to_string(timeoutSeconds) + " s");
     });
     const auto firstSnapshotLimit = std::chrono::seconds(firstSnapshotSeconds);
-    const auto started = SteadyClock::now();
+    // Since when some listener has been waiting for its first snapshot.
+    std::optional<SteadyClock::time_point> waitingSince = SteadyClock::now();
     auto firstRead = loop->after(firstSnapshotLimit, [&] {
         finish(1, "cannot read the database: no answer within " +
                       std::to_string(firstSnapshotSeconds) + " s");
@@ -130,8 +134,12 @@ int main(int argc, char** argv) {
             return;
         }
         auto waiting = platform::rtdb::Database::instance()->waitingLocations();
-        if (!waiting.empty()) {
-            if (SteadyClock::now() - started < firstSnapshotLimit) return;
+        if (waiting.empty()) {
+            waitingSince.reset();
+        } else {
+            // Listeners attached again (a store rebuilt after damage) get the limit afresh.
+            if (!waitingSince) waitingSince = SteadyClock::now();
+            if (SteadyClock::now() - *waitingSince < firstSnapshotLimit) return;
             std::string list;
             for (const auto& location : waiting)
                 list += (list.empty() ? "" : ", ") + location;
@@ -162,8 +170,10 @@ int main(int argc, char** argv) {
     timeout->cancel();
     firstRead->cancel();
 
-    // Let the listeners' last background work end, then tell what the file holds.
+    // Let the listeners' last background work end, then tell what the file holds. A run that
+    // failed stops them first: what they still hold would only be stored to be thrown away.
     auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(services.background);
+    if (status != 0) MyApp::networkManager()->removeAllHandlers();
     if (pool) pool->waitIdle();
     if (status == 0) {
         auto core = MyApp::coreDataManager();
