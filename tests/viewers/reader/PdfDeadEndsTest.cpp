@@ -106,10 +106,12 @@ protected:
         PdfReaderOpener::setShared(nullptr);
     }
 
-    // A client whose speed floor gives up after `floor` below one byte a second.
+    // A client whose speed floor gives up after `floor` below a kilobyte a second (the few bytes
+    // a stalled body sends first keep curl's average above a lower floor for seconds).
     void useClient(std::chrono::seconds floor) {
         platform::http::HttpOptions options;
         options.connectTimeout = 30s;
+        options.lowSpeedLimit = 1024;
         options.lowSpeedTime = floor;
         client_ = std::make_shared<platform::http::CurlHttpClient>(options);
         auto previous = platform::http::HttpClient::setShared(client_);
