@@ -1,11 +1,13 @@
 #include "ViewersTestSupport.h"
 
 #include "ui/Strings.h"
+#include "viewers/reader/ReaderThumbQueue.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace viewers_test {
 
@@ -35,6 +37,13 @@ ViewersTest::~ViewersTest() {
     nav->dismissViewControllerAnimated(false);
     pump();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The reader's shared thumbnail queues outlive the test: their work ends with it, so no
+    // render is still under way when the next test starts or the program exits.
+    auto thumbs = ReaderThumbQueue::sharedInstance();
+    thumbs->loadQueue().waitUntilAllOperationsAreFinished();
+    thumbs->workQueue().waitUntilAllOperationsAreFinished();
+    thumbs->loadQueue().waitUntilAllOperationsAreFinished();
+    pump();
     viewers::VideoPlayback::setFactory(previousPlayback_);
     platform_.reset();
 }
@@ -47,6 +56,17 @@ void FakePlayback::showIn(QWidget* area) {
 
 void ViewersTest::pump() {
     qt_test::pump(loop());
+}
+
+bool ViewersTest::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pump();
+        // Other threads get the processor while the main thread has nothing to do.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 QImage picture(int width, int height, QColor colour) {

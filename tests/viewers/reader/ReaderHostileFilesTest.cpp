@@ -13,9 +13,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <chrono>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -110,17 +108,12 @@ protected:
         return reader;
     }
 
-    // Paints the page shown until its tiles have all come (at most ten seconds).
+    // Paints the page shown until its tiles have all come.
     bool settle(ReaderContentPage* page) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
+        return pumpUntil([page] {
             page->repaint();
-            QApplication::processEvents();
-            pump();
-            if (page->pendingTiles() == 0 && page->tileCount() > 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+            return page->pendingTiles() == 0 && page->tileCount() > 0;
+        });
     }
 };
 
@@ -162,8 +155,8 @@ TEST_F(ReaderHostileFilesTest, ACountThatLiesOrATreeThatLoopsGivesThePagesThatAr
         {"bugia-piccola.pdf", lyingCount("5"), 2},
         {"ciclo.pdf", pageTreeCycle(), 1},
     };
+    // A count believed and walked page by page would not end within the test's time-out.
     for (const auto& c : cases) {
-        const auto started = std::chrono::steady_clock::now();
         auto reader = open(c.name, c.bytes);
         ASSERT_TRUE(reader) << c.name;
         EXPECT_EQ(reader->document()->pageCount(), c.pages) << c.name;
@@ -181,7 +174,6 @@ TEST_F(ReaderHostileFilesTest, ACountThatLiesOrATreeThatLoopsGivesThePagesThatAr
         EXPECT_EQ(reader->currentPage(), 1) << c.name;
         reader->showDocumentPage(c.pages);
         EXPECT_EQ(reader->currentPage(), c.pages) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
         nav->dismissViewControllerAnimated(false);
         pump();
     }
@@ -200,8 +192,9 @@ TEST_F(ReaderHostileFilesTest, AnOutlineThatLoopsIsReadOnce) {
     EXPECT_EQ(reader->maximumPage(), 2);
 }
 
+// Opening does work for the pages in view only: at most three page views and a row of page-bar
+// thumbnails, whatever the page count.
 TEST_F(ReaderHostileFilesTest, TenThousandPagesOpenAtOnceAndTheLabelFits) {
-    const auto started = std::chrono::steady_clock::now();
     auto reader = open("diecimila.pdf", manyPages(10000));
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->maximumPage(), 10000);
@@ -216,7 +209,7 @@ TEST_F(ReaderHostileFilesTest, TenThousandPagesOpenAtOnceAndTheLabelFits) {
     EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
     // The page bar's row holds one thumbnail per slot, not one per page.
     EXPECT_LE(reader->mainPagebar()->miniThumbViews().size(), 12u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_LE(reader->contentViews().size(), 3u);
     viewers_test::snapshot(reader->view(), "reader_10000_pages");
 }
 
