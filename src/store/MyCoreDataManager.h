@@ -19,7 +19,8 @@
 
 // The one local object store of the process: the entity definitions, the store file and the
 // single context through which every row is created, read and saved. Every operation on rows
-// holds the store lock of MyDBManager. Nothing is opened until the first store operation.
+// holds the store lock of MyDBManager (docs/code-map.md draws the path from the cloud to a
+// commit). Nothing is opened until the first store operation.
 class MyCoreDataManager : public std::enable_shared_from_this<MyCoreDataManager> {
 public:
     // The build's environment: it names the store file.

@@ -11,10 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-// Events in DB_Events: the three parts as JSON texts plus the columns the lists query. Every
-// operation holds the store lock, except that the two list reads read what the store holds
-// committed beside a writer when nothing unsaved is about (and take the lock per step
-// otherwise). Reads never sort.
+// Events in DB_Events: the three parts as JSON texts plus the columns the lists query. Reads
+// never sort. Which operations hold the store lock and which read beside the writer:
+// docs/code-map.md.
 class MyEventsDBManager {
 public:
     std::shared_ptr<DB_Events> getDBEventsById(const std::string& eventId);

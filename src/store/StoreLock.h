@@ -8,7 +8,8 @@
 namespace store {
 
 // Holds the process's store lock (the store facade's re-entrant `dbSynchObject`, reached through
-// MyApp) for a scope. Re-entrant: store operations nest.
+// MyApp) for a scope. Re-entrant: store operations nest. Its place in the lock order:
+// docs/code-map.md.
 class StoreLock {
 public:
     StoreLock();

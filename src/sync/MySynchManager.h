@@ -132,10 +132,8 @@ private:
     // Starts prepareAhead unless it runs or has prepared enough; under inboxLock_.
     void schedulePreparingLocked();
 
-    // Reports are prepared, then stored, one at a time in the order they arrived, so a later
-    // value of a record is never overwritten by an earlier one, and a run of them is saved
-    // with one commit. At most kLookahead prepared reports wait, so that preparing does not
-    // hold a copy of the whole tree.
+    // Reports are stored in the order they arrived, a run a commit, at most kLookahead
+    // prepared ahead: the path of a report is drawn in docs/code-map.md.
     static constexpr std::size_t kLookahead = 2 * kRunLength;
     std::mutex inboxLock_;
     std::deque<Report> inbox_; // received, not prepared
