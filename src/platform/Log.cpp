@@ -115,9 +115,9 @@ bool logPasses(std::size_t category, LogLevel level) {
            logLevels()[category].load(std::memory_order_relaxed) >= level;
 }
 
-void writeLogLine(LogLevel level, std::string_view line, const std::source_location& where) {
+void writeLogLine(LogLevel level, std::string_view line, const char* where) {
     if (!logEnabledFlag.load(std::memory_order_relaxed)) return;
-    const std::size_t category = logCategoryIndex(where.file_name());
+    const std::size_t category = logCategoryIndex(where);
     if (!logPasses(category, level)) return;
     std::lock_guard lock(logLinesMutex());
     if (auto& sink = logSinkSlot()) {
@@ -132,21 +132,21 @@ void writeLogLine(LogLevel level, std::string_view line, const std::source_locat
 
 } // namespace
 
-void log(std::string_view line, std::source_location where) {
+void log(std::string_view line, const char* where) {
     writeLogLine(LogLevel::Warning, line, where);
 }
 
-void debug(std::string_view line, std::source_location where) {
+void debug(std::string_view line, const char* where) {
     writeLogLine(LogLevel::Debug, line, where);
 }
 
-void trace(std::string_view line, std::source_location where) {
+void trace(std::string_view line, const char* where) {
     writeLogLine(LogLevel::Trace, line, where);
 }
 
-bool isLogged(LogLevel level, std::source_location where) {
+bool isLogged(LogLevel level, const char* where) {
     return logEnabledFlag.load(std::memory_order_relaxed) &&
-           logPasses(logCategoryIndex(where.file_name()), level);
+           logPasses(logCategoryIndex(where), level);
 }
 
 bool isLogged(std::string_view category, LogLevel level) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,16 +16,19 @@ namespace platform {
 // "trace,rtdb=off". Levels: off, warning (errors and warnings; the default), debug, trace.
 enum class LogLevel { Off, Warning, Debug, Trace };
 
+// `where` is the calling source file, filled in at the call by the compiler's __builtin_FILE
+// (std::source_location is missing where clang 14 meets libstdc++ 12, in the fuzz build).
+
 // Errors and warnings.
-void log(std::string_view line, std::source_location where = std::source_location::current());
+void log(std::string_view line, const char* where = __builtin_FILE());
 // Details for a developer following one layer.
-void debug(std::string_view line, std::source_location where = std::source_location::current());
+void debug(std::string_view line, const char* where = __builtin_FILE());
 // Method-trace lines, many per second.
-void trace(std::string_view line, std::source_location where = std::source_location::current());
+void trace(std::string_view line, const char* where = __builtin_FILE());
 
 // Whether a line of the level written from that place would be written: lets a caller skip
 // formatting a line that nobody reads.
-bool isLogged(LogLevel level, std::source_location where = std::source_location::current());
+bool isLogged(LogLevel level, const char* where = __builtin_FILE());
 bool isLogged(std::string_view category, LogLevel level);
 
 // The category of a source file from its path: the layer folder under src/ (platform, util,

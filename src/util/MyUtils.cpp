@@ -17,7 +17,7 @@ using platform::TimePoint;
 
 // --- Logging and errors ---
 
-void MyUtils::logCurrentMethod(std::string_view text, std::source_location where) {
+void MyUtils::logCurrentMethod(std::string_view text, const char* where) {
     // Trace lines are on every conversion path: skip the formatting when nobody reads them.
     if (!platform::isLogged(platform::LogLevel::Trace, where)) return;
     auto& p = platform::current();

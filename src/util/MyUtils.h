@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,8 +22,7 @@ public:
 
     // Logging and errors
     // A trace line under the category of the caller's source file.
-    static void logCurrentMethod(std::string_view text,
-                                 std::source_location where = std::source_location::current());
+    static void logCurrentMethod(std::string_view text, const char* where = __builtin_FILE());
     static platform::GenericError createGenericErrorWithCode(int code);
 
     // String tests and value choosers
