@@ -1,0 +1,220 @@
+// A user walks through the information pages: the contacts with their call, message and map,
+// the ECM credit request form, and a document of an information page read in the PDF reader.
+#include "JourneySupport.h"
+#include "ui/Window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <algorithm>
+
+namespace journey {
+namespace {
+
+class InfoJourney : public JourneyTest {
+protected:
+    void openInfo() {
+        ASSERT_NO_FATAL_FAILURE(startApp());
+        ASSERT_TRUE(tap("Info"));
+        ASSERT_TRUE(waitForTitle("Informazioni"));
+    }
+    QString fieldText(const char* name) {
+        auto* field = qobject_cast<QLineEdit*>(findNamed(name));
+        return field ? field->text() : QStringLiteral("<no field %1>").arg(name);
+    }
+    // The page the reader's page bar names ("2 di 4").
+    QString readerPage() const {
+        QWidget* screen = topScreen();
+        auto* label = screen ? screen->findChild<QLabel*>("ReaderPageNumberLabel") : nullptr;
+        return label ? label->text() : QString();
+    }
+    [[nodiscard]] bool waitForPage(const QString& page) {
+        if (eventually([&] { return readerPage() == page; })) return true;
+        ADD_FAILURE() << "the reader shows \"" << readerPage().toStdString() << "\", not \""
+                      << page.toStdString() << "\"";
+        return false;
+    }
+    // The grid's thumbnails on screen, in reading order.
+    std::vector<QWidget*> thumbs() const {
+        std::vector<QWidget*> out;
+        QWidget* screen = topScreen();
+        if (!screen) return out;
+        for (auto* w : screen->findChildren<QWidget*>())
+            if (w->inherits("ThumbsPageThumb") && w->isVisible()) out.push_back(w);
+        std::sort(out.begin(), out.end(), [this](QWidget* a, QWidget* b) {
+            const QPoint pa = centreOf(a), pb = centreOf(b);
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        return out;
+    }
+};
+
+TEST_F(InfoJourney, ContactsCallWriteAndOpenTheSiteAndTheMap) {
+    openInfo();
+    ASSERT_TRUE(tapRow("Contatti"));
+    ASSERT_TRUE(waitForTitle("Contatti"));
+
+    const struct {
+        const char* action;
+        std::string handed; // empty: a number to dial
+    } actions[] = {
+        {"Chiama +390287364400", ""},
+        {"Apri https://www.quorvel-education.example", "https://www.quorvel-education.example"},
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.action);
+        ASSERT_TRUE(tap("Contattaci"));
+        const std::size_t before = opened().size();
+        ASSERT_TRUE(tapAction(a.action));
+        const std::string got = nextOpened(before).value_or("");
+        if (a.handed.empty()) {
+            EXPECT_EQ(got.rfind("tel:+", 0), 0u) << got;
+            EXPECT_EQ(dialledNumber(got), "+390287364400") << got;
+        } else {
+            EXPECT_EQ(got, a.handed);
+        }
+        ASSERT_TRUE(waitForTitle("Contatti"));
+    }
+
+    ASSERT_TRUE(tap("Contattaci"));
+    ASSERT_TRUE(tapAction("Scrivi a segreteria@quorvel-education.example"));
+    ASSERT_TRUE(waitForTitle("Nuovo messaggio"));
+    EXPECT_EQ(fieldText("toField"), "segreteria@quorvel-education.example");
+    EXPECT_EQ(fieldText("subjectField"), "");
+    std::size_t before = opened().size();
+    ASSERT_TRUE(tap("Invia"));
+    EXPECT_EQ(nextOpened(before).value_or("").rfind("mailto:segreteria@quorvel-education.example",
+                                                    0),
+              0u);
+    ASSERT_TRUE(waitForTitle("Contatti"));
+
+    // The map asks first; cancelling opens nothing, confirming opens the address.
+    ASSERT_TRUE(tap("Apri la sede nelle mappe"));
+    ASSERT_TRUE(waitForText("Vuoi aprire la sede nelle mappe?"));
+    before = opened().size();
+    ASSERT_TRUE(tapAction("Annulla"));
+    ASSERT_TRUE(waitForTitle("Contatti"));
+    EXPECT_EQ(opened().size(), before);
+    ASSERT_TRUE(tap("Apri la sede nelle mappe"));
+    ASSERT_TRUE(tapAction("Conferma"));
+    const QString map =
+        QUrl::fromPercentEncoding(QByteArray::fromStdString(nextOpened(before).value_or("")));
+    EXPECT_TRUE(map.startsWith("https://")) << map.toStdString();
+    EXPECT_TRUE(map.contains("Via Giuseppe Verdi 14") || map.contains("Via+Giuseppe+Verdi+14"))
+        << map.toStdString();
+
+    // The information control of an information page goes back to the menu.
+    ASSERT_TRUE(tap("Info"));
+    ASSERT_TRUE(waitForTitle("Informazioni"));
+}
+
+TEST_F(InfoJourney, TheEcmCreditRequestIsTypedIntoItsFieldsAndMailed) {
+    openInfo();
+    ASSERT_TRUE(tapRow("Richiesta crediti ECM"));
+    ASSERT_TRUE(waitForTitle("Richiesta crediti ECM"));
+
+    // Nothing typed: told what is missing, nothing handed over.
+    std::size_t before = opened().size();
+    ASSERT_TRUE(tap("Prepara la richiesta"));
+    ASSERT_TRUE(waitForText("Compila nome, cognome e codice fiscale."));
+    ASSERT_EQ(actionTitles().size(), 1);
+    ASSERT_TRUE(tapAction(actionTitles().front()));
+    ASSERT_TRUE(waitForTitle("Richiesta crediti ECM"));
+    EXPECT_EQ(opened().size(), before);
+
+    const struct {
+        const char* field;
+        const char* text;
+    } fields[] = {
+        {"inputName", "Luca"},
+        {"inputSurname", "D'Amico"},
+        {"inputCF", "DMCLCU80A01F205X"},
+    };
+    for (const auto& f : fields) {
+        ASSERT_TRUE(tapNamed(f.field));
+        type(f.text);
+    }
+    for (const auto& f : fields)
+        EXPECT_EQ(fieldText(f.field), f.text) << f.field;
+
+    ASSERT_TRUE(tap("Prepara la richiesta"));
+    ASSERT_TRUE(waitForTitle("Nuovo messaggio"));
+    EXPECT_EQ(fieldText("toField"), "crediti.ecm@quorvel-education.example");
+    EXPECT_EQ(fieldText("subjectField"), "Richiesta crediti ECM");
+    auto* body = qobject_cast<QPlainTextEdit*>(findNamed("bodyField"));
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->toPlainText().contains(
+        "Nome: Luca\nCognome: D'Amico\nCodice fiscale: DMCLCU80A01F205X"))
+        << body->toPlainText().toStdString();
+    before = opened().size();
+    ASSERT_TRUE(tap("Invia"));
+    const std::string mail = nextOpened(before).value_or("");
+    EXPECT_EQ(mail.rfind("mailto:crediti.ecm@quorvel-education.example?", 0), 0u) << mail;
+    ASSERT_TRUE(waitForTitle("Richiesta crediti ECM"));
+
+    // The form opened again starts from what was sent.
+    ASSERT_TRUE(tap("Info"));
+    ASSERT_TRUE(waitForTitle("Informazioni"));
+    ASSERT_TRUE(tapRow("Richiesta crediti ECM"));
+    ASSERT_TRUE(waitForTitle("Richiesta crediti ECM"));
+    EXPECT_EQ(fieldText("inputSurname"), "D'Amico");
+}
+
+TEST_F(InfoJourney, ADocumentOfAnInformationPageIsReadPageByPage) {
+    openInfo();
+    ASSERT_TRUE(tapRow("Compliance D.Lgs. 231/2001"));
+    ASSERT_TRUE(waitForTitle("Compliance D.Lgs. 231/2001"));
+    ASSERT_TRUE(tap("Modello D.Lgs. 231/2001"));
+    ASSERT_TRUE(waitForPage("1 di 4"));
+    const int w = window()->width();
+    const int h = window()->height();
+
+    // Keys turn the pages.
+    const struct {
+        int key;
+        const char* page;
+    } keys[] = {
+        {Qt::Key_Right, "2 di 4"}, {Qt::Key_End, "4 di 4"},  {Qt::Key_Left, "3 di 4"},
+        {Qt::Key_PageUp, "2 di 4"}, {Qt::Key_Home, "1 di 4"},
+    };
+    for (const auto& k : keys)
+        ASSERT_TRUE(waitForPage(k.page)) << (key(k.key), k.page);
+
+    // The thumbs button of the toolbar opens the grid; on a short window the grid scrolls
+    // when dragged; a thumbnail brings its page.
+    QWidget* thumbsButton = window()->childAt(QPoint(w - 44, 34));
+    ASSERT_TRUE(qobject_cast<QPushButton*>(thumbsButton));
+    ASSERT_TRUE(click(thumbsButton));
+    ASSERT_TRUE(eventually([&] { return thumbs().size() == 4; })) << thumbs().size();
+    window()->resize(w, 360);
+    ASSERT_TRUE(eventually([&] { return window()->height() == 360; }));
+    ASSERT_TRUE(eventually([&] { return !thumbs().empty(); }));
+    QWidget* first = thumbs().front();
+    const int top = centreOf(first).y();
+    drag(QPoint(w / 2, 300), QPoint(w / 2, 120));
+    EXPECT_TRUE(eventually([&] { return centreOf(first).y() < top; }))
+        << "the grid did not move under the drag";
+    window()->resize(w, h);
+    ASSERT_TRUE(eventually([&] { return window()->height() == h && thumbs().size() == 4; }));
+    ASSERT_TRUE(click(thumbs()[2]));
+    ASSERT_TRUE(waitForPage("3 di 4"));
+    EXPECT_TRUE(eventually([&] { return findNamed("theThumbsView") == nullptr; }));
+
+    // A drag to the left shows the next page; taps in the side bands turn pages.
+    drag(QPoint(w - 80, h / 2), QPoint(60, h / 2));
+    ASSERT_TRUE(waitForPage("4 di 4"));
+    ASSERT_TRUE(clickAt(QPoint(20, h / 2)));
+    ASSERT_TRUE(waitForPage("3 di 4"));
+    ASSERT_TRUE(clickAt(QPoint(20, h / 2 + 40)));
+    ASSERT_TRUE(waitForPage("2 di 4"));
+    ASSERT_TRUE(clickAt(QPoint(w - 20, h / 2)));
+    ASSERT_TRUE(waitForPage("3 di 4"));
+    // A drag to the right goes back a page.
+    drag(QPoint(80, h / 2), QPoint(w - 60, h / 2));
+    ASSERT_TRUE(waitForPage("2 di 4"));
+}
+
+} // namespace
+} // namespace journey
