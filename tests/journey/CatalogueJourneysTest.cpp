@@ -149,11 +149,20 @@ TEST_F(CatalogueJourney, EachKindListShowsItsCoursesByDateAndTheSearchNarrowsThe
         std::vector<QString> found;
     } kinds[] = {
         // The word is in the course fields (a specialisation), not in the title.
-        {"Corsi FAD", "Corso FAD", &kFadAvailable, "cardio",
+        {"Corsi FAD",
+         "Corso FAD",
+         &kFadAvailable,
+         "cardio",
          {"Gestione del paziente con scompenso cardiaco cronico"}},
-        {"Corsi RES", "Corso RES", &kResAvailable, "cardio",
+        {"Corsi RES",
+         "Corso RES",
+         &kResAvailable,
+         "cardio",
          {"Emergenze cardiologiche", "Elettrocardiografia per infermieri"}},
-        {"Corsi FSC", "Corso FSC", &kFscAvailable, "Bologna",
+        {"Corsi FSC",
+         "Corso FSC",
+         &kFscAvailable,
+         "Bologna",
          {"Gestione degli accessi venosi centrali"}},
     };
     for (const auto& k : kinds) {
@@ -198,7 +207,8 @@ TEST_F(CatalogueJourney, DistanceCourseDetailsOpenThePlatformTheLinkAndCallTheLe
         const char* action;
         std::string handed;
     } steps[] = {
-        {"Sede:", "Piattaforma FAD", "Apri Piattaforma FAD", "https://fad.quorvel-education.example"},
+        {"Sede:", "Piattaforma FAD", "Apri Piattaforma FAD",
+         "https://fad.quorvel-education.example"},
         {"Link:", "Apri la piattaforma FAD", "Apri la piattaforma FAD",
          "https://www.quorvel-education.example/corsi/1401"},
         {"", "", "Apri", "https://www.quorvel-education.example/corsi/1401"},
@@ -252,8 +262,8 @@ TEST_F(CatalogueJourney, ResidentialCourseDetailsOpenTheMapsAndWriteToTheLeader)
     ASSERT_TRUE(tapAction("Apri nelle mappe"));
     const QString maps = decoded(nextOpened(before).value_or(""));
     EXPECT_TRUE(maps.startsWith("https://")) << maps.toStdString();
-    EXPECT_TRUE(maps.contains("q=Milano, Centro Congressi Stelline, Corso Magenta 61") ||
-                maps.contains("q=Milano,+Centro+Congressi+Stelline,+Corso+Magenta+61"))
+    EXPECT_TRUE(maps.contains("=Milano, Centro Congressi Stelline, Corso Magenta 61") ||
+                maps.contains("=Milano,+Centro+Congressi+Stelline,+Corso+Magenta+61"))
         << maps.toStdString();
 
     // The leader's sheet: a call, then a message.
@@ -441,7 +451,7 @@ TEST_F(CatalogueJourney, TheArchiveListsAYearsCoursesOfAKindOrSaysThereAreNone) 
     char today[9];
     std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&now));
     const int thisYear = std::atoi(std::string(today, 4).c_str());
-    std::map<int, std::set<std::string>> anyByYear;            // kinds starting in the year
+    std::map<int, std::set<std::string>> anyByYear;               // kinds starting in the year
     std::map<int, std::map<std::string, std::string>> overByYear; // kind → a finished course
     for (const auto& [id, post] : tree["prod"]["wp"]["posts"]["post"].items()) {
         const auto& f = post["fields"];

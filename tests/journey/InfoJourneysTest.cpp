@@ -2,7 +2,9 @@
 // the ECM credit request form, and a document of an information page read in the PDF reader.
 #include "JourneySupport.h"
 #include "ui/Window.h"
+#include "viewers/reader/ReaderViewController.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,16 +26,32 @@ protected:
         auto* field = qobject_cast<QLineEdit*>(findNamed(name));
         return field ? field->text() : QStringLiteral("<no field %1>").arg(name);
     }
-    // The page the reader's page bar names ("2 di 4").
-    QString readerPage() const {
+    // The page in the middle of the window: the reader's page view found there. (The page
+    // bar names the page too, but it hides while the user touches the page.)
+    std::int64_t readerPage() const {
+        auto* reader = qobject_cast<ReaderViewController*>(window()->topmostViewController());
+        if (!reader) return 0;
+        const QPoint middle = window()->rect().center();
+        for (const auto& [page, view] : reader->contentViews()) {
+            if (!view || !view->isVisible()) continue;
+            const QRect onScreen(view->mapTo(window(), QPoint(0, 0)), view->size());
+            if (onScreen.contains(middle)) return page;
+        }
+        return 0;
+    }
+    // The page bar's "N di M" while it shows.
+    QString pagebarText() const {
         QWidget* screen = topScreen();
         auto* label = screen ? screen->findChild<QLabel*>("ReaderPageNumberLabel") : nullptr;
-        return label ? label->text() : QString();
+        return label && label->isVisible() ? label->text() : QString();
     }
-    [[nodiscard]] bool waitForPage(const QString& page) {
+    [[nodiscard]] bool waitForPage(std::int64_t page) {
         if (eventually([&] { return readerPage() == page; })) return true;
-        ADD_FAILURE() << "the reader shows \"" << readerPage().toStdString() << "\", not \""
-                      << page.toStdString() << "\"";
+        QWidget* focus = QApplication::focusWidget();
+        ADD_FAILURE() << "the reader shows page " << readerPage() << ", not " << page
+                      << "; the keyboard is with "
+                      << (focus ? focus->metaObject()->className() : "nothing") << " "
+                      << (focus ? focus->objectName().toStdString() : "");
         return false;
     }
     // The grid's thumbnails on screen, in reading order.
@@ -85,9 +103,9 @@ TEST_F(InfoJourney, ContactsCallWriteAndOpenTheSiteAndTheMap) {
     EXPECT_EQ(fieldText("subjectField"), "");
     std::size_t before = opened().size();
     ASSERT_TRUE(tap("Invia"));
-    EXPECT_EQ(nextOpened(before).value_or("").rfind("mailto:segreteria@quorvel-education.example",
-                                                    0),
-              0u);
+    EXPECT_EQ(
+        nextOpened(before).value_or("").rfind("mailto:segreteria@quorvel-education.example", 0),
+        0u);
     ASSERT_TRUE(waitForTitle("Contatti"));
 
     // The map asks first; cancelling opens nothing, confirming opens the address.
@@ -167,20 +185,24 @@ TEST_F(InfoJourney, ADocumentOfAnInformationPageIsReadPageByPage) {
     ASSERT_TRUE(tapRow("Compliance D.Lgs. 231/2001"));
     ASSERT_TRUE(waitForTitle("Compliance D.Lgs. 231/2001"));
     ASSERT_TRUE(tap("Modello D.Lgs. 231/2001"));
-    ASSERT_TRUE(waitForPage("1 di 4"));
+    ASSERT_TRUE(waitForPage(1));
+    EXPECT_TRUE(eventually([&] { return pagebarText() == "1 di 4"; }))
+        << pagebarText().toStdString();
     const int w = window()->width();
     const int h = window()->height();
 
     // Keys turn the pages.
     const struct {
         int key;
-        const char* page;
+        std::int64_t page;
     } keys[] = {
-        {Qt::Key_Right, "2 di 4"}, {Qt::Key_End, "4 di 4"},  {Qt::Key_Left, "3 di 4"},
-        {Qt::Key_PageUp, "2 di 4"}, {Qt::Key_Home, "1 di 4"},
+        {Qt::Key_Right, 2},  {Qt::Key_End, 4},  {Qt::Key_Left, 3},
+        {Qt::Key_PageUp, 2}, {Qt::Key_Home, 1},
     };
-    for (const auto& k : keys)
-        ASSERT_TRUE(waitForPage(k.page)) << (key(k.key), k.page);
+    for (const auto& k : keys) {
+        key(k.key);
+        ASSERT_TRUE(waitForPage(k.page)) << k.key;
+    }
 
     // The thumbs button of the toolbar opens the grid; on a short window the grid scrolls
     // when dragged; a thumbnail brings its page.
@@ -188,32 +210,32 @@ TEST_F(InfoJourney, ADocumentOfAnInformationPageIsReadPageByPage) {
     ASSERT_TRUE(qobject_cast<QPushButton*>(thumbsButton));
     ASSERT_TRUE(click(thumbsButton));
     ASSERT_TRUE(eventually([&] { return thumbs().size() == 4; })) << thumbs().size();
-    window()->resize(w, 360);
-    ASSERT_TRUE(eventually([&] { return window()->height() == 360; }));
+    window()->resize(w, 320);
+    ASSERT_TRUE(eventually([&] { return window()->height() == 320; }));
     ASSERT_TRUE(eventually([&] { return !thumbs().empty(); }));
     QWidget* first = thumbs().front();
     const int top = centreOf(first).y();
-    drag(QPoint(w / 2, 300), QPoint(w / 2, 120));
+    drag(QPoint(w / 2, 280), QPoint(w / 2, 100));
     EXPECT_TRUE(eventually([&] { return centreOf(first).y() < top; }))
         << "the grid did not move under the drag";
     window()->resize(w, h);
     ASSERT_TRUE(eventually([&] { return window()->height() == h && thumbs().size() == 4; }));
     ASSERT_TRUE(click(thumbs()[2]));
-    ASSERT_TRUE(waitForPage("3 di 4"));
+    ASSERT_TRUE(waitForPage(3));
     EXPECT_TRUE(eventually([&] { return findNamed("theThumbsView") == nullptr; }));
 
     // A drag to the left shows the next page; taps in the side bands turn pages.
     drag(QPoint(w - 80, h / 2), QPoint(60, h / 2));
-    ASSERT_TRUE(waitForPage("4 di 4"));
+    ASSERT_TRUE(waitForPage(4));
     ASSERT_TRUE(clickAt(QPoint(20, h / 2)));
-    ASSERT_TRUE(waitForPage("3 di 4"));
+    ASSERT_TRUE(waitForPage(3));
     ASSERT_TRUE(clickAt(QPoint(20, h / 2 + 40)));
-    ASSERT_TRUE(waitForPage("2 di 4"));
+    ASSERT_TRUE(waitForPage(2));
     ASSERT_TRUE(clickAt(QPoint(w - 20, h / 2)));
-    ASSERT_TRUE(waitForPage("3 di 4"));
+    ASSERT_TRUE(waitForPage(3));
     // A drag to the right goes back a page.
     drag(QPoint(80, h / 2), QPoint(w - 60, h / 2));
-    ASSERT_TRUE(waitForPage("2 di 4"));
+    ASSERT_TRUE(waitForPage(2));
 }
 
 } // namespace

@@ -107,7 +107,10 @@ QString shownText(const QWidget* w) {
     return {};
 }
 
-bool showsText(const QString& shown, const QString& wanted) {
+bool showsText(const QString& shownWithBreaks, const QString& wanted) {
+    // Break opportunities a layout adds (zero-width space, soft hyphen) are not seen.
+    QString shown = shownWithBreaks;
+    shown.remove(QChar(0x200B)).remove(QChar(0x00AD));
     if (shown.isEmpty()) return false;
     if (shown == wanted) return true;
     for (const auto& line : shown.split('\n'))
@@ -325,15 +328,20 @@ QStringList JourneyTest::allRows() {
 bool JourneyTest::waitForTitle(const QString& title) {
     if (eventually([&] { return screenTitle() == title; })) return true;
     ADD_FAILURE() << "expected the screen titled \"" << title.toStdString() << "\", saw \""
-                  << screenTitle().toStdString() << "\" ("
-                  << describe(topScreen()).toStdString() << ")";
+                  << screenTitle().toStdString() << "\" (" << describe(topScreen()).toStdString()
+                  << ")";
     return false;
 }
 
 bool JourneyTest::waitForText(const QString& text) {
     if (eventually([&] { return findText(text) != nullptr; })) return true;
+    QStringList seen;
+    if (QWidget* screen = topScreen())
+        for (auto* w : screen->findChildren<QWidget*>())
+            if (w->isVisible() && !shownText(w).isEmpty()) seen << shownText(w);
     ADD_FAILURE() << "no \"" << text.toStdString() << "\" on the screen titled \""
-                  << screenTitle().toStdString() << "\"";
+                  << screenTitle().toStdString()
+                  << "\"; it shows: " << seen.join(" / ").toStdString();
     return false;
 }
 
@@ -348,9 +356,11 @@ bool JourneyTest::click(QWidget* w) {
     }
     const QPoint at = centreOf(w);
     QWidget* under = window()->childAt(at);
-    if (under != w && !w->isAncestorOf(under)) {
-        ADD_FAILURE() << "the user cannot click " << describe(w).toStdString() << ": at ("
-                      << at.x() << ", " << at.y() << ") is " << describe(under).toStdString();
+    // What takes the click there is the widget itself, one of its children, or a container
+    // that handles clicks for it (a grid's viewport): nothing else covers it.
+    if (under != w && !w->isAncestorOf(under) && !(under && under->isAncestorOf(w))) {
+        ADD_FAILURE() << "the user cannot click " << describe(w).toStdString() << ": at (" << at.x()
+                      << ", " << at.y() << ") is " << describe(under).toStdString();
         return false;
     }
     return clickAt(at);
@@ -358,8 +368,7 @@ bool JourneyTest::click(QWidget* w) {
 
 bool JourneyTest::clickAt(QPoint windowPos) {
     if (!window()->rect().contains(windowPos)) {
-        ADD_FAILURE() << "(" << windowPos.x() << ", " << windowPos.y()
-                      << ") is outside the window";
+        ADD_FAILURE() << "(" << windowPos.x() << ", " << windowPos.y() << ") is outside the window";
         return false;
     }
     QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier, windowPos);
@@ -373,8 +382,8 @@ bool JourneyTest::tap(const QString& text) {
 
 bool JourneyTest::tapNamed(const QString& objectName) {
     if (!eventually([&] { return findNamed(objectName) != nullptr; })) {
-        ADD_FAILURE() << "no visible \"" << objectName.toStdString()
-                      << "\" on the screen titled \"" << screenTitle().toStdString() << "\"";
+        ADD_FAILURE() << "no visible \"" << objectName.toStdString() << "\" on the screen titled \""
+                      << screenTitle().toStdString() << "\"";
         return false;
     }
     return click(findNamed(objectName));
@@ -412,8 +421,8 @@ bool JourneyTest::tapRow(const QString& text) {
     }
     QWidget* row = rowWith();
     if (!row) {
-        ADD_FAILURE() << "no row with \"" << text.toStdString() << "\"; rows in view: "
-                      << visibleRows().join(" // ").toStdString();
+        ADD_FAILURE() << "no row with \"" << text.toStdString()
+                      << "\"; rows in view: " << visibleRows().join(" // ").toStdString();
         return false;
     }
     // The row's centre, unless a control of the row sits there: its left part.
@@ -438,8 +447,8 @@ bool JourneyTest::tapAction(const QString& title) {
         return nullptr;
     };
     if (!eventually([&] { return button() != nullptr; })) {
-        ADD_FAILURE() << "no action \"" << title.toStdString() << "\"; shown: "
-                      << actionTitles().join(" / ").toStdString();
+        ADD_FAILURE() << "no action \"" << title.toStdString()
+                      << "\"; shown: " << actionTitles().join(" / ").toStdString();
         return false;
     }
     return click(button());

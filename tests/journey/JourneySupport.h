@@ -33,7 +33,7 @@ bool eventually(const std::function<bool()>& done);
 // The words a widget shows: a label's, a button's or a field's text; empty for other widgets.
 QString shownText(const QWidget* w);
 // Whether a shown text is `wanted`: the whole text, one of its lines, or the text shortened in
-// its middle to fit ("Chiama +39…4410").
+// its middle to fit ("Chiama +39…4410"); break opportunities the layout added do not count.
 bool showsText(const QString& shown, const QString& wanted);
 // The digits and the leading "+" of a phone number or of a "tel:" URI's number.
 std::string dialledNumber(const std::string& text);
