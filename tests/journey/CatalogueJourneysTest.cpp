@@ -451,8 +451,10 @@ TEST_F(CatalogueJourney, TheArchiveListsAYearsCoursesOfAKindOrSaysThereAreNone) 
     char today[9];
     std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&now));
     const int thisYear = std::atoi(std::string(today, 4).c_str());
-    std::map<int, std::set<std::string>> anyByYear;               // kinds starting in the year
-    std::map<int, std::map<std::string, std::string>> overByYear; // kind → a finished course
+    // By the year a course starts in: the kinds with a course that may be over by now, and a
+    // finished course of each kind.
+    std::map<int, std::set<std::string>> endedByYear;
+    std::map<int, std::map<std::string, std::string>> overByYear;
     for (const auto& [id, post] : tree["prod"]["wp"]["posts"]["post"].items()) {
         const auto& f = post["fields"];
         const std::string start = f.value("data_inizio", "");
@@ -460,8 +462,9 @@ TEST_F(CatalogueJourney, TheArchiveListsAYearsCoursesOfAKindOrSaysThereAreNone) 
         if (end.empty()) end = start;
         const std::string kind = kindNames.at(f["categoria"][0].get<std::string>());
         const int year = std::atoi(start.substr(0, 4).c_str());
-        anyByYear[year].insert(kind);
-        if (end < today && post.value("post_status", "") == "publish")
+        const std::string status = post.value("post_status", "");
+        if (end <= today && status != "draft") endedByYear[year].insert(kind);
+        if (end < today && status == "publish")
             overByYear[year][kind] = post.value("post_title", "");
     }
     int year = 0;
@@ -469,7 +472,7 @@ TEST_F(CatalogueJourney, TheArchiveListsAYearsCoursesOfAKindOrSaysThereAreNone) 
     for (int y = 2019; y <= thisYear && !year; ++y) {
         for (const auto& [k, title] : overByYear[y]) {
             for (const char* other : {"RES", "FAD", "FSC"})
-                if (!anyByYear[y].count(other)) {
+                if (!endedByYear[y].count(other)) {
                     year = y;
                     emptyKind = other;
                     fullKind = k;
