@@ -9,6 +9,7 @@
 #include "services/MyApp.h"
 #include "services/MyAppDelegate.h"
 #include "ui/NavigationController.h"
+#include "ui/PhoneLink.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "viewers/MyPdf.h"
@@ -42,19 +43,19 @@ void CatalogueScreen::mailComposeControllerDidFinish(ui::MailComposer& composer,
 }
 
 bool CatalogueScreen::callPhoneNumber(const QString& number) {
-    // The number goes into the link as it stands: only characters a link may hold as they are.
-    static const QString allowed =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                       "0123456789-._~:/?#[]@!$&'()*+,;=%");
-    const QString link = QStringLiteral("tel://") + number;
-    bool valid = !number.isEmpty();
-    for (QChar c : number)
-        if (!allowed.contains(c)) valid = false;
-    if (!valid) {
-        platform::log("callPhoneNumber: not a valid phone link: " + link.toStdString());
+    const std::string link = "tel://" + number.toStdString();
+    // Only a phone number reaches the desktop; the desktop adapter turns the link into the
+    // number's standard form.
+    if (!ui::phoneCallUri(link)) {
+        platform::log("callPhoneNumber: not a phone number: " + link);
+        ui::alertWithTitle(ui::locFormat("strlocCall_NotANumber", {number}), std::nullopt);
         return false;
     }
-    return platform::current().urlOpener->open(link.toStdString());
+    if (!platform::current().urlOpener->open(link)) {
+        ui::alertWithTitle(ui::locFormat("strlocCall_NotAvailable", {number}), std::nullopt);
+        return false;
+    }
+    return true;
 }
 
 void CatalogueScreen::onClick_Back(QObject*) {

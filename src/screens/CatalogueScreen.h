@@ -27,8 +27,8 @@ public:
     void mailComposeControllerDidFinish(ui::MailComposer& composer,
                                         ui::MailComposeResult result) override;
 
-    // Opens "tel://<number>" as it stands; a number that does not form a valid address opens
-    // nothing.
+    // Opens "tel://<number>" with the number as it stands; a text that is not a phone number
+    // opens nothing, and the user is told when it is not one or when nothing can call it.
     static bool callPhoneNumber(const QString& number);
 
 public slots:

@@ -8,6 +8,8 @@
 #include "util/MyUserData.h"
 #include "util/MyUtils.h"
 
+#include <iterator>
+
 MyEventSubscriptionViewController::MyEventSubscriptionViewController(MyEvent event)
     : event_(std::move(event)) {}
 
@@ -22,6 +24,11 @@ void MyEventSubscriptionViewController::viewDidLoad() {
     for (QLineEdit* field : {ui.inputName, ui.inputSurname, ui.inputEmail})
         connect(field, &QLineEdit::returnPressed, this,
                 [this, field] { textFieldShouldReturn(field); });
+    // Tab walks the form as it reads, whatever order the interface file made the widgets in.
+    QWidget* chain[] = {ui.backButton, ui.inputName, ui.inputSurname, ui.inputEmail,
+                        ui.confirmButton};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void MyEventSubscriptionViewController::viewTapped() {

@@ -96,9 +96,9 @@ void MyEventsListViewController::reloadData() {
         layout->addWidget(_emptyLabel);
         layout->addStretch();
     }
-    // Only a list without any event says so, not one that the filter or the search empties.
-    const bool none = !_allEvents || _allEvents->empty();
-    if (_emptyLabel) _emptyLabel->setVisible(none && !_emptyText.isEmpty());
+    // Whatever empties the list (no course that year, none of the chosen kind, the filter or
+    // the search), a blank list would look broken: it says so.
+    if (_emptyLabel) _emptyLabel->setVisible(_toShow.empty() && !_emptyText.isEmpty());
 }
 
 void MyEventsListViewController::setEmptyListText(const QString& text) {

@@ -81,6 +81,9 @@ void MyHomeViewController::checkUpdateEnded() {
     if (_timerCC) _timerCC->cancel();
     _timerCC.reset();
     hideHUD();
+    // The offers are known only now: while the first update ran, the constants could name
+    // courses that were not stored yet.
+    refresh();
     // A first update that could not start or was refused is no first opening: the flag stays
     // unset, so the next start waits and tries again.
     if (auto problem = core_access::firstUpdateProblem()) {

@@ -7,6 +7,8 @@
 #include "util/MyUserData.h"
 #include "util/MyUtils.h"
 
+#include <iterator>
+
 MyInfoCreditsEcmRequestViewController::MyInfoCreditsEcmRequestViewController() = default;
 
 void MyInfoCreditsEcmRequestViewController::viewDidLoad() {
@@ -20,6 +22,11 @@ void MyInfoCreditsEcmRequestViewController::viewDidLoad() {
     for (QLineEdit* field : {ui.inputName, ui.inputSurname, ui.inputCF})
         connect(field, &QLineEdit::returnPressed, this,
                 [this, field] { textFieldShouldReturn(field); });
+    // Tab walks the form as it reads, whatever order the interface file made the widgets in.
+    QWidget* chain[] = {ui.backButton,   ui.introText, ui.inputName,
+                        ui.inputSurname, ui.inputCF,   ui.confirmButton};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void MyInfoCreditsEcmRequestViewController::viewTapped() {

@@ -2,6 +2,8 @@
 
 #include "platform/Log.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -141,6 +143,7 @@ void TableView::rebuildItems() {
         if (!dataSource_->titleForFooterInSection(*this, s).isEmpty())
             items_.push_back({Kind::Footer, s, -1, kFooterHeight, true});
     }
+    if (current_ && itemIndexFor(*current_) < 0) current_.reset();
     offsetsDirty_ = true;
 }
 
@@ -294,6 +297,7 @@ void TableView::layoutVisible() {
         break;
     }
     laying_ = false;
+    showCurrentMark();
 }
 
 TableViewCell* TableView::cellForRowAtIndexPath(const IndexPath& ip) const {
@@ -395,6 +399,9 @@ void TableView::mousePressEvent(QMouseEvent* e) {
     int index = itemAt(verticalScrollBar()->value() + pressPos_.y());
     if (index < 0 || items_[index].kind != Kind::Row) return;
     pressedItem_ = index;
+    // The pointer leads now: no keyboard mark, but the keys go on from the row pressed.
+    keyboardLeads_ = false;
+    current_ = IndexPath{items_[index].section, items_[index].row};
     if (auto it = visibleCells_.find(index); it != visibleCells_.end())
         if (it->second->isUserInteractionEnabled()) it->second->setHighlighted(true);
 }
@@ -417,6 +424,88 @@ void TableView::mouseReleaseEvent(QMouseEvent* e) {
     int index = itemAt(verticalScrollBar()->value() + e->position().toPoint().y());
     if (index != pressed) return;
     tapRowAtIndexPath({items_[index].section, items_[index].row});
+}
+
+int TableView::nextRowItem(int item, int step) const {
+    for (int i = item + step; i >= 0 && i < static_cast<int>(items_.size()); i += step)
+        if (items_[i].kind == Kind::Row) return i;
+    return -1;
+}
+
+void TableView::moveCurrentTo(int item) {
+    if (item < 0) return;
+    keyboardLeads_ = true;
+    const IndexPath ip{items_[item].section, items_[item].row};
+    if (current_ && current_ != ip)
+        if (auto* old = cellForRowAtIndexPath(*current_)) old->setHighlighted(false);
+    current_ = ip;
+    scrollToRowAtIndexPath(ip);
+    showCurrentMark();
+    TableViewCell* cell = cellForRowAtIndexPath(ip);
+    if (!cell) return;
+    // A screen reader reads the row as one line: its texts in reading order.
+    QStringList texts;
+    for (auto* label : cell->findChildren<QLabel*>())
+        if (label->isVisibleTo(cell) && !label->text().isEmpty()) texts << label->text();
+    cell->setAccessibleName(texts.join(QStringLiteral(", ")));
+    QAccessibleEvent focus(cell, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void TableView::showCurrentMark() {
+    if (!current_) return;
+    const int item = itemIndexFor(*current_);
+    auto it = visibleCells_.find(item);
+    if (it == visibleCells_.end()) return;
+    if (keyboardLeads_ && hasFocus())
+        it->second->setHighlighted(true);
+    else if (item != pressedItem_) // a press shows its own highlight
+        it->second->setHighlighted(false);
+}
+
+void TableView::keyPressEvent(QKeyEvent* e) {
+    const int current = current_ ? itemIndexFor(*current_) : -1;
+    auto step = [&](int direction) {
+        if (current < 0) {
+            int i = itemAt(verticalScrollBar()->value());
+            return i >= 0 && items_[i].kind == Kind::Row ? i : nextRowItem(i, 1);
+        }
+        const int next = nextRowItem(current, direction);
+        return next < 0 ? current : next;
+    };
+    switch (e->key()) {
+    case Qt::Key_Down:
+        moveCurrentTo(step(1));
+        return;
+    case Qt::Key_Up:
+        moveCurrentTo(step(-1));
+        return;
+    case Qt::Key_Home:
+        moveCurrentTo(nextRowItem(-1, 1));
+        return;
+    case Qt::Key_End:
+        moveCurrentTo(nextRowItem(static_cast<int>(items_.size()), -1));
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (current_) {
+            const IndexPath ip = *current_;
+            tapRowAtIndexPath(ip);
+        }
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(e);
+    }
+}
+
+void TableView::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    showCurrentMark();
+}
+
+void TableView::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    showCurrentMark();
 }
 
 } // namespace ui

@@ -58,6 +58,8 @@ public:
 // A virtualised list of sections and rows: only the rows in view have cell widgets; cells that
 // leave the view go to a pool per reuse identifier and are handed out again by dequeue. With an
 // automatic row height, rows count at the estimate until they are first shown and measured.
+// From the keyboard, Up and Down move a current row (marked and scrolled into view, announced to
+// screen readers) and Enter or Return taps it.
 class TableView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -110,6 +112,9 @@ public:
     // Every cell widget the table holds, in view or pooled.
     int cellWidgetCount() const;
 
+    // The row that Up, Down and Enter act on: the last one moved to or tapped.
+    std::optional<IndexPath> currentIndexPath() const { return current_; }
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -117,6 +122,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     enum class Kind { Header, Row, Footer };
@@ -137,6 +145,11 @@ private:
     int measure(TableViewCell* cell) const;
     void enqueue(TableViewCell* cell);
     QLabel* takeHeaderLabel();
+    // The row item after (step 1) or before (step -1) the item, or -1.
+    int nextRowItem(int item, int step) const;
+    void moveCurrentTo(int item);
+    // Marks the current row's cell while the keyboard leads and the table has the focus.
+    void showCurrentMark();
 
     TableViewDataSource* dataSource_ = nullptr;
     TableViewDelegate* delegate_ = nullptr;
@@ -156,6 +169,8 @@ private:
     int pressedItem_ = -1;
     QPoint pressPos_;
     int lastWidth_ = -1;
+    std::optional<IndexPath> current_;
+    bool keyboardLeads_ = false;
 };
 
 } // namespace ui

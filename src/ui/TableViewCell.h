@@ -42,6 +42,7 @@ public:
     virtual void setSelected(bool selected, bool animated);
     bool isSelected() const { return selected_; }
     void setHighlighted(bool on);
+    bool isHighlighted() const { return highlighted_; }
     void setShowsSeparator(bool on);
 
     // Called once after the cell is made from its registration.

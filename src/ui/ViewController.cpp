@@ -170,6 +170,9 @@ void ViewController::endAppearanceTransition() {
 void localizeTexts(QWidget* view) {
     if (!view) return;
     auto apply = [](QWidget* w) {
+        // What a screen reader says for a control that shows only a glyph.
+        const QByteArray nameKey = w->property("locAccessibleName").toByteArray();
+        if (!nameKey.isEmpty()) w->setAccessibleName(loc(nameKey.constData()));
         QByteArray key = w->property("locText").toByteArray();
         if (key.isEmpty()) return;
         QString text = loc(key.constData());

@@ -101,7 +101,7 @@ protected:
 };
 
 // Sets the text of every button and label that carries a "locText" property to the localised
-// text of that key.
+// text of that key, and the accessible name of every widget that carries "locAccessibleName".
 void localizeTexts(QWidget* view);
 
 // Connects every button in the view that carries an "action" property to the receiver's slot (or

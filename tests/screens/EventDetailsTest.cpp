@@ -1,3 +1,4 @@
+#include "../ui/RealInput.h"
 #include "ScreensTestSupport.h"
 #include "screens/MyEventDetailsTableViewCell.h"
 #include "screens/MyEventDetailsViewController.h"
@@ -222,6 +223,27 @@ TEST_F(EventDetailsTest, EachRowOpensTheSheetOfItsOwnField) {
     pump();
     EXPECT_EQ(actionTitles(*presentedAlert()),
               (std::vector<QString>{ui::loc("strlocAlertButtonCancel")}));
+}
+
+TEST_F(EventDetailsTest, ALeaderNumberWrittenWithBlanksIsCalled) {
+    storeLeader("37", {{"name", "Chiara"},
+                       {"surname", "Bellini"},
+                       {"email", "c.bellini@example.org"},
+                       {"phone", "+39 02 1122 3344"}});
+    auto details = open(501);
+    ASSERT_TRUE(real_input::activate(&window));
+    real_input::click(cellAt(details->tableView(), 0, 3));
+    pump();
+    auto sheet = presentedAlert();
+    ASSERT_NE(sheet, nullptr);
+    const QString call =
+        fill("%@ %@", {ui::loc("strlocEvent_Details_Options_Call"), "+39 02 1122 3344"});
+    ASSERT_EQ(actionTitles(*sheet).at(1), call);
+    real_input::click(sheet->buttonForAction(1));
+    pump();
+    ASSERT_FALSE(opened().empty());
+    EXPECT_EQ(opened().back(), "tel://+39 02 1122 3344");
+    EXPECT_EQ(presentedAlert(), nullptr);
 }
 
 TEST_F(EventDetailsTest, MenuPutsTheCourseIntoTheCalendarAndShowsTheResult) {

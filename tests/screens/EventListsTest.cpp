@@ -1,3 +1,4 @@
+#include "../ui/RealInput.h"
 #include "ScreensTestSupport.h"
 #include "screens/MyEventDetailsViewController.h"
 #include "screens/MyEventTableViewCell.h"
@@ -15,6 +16,7 @@
 #include "ui/Strings.h"
 #include "viewers/AutoSingleLabelTableViewCell.h"
 
+#include <QAccessible>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <set>
@@ -144,6 +146,68 @@ TEST_F(EventListsTest, SearchNarrowsAtEachChangeAndTheFavouriteButtonsOnlySwap) 
     EXPECT_TRUE(empty->toShow().empty());
     EXPECT_EQ(MyEventFilterManager::instance().selections().cityIds,
               (std::vector<std::string>{"Roma"}));
+}
+
+TEST_F(EventListsTest, AClickIntoTheSearchBarTypesThereAndAClickElsewhereEndsEditing) {
+    auto list = openKind(screen_directory::Screen::EventsRES);
+    ASSERT_TRUE(real_input::activate(&window));
+    QLineEdit* field = list->searchBar()->textField();
+    real_input::click(field);
+    EXPECT_EQ(real_input::focused(), field);
+    real_input::type("Ostetrica");
+    EXPECT_EQ(field->text(), "Ostetrica");
+    EXPECT_EQ(idsOf(list->toShow()), (std::vector<std::string>{"305"}));
+    EXPECT_EQ(list->tableView()->numberOfSections(), 1);
+
+    // A tap outside the field ends editing; the text stays and keeps filtering.
+    real_input::click(list->titlePage());
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(field->text(), "Ostetrica");
+    EXPECT_EQ(idsOf(list->toShow()), (std::vector<std::string>{"305"}));
+    snapshot("event-list-searched");
+
+    // Back into the field: the keyboard clears the text and the kind's events are back.
+    real_input::click(field);
+    real_input::press(Qt::Key_A, Qt::ControlModifier);
+    real_input::press(Qt::Key_Backspace);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(list->toShow().size(), 4u);
+}
+
+TEST_F(EventListsTest, TheKeyboardWalksTheListAndOpensTheCurrentEvent) {
+    // Enough courses that the list scrolls.
+    for (int id = 311; id <= 320; ++id)
+        storeEvent(id, kRES, "202407" + std::to_string(id - 300), "");
+    auto list = openKind(screen_directory::Screen::EventsRES);
+    ASSERT_EQ(list->toShow().size(), 14u);
+    auto* table = list->tableView();
+    ASSERT_TRUE(real_input::activate(&window));
+    // From the search field, Tab reaches the list.
+    real_input::click(list->searchBar()->textField());
+    real_input::press(Qt::Key_Tab);
+    ASSERT_EQ(real_input::focused(), table);
+
+    real_input::press(Qt::Key_Down);
+    EXPECT_EQ(table->currentIndexPath(), (ui::IndexPath{0, 0}));
+    for (int i = 0; i < 9; ++i)
+        real_input::press(Qt::Key_Down);
+    ASSERT_EQ(table->currentIndexPath(), (ui::IndexPath{9, 0}));
+    ui::TableViewCell* current = table->cellForRowAtIndexPath({9, 0});
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(table->viewport()->rect().contains(current->geometry()))
+        << "the current course is scrolled into view";
+    EXPECT_TRUE(current->isHighlighted());
+    const std::string id = list->toShow()[9].details.eventId;
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(current);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->text(QAccessible::Name).contains(QString::fromStdString("Corso " + id)));
+    snapshot("event-list-keyboard");
+
+    real_input::press(Qt::Key_Return);
+    pump();
+    auto details = top<MyEventDetailsViewController>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->event().details.eventId, id);
 }
 
 TEST_F(EventListsTest, FilterScreenEditsTheSharedSelectionsThroughThePicker) {
@@ -400,6 +464,39 @@ TEST_F(ArchiveTest, AYearWithoutCoursesOpensAnEmptyListThatSaysSo) {
     EXPECT_EQ(year->emptyListLabel()->text(), ui::loc("strlocArchiveNoEventsInYear"));
     EXPECT_FALSE(MyEventConstantsManager::isDownloadedByYear(2020)) << "asked again next time";
     snapshot("archive-empty-year");
+}
+
+TEST_F(ArchiveTest, AYearWithoutCoursesOfTheChosenKindSaysSo) {
+    // FSC 2023: the year has a FAD and a RES course, none of this kind.
+    ASSERT_TRUE(real_input::activate(&window));
+    real_input::click(cellAt(archive->tableView(), 2, 4));
+    settle();
+    auto year = top<MyEventsListViewController>();
+    ASSERT_NE(year, nullptr);
+    EXPECT_EQ(year->titlePage()->text(), "Anno 2023");
+    EXPECT_TRUE(year->toShow().empty());
+    ASSERT_NE(year->emptyListLabel(), nullptr);
+    EXPECT_TRUE(year->emptyListLabel()->isVisible());
+    EXPECT_EQ(year->emptyListLabel()->text(), ui::loc("strlocArchiveNoEventsInYear"));
+    snapshot("archive-empty-kind");
+
+    // A year list that the search empties says so too, and stops once the text is gone.
+    real_input::click(year->view()->findChild<QPushButton*>("backButton"));
+    pump();
+    real_input::click(cellAt(archive->tableView(), 1, 4));
+    settle();
+    year = top<MyEventsListViewController>();
+    ASSERT_NE(year, nullptr);
+    ASSERT_EQ(idsOf(year->toShow()), (std::vector<std::string>{"401"}));
+    ASSERT_NE(year->emptyListLabel(), nullptr);
+    EXPECT_FALSE(year->emptyListLabel()->isVisible());
+    real_input::click(year->searchBar()->textField());
+    real_input::type("nessun corso ha questo titolo");
+    EXPECT_TRUE(year->toShow().empty());
+    EXPECT_TRUE(year->emptyListLabel()->isVisible());
+    real_input::press(Qt::Key_A, Qt::ControlModifier);
+    real_input::press(Qt::Key_Backspace);
+    EXPECT_FALSE(year->emptyListLabel()->isVisible());
 }
 
 TEST_F(ArchiveTest, AFailedReadShowsTheConnectionAlertAndTheYearCanBeTriedAgain) {

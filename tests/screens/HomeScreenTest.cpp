@@ -1,3 +1,4 @@
+#include "../ui/RealInput.h"
 #include "../ui/UiTestSupport.h"
 #include "platform/rtdb/Database.h"
 #include "platform/rtdb/LocalBackend.h"
@@ -22,14 +23,16 @@ class HomeScreenTest : public ui_test::UiTest {
 protected:
     void SetUp() override {
         settings().setValue("KEY_LAUNCH_DELAY_MS", 0);
-        for (auto s : {Screen::Favorites, Screen::Info, Screen::EventsFAD, Screen::Archive})
+        for (auto s : {Screen::Favorites, Screen::Info, Screen::EventsFAD, Screen::Archive,
+                       Screen::LastMinute})
             screen_directory::registerMaker(s, [this, s] {
                 opened.push_back(s);
                 return std::make_shared<ui::ViewController>();
             });
     }
     void TearDown() override {
-        for (auto s : {Screen::Favorites, Screen::Info, Screen::EventsFAD, Screen::Archive})
+        for (auto s : {Screen::Favorites, Screen::Info, Screen::EventsFAD, Screen::Archive,
+                       Screen::LastMinute})
             screen_directory::registerMaker(s, {});
     }
     platform::Settings& settings() { return *platform::current().settings; }
@@ -89,6 +92,18 @@ TEST_F(HomeScreenTest, FirstStartShowsTheUpdateOverlayUntilTheStoreIsCalm) {
     EXPECT_FALSE(overlayShown());
     EXPECT_FALSE(home().isWaitingForFirstUpdate());
     EXPECT_EQ(settings().string("MY_LC_FIRST_OPENING_DONE"), "YES");
+}
+
+TEST_F(HomeScreenTest, TheOffersOfTheFirstUpdateCanBeOpenedAsSoonAsItEnds) {
+    launch();
+    ASSERT_TRUE(home().isWaitingForFirstUpdate());
+    loop().advance(4s);
+    ASSERT_FALSE(home().isWaitingForFirstUpdate());
+    ASSERT_GT(core_access::lastMinuteOfferCount(), 0u) << "the sample catalogue has offers";
+    ASSERT_TRUE(real_input::activate(app.window()));
+    real_input::click(home().btnEventiLastMinute());
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), Screen::LastMinute);
 }
 
 TEST_F(HomeScreenTest, AFirstStartOnADatabaseThatCannotBeReadTellsTheUserAndTriesAgainLater) {

@@ -1,3 +1,4 @@
+#include "../ui/RealInput.h"
 #include "ScreensTestSupport.h"
 #include "screens/MyChiSiamoViewController.h"
 #include "screens/MyComplianceDecreto231ViewController.h"
@@ -18,6 +19,7 @@
 #include "viewers/MyPdfReaderViewController.h"
 
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -198,9 +200,75 @@ TEST_F(InfoTest, ContactsMapSheetAndMaps) {
     pump();
     EXPECT_EQ(opened().back(), "mailto:segreteria@quorvel-education.example");
 
-    // A number that does not form a link opens nothing.
-    EXPECT_FALSE(MyContattiViewController::callPhoneNumber("02 1234 5678"));
+    // A number keeps its blanks in the link; a text without a number opens nothing.
+    EXPECT_TRUE(MyContattiViewController::callPhoneNumber("02 1234 5678"));
+    EXPECT_EQ(opened().back(), "tel://02 1234 5678");
+    const auto count = opened().size();
     EXPECT_FALSE(MyContattiViewController::callPhoneNumber(""));
+    EXPECT_EQ(opened().size(), count);
+}
+
+// A desktop with no program for phone links.
+class NoCallProgram final : public platform::UrlOpener {
+public:
+    std::vector<std::string> asked;
+    bool open(const std::string& url) override {
+        asked.push_back(url);
+        return false;
+    }
+};
+
+TEST_F(InfoTest, TheCallActionHandsTheNumberOverOrTellsWhyItCannot) {
+    struct Case {
+        const char* phone;       // the office number as stored
+        bool desktopCalls;       // a program takes phone links
+        const char* handed;      // what reaches the desktop; nullptr: nothing
+        const char* alertFormat; // the alert the user gets; nullptr: none
+    } cases[] = {
+        {"+39 02 8736 4400", true, "tel://+39 02 8736 4400", nullptr},
+        {"(02) 8736-4400", true, "tel://(02) 8736-4400", nullptr},
+        {"+390287364400", false, "tel://+390287364400", "strlocCall_NotAvailable"},
+        {"+39 02 8736 4400?body=x", true, nullptr, "strlocCall_NotANumber"},
+        {"centralino", true, nullptr, "strlocCall_NotANumber"},
+    };
+    auto contacts = push(std::make_shared<MyContattiViewController>());
+    ASSERT_TRUE(real_input::activate(&window));
+    const auto recording = platform::current().urlOpener;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phone);
+        storeConstant("INFO_CONTATTI_PHONE", c.phone);
+        const auto before = opened().size();
+        auto noCall = std::make_shared<NoCallProgram>();
+        if (!c.desktopCalls) platform::current().urlOpener = noCall;
+
+        real_input::click(contacts->view()->findChild<QPushButton*>("contactsButton"));
+        pump();
+        auto sheet = presentedAlert();
+        ASSERT_NE(sheet, nullptr);
+        const QString call = ui::loc("strlocInfo_Contatti_Call") + " " + c.phone;
+        const auto titles = actionTitles(*sheet);
+        const auto found = std::find(titles.begin(), titles.end(), call);
+        ASSERT_NE(found, titles.end());
+        real_input::click(sheet->buttonForAction(static_cast<std::size_t>(found - titles.begin())));
+        pump();
+        platform::current().urlOpener = recording;
+
+        const auto all = opened();
+        std::vector<std::string> handed(all.begin() + static_cast<long>(before), all.end());
+        if (!c.desktopCalls) handed = noCall->asked;
+        EXPECT_EQ(handed,
+                  c.handed ? std::vector<std::string>{c.handed} : std::vector<std::string>{});
+        auto alert = presentedAlert();
+        if (!c.alertFormat) {
+            EXPECT_EQ(alert, nullptr);
+            continue;
+        }
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->alertTitle(), ui::locFormat(c.alertFormat, {c.phone}));
+        real_input::click(alert->buttonForAction(0));
+        pump();
+        EXPECT_EQ(presentedAlert(), nullptr);
+    }
 }
 
 TEST(ScreenConstants, DecimalReading) {

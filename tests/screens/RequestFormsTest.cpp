@@ -1,3 +1,4 @@
+#include "../ui/RealInput.h"
 #include "ScreensTestSupport.h"
 #include "screens/MyEventSubscriptionViewController.h"
 #include "screens/MyInfoCreditsEcmRequestViewController.h"
@@ -9,7 +10,11 @@
 #include "ui/Strings.h"
 #include "util/MyUserData.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
+#include <array>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace screens_test {
@@ -152,6 +157,69 @@ TEST_F(RequestFormsTest, ReturnKeyWalksTheFieldsAndNeverConfirms) {
     form->view()->findChild<QToolButton*>("btnInfo")->click();
     pump();
     EXPECT_NE(top<MyInfoViewController>(), nullptr);
+}
+
+TEST_F(RequestFormsTest, FormsAreFilledWithTheMouseAndTheKeyboard) {
+    // What an earlier form kept is typed over.
+    MyUserData::saveUserName("Vecchio");
+    struct Case {
+        const char* form;
+        std::function<std::shared_ptr<ui::ViewController>()> open;
+        std::array<const char*, 3> fields; // in reading order
+        std::array<QString, 3> typed;
+        QString body;
+    } cases[] = {
+        {"subscription",
+         [&] { return openForm(601); },
+         {"inputName", "inputSurname", "inputEmail"},
+         {"Anna", "Verdi", "anna.verdi@example.org"},
+         ui::locFormat("strlocEvent_Subscription_Mail_Text",
+                       {"Corso 601", "Anna", "Verdi", "anna.verdi@example.org"})},
+        {"ECM credits",
+         [&] { return push(std::make_shared<MyInfoCreditsEcmRequestViewController>()); },
+         {"inputName", "inputSurname", "inputCF"},
+         {"Luca", "Neri", "NRELCU80A01F205X"},
+         ui::locFormat("strlocInfo_CreditsECMRequest_Mail_Text",
+                       {"Luca", "Neri", "NRELCU80A01F205X"})},
+    };
+    ASSERT_TRUE(real_input::activate(&window));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        auto screen = c.open();
+        auto field = [&](int i) { return screen->view()->findChild<QLineEdit*>(c.fields[i]); };
+
+        // A click into the first field lets the user type there; Tab walks on in reading order.
+        real_input::click(field(0));
+        ASSERT_EQ(real_input::focused(), field(0));
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) real_input::press(Qt::Key_Tab);
+            ASSERT_EQ(real_input::focused(), field(i)) << i;
+            real_input::press(Qt::Key_A, Qt::ControlModifier);
+            real_input::type(c.typed[i]);
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(field(i)->text(), c.typed[i]);
+        real_input::press(Qt::Key_Backtab);
+        EXPECT_EQ(real_input::focused(), field(1));
+
+        // A tap on the form outside the fields ends editing and keeps the texts.
+        real_input::click(screen->view()->findChild<QLabel*>("nameLabel"));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(field(i)->hasFocus()) << i;
+        EXPECT_EQ(field(1)->text(), c.typed[1]);
+
+        // After the last field, Tab reaches the confirm button; the space bar presses it.
+        real_input::click(field(2));
+        real_input::press(Qt::Key_Tab);
+        EXPECT_EQ(real_input::focused(), screen->view()->findChild<QPushButton*>("confirmButton"));
+        real_input::press(Qt::Key_Space);
+        pump();
+        auto mail = composer();
+        ASSERT_NE(mail, nullptr);
+        EXPECT_EQ(mail->body(), c.body);
+        mail->cancel();
+        pump();
+    }
 }
 
 TEST_F(RequestFormsTest, EcmRequestGoesToTheCreditsAddress) {

@@ -1,9 +1,12 @@
 #include "UiTestSupport.h"
+#include "ui/DesktopUrlOpener.h"
 #include "ui/NotificationPresenter.h"
 #include "ui/QtMainLoop.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QUrl>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -127,4 +130,64 @@ TEST_F(PresenterTest, AMissingNotificationServiceIsLoggedOnceAndNothingFails) {
     EXPECT_LE(lines, 1);
 }
 
+// Stands in for the desktop's program for a scheme: records what the desktop would hand it.
+class SchemeProgram : public QObject {
+    Q_OBJECT
+public:
+    std::vector<std::string> received;
+    Q_INVOKABLE void handle(const QUrl& url) {
+        received.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+    }
+};
+
+TEST(DesktopUrlOpener, PhoneLinksReachTheDesktopAsStandardPhoneNumbersAndNothingElseDoes) {
+    SchemeProgram dialer;
+    QDesktopServices::setUrlHandler("tel", &dialer, "handle");
+    struct Case {
+        const char* link;
+        const char* handedOver; // nullptr: refused, nothing reaches the desktop
+    } cases[] = {
+        {"tel://+390287364400", "tel:+390287364400"},
+        {"tel://+39 02 8736 4400", "tel:+390287364400"},
+        {"tel:+39-02-(8736).4400", "tel:+390287364400"},
+        {"TEL://+39%2002%208736%204400", "tel:+390287364400"},
+        // No-break spaces, as copied from a web page.
+        {"tel://+39\xC2\xA0"
+         "02\xC2\xA0"
+         "8736\xC2\xA0"
+         "4400",
+         "tel:+390287364400"},
+        {"tel:// (+39) 02/8736 4400 ", "tel:+390287364400"},
+        // Written without a country code: an Italian number.
+        {"tel://02 1234 5678", "tel:0212345678;phone-context=+39"},
+        {"tel://", nullptr},
+        {"tel://112", "tel:112;phone-context=+39"},
+        {"tel://11", nullptr},
+        {"tel://+39 02 1234 5678 90123 45678", nullptr},
+        {"tel://centralino", nullptr},
+        {"tel://+39 02 1234?body=x", nullptr},
+        {"tel://021234;phone-context=evil.example", nullptr},
+        {"tel://+39+021234", nullptr},
+        {"tel://021234+39", nullptr},
+        {"tel://02#1234", nullptr},
+        {"tel://+39 02\n1234", nullptr},
+        {"tel://02%0A1234", nullptr},
+        {"tel://02%2", nullptr},
+        {"tel://02%zz1234", nullptr},
+        {"tel://+3902@evil.example", nullptr},
+    };
+    ui::DesktopUrlOpener opener;
+    for (const auto& c : cases) {
+        dialer.received.clear();
+        EXPECT_EQ(opener.open(c.link), c.handedOver != nullptr) << c.link;
+        if (c.handedOver)
+            EXPECT_EQ(dialer.received, std::vector<std::string>{c.handedOver}) << c.link;
+        else
+            EXPECT_TRUE(dialer.received.empty()) << c.link;
+    }
+    QDesktopServices::unsetUrlHandler("tel");
+}
+
 } // namespace
+
+#include "DesktopAdaptersTest.moc"

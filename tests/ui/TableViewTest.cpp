@@ -1,8 +1,10 @@
 #include "ui/TableView.h"
 
+#include "RealInput.h"
 #include "UiTestSupport.h"
 #include "ui/ViewAdditions.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -169,6 +171,71 @@ TEST_F(TableViewTest, ATapInTheEmptySpaceBelowAShortListSelectsNothing) {
     tap(QPoint(100, last->geometry().bottom() + 1));
     tap(QPoint(100, 700));
     EXPECT_TRUE(rows.selected.empty());
+}
+
+TEST_F(TableViewTest, ArrowKeysMoveAMarkedCurrentRowIntoViewAndEnterTapsIt) {
+    rows.counts = {2, 40};
+    rows.titles = {"Prima", "Seconda"};
+    table.reloadData();
+    ASSERT_TRUE(real_input::activate(&table));
+    auto cell = [&](IndexPath ip) { return table.cellForRowAtIndexPath(ip); };
+    auto inView = [&](IndexPath ip) {
+        TableViewCell* c = cell(ip);
+        return c && c->isVisible() && table.viewport()->rect().contains(c->geometry());
+    };
+
+    // A click on a row gives the list the keyboard; the keys go on from that row, and the
+    // click itself leaves no mark behind.
+    real_input::click(cell({0, 1}));
+    EXPECT_EQ(real_input::focused(), &table);
+    EXPECT_EQ(rows.selected, (std::vector<IndexPath>{{0, 1}}));
+    EXPECT_FALSE(cell({0, 1})->isHighlighted());
+
+    struct Step {
+        Qt::Key key;
+        IndexPath current;
+    } steps[] = {
+        {Qt::Key_Down, {1, 0}}, // over the second section's header
+        {Qt::Key_Up, {0, 1}},   {Qt::Key_Up, {0, 0}},    {Qt::Key_Up, {0, 0}}, // stays at the top
+        {Qt::Key_End, {1, 39}}, {Qt::Key_Down, {1, 39}}, {Qt::Key_Up, {1, 38}},
+        {Qt::Key_Home, {0, 0}},
+    };
+    for (const auto& step : steps) {
+        real_input::press(step.key);
+        ASSERT_EQ(table.currentIndexPath(), step.current) << step.key;
+        EXPECT_TRUE(inView(step.current)) << step.key;
+        EXPECT_TRUE(cell(step.current)->isHighlighted()) << step.key;
+        // Exactly one row is marked.
+        int marked = 0;
+        for (auto* c : table.visibleCells())
+            marked += c->isHighlighted();
+        EXPECT_EQ(marked, 1) << step.key;
+        // A screen reader reads the row it moved to.
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(cell(step.current));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(QAccessible::Name), rows.text(step.current));
+    }
+    EXPECT_EQ(rows.selected.size(), 1u) << "moving selects nothing";
+
+    real_input::press(Qt::Key_End);
+    real_input::press(Qt::Key_Up);
+    real_input::press(Qt::Key_Return);
+    EXPECT_EQ(rows.selected.back(), (IndexPath{1, 38}));
+    real_input::press(Qt::Key_Home);
+    real_input::press(Qt::Key_Enter);
+    EXPECT_EQ(rows.selected.back(), (IndexPath{0, 0}));
+    // A row that takes no interaction is not tapped from the keyboard either.
+    cell({0, 0})->setUserInteractionEnabled(false);
+    real_input::press(Qt::Key_Return);
+    EXPECT_EQ(rows.selected.size(), 3u);
+
+    // The mark follows the keyboard focus; a reload that drops the row drops the current row.
+    table.clearFocus();
+    EXPECT_FALSE(cell({0, 0})->isHighlighted());
+    rows.counts = {0};
+    rows.titles.clear();
+    table.reloadData();
+    EXPECT_EQ(table.currentIndexPath(), std::nullopt);
 }
 
 TEST_F(TableViewTest, AnUnregisteredIdentifierStillGivesACell) {

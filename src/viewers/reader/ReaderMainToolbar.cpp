@@ -1,5 +1,6 @@
 #include "viewers/reader/ReaderMainToolbar.h"
 
+#include "ui/Strings.h"
 #include "ui/Style.h"
 #include "viewers/reader/ReaderDocument.h"
 #include "viewers/reader/ReaderFade.h"
@@ -86,9 +87,11 @@ ReaderMainToolbar::ReaderMainToolbar(const QRect& frame, std::shared_ptr<ReaderD
     assert(document_);
     const int w = width();
     doneButton_ = makeButton(this, QRect(14, 14, 40, 40), "Reader-Close");
+    doneButton_->setAccessibleName(ui::loc("strlocAccess_ReaderClose"));
     QObject::connect(doneButton_, &QPushButton::clicked, this,
                      [this] { doneButtonTapped(doneButton_); });
     thumbsButton_ = makeButton(this, QRect(w - 64, 14, 40, 40), "Reader-Thumbs");
+    thumbsButton_->setAccessibleName(ui::loc("strlocAccess_ReaderThumbs"));
     QObject::connect(thumbsButton_, &QPushButton::clicked, this,
                      [this] { thumbsButtonTapped(thumbsButton_); });
 }

@@ -1,5 +1,6 @@
 #include "viewers/reader/ThumbsMainToolbar.h"
 
+#include "ui/Strings.h"
 #include "viewers/reader/ReaderThumbView.h"
 
 #include <QIcon>
@@ -10,6 +11,7 @@ ThumbsMainToolbar::ThumbsMainToolbar(const QRect& frame, const QString& title, Q
     (void)title; // the bar shows no title
     doneButton_ = new QPushButton(this);
     doneButton_->setObjectName("doneButton");
+    doneButton_->setAccessibleName(ui::loc("strlocAccess_ReaderBack"));
     doneButton_->setGeometry(14, 14, 40, 40);
     doneButton_->setFlat(true);
     doneButton_->setFocusPolicy(Qt::NoFocus);
