@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace viewers_test {
 
@@ -47,6 +48,17 @@ void FakePlayback::showIn(QWidget* area) {
 
 void ViewersTest::pump() {
     qt_test::pump(loop());
+}
+
+bool ViewersTest::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pump();
+        // Other threads get the processor while the main thread has nothing to do.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 QImage picture(int width, int height, QColor colour) {

@@ -12,7 +12,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -33,6 +35,11 @@ protected:
     std::filesystem::path documents() { return platform_->get().paths->documents(); }
     // Runs posted Qt events and the manual loop's ready tasks.
     void pump();
+    // Pumps until `done` holds, for work that arrives from other threads or from Qt's own
+    // timers; false when it still does not hold after `timeout` of real time. The fake clock
+    // does not move.
+    bool pumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     testing_support::TempDir dir_;
     std::optional<platform::ScopedPlatform> platform_;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTouchEvent>
 #include <algorithm>
 
 namespace {
@@ -48,6 +49,9 @@ ReaderContentView::ReaderContentView(const QRect& frame, const std::filesystem::
     viewport()->setAutoFillBackground(false);
     // Double taps belong to the reader screen, which turns them into zoom steps.
     setDoubleClickZooms(false);
+    // Fingers are reported as they land (two fingers hide the reader's bars); a touch left
+    // unanswered still reaches the page as the mouse.
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     userInterfaceIdiom_ = 0; // desktop windows behave as the phone layout
 
     theContentPage_ = new ReaderContentPage(fileURL, page, password);
@@ -225,9 +229,28 @@ void ReaderContentView::frameChanged() {
 
 bool ReaderContentView::viewportEvent(QEvent* event) {
     const bool handled = viewers::ZoomingScrollView::viewportEvent(event);
-    if (event->type() == QEvent::MouseButtonPress && message_) {
+    if (!message_) return handled;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        // The press Qt makes from a finger was reported with the finger's touch.
+        const QPointingDevice* device = mouse->pointingDevice();
+        if (device && device->type() == QInputDevice::DeviceType::TouchScreen) break;
         message_->contentViewTouchesBegan(this, {viewport()->mapTo(this, mouse->position())});
+        break;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate: {
+        // The fingers that have just come down, as one report.
+        std::vector<QPointF> began;
+        for (const QEventPoint& point : static_cast<QTouchEvent*>(event)->points())
+            if (point.state() == QEventPoint::State::Pressed)
+                began.push_back(viewport()->mapTo(this, point.position()));
+        if (!began.empty()) message_->contentViewTouchesBegan(this, began);
+        break;
+    }
+    default:
+        break;
     }
     return handled;
 }

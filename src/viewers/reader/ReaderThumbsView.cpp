@@ -1,8 +1,11 @@
 #include "viewers/reader/ReaderThumbsView.h"
 
+#include "platform/Platform.h"
+#include "ui/Transition.h"
 #include "viewers/reader/ReaderThumbView.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -13,12 +16,21 @@
 namespace {
 // Forces the next scroll report to lay out.
 const QPointF kMarker(std::numeric_limits<double>::min(), std::numeric_limits<double>::min());
-constexpr int kLongPressMs = 800;
 // Exact: QPointF's own comparison is fuzzy and takes the marker for (0, 0).
 bool sameOffset(QPointF a, QPointF b) {
     return a.x() == b.x() && a.y() == b.y();
 }
 constexpr int kTapSlop = 10;
+// A release faster than this (points per ms over the last tenth of a second) glides on.
+constexpr double kFlickSpeed = 0.5;
+constexpr double kMaxGlideSpeed = 8.0;
+// A glide slows down exponentially with this time constant (ms) and stops within half a point
+// of where it would come to rest.
+constexpr double kGlideTimeConstant = 400.0;
+
+std::int64_t nowMs() {
+    return platform::current().clock->nowMillis();
+}
 } // namespace
 
 ReaderThumbsView::ReaderThumbsView(const QRect& frame, QWidget* parent) : QScrollArea(parent) {
@@ -41,17 +53,13 @@ ReaderThumbsView::ReaderThumbsView(const QRect& frame, QWidget* parent) : QScrol
     applyContentWidgetSize();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { scrollViewDidScroll(); });
-    pressTimer_.setSingleShot(true);
-    pressTimer_.setInterval(kLongPressMs);
-    connect(&pressTimer_, &QTimer::timeout, this, [this] {
-        if (!pressPoint_) return;
-        pressFired_ = true;
-        handlePressGesture(*pressPoint_);
-    });
     lastContentOffset_ = kMarker;
 }
 
-ReaderThumbsView::~ReaderThumbsView() = default;
+ReaderThumbsView::~ReaderThumbsView() {
+    if (pressTimer_) pressTimer_->cancel();
+    stopGlide();
+}
 
 void ReaderThumbsView::setThumbSize(QSizeF size) {
     if (!thumbSize_.isEmpty() || size.isEmpty()) return;
@@ -222,6 +230,7 @@ void ReaderThumbsView::reloadAt(std::optional<std::int64_t> centerIndex, double 
     assert(delegate_ && "delegate must be set");
     assert(!thumbSize_.isEmpty() && "thumb size must be set");
     if (!delegate_ || thumbSize_.isEmpty()) return;
+    stopGlide();
     setContentOffset(contentOffset()); // stops any running scroll
     lastContentOffset_ = kMarker;
     requeueAllThumbCells();
@@ -349,34 +358,122 @@ QPointF ReaderThumbsView::contentPointOf(QPoint viewportPoint) const {
     return QPointF(viewportPoint) + contentOffset();
 }
 
+double ReaderThumbsView::minimumOffsetY() const {
+    return -topInset_;
+}
+
+double ReaderThumbsView::maximumOffsetY() const {
+    return verticalScrollBar()->maximum() - topInset_;
+}
+
+void ReaderThumbsView::startGlide(double velocity) {
+    stopGlide();
+    velocity = std::clamp(velocity, -kMaxGlideSpeed, kMaxGlideSpeed);
+    const double from = contentOffset().y();
+    if (!ui::Transition::enabled() || !isVisible()) {
+        const double rest =
+            std::clamp(from + velocity * kGlideTimeConstant, minimumOffsetY(), maximumOffsetY());
+        setContentOffset(QPointF(contentOffset().x(), rest));
+        return;
+    }
+    glide_ = Glide{from, velocity, platform::current().clock->now(), nullptr};
+    QPointer<ReaderThumbsView> self(this);
+    glide_->ticks = platform::current().mainLoop->every(platform::Milliseconds(16), [self] {
+        if (self) self->stepGlide();
+    });
+}
+
+void ReaderThumbsView::stepGlide() {
+    if (!glide_) return;
+    const double t =
+        std::chrono::duration<double, std::milli>(platform::current().clock->now() - glide_->start)
+            .count();
+    const double distance = glide_->velocity * kGlideTimeConstant;
+    const double left = std::abs(distance) * std::exp(-t / kGlideTimeConstant);
+    const double wanted = left < 0.5
+                              ? glide_->from + distance
+                              : glide_->from + distance * (1 - std::exp(-t / kGlideTimeConstant));
+    const double target = std::clamp(wanted, minimumOffsetY(), maximumOffsetY());
+    setContentOffset(QPointF(contentOffset().x(), target));
+    // At rest, or against the top or the bottom of the grid.
+    if (left < 0.5 || target != wanted) stopGlide();
+}
+
+void ReaderThumbsView::stopGlide() {
+    if (!glide_) return;
+    if (glide_->ticks) glide_->ticks->cancel();
+    glide_.reset();
+}
+
 bool ReaderThumbsView::viewportEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() != Qt::LeftButton) break;
+        drag_ = Drag{};
+        drag_.pressed = true;
+        drag_.stoppedGlide = isGliding();
+        stopGlide();
+        drag_.start = e->position();
+        drag_.startOffset = contentOffset().y();
+        drag_.samples.push_back({drag_.start.y(), nowMs()});
+        // A press that stops a glide only stops it.
+        if (drag_.stoppedGlide) return true;
         const QPointF point = contentPointOf(e->position().toPoint());
         pressPoint_ = point;
         pressFired_ = false;
-        pressTimer_.start();
+        if (pressTimer_) pressTimer_->cancel();
+        QPointer<ReaderThumbsView> self(this);
+        pressTimer_ =
+            platform::current().mainLoop->after(platform::Milliseconds(kLongPressMs), [self] {
+                if (!self || !self->pressPoint_) return;
+                self->pressFired_ = true;
+                self->handlePressGesture(*self->pressPoint_);
+            });
         touchesBegan(point);
         return true;
     }
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (pressPoint_ &&
-            (contentPointOf(e->position().toPoint()) - *pressPoint_).manhattanLength() > kTapSlop) {
-            pressTimer_.stop();
+        if (!drag_.pressed || !(e->buttons() & Qt::LeftButton)) return true;
+        const double y = e->position().y();
+        drag_.samples.push_back({y, nowMs()});
+        if (drag_.samples.size() > 8) drag_.samples.erase(drag_.samples.begin());
+        if (!drag_.moving && (e->position() - drag_.start).manhattanLength() <= kTapSlop)
+            return true;
+        if (!drag_.moving) {
+            // Dragging the grid is no tap, no long press and no highlight.
+            drag_.moving = true;
+            if (pressTimer_) pressTimer_->cancel();
             pressPoint_.reset();
+            touchesEnded();
         }
+        const double wanted = drag_.startOffset - (y - drag_.start.y());
+        setContentOffset(
+            QPointF(contentOffset().x(), std::clamp(wanted, minimumOffsetY(), maximumOffsetY())));
         return true;
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() != Qt::LeftButton) break;
-        pressTimer_.stop();
-        const bool tap = pressPoint_ && !pressFired_;
+        if (pressTimer_) pressTimer_->cancel();
+        const bool tap = pressPoint_ && !pressFired_ && !drag_.moving && !drag_.stoppedGlide;
         pressPoint_.reset();
         touchesEnded();
+        const Drag drag = std::exchange(drag_, Drag{});
+        if (drag.moving && drag.samples.size() >= 2) {
+            // The pointer's speed over the last tenth of a second (positive: downwards).
+            const auto& newest = drag.samples.back();
+            auto oldest = drag.samples.front();
+            for (const auto& sample : drag.samples)
+                if (newest.second - sample.second <= 100) {
+                    oldest = sample;
+                    break;
+                }
+            const std::int64_t dt = std::max<std::int64_t>(1, newest.second - oldest.second);
+            const double speed = (newest.first - oldest.first) / static_cast<double>(dt);
+            if (std::abs(speed) > kFlickSpeed) startGlide(-speed);
+        }
         if (tap) handleTapGesture(contentPointOf(e->position().toPoint()));
         return true;
     }

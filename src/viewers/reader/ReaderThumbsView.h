@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+
 #include <QPointF>
 #include <QRect>
 #include <QScrollArea>
 #include <QSizeF>
-#include <QTimer>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ReaderThumbView;
@@ -94,6 +97,11 @@ public:
     void touchesBegan(std::optional<QPointF> singleTouch);
     void touchesEnded();
 
+    // A drag moves the grid with the pointer; a flick glides on and slows down (at once to
+    // where it would stop when animations are off). A press stops a glide.
+    bool isGliding() const { return glide_.has_value(); }
+    static constexpr int kLongPressMs = 800;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -112,6 +120,12 @@ private:
     QRect widgetFrame(const QRect& frame) const;
     QPointF contentPointOf(QPoint viewportPoint) const;
     void applyContentWidgetSize();
+    void startGlide(double velocity);
+    void stepGlide();
+    void stopGlide();
+    // Content offsets y the grid can take.
+    double minimumOffsetY() const;
+    double maximumOffsetY() const;
 
     QWidget* content_ = nullptr;
     ReaderThumbsViewDelegate* delegate_ = nullptr;
@@ -129,7 +143,24 @@ private:
     QSizeF lastViewSize_;
     bool canUpdate_ = true;
     // Touch tracking: a long press fires after 0.8 s; the release after it is no tap.
-    QTimer pressTimer_;
+    platform::TimerHandle pressTimer_;
     std::optional<QPointF> pressPoint_;
     bool pressFired_ = false;
+    // The pointer's drag: where it was pressed (viewport point, content offset y) and its recent
+    // positions (viewport y, time in ms on the platform clock) for the flick speed.
+    struct Drag {
+        bool pressed = false;
+        bool moving = false;
+        bool stoppedGlide = false; // the press only stopped a glide: no tap
+        QPointF start;             // viewport position
+        double startOffset = 0;
+        std::vector<std::pair<double, std::int64_t>> samples;
+    } drag_;
+    struct Glide {
+        double from = 0;
+        double velocity = 0; // points per ms of content offset
+        platform::TimePoint start{};
+        platform::TimerHandle ticks;
+    };
+    std::optional<Glide> glide_;
 };

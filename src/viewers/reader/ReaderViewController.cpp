@@ -6,6 +6,7 @@
 #include "platform/UrlOpener.h"
 #include "ui/AlertController.h"
 #include "ui/Strings.h"
+#include "ui/Transition.h"
 #include "util/MyUtils.h"
 #include "viewers/reader/ReaderDocument.h"
 #include "viewers/reader/ReaderOpenPDFDocument.h"
@@ -64,15 +65,11 @@ ReaderViewController::ReaderViewController(std::shared_ptr<ReaderDocument> docum
     document_ = std::move(document);
     ReaderThumbCache::touchThumbCacheWithGUID(document_->guid());
     document_->setPageNumber(1);
-
-    clock_.start();
-    singleTapTimer_.setSingleShot(true);
-    singleTapTimer_.setInterval(QApplication::doubleClickInterval());
-    QObject::connect(&singleTapTimer_, &QTimer::timeout, this,
-                     [this] { handleSingleTap(pendingTap_); });
 }
 
 ReaderViewController::~ReaderViewController() {
+    if (singleTap_) singleTap_->cancel();
+    if (pageTurn_ && pageTurn_->ticks) pageTurn_->ticks->cancel();
     for (auto& c : appConnections_)
         QObject::disconnect(c);
 }
@@ -166,11 +163,13 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) return false;
         view()->setFocus(Qt::MouseFocusReason);
+        // A finger on the pages ends a sliding turn on its page.
+        finishPageTurn();
         drag_ = Drag{};
         drag_.pressed = true;
         drag_.start = drag_.last = mouse->globalPosition();
         drag_.startOffset = contentOffsetX_;
-        drag_.samples.push_back({drag_.start.x(), clock_.elapsed()});
+        drag_.samples.push_back({drag_.start.x(), platform::current().clock->nowMillis()});
         return false;
     }
     case QEvent::MouseMove: {
@@ -179,12 +178,12 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
         const QPointF p = mouse->globalPosition();
         const QPointF delta = p - drag_.last;
         drag_.last = p;
-        drag_.samples.push_back({p.x(), clock_.elapsed()});
+        drag_.samples.push_back({p.x(), platform::current().clock->nowMillis()});
         if (drag_.samples.size() > 8) drag_.samples.erase(drag_.samples.begin());
         if (!drag_.moved && (p - drag_.start).manhattanLength() <= kSlop) return true;
         if (!drag_.moved) {
             drag_.moved = true;
-            singleTapTimer_.stop();
+            if (singleTap_) singleTap_->cancel();
             const QPointF total = p - drag_.start;
             ReaderContentView* page = contentViewOf(widget);
             // A mostly horizontal drag pages unless the page can still pan that way.
@@ -214,12 +213,18 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
         // The release that ends a double click is no tap of its own.
         if (drag_.doubleClicked) return false;
         pendingTap_ = widget->mapTo(view(), mouse->position());
-        singleTapTimer_.start();
+        if (singleTap_) singleTap_->cancel();
+        std::weak_ptr<ViewController> weak = weakSelf();
+        singleTap_ = platform::current().mainLoop->after(
+            platform::Milliseconds(QApplication::doubleClickInterval()), [weak] {
+                if (auto self = std::static_pointer_cast<ReaderViewController>(weak.lock()))
+                    self->handleSingleTap(self->pendingTap_);
+            });
         return false;
     }
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        singleTapTimer_.stop();
+        if (singleTap_) singleTap_->cancel();
         drag_ = Drag{};
         drag_.pressed = mouse->button() == Qt::LeftButton;
         drag_.doubleClicked = true;
@@ -259,7 +264,7 @@ void ReaderViewController::endPagingDrag() {
                 oldest = sample;
                 break;
             }
-        const qint64 dt = std::max<qint64>(1, newest.second - oldest.second);
+        const std::int64_t dt = std::max<std::int64_t>(1, newest.second - oldest.second);
         speed = (newest.first - oldest.first) / static_cast<double>(dt);
     }
     constexpr double kFlickSpeed = 0.5; // points per millisecond
@@ -412,6 +417,7 @@ void ReaderViewController::scrollViewDidScroll() {
 }
 
 void ReaderViewController::updateContentViews() {
+    finishPageTurn();
     updateContentSize();
     const double target = theScrollView_->width() * static_cast<double>(currentPage_ - 1);
     for (auto& [page, contentView] : contentViews_)
@@ -441,6 +447,7 @@ void ReaderViewController::handleScrollViewDidEnd() {
 }
 
 void ReaderViewController::showDocumentPage(std::int64_t page) {
+    finishPageTurn();
     if (page == currentPage_ || page < minimumPage_ || page > maximumPage_) return;
     currentPage_ = page;
     document_->setPageNumber(page);
@@ -462,18 +469,67 @@ void ReaderViewController::showDocument() {
 }
 
 void ReaderViewController::incrementPageNumber() {
-    if (minimumPage_ < maximumPage_ && currentPage_ != maximumPage_) {
-        // The scroll animation ends at once here; its end records the page.
-        setContentOffset(contentOffsetX_ + theScrollView_->width());
-        handleScrollViewDidEnd();
-    }
+    if (minimumPage_ < maximumPage_ && currentPage_ != maximumPage_) turnPageBy(1);
 }
 
 void ReaderViewController::decrementPageNumber() {
-    if (minimumPage_ < maximumPage_ && currentPage_ != minimumPage_) {
-        setContentOffset(contentOffsetX_ - theScrollView_->width());
+    if (minimumPage_ < maximumPage_ && currentPage_ != minimumPage_) turnPageBy(-1);
+}
+
+// A turn asked for while one slides goes on from where that one is going, so quick taps or
+// key presses each count and the slide never stops between pages.
+void ReaderViewController::turnPageBy(int direction) {
+    const double w = theScrollView_->width();
+    if (w <= 0) return;
+    const double last = w * static_cast<double>(std::max<std::int64_t>(0, maximumPage_ - 1));
+    const double base = pageTurn_ ? pageTurn_->to : contentOffsetX_;
+    const double target = std::clamp(base + direction * w, 0.0, last);
+    if (target == base) return;
+    if (!ui::Transition::enabled() || !view()->isVisible()) {
+        stopPageTurn();
+        setContentOffset(target);
         handleScrollViewDidEnd();
+        return;
     }
+    if (pageTurn_) {
+        pageTurn_->from = contentOffsetX_;
+        pageTurn_->to = target;
+        pageTurn_->start = now();
+        return;
+    }
+    pageTurn_ = PageTurn{contentOffsetX_, target, now(), nullptr};
+    std::weak_ptr<ViewController> weak = weakSelf();
+    pageTurn_->ticks = platform::current().mainLoop->every(platform::Milliseconds(16), [weak] {
+        if (auto self = std::static_pointer_cast<ReaderViewController>(weak.lock()))
+            self->stepPageTurn();
+    });
+}
+
+void ReaderViewController::stepPageTurn() {
+    if (!pageTurn_) return;
+    const double t =
+        std::chrono::duration<double, std::milli>(now() - pageTurn_->start).count() / kPageTurnMs;
+    if (t >= 1) {
+        finishPageTurn();
+        return;
+    }
+    // Eases out, as a scroll view's own animated scroll does.
+    const double eased = 1 - std::pow(1 - std::max(0.0, t), 3);
+    setContentOffset(pageTurn_->from + (pageTurn_->to - pageTurn_->from) * eased);
+}
+
+void ReaderViewController::finishPageTurn() {
+    if (!pageTurn_) return;
+    const double target = pageTurn_->to;
+    stopPageTurn();
+    setContentOffset(target);
+    handleScrollViewDidEnd();
+}
+
+void ReaderViewController::stopPageTurn() {
+    if (!pageTurn_) return;
+    if (pageTurn_->ticks) pageTurn_->ticks->cancel();
+    pageTurn_.reset();
 }
 
 void ReaderViewController::openLink(const std::string& text) {

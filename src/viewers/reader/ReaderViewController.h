@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Dispatch.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/ViewController.h"
 #include "viewers/reader/ReaderContentView.h"
@@ -8,18 +9,17 @@
 #include "viewers/reader/ReaderMainToolbar.h"
 #include "viewers/reader/ThumbsViewController.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPrinter>
 #include <QSize>
-#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class ReaderDocument;
 class ReaderViewController;
@@ -67,8 +67,12 @@ public:
     ui::ProgressOverlay* hud() const;
     void showDocument();
     void closeDocument();
+    // One page on or back: the pages slide one width (at once when animations are off); the
+    // page counts as turned when the slide ends.
     void incrementPageNumber();
     void decrementPageNumber();
+    bool isTurningPage() const { return pageTurn_.has_value(); }
+    static constexpr int kPageTurnMs = 300;
 
     // Taps at a position of the root view; ended: the recognizer has ended.
     void handleSingleTap(QPointF location, bool ended = true);
@@ -137,6 +141,11 @@ private:
     bool handleWheel(QWidget* widget, QWheelEvent* event);
     bool handleKey(QKeyEvent* event);
     void endPagingDrag();
+    void turnPageBy(int direction);
+    void stepPageTurn();
+    // Ends the slide at once where it was going (the page then counts as turned) or where it is.
+    void finishPageTurn();
+    void stopPageTurn();
     double pagingOffset(double x) const;
     ReaderContentView* contentViewOf(QWidget* widget) const;
     void saveCopy();
@@ -157,7 +166,8 @@ private:
     QSize lastLayoutSize_;
     platform::TimePoint lastHideTime_{};
     bool ignoreDidScroll_ = false;
-    QTimer singleTapTimer_;
+    // A click waits this long for a second one before it counts as a single tap.
+    platform::TimerHandle singleTap_;
     QPointF pendingTap_;
     ReaderViewControllerDelegate* delegate_ = nullptr;
     std::shared_ptr<ReaderViewControllerDelegate> heldDelegate_;
@@ -173,9 +183,14 @@ private:
         bool doubleClicked = false;
         QPointF start, last; // global positions
         double startOffset = 0;
-        // Recent positions (x, time in ms) for the flick speed.
-        std::vector<std::pair<double, qint64>> samples;
+        // Recent positions (x, time in ms on the platform clock) for the flick speed.
+        std::vector<std::pair<double, std::int64_t>> samples;
     } drag_;
-    QElapsedTimer clock_;
+    struct PageTurn {
+        double from = 0, to = 0;
+        platform::TimePoint start{};
+        platform::TimerHandle ticks;
+    };
+    std::optional<PageTurn> pageTurn_;
     int wheelAccumulated_ = 0;
 };

@@ -34,6 +34,7 @@ public:
             res.set_chunked_content_provider("application/pdf",
                                              [this](std::size_t, httplib::DataSink& sink) {
                                                  if (!sink.write("%", 1)) return false;
+                                                 ++slowBytes_;
                                                  return !waitForStop(1s);
                                              });
         });
@@ -71,6 +72,7 @@ public:
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
+    int slowBytes() const { return slowBytes_; }
 
 private:
     // True once the server stops (the provider then ends its body).
@@ -85,18 +87,17 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool stopped_ = false;
+    std::atomic<int> slowBytes_{0};
 };
 
+// The download's time limit runs on the platform's fake clock, which moves only when a test
+// moves it; the transfer's speed floor runs on real time. Each case lets only one of them end a
+// download, so the two never race.
 class PdfDeadEndsTest : public ViewersTest {
 protected:
     PdfDeadEndsTest() {
         installReaderOpener();
-        // A short speed floor and time limit keep the test quick; the defaults are minutes.
-        platform::http::HttpOptions options;
-        options.connectTimeout = 2000ms;
-        options.lowSpeedTime = 1s;
-        client_ = std::make_shared<platform::http::CurlHttpClient>(options);
-        previousClient_ = platform::http::HttpClient::setShared(client_);
+        useClient(60s);
         MyPdf::setDownloadTimeLimit(1500ms);
     }
     ~PdfDeadEndsTest() override {
@@ -105,20 +106,24 @@ protected:
         PdfReaderOpener::setShared(nullptr);
     }
 
+    // A client whose speed floor gives up after `floor` below a kilobyte a second (the few bytes
+    // a stalled body sends first keep curl's average above a lower floor for seconds).
+    void useClient(std::chrono::seconds floor) {
+        platform::http::HttpOptions options;
+        options.connectTimeout = 30s;
+        options.lowSpeedLimit = 1024;
+        options.lowSpeedTime = floor;
+        client_ = std::make_shared<platform::http::CurlHttpClient>(options);
+        auto previous = platform::http::HttpClient::setShared(client_);
+        if (!previousClient_) previousClient_ = previous;
+    }
+
     std::shared_ptr<ui::AlertController> alert() {
         return std::dynamic_pointer_cast<ui::AlertController>(nav->presentedViewController());
     }
 
-    // Pumps the main loop (and moves the clock the time limit runs on) until something is
-    // presented over the screen, for at most ten seconds of real time.
     void waitForAnswer() {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!nav->presentedViewController() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(20ms);
-            clock().advance(20ms);
-            QApplication::processEvents();
-            pump();
-        }
+        pumpUntil([&] { return nav->presentedViewController() != nullptr; });
     }
 
     // The alert is there with the reason, the user stays on the screen, no file is left.
@@ -143,16 +148,24 @@ protected:
 
 TEST_F(PdfDeadEndsTest, AnswersThatAreNoDocumentEndInAnAlert) {
     DeadEndServer server;
+    // What ends the download: the server's answer, the speed floor (a body that stops coming)
+    // or the time limit (a body that trickles in forever, above the floor).
+    enum class End { Answer, SpeedFloor, TimeLimit };
     const struct {
         const char* path;
         const char* reason;
+        End end;
+        bool transferFails; // the client reports an error (logged with the address)
     } cases[] = {
-        {"/missing.pdf", "strlocPdf_ErrorDownload"},
-        {"/page.pdf", "strlocPdf_ErrorNotPdf"},
-        {"/slow.pdf", "strlocPdf_ErrorTimeout"},
-        {"/stalled.pdf", "strlocPdf_ErrorTimeout"},
+        {"/missing.pdf", "strlocPdf_ErrorDownload", End::Answer, true},
+        {"/page.pdf", "strlocPdf_ErrorNotPdf", End::Answer, false},
+        {"/slow.pdf", "strlocPdf_ErrorTimeout", End::TimeLimit, false},
+        {"/stalled.pdf", "strlocPdf_ErrorTimeout", End::SpeedFloor, true},
     };
     for (const auto& c : cases) {
+        // Out of reach unless the case is about it.
+        useClient(c.end == End::SpeedFloor ? 1s : 60s);
+        testing_support::LogCapture log;
         MyPdf item;
         item.setFromUrl(server.url(c.path));
         std::optional<platform::GenericError> reported;
@@ -163,7 +176,18 @@ TEST_F(PdfDeadEndsTest, AnswersThatAreNoDocumentEndInAnAlert) {
         });
         // The screen is not blocked while the download runs: the call returns at once.
         EXPECT_EQ(nav->presentedViewController(), nullptr) << c.path;
-        waitForAnswer();
+        if (c.end == End::TimeLimit) {
+            // The body is coming, and the download goes on until the limit is reached.
+            ASSERT_TRUE(pumpUntil([&] { return server.slowBytes() >= 2; })) << c.path;
+            loop().advance(MyPdf::downloadTimeLimit() - 1ms);
+            pump();
+            EXPECT_EQ(nav->presentedViewController(), nullptr) << c.path;
+            loop().advance(1ms);
+            pump();
+        } else {
+            waitForAnswer();
+        }
+        EXPECT_EQ(log.contains("MyPdf: " + server.url(c.path)), c.transferFails) << c.path;
         expectDeadEnd(c.reason, c.path);
         EXPECT_TRUE(completed && reported) << c.path;
     }

@@ -12,9 +12,9 @@
 
 #include <QApplication>
 #include <QPrinter>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -154,12 +154,7 @@ TEST_F(ReaderActionsTest, BarsFadeAndKeepTheirHairlinesOutsideAndLabelsInPlace) 
     reader->contentViewTouchesBegan(reader->contentViews().at(1), {QPointF(1, 1), QPointF(2, 2)});
     EXPECT_EQ(toolbar->alpha(), 0.0);
     EXPECT_TRUE(toolbar->isVisible()); // still fading
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while ((toolbar->isVisible() || pagebar->isVisible()) &&
-           std::chrono::steady_clock::now() < end) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    pumpUntil([&] { return !toolbar->isVisible() && !pagebar->isVisible(); });
     EXPECT_FALSE(toolbar->isVisible());
     EXPECT_FALSE(pagebar->isVisible());
     EXPECT_FALSE(pagebar->pageNumberView()->isVisible());
@@ -192,12 +187,13 @@ TEST_F(ReaderActionsTest, GridScreenHasAToolbarViewAndUnclippedRibbons) {
     cell.showBookmark(true);
     EXPECT_NE(cell.bookMark()->parentWidget(), cell.imageView());
     EXPECT_EQ(cell.bookMark()->y(), cell.imageView()->y() - 2);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
-        QApplication::processEvents();
-        pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // The snapshot shows the pages once their thumbnails have come.
+    const auto& cells = grid->thumbsView()->visibleCells();
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_TRUE(pumpUntil([&] {
+        return std::all_of(cells.begin(), cells.end(),
+                           [](ReaderThumbView* c) { return !c->imageView()->image().isNull(); });
+    }));
     viewers_test::snapshot(grid->view(), "reader_grid");
 }
 

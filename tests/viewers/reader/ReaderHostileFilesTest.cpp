@@ -15,7 +15,6 @@
 #include <QFontMetrics>
 #include <chrono>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -110,17 +109,12 @@ protected:
         return reader;
     }
 
-    // Paints the page shown until its tiles have all come (at most ten seconds).
+    // Paints the page shown until its tiles have all come.
     bool settle(ReaderContentPage* page) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
+        return pumpUntil([page] {
             page->repaint();
-            QApplication::processEvents();
-            pump();
-            if (page->pendingTiles() == 0 && page->tileCount() > 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+            return page->pendingTiles() == 0 && page->tileCount() > 0;
+        });
     }
 };
 

@@ -1,4 +1,5 @@
-// The reader driven as a user drives it: synthetic mouse, wheel and key events.
+// The reader driven as a user drives it: synthetic mouse, wheel, key and touch events. Time
+// between events passes on the platform's fake clock.
 #include "platform/pdf/PdfTestFiles.h"
 #include "viewers/ViewersTestSupport.h"
 #include "viewers/reader/ReaderDocument.h"
@@ -10,10 +11,10 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -55,13 +56,13 @@ protected:
         QApplication::sendEvent(target, &event);
     }
 
-    // A drag by `dx` in `steps` moves, `pause` apart.
+    // A drag by `dx` in `steps` moves, `pause` apart on the clock.
     void drag(QWidget* target, QPointF from, double dx, int steps,
               std::chrono::milliseconds pause = std::chrono::milliseconds(0), double dy = 0) {
         const QPointF origin = target->mapToGlobal(QPointF(0, 0));
         mouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, origin);
         for (int i = 1; i <= steps; ++i) {
-            if (pause.count()) std::this_thread::sleep_for(pause);
+            clock().advance(pause);
             mouse(target, QEvent::MouseMove, from + QPointF(dx * i / steps, dy * i / steps),
                   Qt::NoButton, Qt::LeftButton, origin);
         }
@@ -84,15 +85,10 @@ protected:
         pump();
     }
 
-    template <class F> bool waitFor(F done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QApplication::processEvents();
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+    // Lets the time a click waits for a second click pass.
+    void waitOutDoubleClick() {
+        loop().advance(std::chrono::milliseconds(QApplication::doubleClickInterval()));
+        pump();
     }
 
     std::filesystem::path file;
@@ -106,15 +102,15 @@ TEST_F(ReaderNavigationTest, DragsAndFlicksTurnPagesAndShortSlowDragsSnapBack) {
     drag(pageViewport(), middle, -250, 10);
     EXPECT_EQ(reader->currentPage(), 2);
     EXPECT_DOUBLE_EQ(reader->contentOffsetX(), reader->scrollView()->width());
-    // A short quick flick: the next page again.
-    drag(pageViewport(), middle, -40, 2);
+    // A short quick flick (40 points in 20 ms): the next page again.
+    drag(pageViewport(), middle, -40, 2, std::chrono::milliseconds(10));
     EXPECT_EQ(reader->currentPage(), 3);
-    // A short slow drag snaps back to the page it started on.
+    // A short slow drag (40 points in 240 ms) snaps back to the page it started on.
     drag(pageViewport(), middle, -40, 4, std::chrono::milliseconds(60));
     EXPECT_EQ(reader->currentPage(), 3);
     EXPECT_DOUBLE_EQ(reader->contentOffsetX(), 2.0 * reader->scrollView()->width());
     // A flick the other way: the previous page.
-    drag(pageViewport(), middle, 40, 2);
+    drag(pageViewport(), middle, 40, 2, std::chrono::milliseconds(10));
     EXPECT_EQ(reader->currentPage(), 2);
     // A mostly vertical drag of a page that is not zoomed turns nothing.
     drag(pageViewport(), middle, -20, 4, std::chrono::milliseconds(0), 200);
@@ -218,7 +214,11 @@ TEST_F(ReaderNavigationTest, ClicksStillActAsTheTapsAndDoubleTaps) {
     const QPointF right = port->mapFrom(reader->view(), QPointF(reader->view()->width() - 20, 350));
     mouse(port, QEvent::MouseButtonPress, right, Qt::LeftButton, Qt::LeftButton);
     mouse(port, QEvent::MouseButtonRelease, right, Qt::LeftButton, Qt::NoButton);
-    ASSERT_TRUE(waitFor([&] { return reader->currentPage() == 2; }));
+    pump();
+    // The click waits for a possible second click before it counts.
+    EXPECT_EQ(reader->currentPage(), 1);
+    waitOutDoubleClick();
+    ASSERT_EQ(reader->currentPage(), 2);
 
     // A double click in the middle zooms the page in.
     port = pageViewport();
@@ -231,6 +231,99 @@ TEST_F(ReaderNavigationTest, ClicksStillActAsTheTapsAndDoubleTaps) {
     pump();
     EXPECT_NEAR(content->zoomScale(), 2 * content->minimumZoomScale(), 1e-9);
     EXPECT_EQ(reader->currentPage(), 2);
+    // Its first click never acts as a single tap of its own.
+    waitOutDoubleClick();
+    EXPECT_NEAR(content->zoomScale(), 2 * content->minimumZoomScale(), 1e-9);
+    EXPECT_EQ(reader->currentPage(), 2);
+}
+
+TEST_F(ReaderNavigationTest, PageTurnsSlideOneWidthUnlessAnimationsAreOff) {
+    platform::current().settings->setString("KEY_UI_ANIMATIONS", "ENABLED");
+    open();
+    const double w = reader->scrollView()->width();
+    using std::chrono::milliseconds;
+
+    // A click in the right band: the pages slide left and the page counts once they rest.
+    QWidget* port = pageViewport();
+    const QPointF right = port->mapFrom(reader->view(), QPointF(reader->view()->width() - 20, 350));
+    mouse(port, QEvent::MouseButtonPress, right, Qt::LeftButton, Qt::LeftButton);
+    mouse(port, QEvent::MouseButtonRelease, right, Qt::LeftButton, Qt::NoButton);
+    waitOutDoubleClick();
+    EXPECT_TRUE(reader->isTurningPage());
+    loop().advance(milliseconds(ReaderViewController::kPageTurnMs / 2));
+    EXPECT_GT(reader->contentOffsetX(), 0.0);
+    EXPECT_LT(reader->contentOffsetX(), w);
+    EXPECT_EQ(reader->currentPage(), 1);
+    EXPECT_EQ(reader->contentViews().count(2), 1u); // the page coming in is there as it slides
+    loop().advance(milliseconds(ReaderViewController::kPageTurnMs));
+    EXPECT_FALSE(reader->isTurningPage());
+    EXPECT_DOUBLE_EQ(reader->contentOffsetX(), w);
+    EXPECT_EQ(reader->currentPage(), 2);
+    EXPECT_EQ(reader->document()->pageNumber(), 2);
+
+    // Two quick key presses turn two pages in one slide that never stops between them.
+    key(Qt::Key_Right);
+    loop().advance(milliseconds(50));
+    key(Qt::Key_Right);
+    // Past the last page nothing more is asked for.
+    key(Qt::Key_Right);
+    double previous = reader->contentOffsetX();
+    for (int i = 0; i < 40 && reader->isTurningPage(); ++i) {
+        loop().advance(milliseconds(16));
+        EXPECT_GE(reader->contentOffsetX(), previous);
+        previous = reader->contentOffsetX();
+    }
+    EXPECT_FALSE(reader->isTurningPage());
+    EXPECT_EQ(reader->currentPage(), 4);
+    EXPECT_DOUBLE_EQ(reader->contentOffsetX(), 3 * w);
+
+    // Going to a page while a slide runs ends the slide first.
+    key(Qt::Key_Left);
+    EXPECT_TRUE(reader->isTurningPage());
+    key(Qt::Key_Home);
+    EXPECT_FALSE(reader->isTurningPage());
+    EXPECT_EQ(reader->currentPage(), 1);
+    EXPECT_DOUBLE_EQ(reader->contentOffsetX(), 0.0);
+    // A press on the page during a slide lands it on its page.
+    key(Qt::Key_Right);
+    loop().advance(milliseconds(50));
+    const QPointF middle = QRectF(pageViewport()->rect()).center();
+    mouse(pageViewport(), QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(reader->isTurningPage());
+    EXPECT_EQ(reader->currentPage(), 2);
+    EXPECT_DOUBLE_EQ(reader->contentOffsetX(), w);
+    mouse(pageViewport(), QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+
+    // With animations off a turn is done at once.
+    platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
+    key(Qt::Key_Right);
+    EXPECT_FALSE(reader->isTurningPage());
+    EXPECT_EQ(reader->currentPage(), 3);
+    EXPECT_DOUBLE_EQ(reader->contentOffsetX(), 2 * w);
+}
+
+// Fingers on a touch screen, as the reader's bars see them: one finger near an edge leaves the
+// bars, two fingers hide them wherever they land.
+TEST_F(ReaderNavigationTest, TwoFingersOnThePageHideTheBars) {
+    open();
+    static QPointingDevice* const screen =
+        QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    QWidget* port = pageViewport();
+    // In the left band, between the bars.
+    const QPoint edge = port->mapFrom(reader->view(), QPoint(20, 400));
+    const QPoint beside = port->mapFrom(reader->view(), QPoint(40, 440));
+    QTest::touchEvent(port, screen).press(0, edge, port);
+    QTest::touchEvent(port, screen).release(0, edge, port);
+    pump();
+    EXPECT_EQ(reader->mainToolbar()->alpha(), 1.0);
+    EXPECT_EQ(reader->mainPagebar()->alpha(), 1.0);
+
+    QTest::touchEvent(port, screen).press(0, edge, port).press(1, beside, port);
+    EXPECT_EQ(reader->mainToolbar()->alpha(), 0.0);
+    EXPECT_EQ(reader->mainPagebar()->alpha(), 0.0);
+    QTest::touchEvent(port, screen).release(0, edge, port).release(1, beside, port);
+    pump();
+    EXPECT_EQ(reader->currentPage(), 1);
 }
 
 } // namespace

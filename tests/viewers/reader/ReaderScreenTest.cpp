@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -63,17 +62,8 @@ protected:
         return reader;
     }
 
-    // Runs the main loop until `done` holds, for at most two seconds of real time.
-    template <class F> bool waitFor(F done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QApplication::processEvents();
-            pump();
-            std::this_thread::yield();
-        }
-        return true;
-    }
+    // Tiles are drawn on other threads: runs the main loop until `done` holds.
+    template <class F> bool waitFor(F done) { return pumpUntil(done); }
 
     QPointF middle(ReaderViewController& r) { return QPointF(r.view()->rect().center()); }
 

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 namespace {
@@ -393,6 +395,128 @@ TEST_F(ThumbsScreen, LongPressTogglesTheBookmarkAndItsRibbon) {
     grid->handlePressGesture(cell3);
     EXPECT_FALSE(document->bookmarks().contains(3));
     EXPECT_TRUE(cellAt(2)->bookMark()->isHidden());
+}
+
+// A press held on a cell, then released: the long press marks the page and the release is no
+// tap.
+TEST_F(ThumbsScreen, HoldingACellMarksItsPage) {
+    open();
+    auto* grid = screen->thumbsView();
+    const QPoint cell3 = grid->thumbCellFrameForIndex(2).center() - grid->contentOffset().toPoint();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell3);
+    EXPECT_EQ(grid->touchedCell(), cellAt(2));
+    loop().advance(std::chrono::milliseconds(ReaderThumbsView::kLongPressMs - 1));
+    EXPECT_FALSE(document->bookmarks().contains(3));
+    loop().advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(document->bookmarks().contains(3));
+    EXPECT_FALSE(cellAt(2)->bookMark()->isHidden());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell3);
+    EXPECT_TRUE(delegate.calls.empty());
+}
+
+// Forty pages opened at page 36: the grid opens near its bottom.
+class ThumbsScrolling : public ThumbsScreen {
+protected:
+    ThumbsScrolling() {
+        pdf_test::writeFile(pdfPath_, pdf_test::pages(40));
+        document = ReaderDocument::initWithFilePath(pdfPath_, "");
+        document->setPageNumber(36);
+    }
+    // The pointer held down at `from`, moved by `dy` in `steps` steps `pause` apart on the clock,
+    // and released there.
+    void drag(QPoint from, int dy, int steps, std::chrono::milliseconds pause) {
+        QWidget* port = screen->thumbsView()->viewport();
+        QTest::mousePress(port, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= steps; ++i) {
+            clock().advance(pause);
+            QTest::mouseMove(port, from + QPoint(0, dy * i / steps));
+        }
+        QTest::mouseRelease(port, Qt::LeftButton, {}, from + QPoint(0, dy));
+        pump();
+    }
+    double offset() { return screen->thumbsView()->insetContentOffset().y(); }
+};
+
+TEST_F(ThumbsScrolling, ADragMovesTheGridWithThePointer) {
+    open();
+    auto* grid = screen->thumbsView();
+    const double bottom = offset();
+    ASSERT_GT(bottom, 300);
+    const QPoint from(195, 400);
+    QWidget* port = grid->viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, from);
+    // 25 points each tenth of a second: too slow to glide on.
+    for (int i = 1; i <= 10; ++i) {
+        clock().advance(std::chrono::milliseconds(100));
+        QTest::mouseMove(port, from + QPoint(0, 25 * i));
+        // The content follows the pointer.
+        EXPECT_EQ(offset(), bottom - 25 * i) << i;
+    }
+    EXPECT_EQ(grid->touchedCell(), nullptr); // no highlight while dragging
+    QTest::mouseRelease(port, Qt::LeftButton, {}, from + QPoint(0, 250));
+    pump();
+    // A slow release stays where the pointer left the grid; a drag is no tap.
+    EXPECT_EQ(offset(), bottom - 250);
+    EXPECT_TRUE(delegate.calls.empty());
+    expectOnlyVisibleCells(*grid);
+    EXPECT_TRUE(cellAt(grid->visibleIndexSetForContentOffset().first));
+
+    // Pulled past its ends, the grid stops at its first row and with its last row's bottom
+    // at the bottom of the view.
+    drag(from, 2000, 20, std::chrono::milliseconds(300));
+    EXPECT_EQ(offset(), 0);
+    EXPECT_TRUE(cellAt(0));
+    drag(QPoint(195, 600), -2000, 20, std::chrono::milliseconds(300));
+    EXPECT_EQ(grid->contentOffset().y() + grid->height(), grid->contentSize().height());
+    EXPECT_TRUE(cellAt(39));
+    expectOnlyVisibleCells(*grid);
+}
+
+TEST_F(ThumbsScrolling, AFlickGlidesOnAndSlowsDown) {
+    open();
+    auto* grid = screen->thumbsView();
+    const double bottom = offset();
+    // 60 points in 60 ms, animations off: the glide ends at once where it would come to rest,
+    // 400 points further (1 point per ms, slowing with a 400 ms time constant).
+    drag(QPoint(195, 300), 60, 3, std::chrono::milliseconds(20));
+    EXPECT_FALSE(grid->isGliding());
+    EXPECT_EQ(offset(), bottom - 60 - 400);
+    expectOnlyVisibleCells(*grid);
+
+    // Animated, the glide moves on with the clock, ever slower, and stops there.
+    platform::current().settings->setString("KEY_UI_ANIMATIONS", "ENABLED");
+    const double start = offset();
+    drag(QPoint(195, 300), -60, 3, std::chrono::milliseconds(20));
+    ASSERT_TRUE(grid->isGliding());
+    EXPECT_EQ(offset(), start + 60);
+    double previous = offset(), step = 1e9;
+    // Three ticks of the glide at a time.
+    for (int i = 0; i < 10; ++i) {
+        loop().advance(std::chrono::milliseconds(48));
+        const double moved = offset() - previous;
+        EXPECT_GT(moved, 0) << i;
+        EXPECT_LE(moved, step) << i;
+        step = moved;
+        previous = offset();
+    }
+    loop().advance(std::chrono::seconds(5));
+    EXPECT_FALSE(grid->isGliding());
+    EXPECT_EQ(offset(), start + 60 + 400);
+    expectOnlyVisibleCells(*grid);
+
+    // A press stops a glide where it is, and is no tap.
+    drag(QPoint(195, 500), 90, 3, std::chrono::milliseconds(10));
+    ASSERT_TRUE(grid->isGliding());
+    loop().advance(std::chrono::milliseconds(100));
+    const double held = offset();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(195, 400));
+    EXPECT_FALSE(grid->isGliding());
+    loop().advance(std::chrono::seconds(1));
+    EXPECT_EQ(offset(), held);
+    EXPECT_TRUE(delegate.calls.empty());
+    // The next tap picks a page again.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(195, 400));
+    EXPECT_EQ(delegate.calls.size(), 2u);
 }
 
 TEST_F(ThumbsScreen, BookmarkFilterShowsOnlyMarkedPagesAndBack) {
