@@ -10,21 +10,29 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace ui {
 
 namespace {
 
-// An action button whose title, when it is wider than the button, keeps both ends and loses its
-// middle: the start says what the action does, the end names the person or address.
+// An action button shows its whole title: a title wider than the button goes on to further
+// lines, broken between words or after the separators of an address, so that the user reads
+// the number or address the action will use.
 class ActionButton : public QPushButton {
 public:
     ActionButton(const QString& text, QWidget* parent) : QPushButton(text, parent), full_(text) {
         setObjectName("alertAction");
+        setProperty("ecmTitle", text);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     QSize minimumSizeHint() const override { return {40, QPushButton::minimumSizeHint().height()}; }
+
+    // Whether the title fits on one line in a button of that width.
+    bool fitsOnOneLine(int buttonWidth) const {
+        return fontMetrics().horizontalAdvance(full_) <= room(buttonWidth);
+    }
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
@@ -37,16 +45,57 @@ protected:
     }
 
 private:
-    void fit() {
+    int room(int buttonWidth) const {
         QStyleOptionButton opt;
         opt.initFrom(this);
+        opt.rect.setWidth(buttonWidth);
         opt.text = full_;
-        const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this).width();
-        const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(room, 0));
+        return style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this).width();
+    }
+    void fit() {
+        const int width = std::max(room(this->width()), 1);
+        QStringList lines;
+        QTextLayout layout(withBreakOpportunities(full_), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << layout.text()
+                         .mid(line.textStart(), line.textLength())
+                         .remove(QChar(0x200B))
+                         .trimmed();
+        }
+        layout.endLayout();
+        // '&' would mark a shortcut key.
+        const QString shown = lines.join('\n').replace('&', QStringLiteral("&&"));
         if (shown != text()) setText(shown);
     }
     QString full_;
 };
+
+// A title or message of an alert may hold a name with no place to break (a folder or file name,
+// an identifier): such a run may break every few characters, where it must.
+QString breakableText(const QString& text) {
+    constexpr int kLongestRun = 16;
+    static const QChar zwsp(0x200B);
+    const QString marked = withBreakOpportunities(text);
+    QString out;
+    out.reserve(marked.size() + 8);
+    int run = 0;
+    for (const QChar c : marked) {
+        if (c.isSpace() || c == zwsp) {
+            run = 0;
+        } else if (run == kLongestRun) {
+            out += zwsp;
+            run = 0;
+        }
+        if (!c.isSpace() && c != zwsp) ++run;
+        out += c;
+    }
+    return out;
+}
 
 QFrame* makeCard(QWidget* parent, bool sheet) {
     auto* card = new QFrame(parent);
@@ -88,7 +137,7 @@ std::vector<std::size_t> AlertController::displayOrder() const {
     const auto isCancel = [this](std::size_t i) {
         return actions_[i].style == AlertAction::Style::Cancel;
     };
-    const bool sideBySide = style_ == Style::Alert && actions_.size() == 2;
+    const bool sideBySide = isPair() && !stacked_;
     // The toolkit puts the cancel action apart from the others, whatever the order they were
     // added in: at the bottom of a sheet or a column of buttons, on the left of a pair.
     if (sideBySide)
@@ -152,20 +201,17 @@ void AlertController::placeActions() {
         buttons_[i] = b;
         return b;
     };
-    if (style_ == Style::Alert && actions_.size() == 2) {
+    if (isPair()) {
         pairRow_ = new QWidget(card_);
         pairRow_->setObjectName("alertActionPair");
-        auto* row = new QHBoxLayout(pairRow_);
+        auto* row = new QBoxLayout(QBoxLayout::LeftToRight, pairRow_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        auto* left = make(order[0], pairRow_);
-        auto* right = make(order[1], pairRow_);
-        left->setProperty("first", !hasText);
-        right->setProperty("first", !hasText);
-        right->setProperty("trailing", true);
-        row->addWidget(left, 1);
-        row->addWidget(right, 1);
+        for (std::size_t i : order)
+            make(i, pairRow_);
         column->addWidget(pairRow_);
+        stacked_ = false;
+        arrangePair();
     } else {
         bool first = !hasText;
         for (std::size_t i : order) {
@@ -193,6 +239,40 @@ void AlertController::placeActions() {
     styleButtons();
 }
 
+bool AlertController::isPair() const {
+    return style_ == Style::Alert && actions_.size() == 2;
+}
+
+void AlertController::arrangePair() {
+    if (!pairRow_ || buttons_.size() != 2 || !buttons_[0] || !buttons_[1]) return;
+    auto* row = static_cast<QBoxLayout*>(pairRow_->layout());
+    // As the phone toolkit does: two actions whose titles do not both fit in half the alert's
+    // width are stacked, the cancel action last.
+    const int half = card_->width() / 2;
+    // Side by side until the card has its width.
+    bool fit = true;
+    if (card_->testAttribute(Qt::WA_Resized))
+        for (auto* b : buttons_)
+            fit = fit && static_cast<ActionButton*>(b)->fitsOnOneLine(half);
+    if (fit != stacked_ && row->count() == 2) return;
+    stacked_ = !fit;
+    while (QLayoutItem* item = row->takeAt(0))
+        delete item;
+    row->setDirection(stacked_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const bool hasText = card_->findChild<QLabel*>() != nullptr;
+    bool leading = true;
+    for (std::size_t i : displayOrder()) {
+        QPushButton* b = buttons_[i];
+        // The line above a button is left out only at the top of a card without text.
+        b->setProperty("first", !hasText && (leading || !stacked_));
+        b->setProperty("trailing", !stacked_ && !leading);
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+        row->addWidget(b, stacked_ ? 0 : 1);
+        leading = false;
+    }
+}
+
 void AlertController::loadView() {
     auto* v = new QWidget;
     v->setObjectName("alertBackdrop");
@@ -209,18 +289,23 @@ void AlertController::loadView() {
     auto* column = static_cast<QVBoxLayout*>(card_->layout());
     const bool hasText = (title_ && !title_->isEmpty()) || (message_ && !message_->isEmpty());
     column->setContentsMargins(0, hasText ? 14 : 0, 0, 0);
+    // The margins belong to a layout: the style sheet would reset a label's own margins.
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(16, 0, 16, hasText ? 12 : 0);
+    texts->setSpacing(4);
+    column->addLayout(texts);
     auto addText = [&](const std::optional<QString>& text, const char* name) {
         if (!text || text->isEmpty()) return;
-        auto* l = new QLabel(withBreakOpportunities(*text), card_);
+        auto* l = new QLabel(breakableText(*text), card_);
         l->setObjectName(name);
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
-        l->setContentsMargins(16, 2, 16, 8);
-        column->addWidget(l);
+        texts->addWidget(l);
     };
     addText(title_, "alertTitle");
     addText(message_, "alertMessage");
+    card_->installEventFilter(this);
     outer->addWidget(card_);
     setView(v);
     placeActions();
@@ -239,6 +324,7 @@ void AlertController::tapActionAtIndex(std::size_t index) {
 }
 
 bool AlertController::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == card_ && e->type() == QEvent::Resize) arrangePair();
     if (isViewLoaded() && watched == view() && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Escape) {

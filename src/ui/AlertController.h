@@ -23,7 +23,8 @@ struct AlertAction {
 // the action's handler. actions() keeps the order they were added in; they are shown as the
 // phone toolkit shows them: the cancel-style action at the bottom of a sheet, in a card of its
 // own, and on the left of a two-button alert; the others in the order added; destructive ones in
-// red. Titles and messages wrap; an action title too long for its button loses its middle.
+// red. Two actions whose titles do not fit side by side are stacked, the cancel action last.
+// Titles, messages and action titles wrap, long names and paths included: nothing is cut.
 class AlertController : public ViewController {
     Q_OBJECT
 public:
@@ -61,6 +62,8 @@ protected:
 private:
     void styleButtons();
     void placeActions();
+    bool isPair() const;
+    void arrangePair();
 
     std::optional<QString> title_;
     std::optional<QString> message_;
@@ -71,6 +74,7 @@ private:
     QFrame* cancelCard_ = nullptr;
     QWidget* pairRow_ = nullptr;
     QColor tint_;
+    bool stacked_ = false;
     bool done_ = false;
 };
 

@@ -84,13 +84,19 @@ bool ProgressOverlay::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
+QRect ProgressOverlay::panelRect() const {
+    return {width() / 2 - 120, height() / 2 - 70, 240, 140};
+}
+
 void ProgressOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(opacity_);
-    const QRectF panel(width() / 2.0 - 120, height() / 2.0 - 70, 240, 140);
+    // The screen stays in sight, dimmed, but nothing of it shows through the panel's text.
+    p.fillRect(rect(), QColor(0, 0, 0, 40));
+    const QRectF panel(panelRect());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 30, 30, 215));
+    p.setBrush(QColor(30, 30, 30));
     p.drawRoundedRect(panel, 14, 14);
     // Spinner: twelve spokes, the current one brightest.
     const QPointF c(panel.center().x(), panel.top() + 38);

@@ -9,8 +9,9 @@
 
 namespace ui {
 
-// A progress overlay over a view: a spinner and a text label on a dark rounded panel. show() and
-// hide() take effect at once for isShown(); an animated hide fades the panel out.
+// A progress overlay over a view: a spinner and a text label on an opaque dark rounded panel, over
+// a light dimming of the whole view. show() and hide() take effect at once for isShown(); an
+// animated hide fades the overlay out.
 class ProgressOverlay : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
@@ -23,6 +24,9 @@ public:
     void hideAnimated(bool animated);
     // Whether the overlay is (or is becoming) visible.
     bool isShown() const { return shown_; }
+
+    // Where the panel is drawn, in the overlay's coordinates.
+    QRect panelRect() const;
 
     // Ends a running fade at its end value (snapshots).
     void finishFade();

@@ -1,6 +1,7 @@
 #include "LayoutCheck.h"
 
 #include "QtTestSupport.h"
+#include "ui/ProgressOverlay.h"
 #include "ui/Window.h"
 
 #include <QAbstractScrollArea>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -165,6 +167,22 @@ void checkButton(QPushButton* b, QStringList& faults) {
                       .arg(cr.height());
 }
 
+// A button that carries its whole title ("ecmTitle") must show all of it, on as many lines as it
+// takes: a title that lost its middle or its end hides what the action does.
+void checkWholeTitle(QPushButton* b, QStringList& faults) {
+    const QVariant title = b->property("ecmTitle");
+    if (!title.isValid()) return;
+    static const QRegularExpression blanks(QStringLiteral("[\\s\\x{200B}]"));
+    QString shownText = b->text();
+    shownText.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    shownText.remove(blanks);
+    QString whole = title.toString();
+    whole.remove(blanks);
+    if (shownText != whole)
+        faults << QStringLiteral("%1 shows \"%2\" of \"%3\"")
+                      .arg(nameOf(b), shown(b->text()), shown(title.toString()));
+}
+
 // A tool button elides its text itself: the text must fit across the button.
 void checkToolButton(QToolButton* b, QStringList& faults) {
     QString text = b->text();
@@ -226,6 +244,26 @@ void checkOpaque(QWidget* presented, QStringList& faults) {
             }
 }
 
+// A progress overlay's panel hides what lies below it: nothing of the screen shows through.
+void checkOverlayPanel(ui::ProgressOverlay* overlay, QStringList& faults) {
+    // Fading in or out, it lets the screen through on purpose.
+    if (!overlay->isShown() || overlay->opacity() < 1.0) return;
+    QImage image(overlay->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    overlay->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The rounded corners are left out.
+    const QRect panel = overlay->panelRect().adjusted(14, 14, -14, -14) & image.rect();
+    for (int y = panel.top(); y <= panel.bottom(); y += 3)
+        for (int x = panel.left(); x <= panel.right(); x += 3)
+            if (qAlpha(image.pixel(x, y)) < 255) {
+                faults << QStringLiteral("%1 shows what is below it through its panel at %2,%3")
+                              .arg(nameOf(overlay))
+                              .arg(x)
+                              .arg(y);
+                return;
+            }
+}
+
 void walk(QWidget* w, QWidget* root, QStringList& faults) {
     if (!w->isVisible()) return;
     if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -233,10 +271,13 @@ void walk(QWidget* w, QWidget* root, QStringList& faults) {
         checkClipping(l, root, faults);
     } else if (auto* b = qobject_cast<QPushButton*>(w)) {
         checkButton(b, faults);
+        checkWholeTitle(b, faults);
         checkClipping(b, root, faults);
     } else if (auto* t = qobject_cast<QToolButton*>(w)) {
         checkToolButton(t, faults);
         checkClipping(t, root, faults);
+    } else if (auto* o = qobject_cast<ui::ProgressOverlay*>(w)) {
+        checkOverlayPanel(o, faults);
     }
     checkSiblings(w, faults);
     for (QObject* o : w->children())

@@ -6,7 +6,9 @@
 #include "ui/ViewAdditions.h"
 #include "ui/Window.h"
 
+#include <QFrame>
 #include <QLabel>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -147,6 +149,7 @@ TEST_F(AlertTest, TwoButtonAlertPutsCancelOnTheLeftWhateverTheOrderAdded) {
         for (const auto& a : c.added)
             alert->addAction(a);
         root->presentViewController(alert, true);
+        pump();
         EXPECT_EQ(titles(*alert), c.shown);
         auto buttons = alert->actionButtons();
         ASSERT_EQ(buttons.size(), 2u);
@@ -194,28 +197,102 @@ TEST_F(AlertTest, ColumnsOfActionsEndWithCancelAndDestructiveActionsAreRed) {
     alert->tapActionAtIndex(0);
 }
 
-TEST_F(AlertTest, LongTitlesWrapAndLongActionsLoseTheirMiddle) {
+TEST_F(AlertTest, TwoActionsThatDoNotFitSideBySideAreStackedWithCancelLast) {
+    struct Case {
+        QSize window;
+        QString action;
+        bool stacked;
+    } cases[] = {
+        {{390, 844}, "Apri", false},
+        {{320, 568}, "Apri", false},
+        {{390, 844}, "Apri nel calendario", true},
+        {{320, 568}, "Apri nel calendario", true},
+        // Too long even for the whole width: stacked, and on two lines.
+        {{320, 568}, "Apri il corso nel programma di calendario del computer", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action.toStdString() + " at " + std::to_string(c.window.width()));
+        window.resize(c.window);
+        auto alert = AlertController::alertControllerWithTitle(
+            QString("Corso aggiunto al calendario."), std::nullopt, AlertController::Style::Alert);
+        alert->addAction({"Ok", AlertAction::Style::Cancel, {}});
+        alert->addAction({c.action, AlertAction::Style::Default, {}});
+        root->presentViewController(alert, true);
+        pump();
+        auto buttons = alert->actionButtons();
+        ASSERT_EQ(buttons.size(), 2u);
+        const QPoint first = buttons[0]->mapTo(&window, QPoint());
+        const QPoint second = buttons[1]->mapTo(&window, QPoint());
+        if (c.stacked) {
+            EXPECT_EQ(titles(*alert).last(), "Ok") << "cancel comes last in a column";
+            EXPECT_EQ(first.x(), second.x());
+            EXPECT_GE(second.y(), first.y() + buttons[0]->height());
+        } else {
+            EXPECT_EQ(titles(*alert), (QStringList{"Ok", c.action}));
+            EXPECT_EQ(first.y(), second.y());
+        }
+        // Each title is shown whole.
+        EXPECT_EQ(alert->buttonForAction(1)->text().replace('\n', ' ').toStdString(),
+                  c.action.toStdString());
+        EXPECT_TRUE(ui_test::layoutFaults(&window).isEmpty())
+            << ui_test::layoutFaults(&window).join("\n").toStdString();
+        if (c.stacked && c.window.width() == 320) ui_test::snapshot(&window, "alert-stacked");
+        alert->tapActionAtIndex(0);
+        pump();
+    }
+}
+
+TEST_F(AlertTest, LongTitlesMessagesAndActionsWrapInsideTheBox) {
     window.resize(320, 568);
     const QString address = "segreteria.corsi-ecm@quorvel-education.example";
-    auto sheet = AlertController::alertControllerWithTitle("Scrivi a " + address, std::nullopt,
-                                                           AlertController::Style::ActionSheet);
-    sheet->addAction({"Annulla", AlertAction::Style::Cancel, {}});
-    sheet->addAction(
-        {"Scrivi un messaggio di posta elettronica a " + address, AlertAction::Style::Default, {}});
-    nav->presentViewController(sheet, true);
-    pump();
-    auto* title = sheet->view()->findChild<QLabel*>("alertTitle");
-    ASSERT_NE(title, nullptr);
-    EXPECT_GE(title->height(), 2 * title->fontMetrics().height()) << "the title wraps";
-    auto* action = sheet->buttonForAction(1);
-    const QString shown = action->text();
-    EXPECT_TRUE(shown.startsWith("Scrivi")) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(".example")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(ui_test::layoutFaults(&window).isEmpty())
-        << ui_test::layoutFaults(&window).join("\n").toStdString();
-    ui_test::snapshot(&window, "action-sheet-long");
-    sheet->tapActionAtIndex(0);
+    const QString path = "/home/utente-con-un-nome-lungo/.local/share/ecm-catalogue/support/"
+                         "calendars/018F614D-3180-7000-A7D5-085947DE00C5QuorvelEducation.ics";
+    struct Case {
+        AlertController::Style style;
+        QString title;
+        std::optional<QString> message;
+        QString action;
+        int actionLines;
+    } cases[] = {
+        {AlertController::Style::ActionSheet, "Scrivi a " + address, std::nullopt,
+         "Scrivi un messaggio di posta elettronica a " + address, 2},
+        {AlertController::Style::Alert, "Corso aggiunto al calendario.",
+         "Il corso è nel file " + path + ". Puoi aprirlo nel tuo programma di calendario.",
+         "Apri nel calendario", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        auto alert = AlertController::alertControllerWithTitle(c.title, c.message, c.style);
+        alert->addAction({"Annulla", AlertAction::Style::Cancel, {}});
+        alert->addAction({c.action, AlertAction::Style::Default, {}});
+        nav->presentViewController(alert, true);
+        pump();
+        auto* card = alert->view()->findChild<QFrame*>("alertCard");
+        ASSERT_NE(card, nullptr);
+        for (const char* name : {"alertTitle", "alertMessage"}) {
+            auto* label = alert->view()->findChild<QLabel*>(name);
+            if (!label) continue;
+            EXPECT_GE(label->height(), 2 * label->fontMetrics().height()) << name << " wraps";
+            // Inside the card's margins, with every word on the label.
+            const QRect inCard(label->mapTo(card, QPoint()), label->size());
+            EXPECT_GE(inCard.left(), 12) << name;
+            EXPECT_LE(inCard.right(), card->width() - 12) << name;
+        }
+        auto* action = alert->buttonForAction(1);
+        const QString shown = action->text();
+        EXPECT_GE(shown.count('\n') + 1, c.actionLines) << shown.toStdString();
+        // Broken between words or inside the address, never shortened.
+        EXPECT_EQ(QString(shown).remove(QRegularExpression("\\s")).toStdString(),
+                  QString(c.action).remove(' ').toStdString());
+        EXPECT_GE(action->height(), c.actionLines * action->fontMetrics().height());
+        EXPECT_TRUE(ui_test::layoutFaults(&window).isEmpty())
+            << ui_test::layoutFaults(&window).join("\n").toStdString();
+        ui_test::snapshot(&window, c.style == AlertController::Style::ActionSheet
+                                       ? "action-sheet-long"
+                                       : "alert-long");
+        alert->tapActionAtIndex(0);
+        pump();
+    }
 }
 
 TEST_F(AlertTest, AlertWithTitleHasOneOkButtonAndClosesItself) {
