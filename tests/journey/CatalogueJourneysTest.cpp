@@ -148,11 +148,12 @@ TEST_F(CatalogueJourney, EachKindListShowsItsCoursesByDateAndTheSearchNarrowsThe
         const char* word;
         std::vector<QString> found;
     } kinds[] = {
-        // The word is in the course fields (a specialisation), not in the title.
+        // The word is in the course fields (a specialisation), not in the title; the search
+        // minds the case ("cardiaco" in the title does not match).
         {"Corsi FAD",
          "Corso FAD",
          &kFadAvailable,
-         "cardio",
+         "Cardio",
          {"Gestione del paziente con scompenso cardiaco cronico"}},
         {"Corsi RES",
          "Corso RES",
@@ -179,12 +180,15 @@ TEST_F(CatalogueJourney, EachKindListShowsItsCoursesByDateAndTheSearchNarrowsThe
         type(k.word);
         EXPECT_EQ(fieldText("searchField"), k.word);
         EXPECT_TRUE(eventually([&] { return visibleRows().size() == int(k.found.size()); }))
-            << visibleRows().join(" // ").toStdString();
+            << visibleRows().join(" // ").toStdString() << " scrolled to "
+            << table()->verticalScrollBar()->value() << " of "
+            << table()->verticalScrollBar()->maximum();
         EXPECT_EQ(coursesIn(visibleRows(), k.found), strings(k.found));
         // Clearing the text brings the kind's courses back.
         for (int i = 0; i < int(QString(k.word).size()); ++i)
             key(Qt::Key_Backspace);
-        EXPECT_TRUE(eventually([&] { return visibleRows().size() > int(k.found.size()); }));
+        EXPECT_EQ(fieldText("searchField"), "");
+        EXPECT_EQ(coursesIn(allRows(), *k.courses), strings(*k.courses));
         ASSERT_TRUE(tapNamed("backButton"));
         ASSERT_TRUE(waitForTitle("Formazione ECM"));
     }
@@ -195,7 +199,7 @@ TEST_F(CatalogueJourney, DistanceCourseDetailsOpenThePlatformTheLinkAndCallTheLe
     ASSERT_TRUE(tap("Corsi FAD"));
     ASSERT_TRUE(waitForTitle("EVENTI"));
     ASSERT_TRUE(tapNamed("searchField"));
-    type("cardio");
+    type("Cardio");
     ASSERT_TRUE(eventually([&] { return visibleRows().size() == 1; }));
     ASSERT_TRUE(tapRow("Gestione del paziente con scompenso cardiaco cronico"));
     ASSERT_TRUE(waitForTitle("Dettaglio corso"));
@@ -217,8 +221,9 @@ TEST_F(CatalogueJourney, DistanceCourseDetailsOpenThePlatformTheLinkAndCallTheLe
         SCOPED_TRACE(s.action);
         const std::size_t before = opened().size();
         if (*s.row) {
+            EXPECT_TRUE(visibleRows().join("\n").contains(QString(s.row) + " | " + s.shown))
+                << visibleRows().join(" // ").toStdString();
             ASSERT_TRUE(tapRow(s.row));
-            EXPECT_TRUE(visibleRows().join("\n").contains(s.shown));
         } else {
             ASSERT_TRUE(tapNamed("tabMenuButton"));
         }
@@ -244,7 +249,7 @@ TEST_F(CatalogueJourney, DistanceCourseDetailsOpenThePlatformTheLinkAndCallTheLe
     // Back to the list: the search stays and keeps filtering.
     ASSERT_TRUE(tapNamed("backButton"));
     ASSERT_TRUE(waitForTitle("EVENTI"));
-    EXPECT_EQ(fieldText("searchField"), "cardio");
+    EXPECT_EQ(fieldText("searchField"), "Cardio");
     EXPECT_EQ(visibleRows().size(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "services/MyNotificationManager.h"
 #include "sync/SampleCatalogue.h"
 #include "ui/AlertController.h"
+#include "ui/DesktopUrlOpener.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/QtMainLoop.h"
@@ -23,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -95,6 +97,30 @@ QString rowText(QWidget* cell) {
 
 } // namespace
 
+namespace {
+constexpr const char* kDesktopSchemes[] = {"http", "https", "mailto", "tel", "file"};
+} // namespace
+
+DesktopRecorder::DesktopRecorder() {
+    for (const char* scheme : kDesktopSchemes)
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+}
+
+DesktopRecorder::~DesktopRecorder() {
+    for (const char* scheme : kDesktopSchemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+std::vector<std::string> DesktopRecorder::opened() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+}
+
+void DesktopRecorder::open(const QUrl& url) {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+}
+
 bool eventually(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, kPatienceMs);
 }
@@ -115,6 +141,11 @@ bool showsText(const QString& shownWithBreaks, const QString& wanted) {
     if (shown == wanted) return true;
     for (const auto& line : shown.split('\n'))
         if (line.trimmed() == wanted) return true;
+    // A title wrapped onto several lines.
+    if (shown.contains('\n')) {
+        QString joined = shown;
+        if (joined.remove('\n') == wanted || shown.simplified() == wanted) return true;
+    }
     const qsizetype cut = shown.indexOf(QChar(0x2026));
     if (cut > 0 && shown.count(QChar(0x2026)) == 1) {
         const QString head = shown.left(cut);
@@ -152,8 +183,9 @@ JourneyTest::JourneyTest() {
     ui::Strings::shared().load("it");
     auto p = platform::Platform::makeDefault();
     p.mainLoop = std::make_shared<ui::QtMainLoop>();
-    opener_ = std::make_shared<platform::RecordingUrlOpener>();
-    p.urlOpener = opener_;
+    // Addresses go through the desktop adapter, as in the app, to the recorder.
+    desktop_ = std::make_unique<DesktopRecorder>();
+    p.urlOpener = std::make_shared<ui::DesktopUrlOpener>();
     p.calendar = std::make_shared<platform::LocalCalendar>(
         std::string(), ui::Strings::dateLocale(ui::Strings::shared().language()));
     platform_.emplace(std::move(p));
@@ -189,6 +221,7 @@ JourneyTest::~JourneyTest() {
         pool->waitIdle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform_.reset();
+    desktop_.reset();
     platform::setLogEnabled(true);
 }
 

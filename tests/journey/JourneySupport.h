@@ -7,13 +7,16 @@
 #include "platform/UrlOpener.h"
 #include "support/TestSupport.h"
 
+#include <QObject>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +40,23 @@ QString shownText(const QWidget* w);
 bool showsText(const QString& shown, const QString& wanted);
 // The digits and the leading "+" of a phone number or of a "tel:" URI's number.
 std::string dialledNumber(const std::string& text);
+
+// Stands in for the desktop's programs: the app's desktop adapter hands its addresses to Qt,
+// which passes them here instead of to a browser, mail program or phone.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    DesktopRecorder();
+    ~DesktopRecorder() override;
+    std::vector<std::string> opened() const;
+
+public slots:
+    void open(const QUrl& url);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> opened_;
+};
 
 class JourneyTest : public ::testing::Test {
 protected:
@@ -97,7 +117,7 @@ protected:
     QPoint centreOf(const QWidget* w) const;
 
     // What the app handed to the desktop, in order.
-    std::vector<std::string> opened() const { return opener_->opened(); }
+    std::vector<std::string> opened() const { return desktop_->opened(); }
     // Waits until something more than `before` things was handed to the desktop; the last one.
     [[nodiscard]] std::optional<std::string> nextOpened(std::size_t before);
 
@@ -105,7 +125,7 @@ protected:
     platform::Json catalogueTree() const;
 
     testing_support::TempDir home_;
-    std::shared_ptr<platform::RecordingUrlOpener> opener_;
+    std::unique_ptr<DesktopRecorder> desktop_;
     std::optional<platform::ScopedPlatform> platform_;
     std::unique_ptr<AppLaunch> launch_;
 };
