@@ -7,6 +7,7 @@
 #include "ui/TableViewCell.h"
 #include "ui/Window.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -60,9 +61,25 @@ protected:
             ADD_FAILURE() << "no table";
             return false;
         }
-        int section = -1;
-        for (int s = 0; s < t->numberOfSections(); ++s)
-            if (auto* h = t->headerViewForSection(s); h && h->text() == header) section = s;
+        // The section's header is found as the user finds it: from the top, scrolling down.
+        const QPoint over = centreOf(t->viewport());
+        auto scrolls = [&](int notches) {
+            const int before = t->verticalScrollBar()->value();
+            wheel(over, notches);
+            return t->verticalScrollBar()->value() != before;
+        };
+        while (scrolls(5)) {
+        }
+        auto sectionShown = [&] {
+            for (int s = 0; s < t->numberOfSections(); ++s)
+                if (auto* h = t->headerViewForSection(s);
+                    h && h->isVisible() && h->text() == header)
+                    return s;
+            return -1;
+        };
+        int section = sectionShown();
+        for (int i = 0; i < 300 && section < 0 && scrolls(-1); ++i)
+            section = sectionShown();
         if (section < 0) {
             ADD_FAILURE() << "no section \"" << header.toStdString() << "\"";
             return false;
@@ -78,7 +95,6 @@ protected:
             }
             return nullptr;
         };
-        const QPoint over = centreOf(t->viewport());
         for (int i = 0; i < 300 && !find(); ++i) {
             const int before = t->verticalScrollBar()->value();
             wheel(over, -1);
@@ -184,7 +200,15 @@ TEST_F(CatalogueJourney, EachKindListShowsItsCoursesByDateAndTheSearchNarrowsThe
             << table()->verticalScrollBar()->value() << " of "
             << table()->verticalScrollBar()->maximum();
         EXPECT_EQ(coursesIn(visibleRows(), k.found), strings(k.found));
-        // Clearing the text brings the kind's courses back.
+        // A tap beside the field ends the typing; the text stays and keeps filtering.
+        ASSERT_TRUE(click(findNamed("titlePage")));
+        EXPECT_TRUE(
+            eventually([&] { return QApplication::focusWidget() != findNamed("searchField"); }));
+        EXPECT_EQ(fieldText("searchField"), k.word);
+        EXPECT_EQ(coursesIn(visibleRows(), k.found), strings(k.found));
+        // Back in the field, clearing the text brings the kind's courses back.
+        ASSERT_TRUE(tapNamed("searchField"));
+        key(Qt::Key_End);
         for (int i = 0; i < int(QString(k.word).size()); ++i)
             key(Qt::Key_Backspace);
         EXPECT_EQ(fieldText("searchField"), "");
@@ -489,19 +513,33 @@ TEST_F(CatalogueJourney, TheArchiveListsAYearsCoursesOfAKindOrSaysThereAreNone) 
 
     ASSERT_TRUE(tap("Archivio"));
     ASSERT_TRUE(waitForTitle("Archivio"));
-    const QString yearRow = QStringLiteral("Anno %1").arg(year);
-    ASSERT_TRUE(tapRowUnder(QString::fromStdString(fullKind), yearRow));
-    ASSERT_TRUE(waitForTitle(yearRow));
-    EXPECT_TRUE(eventually([&] {
-        return visibleRows().join("\n").contains(QString::fromStdString(course));
-    })) << visibleRows().join(" // ").toStdString();
-    ASSERT_TRUE(tapNamed("backButton"));
-    ASSERT_TRUE(waitForTitle("Archivio"));
-
-    ASSERT_TRUE(tapRowUnder(QString::fromStdString(emptyKind), yearRow));
-    ASSERT_TRUE(waitForTitle(yearRow));
-    EXPECT_TRUE(waitForText("Nessun corso in questo anno."));
-    EXPECT_TRUE(visibleRows().isEmpty());
+    const struct {
+        std::string kind;
+        int year;
+        std::string course; // empty: the year has none of that kind
+    } visits[] = {
+        {fullKind, year, course},
+        {emptyKind, year, ""},
+        // The catalogue has nothing at all that year.
+        {"RES", 2019, ""},
+    };
+    for (const auto& v : visits) {
+        SCOPED_TRACE(v.kind + " " + std::to_string(v.year));
+        const QString yearRow = QStringLiteral("Anno %1").arg(v.year);
+        ASSERT_TRUE(tapRowUnder(QString::fromStdString(v.kind), yearRow));
+        ASSERT_TRUE(waitForTitle(yearRow));
+        if (v.course.empty()) {
+            EXPECT_TRUE(waitForText("Nessun corso in questo anno."));
+            EXPECT_TRUE(visibleRows().isEmpty()) << visibleRows().join(" // ").toStdString();
+        } else {
+            EXPECT_TRUE(eventually([&] {
+                return visibleRows().join("\n").contains(QString::fromStdString(v.course));
+            })) << visibleRows().join(" // ").toStdString();
+            EXPECT_FALSE(findText("Nessun corso in questo anno."));
+        }
+        ASSERT_TRUE(tapNamed("backButton"));
+        ASSERT_TRUE(waitForTitle("Archivio"));
+    }
 }
 
 TEST_F(CatalogueJourney, TheBarOpensTheSocialPagesAndTheInformation) {
@@ -521,6 +559,11 @@ TEST_F(CatalogueJourney, TheBarOpensTheSocialPagesAndTheInformation) {
     }
     ASSERT_TRUE(tap("Info"));
     ASSERT_TRUE(waitForTitle("Informazioni"));
+    ASSERT_TRUE(tapNamed("backButton"));
+    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(tap("News"));
+    ASSERT_TRUE(waitForTitle("News"));
+    EXPECT_TRUE(waitForText("Le news del provider arrivano con il catalogo."));
     ASSERT_TRUE(tapNamed("backButton"));
     ASSERT_TRUE(waitForTitle("Formazione ECM"));
 }

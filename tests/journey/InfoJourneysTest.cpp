@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointingDevice>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 #include <algorithm>
 
@@ -53,6 +55,18 @@ protected:
                       << (focus ? focus->metaObject()->className() : "nothing") << " "
                       << (focus ? focus->objectName().toStdString() : "");
         return false;
+    }
+    // From the information menu to the reader showing the compliance model's first page.
+    void openComplianceModel() {
+        ASSERT_TRUE(tapRow("Compliance D.Lgs. 231/2001"));
+        ASSERT_TRUE(waitForTitle("Compliance D.Lgs. 231/2001"));
+        ASSERT_TRUE(tap("Modello D.Lgs. 231/2001"));
+        ASSERT_TRUE(waitForPage(1));
+    }
+    // The reader's bars are up: its thumbs button is what the top right corner holds.
+    bool barsShown() const {
+        const QPoint thumbs(window()->width() - 44, 34);
+        return qobject_cast<QPushButton*>(window()->childAt(thumbs)) != nullptr;
     }
     // The grid's thumbnails on screen, in reading order.
     std::vector<QWidget*> thumbs() const {
@@ -180,12 +194,44 @@ TEST_F(InfoJourney, TheEcmCreditRequestIsTypedIntoItsFieldsAndMailed) {
     EXPECT_EQ(fieldText("inputSurname"), "D'Amico");
 }
 
+TEST_F(InfoJourney, TheInformationMenuIsWalkedByKeysAndItsPagesShowTheirTexts) {
+    openInfo();
+    // Tab brings the keyboard to the menu; arrows choose a row and Enter opens it.
+    for (int i = 0; i < 20 && QApplication::focusWidget() != table(); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), table()) << "Tab never reached the menu";
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForTitle("Contatti"));
+    ASSERT_TRUE(tapNamed("backButton"));
+    ASSERT_TRUE(waitForTitle("Informazioni"));
+
+    const struct {
+        const char* row;
+        const char* title;
+        const char* text;
+    } pages[] = {
+        {"Chi siamo", "Chi siamo", "Quorvel Education"},
+        {"Privacy policy", "Privacy policy", nullptr},
+        {"Compliance D.Lgs. 231/2001", "Compliance D.Lgs. 231/2001", "Codice etico"},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.row);
+        ASSERT_TRUE(tapRow(p.row));
+        ASSERT_TRUE(waitForTitle(p.title));
+        if (p.text) {
+            EXPECT_TRUE(waitForText(p.text));
+        }
+        ASSERT_TRUE(tapNamed("backButton"));
+        ASSERT_TRUE(waitForTitle("Informazioni"));
+    }
+}
+
 TEST_F(InfoJourney, ADocumentOfAnInformationPageIsReadPageByPage) {
     openInfo();
-    ASSERT_TRUE(tapRow("Compliance D.Lgs. 231/2001"));
-    ASSERT_TRUE(waitForTitle("Compliance D.Lgs. 231/2001"));
-    ASSERT_TRUE(tap("Modello D.Lgs. 231/2001"));
-    ASSERT_TRUE(waitForPage(1));
+    ASSERT_NO_FATAL_FAILURE(openComplianceModel());
     EXPECT_TRUE(eventually([&] { return pagebarText() == "1 di 4"; }))
         << pagebarText().toStdString();
     const int w = window()->width();
@@ -236,6 +282,35 @@ TEST_F(InfoJourney, ADocumentOfAnInformationPageIsReadPageByPage) {
     // A drag to the right goes back a page.
     drag(QPoint(80, h / 2), QPoint(w - 60, h / 2));
     ASSERT_TRUE(waitForPage(2));
+}
+
+TEST_F(InfoJourney, OneFingerInABandTurnsThePageAndTwoFingersOnlyHideTheBars) {
+    openInfo();
+    ASSERT_NO_FATAL_FAILURE(openComplianceModel());
+    static QPointingDevice* const touchScreen =
+        QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    const int h = window()->height();
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitForPage(2));
+    ASSERT_TRUE(barsShown());
+
+    // In the left band, between the bars.
+    const QPoint edge(20, h / 2), beside(80, h / 2 + 40);
+    QTest::touchEvent(handle(), touchScreen).press(0, edge, handle());
+    QTest::touchEvent(handle(), touchScreen).release(0, edge, handle());
+    ASSERT_TRUE(waitForPage(1));
+    EXPECT_TRUE(barsShown());
+
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitForPage(2));
+    QTest::touchEvent(handle(), touchScreen).press(0, edge, handle()).press(1, beside, handle());
+    QTest::touchEvent(handle(), touchScreen)
+        .release(0, edge, handle())
+        .release(1, beside, handle());
+    EXPECT_TRUE(eventually([&] { return !barsShown(); })) << "two fingers left the bars";
+    EXPECT_EQ(readerPage(), 2) << "two fingers turned the page";
+    key(Qt::Key_Right);
+    EXPECT_TRUE(waitForPage(3));
 }
 
 } // namespace
