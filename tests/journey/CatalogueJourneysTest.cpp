@@ -228,6 +228,9 @@ TEST_F(CatalogueJourney, DistanceCourseDetailsOpenThePlatformTheLinkAndCallTheLe
     ASSERT_TRUE(tapRow("Gestione del paziente con scompenso cardiaco cronico"));
     ASSERT_TRUE(waitForTitle("Dettaglio corso"));
     EXPECT_TRUE(waitForText("Gestione del paziente con scompenso cardiaco cronico"));
+    // A course without last-minute places cannot be subscribed to here.
+    EXPECT_TRUE(waitForText("Le iscrizioni a questo corso non sono aperte nell'app."));
+    EXPECT_FALSE(findText("Iscriviti"));
 
     const struct {
         const char* row;   // the details row tapped (empty: the menu tab)
@@ -310,6 +313,13 @@ TEST_F(CatalogueJourney, ResidentialCourseDetailsOpenTheMapsAndWriteToTheLeader)
     EXPECT_EQ(fieldText("toField"), "a.colombo@quorvel-education.example");
     EXPECT_EQ(fieldText("subjectField"),
               "Richiesta informazioni: Emergenze cardiologiche: BLSD e ACLS");
+    // A subject longer than its field is read from its start: the field scrolls to where its
+    // cursor is.
+    for (const char* name : {"toField", "subjectField"}) {
+        auto* field = qobject_cast<QLineEdit*>(findNamed(name));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->cursorPosition(), 0) << name;
+    }
     before = opened().size();
     ASSERT_TRUE(tap("Invia"));
     const std::string mail = nextOpened(before).value_or("");
