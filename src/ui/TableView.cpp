@@ -86,6 +86,8 @@ int TableView::numberOfRowsInSection(int section) const {
 void TableView::enqueue(TableViewCell* cell) {
     cell->hide();
     cell->setHighlighted(false);
+    // The name read out for a current row must not follow the cell to another row.
+    cell->setAccessibleName(QString());
     pool_[cell->reuseIdentifier()].push_back(cell);
 }
 
@@ -488,10 +490,11 @@ void TableView::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (current_) {
-            const IndexPath ip = *current_;
-            tapRowAtIndexPath(ip);
+        if (!current_) {
+            e->ignore(); // for the screen's own default action, if any
+            return;
         }
+        tapRowAtIndexPath(IndexPath(*current_));
         return;
     default:
         QAbstractScrollArea::keyPressEvent(e);

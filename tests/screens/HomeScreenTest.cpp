@@ -1,5 +1,6 @@
 #include "../ui/RealInput.h"
 #include "../ui/UiTestSupport.h"
+#include "ScreensTestSupport.h"
 #include "platform/rtdb/Database.h"
 #include "platform/rtdb/LocalBackend.h"
 #include "screens/AppLaunch.h"
@@ -94,12 +95,24 @@ TEST_F(HomeScreenTest, FirstStartShowsTheUpdateOverlayUntilTheStoreIsCalm) {
     EXPECT_EQ(settings().string("MY_LC_FIRST_OPENING_DONE"), "YES");
 }
 
-TEST_F(HomeScreenTest, TheOffersOfTheFirstUpdateCanBeOpenedAsSoonAsItEnds) {
+TEST_F(HomeScreenTest, OffersWhoseCoursesArriveAfterTheConstantsCanBeOpenedWhenTheUpdateEnds) {
+    // The offers constant arrives first; its course comes later in the same first update, which
+    // tells the home screen nothing of its own.
+    const auto tree = dir_ / "tree.json";
+    ASSERT_FALSE(
+        platform::writeFileAtomically(tree, R"({"prod": {"Constants": {"EVENT_RES_LAST_MINUTE":
+                  {"details": {"constantId": "EVENT_RES_LAST_MINUTE", "value": "9001"}}}}})"));
+    qputenv("ECM_CATALOGUE_DATABASE_URL", QByteArray::fromStdString(tree.string()));
     launch();
+    qunsetenv("ECM_CATALOGUE_DATABASE_URL");
     ASSERT_TRUE(home().isWaitingForFirstUpdate());
+    EXPECT_FALSE(lastMinuteShown());
+    setInTree("prod/wp/posts/post/9001",
+              screens_test::post(9001, screens_test::kRES, "20240620", "20240621"));
+    ASSERT_EQ(core_access::lastMinuteOfferCount(), 1u);
+
     loop().advance(4s);
     ASSERT_FALSE(home().isWaitingForFirstUpdate());
-    ASSERT_GT(core_access::lastMinuteOfferCount(), 0u) << "the sample catalogue has offers";
     ASSERT_TRUE(real_input::activate(app.window()));
     real_input::click(home().btnEventiLastMinute());
     ASSERT_FALSE(opened.empty());

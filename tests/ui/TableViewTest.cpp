@@ -214,6 +214,11 @@ TEST_F(TableViewTest, ArrowKeysMoveAMarkedCurrentRowIntoViewAndEnterTapsIt) {
         QAccessibleInterface* row = QAccessible::queryAccessibleInterface(cell(step.current));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->text(QAccessible::Name), rows.text(step.current));
+        // A name given to a row does not follow its cell to another row.
+        for (auto* c : table.visibleCells()) {
+            if (c->accessibleName().isEmpty()) continue;
+            EXPECT_EQ(c->accessibleName(), rows.text(*table.indexPathForCell(c))) << step.key;
+        }
     }
     EXPECT_EQ(rows.selected.size(), 1u) << "moving selects nothing";
 
