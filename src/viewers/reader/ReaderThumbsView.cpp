@@ -477,6 +477,10 @@ bool ReaderThumbsView::viewportEvent(QEvent* event) {
         if (tap) handleTapGesture(contentPointOf(e->position().toPoint()));
         return true;
     }
+    case QEvent::Wheel:
+        // The wheel takes over from a glide.
+        stopGlide();
+        break;
     default:
         break;
     }
