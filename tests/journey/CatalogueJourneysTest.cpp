@@ -313,13 +313,6 @@ TEST_F(CatalogueJourney, ResidentialCourseDetailsOpenTheMapsAndWriteToTheLeader)
     EXPECT_EQ(fieldText("toField"), "a.colombo@quorvel-education.example");
     EXPECT_EQ(fieldText("subjectField"),
               "Richiesta informazioni: Emergenze cardiologiche: BLSD e ACLS");
-    // A subject longer than its field is read from its start: the field scrolls to where its
-    // cursor is.
-    for (const char* name : {"toField", "subjectField"}) {
-        auto* field = qobject_cast<QLineEdit*>(findNamed(name));
-        ASSERT_TRUE(field);
-        EXPECT_EQ(field->cursorPosition(), 0) << name;
-    }
     before = opened().size();
     ASSERT_TRUE(tap("Invia"));
     const std::string mail = nextOpened(before).value_or("");
@@ -342,6 +335,26 @@ TEST_F(CatalogueJourney, ResidentialCourseDetailsOpenTheMapsAndWriteToTheLeader)
     ASSERT_TRUE(waitForTitle("EVENTI"));
     ASSERT_TRUE(tapNamed("backButton"));
     ASSERT_TRUE(waitForTitle("Formazione ECM"));
+}
+
+TEST_F(CatalogueJourney, TheMailComposerShowsLongFieldsFromTheirStart) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Corsi RES"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(tapRow("Emergenze cardiologiche"));
+    ASSERT_TRUE(waitForTitle("Dettaglio corso"));
+    ASSERT_TRUE(tapRow("Responsabile del progetto"));
+    ASSERT_TRUE(tapAction("Scrivi a a.colombo@quorvel-education.example"));
+    ASSERT_TRUE(waitForTitle("Nuovo messaggio"));
+    // A subject longer than its field is read from its start: a field shows the part around
+    // its cursor.
+    for (const char* name : {"toField", "subjectField"}) {
+        auto* field = qobject_cast<QLineEdit*>(findNamed(name));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->cursorPosition(), 0) << name;
+    }
+    ASSERT_TRUE(tap("Annulla"));
+    ASSERT_TRUE(waitForTitle("Dettaglio corso"));
 }
 
 TEST_F(CatalogueJourney, TheSubscriptionFormAsksForEveryFieldAndPreparesTheMail) {
