@@ -42,6 +42,8 @@ namespace journey {
 namespace {
 
 constexpr int kPatienceMs = 15000;
+// What the desktop adapter may hand on: web pages, mail, phone calls, files.
+constexpr const char* kDesktopSchemes[] = {"http", "https", "mailto", "tel", "file"};
 
 // One QApplication for the program, offscreen, with the app's look.
 class JourneyEnvironment : public ::testing::Environment {
@@ -95,10 +97,6 @@ QString rowText(QWidget* cell) {
     return parts.join(" | ");
 }
 
-} // namespace
-
-namespace {
-constexpr const char* kDesktopSchemes[] = {"http", "https", "mailto", "tel", "file"};
 } // namespace
 
 DesktopRecorder::DesktopRecorder() {
@@ -166,8 +164,8 @@ std::string dialledNumber(const std::string& text) {
         const char c = number[i];
         if (c == '%' && i + 2 < number.size()) {
             const std::string hex = number.substr(i + 1, 2);
-            const char decoded = static_cast<char>(std::strtol(hex.c_str(), nullptr, 16));
-            if (decoded == '+') out += '+';
+            const char byte = static_cast<char>(std::strtol(hex.c_str(), nullptr, 16));
+            if (byte == '+') out += '+';
             i += 2;
             continue;
         }
