@@ -164,9 +164,12 @@ TEST_F(InfoJourney, TheEcmCreditRequestIsTypedIntoItsFieldsAndMailed) {
         {"inputSurname", "D'Amico"},
         {"inputCF", "DMCLCU80A01F205X"},
     };
+    // A click into the first field, then Tab from field to field in reading order.
+    ASSERT_TRUE(tapNamed(fields[0].field));
     for (const auto& f : fields) {
-        ASSERT_TRUE(tapNamed(f.field));
+        EXPECT_EQ(QApplication::focusWidget(), findNamed(f.field)) << f.field;
         type(f.text);
+        key(Qt::Key_Tab);
     }
     for (const auto& f : fields)
         EXPECT_EQ(fieldText(f.field), f.text) << f.field;
