@@ -287,6 +287,34 @@ TEST_F(InfoJourney, ADocumentOfAnInformationPageIsReadPageByPage) {
     ASSERT_TRUE(waitForPage(2));
 }
 
+TEST_F(InfoJourney, TheReaderClosesBackToItsPageAndReopensAtTheFirstPage) {
+    openInfo();
+    ASSERT_NO_FATAL_FAILURE(openComplianceModel());
+    key(Qt::Key_End);
+    ASSERT_TRUE(waitForPage(4));
+    // The close button in the toolbar's top left corner.
+    ASSERT_TRUE(barsShown());
+    QWidget* close = window()->childAt(QPoint(34, 34));
+    ASSERT_TRUE(qobject_cast<QPushButton*>(close));
+    ASSERT_TRUE(click(close));
+    ASSERT_TRUE(waitForTitle("Compliance D.Lgs. 231/2001"));
+    ASSERT_TRUE(tap("Modello D.Lgs. 231/2001"));
+    ASSERT_TRUE(waitForPage(1));
+    EXPECT_TRUE(eventually([&] { return pagebarText() == "1 di 4"; }));
+    ASSERT_TRUE(click(window()->childAt(QPoint(34, 34))));
+    ASSERT_TRUE(waitForTitle("Compliance D.Lgs. 231/2001"));
+
+    // The quality policy opens from the menu itself.
+    ASSERT_TRUE(tap("Info"));
+    ASSERT_TRUE(waitForTitle("Informazioni"));
+    ASSERT_TRUE(tapRow("Qualità"));
+    ASSERT_TRUE(waitForPage(1));
+    EXPECT_TRUE(eventually([&] { return pagebarText() == "1 di 3"; }))
+        << pagebarText().toStdString();
+    ASSERT_TRUE(click(window()->childAt(QPoint(34, 34))));
+    ASSERT_TRUE(waitForTitle("Informazioni"));
+}
+
 TEST_F(InfoJourney, OneFingerInABandTurnsThePageAndTwoFingersOnlyHideTheBars) {
     openInfo();
     ASSERT_NO_FATAL_FAILURE(openComplianceModel());
