@@ -208,6 +208,14 @@ TEST_F(RequestFormsTest, FormsAreFilledWithTheMouseAndTheKeyboard) {
             EXPECT_FALSE(field(i)->hasFocus()) << i;
         EXPECT_EQ(field(1)->text(), c.typed[1]);
 
+        // Return walks on as well, and after the last field closes the keyboard without sending.
+        real_input::click(field(1));
+        real_input::press(Qt::Key_Return);
+        EXPECT_EQ(real_input::focused(), field(2));
+        real_input::press(Qt::Key_Return);
+        EXPECT_FALSE(field(2)->hasFocus());
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+
         // After the last field, Tab reaches the confirm button; the space bar presses it.
         real_input::click(field(2));
         real_input::press(Qt::Key_Tab);
