@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <chrono>
 #include <limits>
 
 namespace {
@@ -156,8 +155,8 @@ TEST_F(ReaderHostileFilesTest, ACountThatLiesOrATreeThatLoopsGivesThePagesThatAr
         {"bugia-piccola.pdf", lyingCount("5"), 2},
         {"ciclo.pdf", pageTreeCycle(), 1},
     };
+    // A count believed and walked page by page would not end within the test's time-out.
     for (const auto& c : cases) {
-        const auto started = std::chrono::steady_clock::now();
         auto reader = open(c.name, c.bytes);
         ASSERT_TRUE(reader) << c.name;
         EXPECT_EQ(reader->document()->pageCount(), c.pages) << c.name;
@@ -175,7 +174,6 @@ TEST_F(ReaderHostileFilesTest, ACountThatLiesOrATreeThatLoopsGivesThePagesThatAr
         EXPECT_EQ(reader->currentPage(), 1) << c.name;
         reader->showDocumentPage(c.pages);
         EXPECT_EQ(reader->currentPage(), c.pages) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
         nav->dismissViewControllerAnimated(false);
         pump();
     }
@@ -194,8 +192,9 @@ TEST_F(ReaderHostileFilesTest, AnOutlineThatLoopsIsReadOnce) {
     EXPECT_EQ(reader->maximumPage(), 2);
 }
 
+// Opening does work for the pages in view only: at most three page views and a row of page-bar
+// thumbnails, whatever the page count.
 TEST_F(ReaderHostileFilesTest, TenThousandPagesOpenAtOnceAndTheLabelFits) {
-    const auto started = std::chrono::steady_clock::now();
     auto reader = open("diecimila.pdf", manyPages(10000));
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->maximumPage(), 10000);
@@ -210,7 +209,7 @@ TEST_F(ReaderHostileFilesTest, TenThousandPagesOpenAtOnceAndTheLabelFits) {
     EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
     // The page bar's row holds one thumbnail per slot, not one per page.
     EXPECT_LE(reader->mainPagebar()->miniThumbViews().size(), 12u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_LE(reader->contentViews().size(), 3u);
     viewers_test::snapshot(reader->view(), "reader_10000_pages");
 }
 
