@@ -389,7 +389,11 @@ bool JourneyTest::click(QWidget* w) {
     QWidget* under = window()->childAt(at);
     // What takes the click there is the widget itself, one of its children, or a container
     // that handles clicks for it (a grid's viewport): nothing else covers it.
-    if (under != w && !w->isAncestorOf(under) && !(under && under->isAncestorOf(w))) {
+    // The point must lie inside every widget between, or the child is scrolled or clipped away.
+    bool handledByContainer = under && under->isAncestorOf(w);
+    for (const QWidget* p = w; handledByContainer && p != under; p = p->parentWidget())
+        handledByContainer = p->rect().contains(p->mapFrom(window(), at));
+    if (under != w && !w->isAncestorOf(under) && !handledByContainer) {
         ADD_FAILURE() << "the user cannot click " << describe(w).toStdString() << ": at (" << at.x()
                       << ", " << at.y() << ") is " << describe(under).toStdString();
         return false;
