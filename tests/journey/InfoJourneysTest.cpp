@@ -292,6 +292,13 @@ TEST_F(InfoJourney, TheReaderClosesBackToItsPageAndReopensAtTheFirstPage) {
     ASSERT_NO_FATAL_FAILURE(openComplianceModel());
     key(Qt::Key_End);
     ASSERT_TRUE(waitForPage(4));
+    // A document opened from an information page is read in portrait: the turn shortcut
+    // leaves the window as it is.
+    const QSize portrait = window()->size();
+    key(Qt::Key_R, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window()->size(), portrait);
+    EXPECT_EQ(readerPage(), 4);
     // The close button in the toolbar's top left corner.
     ASSERT_TRUE(barsShown());
     QWidget* close = window()->childAt(QPoint(34, 34));
