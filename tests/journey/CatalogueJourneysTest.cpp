@@ -225,6 +225,12 @@ TEST_F(CatalogueJourney, DistanceCourseDetailsOpenThePlatformTheLinkAndCallTheLe
     ASSERT_TRUE(tapNamed("searchField"));
     type("Cardio");
     ASSERT_TRUE(eventually([&] { return visibleRows().size() == 1; }));
+    // Return is the search button: the field gives up the keyboard, the search stays.
+    key(Qt::Key_Return);
+    EXPECT_TRUE(
+        eventually([&] { return QApplication::focusWidget() != findNamed("searchField"); }));
+    EXPECT_EQ(fieldText("searchField"), "Cardio");
+    EXPECT_EQ(visibleRows().size(), 1);
     ASSERT_TRUE(tapRow("Gestione del paziente con scompenso cardiaco cronico"));
     ASSERT_TRUE(waitForTitle("Dettaglio corso"));
     EXPECT_TRUE(waitForText("Gestione del paziente con scompenso cardiaco cronico"));
