@@ -8,8 +8,10 @@
 #include "ui/Window.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QUrl>
@@ -446,6 +448,40 @@ TEST_F(CatalogueJourney, TheFilterPickerNarrowsTheListToTheChosenCity) {
     ASSERT_TRUE(tapNamed("backButton"));
     ASSERT_TRUE(waitForTitle("EVENTI"));
     EXPECT_EQ(coursesIn(allRows(), kFscAvailable), strings(kFscAvailable));
+}
+
+TEST_F(CatalogueJourney, TheMonthFilterKeepsTheCoursesStartingInTheChosenMonth) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    // The month the FSC course "Affiancamento in ecocardiografia" starts in, and every FSC
+    // course on offer that starts in the same month.
+    const platform::Json posts = catalogueTree()["prod"]["wp"]["posts"]["post"];
+    const std::string fsc = "438c96a1f18d16e2ddaad3686d53ae41";
+    const std::string month =
+        posts["1424"]["fields"]["data_inizio"].get<std::string>().substr(0, 6);
+    std::vector<QString> sameMonth;
+    for (const auto& title : kFscAvailable)
+        for (const auto& [id, post] : posts.items())
+            if (QString::fromStdString(post.value("post_title", "")).startsWith(title) &&
+                post["fields"]["data_inizio"].get<std::string>().substr(0, 6) == month)
+                sameMonth.push_back(title);
+    const QDate first = QDate::fromString(QString::fromStdString(month) + "01", "yyyyMMdd");
+    const QString monthText =
+        QLocale(QLocale::Italian).monthName(first.month()) + " " + QString::number(first.year());
+
+    ASSERT_TRUE(tap("Corsi FSC"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(eventually([&] { return !visibleRows().isEmpty(); }));
+    ASSERT_TRUE(tap("Filtri"));
+    ASSERT_TRUE(waitForTitle("Filtri"));
+    ASSERT_TRUE(tapRow("Scegli i mesi"));
+    ASSERT_TRUE(tapRow(monthText));
+    ASSERT_TRUE(tap("Salva"));
+    ASSERT_TRUE(waitForTitle("Filtri"));
+    EXPECT_TRUE(eventually([&] { return visibleRows().join("\n").contains(monthText); }))
+        << visibleRows().join(" // ").toStdString();
+    ASSERT_TRUE(tapNamed("backButton"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    EXPECT_EQ(coursesIn(allRows(), kFscAvailable), strings(sameMonth));
 }
 
 TEST_F(CatalogueJourney, AStarredCourseIsListedInTheFavouritesUntilUnstarred) {
