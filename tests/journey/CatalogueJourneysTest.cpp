@@ -423,6 +423,12 @@ TEST_F(CatalogueJourney, TheFilterPickerNarrowsTheListToTheChosenCity) {
     ASSERT_TRUE(waitForTitle("Filtri"));
     ASSERT_TRUE(tapRow("Scegli le città"));
     // No city chosen yet: the picker opens at once, one row per city of the list's courses.
+    // Back from the picker forgets its ticks.
+    ASSERT_TRUE(tapRow("Milano"));
+    ASSERT_TRUE(tapNamed("backButton"));
+    ASSERT_TRUE(waitForTitle("Filtri"));
+    EXPECT_FALSE(visibleRows().join("\n").contains("Milano"));
+    ASSERT_TRUE(tapRow("Scegli le città"));
     ASSERT_TRUE(tapRow("Milano"));
     ASSERT_TRUE(tapRow("Bologna"));
     ASSERT_TRUE(tapRow("Bologna")); // ticked twice: not chosen
@@ -489,7 +495,11 @@ TEST_F(CatalogueJourney, AStarredCourseIsListedInTheFavouritesUntilUnstarred) {
     ASSERT_TRUE(tap("Preferiti"));
     ASSERT_TRUE(waitForTitle("Preferiti"));
     EXPECT_TRUE(visibleRows().isEmpty());
+    // On the favourites list its own control opens nothing more: one back is home.
+    ASSERT_TRUE(tap("Preferiti"));
+    ASSERT_TRUE(waitForTitle("Preferiti"));
     ASSERT_TRUE(tapNamed("backButton"));
+    ASSERT_TRUE(waitForTitle("Formazione ECM"));
 
     ASSERT_TRUE(tap("Corsi RES"));
     ASSERT_TRUE(tapRow("Ecografia clinica point-of-care"));
