@@ -296,6 +296,17 @@ TEST_F(CatalogueJourney, ResidentialCourseDetailsOpenTheMapsAndWriteToTheLeader)
     ASSERT_TRUE(waitForTitle("Dettaglio corso"));
     // No link row: the course has no page of its own.
     EXPECT_FALSE(visibleRows().join("\n").contains("Link:"));
+    // The rationale tab shows the course's description instead of the details.
+    ASSERT_TRUE(tap("Razionale"));
+    ASSERT_TRUE(eventually([&] {
+        auto* text = qobject_cast<QPlainTextEdit*>(findNamed("rational"));
+        return text && text->toPlainText().startsWith("Emergenze cardiologiche: BLSD e ACLS. Un "
+                                                      "percorso formativo");
+    }));
+    EXPECT_EQ(table(), nullptr);
+    ASSERT_TRUE(tap("Dettagli"));
+    ASSERT_TRUE(eventually([&] { return table() != nullptr; }));
+    EXPECT_FALSE(findNamed("rational"));
 
     std::size_t before = opened().size();
     ASSERT_TRUE(tapRow("Sede:"));
