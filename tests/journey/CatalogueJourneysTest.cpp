@@ -220,7 +220,7 @@ TEST_F(CatalogueJourney, EachKindListShowsItsCoursesByDateAndTheSearchNarrowsThe
     }
 }
 
-TEST_F(CatalogueJourney, DistanceCourseDetailsOpenThePlatformTheLinkAndCallTheLeader) {
+TEST_F(CatalogueJourney, DistanceCourseDetailsOpenThePlatformTheLinkTheCalendarAndCallTheLeader) {
     ASSERT_NO_FATAL_FAILURE(startApp());
     ASSERT_TRUE(tap("Corsi FAD"));
     ASSERT_TRUE(waitForTitle("EVENTI"));
@@ -280,6 +280,20 @@ TEST_F(CatalogueJourney, DistanceCourseDetailsOpenThePlatformTheLinkAndCallTheLe
     const std::string call = nextOpened(before).value_or("");
     EXPECT_EQ(call.rfind("tel:+", 0), 0u) << call;
     EXPECT_EQ(dialledNumber(call), "+390287364410") << call;
+
+    // The menu puts the course into the app's calendar, whose file the desktop then opens.
+    ASSERT_TRUE(waitForTitle("Dettaglio corso"));
+    ASSERT_TRUE(tapNamed("tabMenuButton"));
+    ASSERT_TRUE(tapAction("Aggiungi al calendario"));
+    ASSERT_TRUE(waitForText("Corso aggiunto al calendario."));
+    const std::size_t beforeCalendar = opened().size();
+    ASSERT_TRUE(tapAction("Apri nel calendario"));
+    const std::string calendarFile = nextOpened(beforeCalendar).value_or("");
+    EXPECT_EQ(calendarFile.rfind("file://", 0), 0u) << calendarFile;
+    EXPECT_EQ(
+        calendarFile.substr(calendarFile.size() - std::min<std::size_t>(4, calendarFile.size())),
+        ".ics")
+        << calendarFile;
 
     // Back to the list: the search stays and keeps filtering.
     ASSERT_TRUE(tapNamed("backButton"));

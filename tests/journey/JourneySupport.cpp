@@ -2,10 +2,12 @@
 
 #include "platform/LocalCalendar.h"
 #include "platform/Log.h"
+#include "platform/calendar/EventStore.h"
 #include "platform/rtdb/Database.h"
 #include "screens/AppLaunch.h"
 #include "screens/ScreensSetup.h"
 #include "services/MyApp.h"
+#include "services/MyCalendarManager.h"
 #include "services/MyEventFilterManager.h"
 #include "services/MyNotificationManager.h"
 #include "sync/SampleCatalogue.h"
@@ -196,6 +198,9 @@ JourneyTest::JourneyTest() {
     MyApp::resetForTests();
     platform::rtdb::Database::setInstance(nullptr);
     screens_setup::install();
+    // The process-wide calendar keeps its folder from its first use: this run's data folder.
+    MyCalendarManager::instance().setEventStore(std::make_shared<platform::calendar::EventStore>(
+        platform::current().paths->applicationSupport() / "calendars"));
     installReaderOpener();
     viewers::installPdfPageRenderer();
 }
