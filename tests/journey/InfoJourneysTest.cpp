@@ -285,6 +285,22 @@ TEST_F(InfoJourney, ADocumentOfAnInformationPageIsReadPageByPage) {
     // A drag to the right goes back a page.
     drag(QPoint(80, h / 2), QPoint(w - 60, h / 2));
     ASSERT_TRUE(waitForPage(2));
+
+    // A double click in the middle zooms the page in: it grows past the window, and a drag
+    // then moves the page under the pointer instead of turning it.
+    auto pageWidth = [&] {
+        QWidget* page = window()->childAt(QPoint(w / 2, h / 2));
+        while (page && page->objectName() != "zoomingContent")
+            page = page->parentWidget();
+        return page ? page->width() : 0;
+    };
+    const int fitted = pageWidth();
+    ASSERT_GT(fitted, 0);
+    QTest::mouseDClick(handle(), Qt::LeftButton, Qt::NoModifier, QPoint(w / 2, h / 2));
+    ASSERT_TRUE(eventually([&] { return pageWidth() > w; })) << pageWidth();
+    drag(QPoint(w / 2 + 60, h / 2), QPoint(w / 2 - 60, h / 2));
+    EXPECT_TRUE(eventually([&] { return pageWidth() > w; }));
+    EXPECT_EQ(readerPage(), 2);
 }
 
 TEST_F(InfoJourney, TheReaderClosesBackToItsPageAndReopensAtTheFirstPage) {
