@@ -50,6 +50,7 @@ protected:
     [[nodiscard]] bool waitForPage(std::int64_t page) {
         if (eventually([&] { return readerPage() == page; })) return true;
         QWidget* focus = QApplication::focusWidget();
+        snapshotOnFailure(window());
         ADD_FAILURE() << "the reader shows page " << readerPage() << ", not " << page
                       << "; the keyboard is with "
                       << (focus ? focus->metaObject()->className() : "nothing") << " "

@@ -27,6 +27,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -119,6 +120,16 @@ std::vector<std::string> DesktopRecorder::opened() const {
 void DesktopRecorder::open(const QUrl& url) {
     std::lock_guard lock(mutex_);
     opened_.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+}
+
+// With ECM_SNAPSHOT_DIR set, a journey that loses its way leaves a picture of the window as
+// it was: <dir>/journey-<test>.png.
+void snapshotOnFailure(QWidget* window) {
+    const char* dir = std::getenv("ECM_SNAPSHOT_DIR");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!dir || !*dir || !window || !test) return;
+    QDir().mkpath(QString::fromUtf8(dir));
+    window->grab().save(QString::fromUtf8(dir) + "/journey-" + test->name() + ".png");
 }
 
 bool eventually(const std::function<bool()>& done) {
@@ -363,6 +374,7 @@ QStringList JourneyTest::allRows() {
 
 bool JourneyTest::waitForTitle(const QString& title) {
     if (eventually([&] { return screenTitle() == title; })) return true;
+    snapshotOnFailure(window());
     ADD_FAILURE() << "expected the screen titled \"" << title.toStdString() << "\", saw \""
                   << screenTitle().toStdString() << "\" (" << describe(topScreen()).toStdString()
                   << ")";
@@ -375,6 +387,7 @@ bool JourneyTest::waitForText(const QString& text) {
     if (QWidget* screen = topScreen())
         for (auto* w : screen->findChildren<QWidget*>())
             if (w->isVisible() && !shownText(w).isEmpty()) seen << shownText(w);
+    snapshotOnFailure(window());
     ADD_FAILURE() << "no \"" << text.toStdString() << "\" on the screen titled \""
                   << screenTitle().toStdString()
                   << "\"; it shows: " << seen.join(" / ").toStdString();
@@ -399,6 +412,7 @@ bool JourneyTest::click(QWidget* w) {
     for (const QWidget* p = w; handledByContainer && p != under; p = p->parentWidget())
         handledByContainer = p->rect().contains(p->mapFrom(window(), at));
     if (under != w && !w->isAncestorOf(under) && !handledByContainer) {
+        snapshotOnFailure(window());
         ADD_FAILURE() << "the user cannot click " << describe(w).toStdString() << ": at (" << at.x()
                       << ", " << at.y() << ") is " << describe(under).toStdString();
         return false;

@@ -30,6 +30,10 @@ class Window;
 
 namespace journey {
 
+// With ECM_SNAPSHOT_DIR set, a journey that loses its way leaves a picture of the window as
+// it was: <dir>/journey-<test>.png.
+void snapshotOnFailure(QWidget* window);
+
 // Polls (events and timers keep running) until `done` holds or 15 s have passed.
 bool eventually(const std::function<bool()>& done);
 
