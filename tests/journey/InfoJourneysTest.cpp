@@ -328,15 +328,34 @@ TEST_F(InfoJourney, TheReaderClosesBackToItsPageAndReopensAtTheFirstPage) {
     ASSERT_TRUE(click(window()->childAt(QPoint(34, 34))));
     ASSERT_TRUE(waitForTitle("Compliance D.Lgs. 231/2001"));
 
-    // The quality policy opens from the menu itself.
+    // Every other document of the information pages, each closing back where it was opened.
     ASSERT_TRUE(tap("Info"));
     ASSERT_TRUE(waitForTitle("Informazioni"));
-    ASSERT_TRUE(tapRow("Qualità"));
-    ASSERT_TRUE(waitForPage(1));
-    EXPECT_TRUE(eventually([&] { return pagebarText() == "1 di 3"; }))
-        << pagebarText().toStdString();
-    ASSERT_TRUE(click(window()->childAt(QPoint(34, 34))));
-    ASSERT_TRUE(waitForTitle("Informazioni"));
+    const struct {
+        const char* row;
+        const char* button; // null: the row opens the document itself
+        const char* pages;
+        const char* back;
+    } documents[] = {
+        {"Chi siamo", "Certificato di provider ECM", "1 di 2", "Chi siamo"},
+        {"Compliance D.Lgs. 231/2001", "Codice etico", "1 di 3", "Compliance D.Lgs. 231/2001"},
+        {"Qualità", nullptr, "1 di 3", "Informazioni"},
+    };
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.row);
+        ASSERT_TRUE(tapRow(d.row));
+        if (d.button) {
+            ASSERT_TRUE(tap(d.button));
+        }
+        ASSERT_TRUE(waitForPage(1));
+        EXPECT_TRUE(eventually([&] { return pagebarText() == d.pages; }))
+            << pagebarText().toStdString();
+        ASSERT_TRUE(click(window()->childAt(QPoint(34, 34))));
+        ASSERT_TRUE(waitForTitle(d.back));
+        if (!d.button) continue;
+        ASSERT_TRUE(tapNamed("backButton"));
+        ASSERT_TRUE(waitForTitle("Informazioni"));
+    }
 }
 
 TEST_F(InfoJourney, OneFingerInABandTurnsThePageAndTwoFingersOnlyHideTheBars) {
