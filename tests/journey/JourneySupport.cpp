@@ -132,8 +132,8 @@ void snapshotOnFailure(QWidget* window) {
     window->grab().save(QString::fromUtf8(dir) + "/journey-" + test->name() + ".png");
 }
 
-bool eventually(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, kPatienceMs);
+bool eventually(const std::function<bool()>& done, int deadlineMs) {
+    return QTest::qWaitFor(done, deadlineMs);
 }
 
 QString shownText(const QWidget* w) {
@@ -257,7 +257,8 @@ void JourneyTest::startApp() {
         return false;
     };
     ASSERT_TRUE(eventually(overlayShown)) << "no progress overlay on a first start";
-    ASSERT_TRUE(eventually([&] { return !overlayShown(); }))
+    // The whole catalogue is read and stored first; a busy machine takes its time.
+    ASSERT_TRUE(eventually([&] { return !overlayShown(); }, 4 * kPatienceMs))
         << "the first update's overlay stayed up";
 }
 

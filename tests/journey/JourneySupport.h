@@ -34,8 +34,9 @@ namespace journey {
 // it was: <dir>/journey-<test>.png.
 void snapshotOnFailure(QWidget* window);
 
-// Polls (events and timers keep running) until `done` holds or 15 s have passed.
-bool eventually(const std::function<bool()>& done);
+// Polls (events and timers keep running) until `done` holds or the deadline (15 s unless
+// given) has passed.
+bool eventually(const std::function<bool()>& done, int deadlineMs = 15000);
 
 // The words a widget shows: a label's, a button's or a field's text; empty for other widgets.
 QString shownText(const QWidget* w);
