@@ -263,6 +263,8 @@ public:
                 ("bench_reader_home_" + std::to_string(::getpid()))),
           platform_(platform::Platform::makeForTests(home_, platform::TimePoint{})) {
         std::filesystem::create_directories(home_);
+        // Pages turn at once: the fake clock would never end a sliding turn.
+        platform_.get().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
         file_ = platform_.get().paths->documents() / name;
         std::filesystem::create_directories(file_.parent_path());
         std::ofstream(file_, std::ios::binary) << bytes;

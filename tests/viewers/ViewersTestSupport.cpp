@@ -1,6 +1,7 @@
 #include "ViewersTestSupport.h"
 
 #include "ui/Strings.h"
+#include "viewers/reader/ReaderThumbQueue.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -36,6 +37,13 @@ ViewersTest::~ViewersTest() {
     nav->dismissViewControllerAnimated(false);
     pump();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The reader's shared thumbnail queues outlive the test: their work ends with it, so no
+    // render is still under way when the next test starts or the program exits.
+    auto thumbs = ReaderThumbQueue::sharedInstance();
+    thumbs->loadQueue().waitUntilAllOperationsAreFinished();
+    thumbs->workQueue().waitUntilAllOperationsAreFinished();
+    thumbs->loadQueue().waitUntilAllOperationsAreFinished();
+    pump();
     viewers::VideoPlayback::setFactory(previousPlayback_);
     platform_.reset();
 }
