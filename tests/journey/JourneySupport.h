@@ -1,0 +1,138 @@
+#pragma once
+// The whole app started as main() starts it, on a fresh data folder with the embedded sample
+// catalogue, driven only by mouse, key and wheel input at positions of its real window; what the
+// app hands to the desktop is recorded.
+#include "platform/Json.h"
+#include "platform/Platform.h"
+#include "platform/UrlOpener.h"
+#include "support/TestSupport.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AppLaunch;
+class QWindow;
+namespace ui {
+class TableView;
+class Window;
+} // namespace ui
+
+namespace journey {
+
+// With ECM_SNAPSHOT_DIR set, a journey that loses its way leaves a picture of the window as
+// it was: <dir>/journey-<test>.png.
+void snapshotOnFailure(QWidget* window);
+
+// Polls (events and timers keep running) until `done` holds or the deadline (15 s unless
+// given) has passed.
+bool eventually(const std::function<bool()>& done, int deadlineMs = 15000);
+
+// The words a widget shows: a label's, a button's or a field's text; empty for other widgets.
+QString shownText(const QWidget* w);
+// Whether a shown text is `wanted`: the whole text, one of its lines, or the text shortened in
+// its middle to fit ("Chiama +39…4410"); break opportunities the layout added do not count.
+bool showsText(const QString& shown, const QString& wanted);
+// The digits and the leading "+" of a phone number or of a "tel:" URI's number.
+std::string dialledNumber(const std::string& text);
+
+// Stands in for the desktop's programs: the app's desktop adapter hands its addresses to Qt,
+// which passes them here instead of to a browser, mail program or phone.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    DesktopRecorder();
+    ~DesktopRecorder() override;
+    std::vector<std::string> opened() const;
+
+public slots:
+    void open(const QUrl& url);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> opened_;
+};
+
+class JourneyTest : public ::testing::Test {
+protected:
+    JourneyTest();
+    ~JourneyTest() override;
+
+    // Starts the app as main() does, for the first time on this data folder: waits until the
+    // window shows the home screen and the first update's progress overlay has come and gone.
+    void startApp();
+
+    ui::Window* window() const;
+    QWindow* handle() const;
+
+    // The screen the user sees: the top presented view (alert, sheet, composer, reader), else
+    // the top screen of the navigation stack.
+    QWidget* topScreen() const;
+    // The title in the top area of the screen shown.
+    QString screenTitle() const;
+    // A widget of the screen shown that is visible and shows `text` (see showsText); null if
+    // none. With several, the first in the screen's tree.
+    QWidget* findText(const QString& text) const;
+    // A visible widget of the screen shown by object name.
+    QWidget* findNamed(const QString& objectName) const;
+    // The screen's table (the first visible one).
+    ui::TableView* table() const;
+    // The texts of the rows of the table now in view, top to bottom; each row's visible texts
+    // joined by " | ".
+    QStringList visibleRows() const;
+    // Every row of the table, read by scrolling it with the wheel from its top to its end.
+    QStringList allRows();
+
+    // Waits until the screen's title is `title`; reports the title seen otherwise.
+    [[nodiscard]] bool waitForTitle(const QString& title);
+    // Waits until a widget showing `text` is on the screen shown.
+    [[nodiscard]] bool waitForText(const QString& text);
+
+    // Input, always at the real window: a click at the centre of `w` when `w` is what the user
+    // hits there (not covered, not scrolled away).
+    [[nodiscard]] bool click(QWidget* w);
+    [[nodiscard]] bool clickAt(QPoint windowPos);
+    // Waits for a widget showing `text` and clicks it.
+    [[nodiscard]] bool tap(const QString& text);
+    // Waits for the widget of that object name and clicks it.
+    [[nodiscard]] bool tapNamed(const QString& objectName);
+    // Scrolls the table with the wheel until a row containing `text` is in view, then clicks it.
+    [[nodiscard]] bool tapRow(const QString& text);
+    // Taps the action of the sheet or alert shown.
+    [[nodiscard]] bool tapAction(const QString& title);
+    // The action titles of the sheet or alert shown, as shown.
+    QStringList actionTitles() const;
+    void type(const QString& text);
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Press, `steps` moves and release, from `from` to `to` in window coordinates.
+    void drag(QPoint from, QPoint to, int steps = 12);
+    // Wheel notches (positive: towards the top) over a window position, sent to the widget under
+    // it.
+    void wheel(QPoint windowPos, int notches);
+    QPoint centreOf(const QWidget* w) const;
+
+    // What the app handed to the desktop, in order.
+    std::vector<std::string> opened() const { return desktop_->opened(); }
+    // Waits until something more than `before` things was handed to the desktop; the last one.
+    [[nodiscard]] std::optional<std::string> nextOpened(std::size_t before);
+
+    // The catalogue tree the app runs on (the installed sample, dates resolved).
+    platform::Json catalogueTree() const;
+
+    testing_support::TempDir home_;
+    std::unique_ptr<DesktopRecorder> desktop_;
+    std::optional<platform::ScopedPlatform> platform_;
+    std::unique_ptr<AppLaunch> launch_;
+};
+
+} // namespace journey
