@@ -377,8 +377,6 @@ TEST_F(InfoJourney, OneFingerInABandTurnsThePageAndTwoFingersOnlyHideTheBars) {
 
     key(Qt::Key_Right);
     ASSERT_TRUE(waitForPage(2));
-    GTEST_SKIP() << "two fingers in a side band still turn the page: the first finger also "
-                    "arrives as a one-finger tap";
     QTest::touchEvent(handle(), touchScreen).press(0, edge, handle()).press(1, beside, handle());
     QTest::touchEvent(handle(), touchScreen)
         .release(0, edge, handle())

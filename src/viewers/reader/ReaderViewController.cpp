@@ -19,8 +19,10 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QPrintDialog>
 #include <QResizeEvent>
+#include <QTouchEvent>
 #include <QWidget>
 #include <cmath>
 #include <fstream>
@@ -145,6 +147,12 @@ bool ReaderViewController::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::Wheel)
         return handleWheel(widget, static_cast<QWheelEvent*>(event));
+    if (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate) {
+        const bool several = static_cast<QTouchEvent*>(event)->pointCount() > 1;
+        severalFingers_ = (event->type() == QEvent::TouchUpdate && severalFingers_) || several;
+        if (several && singleTap_) singleTap_->cancel();
+        return false;
+    }
     return handlePointer(widget, event);
 }
 
@@ -158,6 +166,18 @@ ReaderContentView* ReaderViewController::contentViewOf(QWidget* widget) const {
 // past half a page or was flicked, else back to the page it started on.
 bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
     constexpr double kSlop = 6;
+    // The mouse Qt makes of the first finger of a touch that two fingers made is no tap, double
+    // tap or drag: the two fingers only hide the bars. A page already sliding under the first
+    // finger still snaps when it lifts.
+    if (auto* mouse = dynamic_cast<QMouseEvent*>(event);
+        mouse && severalFingers_ && !drag_.paging) {
+        const QPointingDevice* device = mouse->pointingDevice();
+        if (device && device->type() == QInputDevice::DeviceType::TouchScreen) {
+            if (singleTap_) singleTap_->cancel();
+            drag_ = Drag{};
+            return false;
+        }
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -186,6 +186,9 @@ private:
         // Recent positions (x, time in ms on the platform clock) for the flick speed.
         std::vector<std::pair<double, std::int64_t>> samples;
     } drag_;
+    // More than one finger has touched the pages since the first came down: the mouse Qt makes
+    // of the first finger is then no tap.
+    bool severalFingers_ = false;
     struct PageTurn {
         double from = 0, to = 0;
         platform::TimePoint start{};
