@@ -243,6 +243,34 @@ TEST_F(CatalogueSync, ADatabaseThatRefusesStallsOrAnswersGarbageFailsWithTheReas
     }
 }
 
+TEST_F(CatalogueSync, GarbageOnTheStreamsLeavesTheStoreHoldingExactlyTheTree) {
+    rtdb_test::LoopbackServer server;
+    server.setTree(coursesTree(40, "I"));
+    ToolRun clean = run(server.url());
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const auto expected = fileCounts();
+    ASSERT_EQ(expected.at("DB_Events"), 40);
+
+    // A fresh store; every stream starts with events that cannot be read, some of which would
+    // name a record through "." or ".." segments, before the location's own first "put".
+    fs::remove_all(home);
+    Json planted = coursesTree(1, "X")["prod"]["wp"]["posts"]["post"]["500000"];
+    planted["ID"] = 777;
+    server.sendFirst({
+        rtdb_test::sseEvent("put", Json{{"path", "/../777"}, {"data", planted}}),
+        rtdb_test::sseEvent("put", Json{{"path", "/./777"}, {"data", planted}}),
+        rtdb_test::sseEvent("patch", Json{{"path", "/"}, {"data", {{"..", planted}}}}),
+        "event: put\ndata: {\"path\": \"/x\", \"data\": \n\n",
+        "event: put\ndata: not json at all\n\n",
+        std::string("\xff\xfe\x00garbage\n\n", 13),
+    });
+    ToolRun r = run(server.url());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("malformed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.counts(), expected);
+    EXPECT_EQ(fileCounts(), expected);
+}
+
 TEST_F(CatalogueSync, AFullDiskFailsKeepsTheFileSoundAndTheNextRunCompletesIt) {
     ToolRun full = run("", "ECM_TEST_DISK_BYTES=60000", CATALOGUE_SYNC_FAULTY);
     EXPECT_NE(full.status, 0);

@@ -63,6 +63,9 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()) 
         auto conn = std::make_shared<Conn>();
         conn->path = where;
         conn->spec = spec;
+        if (firstSent_.insert(where).second)
+            for (const auto& piece : first_)
+                queueLocked(conn, piece);
         if (!quiet_) queueLocked(conn, sseEvent("put", Json{{"path", "/"}, {"data", value}}));
         conns_.push_back(conn);
         res.set_chunked_content_provider(
@@ -178,6 +181,12 @@ void LoopbackServer::failWith(int status, std::string body) {
 void LoopbackServer::setQuiet(bool quiet) {
     std::lock_guard lock(mutex_);
     quiet_ = quiet;
+}
+
+void LoopbackServer::sendFirst(std::vector<std::string> pieces) {
+    std::lock_guard lock(mutex_);
+    first_ = std::move(pieces);
+    firstSent_.clear();
 }
 
 void LoopbackServer::setDeaf(bool deaf) {

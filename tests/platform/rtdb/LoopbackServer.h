@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     void setQuiet(bool quiet);
     // While set, writes change the tree but reach no stream (a client that is away).
     void setDeaf(bool deaf);
+    // The first stream of each location gets these bytes before its first "put".
+    void sendFirst(std::vector<std::string> pieces);
 
     int requestCount() const;
     int openStreamCount() const;
@@ -76,6 +79,8 @@ private:
     std::string failBody_;
     bool quiet_ = false;
     bool deaf_ = false;
+    std::vector<std::string> first_;
+    std::set<std::string> firstSent_; // locations whose first stream had first_
     bool stopping_ = false;
 };
 
