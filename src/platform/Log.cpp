@@ -96,15 +96,15 @@ std::array<std::atomic<LogLevel>, kLogCategories.size()>& logLevelSlots() {
     return levels;
 }
 
-std::vector<std::string> applyLogSpec(std::string_view spec);
+std::vector<std::string> applyLogLevels(std::string_view levels);
 
 // The levels, read from the environment on first use, so that a line written during static
 // start-up sees them too.
 std::array<std::atomic<LogLevel>, kLogCategories.size()>& logLevels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        const char* spec = std::getenv("ECM_CATALOGUE_LOG");
-        for (const auto& problem : applyLogSpec(spec ? spec : ""))
+        const char* levels = std::getenv("ECM_CATALOGUE_LOG");
+        for (const auto& problem : applyLogLevels(levels ? levels : ""))
             std::fprintf(stderr, "[platform] ECM_CATALOGUE_LOG: %s\n", problem.c_str());
     });
     return logLevelSlots();
@@ -158,21 +158,21 @@ std::string_view logCategoryOf(std::string_view sourcePath) {
     return kLogCategories[logCategoryIndex(sourcePath)];
 }
 
-std::vector<std::string> configureLog(std::string_view spec) {
+std::vector<std::string> configureLog(std::string_view levels) {
     logLevels();
-    return applyLogSpec(spec);
+    return applyLogLevels(levels);
 }
 
 namespace {
 
-std::vector<std::string> applyLogSpec(std::string_view spec) {
+std::vector<std::string> applyLogLevels(std::string_view levels) {
     std::array<LogLevel, kLogCategories.size()> chosen;
     chosen.fill(LogLevel::Warning);
     std::vector<std::string> problems;
-    while (!spec.empty()) {
-        const auto comma = spec.find(',');
-        const std::string_view item = logItemTrimmed(spec.substr(0, comma));
-        spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+    while (!levels.empty()) {
+        const auto comma = levels.find(',');
+        const std::string_view item = logItemTrimmed(levels.substr(0, comma));
+        levels = comma == std::string_view::npos ? std::string_view() : levels.substr(comma + 1);
         if (item.empty()) continue;
         const auto equals = item.find('=');
         const std::string_view levelText =

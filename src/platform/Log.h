@@ -40,7 +40,7 @@ std::string_view logCategoryOf(std::string_view sourcePath);
 // Sets the levels from a text as ECM_CATALOGUE_LOG holds it, starting from the defaults; items
 // that cannot be read are left out and described in the result. The variable is read this way
 // before the first line is written, its problems written to stderr.
-std::vector<std::string> configureLog(std::string_view spec);
+std::vector<std::string> configureLog(std::string_view levels);
 
 // Every category writes every line, trace lines included, while this is on, whatever its level
 // (catalogue-sync's --verbose, tests).

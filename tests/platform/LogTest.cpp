@@ -37,7 +37,7 @@ private:
 
 TEST_F(LogLevels, EachCategoryWritesTheLevelsItsItemsAskFor) {
     const struct {
-        const char* spec;
+        const char* setting;
         const char* category;
         LogLevel level;
         bool written;
@@ -65,15 +65,15 @@ TEST_F(LogLevels, EachCategoryWritesTheLevelsItsItemsAskFor) {
         {"sync=debug", "nowhere", LogLevel::Warning, false},
     };
     for (const auto& c : cases) {
-        platform::configureLog(c.spec);
+        platform::configureLog(c.setting);
         EXPECT_EQ(platform::isLogged(c.category, c.level), c.written)
-            << '"' << c.spec << "\" " << c.category << " level " << int(c.level);
+            << '"' << c.setting << "\" " << c.category << " level " << int(c.level);
     }
 }
 
 TEST_F(LogLevels, ItemsThatCannotBeReadAreNamed) {
     const struct {
-        const char* spec;
+        const char* setting;
         std::vector<std::string> problems;
     } cases[] = {
         {"sync=debug,trace", {}},
@@ -83,10 +83,10 @@ TEST_F(LogLevels, ItemsThatCannotBeReadAreNamed) {
         {"sync=", {"unknown level \"\""}},
     };
     for (const auto& c : cases) {
-        const auto problems = platform::configureLog(c.spec);
-        ASSERT_EQ(problems.size(), c.problems.size()) << c.spec;
+        const auto problems = platform::configureLog(c.setting);
+        ASSERT_EQ(problems.size(), c.problems.size()) << c.setting;
         for (std::size_t i = 0; i < problems.size(); ++i)
-            EXPECT_EQ(problems[i].rfind(c.problems[i], 0), 0u) << c.spec << ": " << problems[i];
+            EXPECT_EQ(problems[i].rfind(c.problems[i], 0), 0u) << c.setting << ": " << problems[i];
     }
 }
 
