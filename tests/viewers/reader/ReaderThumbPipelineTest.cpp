@@ -232,14 +232,16 @@ TEST_F(ThumbPipeline, CancellingADocumentLeavesOtherDocumentsAlone) {
     auto ra1 = request(va1, 1), ra2 = request(va2, 2), rb = request(vb, 1, {144, 144}, other);
     for (const auto& r : {ra1, ra2, rb})
         cache_->thumbRequest(r, false);
-    queue_->loadQueue().setSuspended(false); // cancelOperationsWithGUID suspends by itself
+    // Still suspended, so that no request of the document can have started (and finished)
+    // before the cancel; the cancel leaves both queues running.
     queue_->cancelOperationsWithGUID(guid_);
     EXPECT_FALSE(cache_->entryForKey(ra1->cacheKey()));
     EXPECT_FALSE(cache_->entryForKey(ra2->cacheKey()));
     EXPECT_FALSE(queue_->loadQueue().isSuspended());
     EXPECT_FALSE(queue_->workQueue().isSuspended());
     drain();
-    EXPECT_TRUE(a1.shown.empty() || a2.shown.empty()); // at most one had started already
+    EXPECT_TRUE(a1.shown.empty());
+    EXPECT_TRUE(a2.shown.empty());
     EXPECT_EQ(b.shown.size(), 1u);
 }
 
