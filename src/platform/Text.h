@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace platform::text {
 std::string toLower(std::string_view utf8);
 // Removes white space and line ends (every Unicode White_Space character) at both ends.
 std::string trim(std::string_view utf8);
+
+// "%XX" escapes replaced by their bytes; nothing when an escape is cut short or not hex.
+std::optional<std::string> percentDecoded(std::string_view text);
 
 // A byte count as a file size is written for a person, in the language of `locale` ("it",
 // "it_IT", "en_GB"): decimal multiples (1 kB is 1000 bytes), one decimal for kB and MB and two

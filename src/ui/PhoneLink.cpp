@@ -1,5 +1,7 @@
 #include "ui/PhoneLink.h"
 
+#include "platform/Text.h"
+
 #include <cctype>
 
 namespace ui {
@@ -12,31 +14,6 @@ constexpr std::string_view kNationalContext = ";phone-context=+39";
 // E.164 allows 15 digits; a few more leave room for national prefixes.
 constexpr std::size_t kMinDigits = 3;
 constexpr std::size_t kMaxDigits = 20;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The number with its percent escapes decoded (the reader hands links over encoded).
-std::optional<std::string> percentDecoded(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        const int hi = hexValue(s[i + 1]);
-        const int lo = hexValue(s[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
-}
 
 bool isSeparator(std::string_view s, std::size_t& i) {
     switch (s[i]) {
@@ -71,7 +48,8 @@ std::optional<std::string> phoneCallUri(std::string_view link) {
     if (!isPhoneLink(link)) return std::nullopt;
     std::string_view rest = link.substr(kTelScheme.size());
     if (rest.substr(0, 2) == "//") rest.remove_prefix(2);
-    const auto decoded = percentDecoded(rest);
+    // The reader hands links over percent-encoded.
+    const auto decoded = platform::text::percentDecoded(rest);
     if (!decoded) return std::nullopt;
     const std::string_view number = *decoded;
 

@@ -1,5 +1,7 @@
 #include "platform/http/BundleResource.h"
 
+#include "platform/Text.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -17,31 +19,6 @@ constexpr std::string_view kScheme = "bundle:";
 
 HttpError bundleError(ErrorKind kind, std::string_view url, std::string_view what) {
     return {kind, "bundle resource " + redactUrl(std::string(url)) + ": " + std::string(what), 0};
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> percentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int hi = hexValue(text[i + 1]);
-        int lo = hexValue(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
 }
 
 // True when `path` is `root` or lies beneath it; both are canonical.
@@ -66,7 +43,7 @@ bool isBundleUrl(std::string_view url) {
 Result<fs::path> resolveBundleUrl(const fs::path& resources, std::string_view url) {
     if (!isBundleUrl(url))
         return bundleError(ErrorKind::UnsupportedScheme, url, "not a bundle URL");
-    auto decoded = percentDecode(url.substr(kScheme.size()));
+    auto decoded = text::percentDecoded(url.substr(kScheme.size()));
     if (!decoded) return bundleError(ErrorKind::InvalidUrl, url, "bad percent escape");
     const std::string& rel = *decoded;
     if (rel.empty()) return bundleError(ErrorKind::InvalidUrl, url, "no path");

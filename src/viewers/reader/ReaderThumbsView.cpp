@@ -21,8 +21,6 @@ bool sameOffset(QPointF a, QPointF b) {
     return a.x() == b.x() && a.y() == b.y();
 }
 constexpr int kTapSlop = 10;
-// A release faster than this (points per ms over the last tenth of a second) glides on.
-constexpr double kFlickSpeed = 0.5;
 constexpr double kMaxGlideSpeed = 8.0;
 // A glide slows down exponentially with this time constant (ms) and stops within half a point
 // of where it would come to rest.
@@ -416,7 +414,7 @@ bool ReaderThumbsView::viewportEvent(QEvent* event) {
         stopGlide();
         drag_.start = e->position();
         drag_.startOffset = contentOffset().y();
-        drag_.samples.push_back({drag_.start.y(), nowMs()});
+        drag_.speed.add(drag_.start.y(), nowMs());
         // A press that stops a glide only stops it.
         if (drag_.stoppedGlide) return true;
         const QPointF point = contentPointOf(e->position().toPoint());
@@ -437,8 +435,7 @@ bool ReaderThumbsView::viewportEvent(QEvent* event) {
         auto* e = static_cast<QMouseEvent*>(event);
         if (!drag_.pressed || !(e->buttons() & Qt::LeftButton)) return true;
         const double y = e->position().y();
-        drag_.samples.push_back({y, nowMs()});
-        if (drag_.samples.size() > 8) drag_.samples.erase(drag_.samples.begin());
+        drag_.speed.add(y, nowMs());
         if (!drag_.moving && (e->position() - drag_.start).manhattanLength() <= kTapSlop)
             return true;
         if (!drag_.moving) {
@@ -461,18 +458,10 @@ bool ReaderThumbsView::viewportEvent(QEvent* event) {
         pressPoint_.reset();
         touchesEnded();
         const Drag drag = std::exchange(drag_, Drag{});
-        if (drag.moving && drag.samples.size() >= 2) {
-            // The pointer's speed over the last tenth of a second (positive: downwards).
-            const auto& newest = drag.samples.back();
-            auto oldest = drag.samples.front();
-            for (const auto& sample : drag.samples)
-                if (newest.second - sample.second <= 100) {
-                    oldest = sample;
-                    break;
-                }
-            const std::int64_t dt = std::max<std::int64_t>(1, newest.second - oldest.second);
-            const double speed = (newest.first - oldest.first) / static_cast<double>(dt);
-            if (std::abs(speed) > kFlickSpeed) startGlide(-speed);
+        if (drag.moving) {
+            // Positive: downwards.
+            const double speed = drag.speed.speed();
+            if (std::abs(speed) > ReaderPointerSpeed::kFlick) startGlide(-speed);
         }
         if (tap) handleTapGesture(contentPointOf(e->position().toPoint()));
         return true;

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "viewers/reader/ReaderPointerSpeed.h"
 
 #include <QPointF>
 #include <QRect>
@@ -146,15 +147,15 @@ private:
     platform::TimerHandle pressTimer_;
     std::optional<QPointF> pressPoint_;
     bool pressFired_ = false;
-    // The pointer's drag: where it was pressed (viewport point, content offset y) and its recent
-    // positions (viewport y, time in ms on the platform clock) for the flick speed.
+    // The pointer's drag: where it was pressed (viewport point, content offset y) and its speed
+    // along y.
     struct Drag {
         bool pressed = false;
         bool moving = false;
         bool stoppedGlide = false; // the press only stopped a glide: no tap
         QPointF start;             // viewport position
         double startOffset = 0;
-        std::vector<std::pair<double, std::int64_t>> samples;
+        ReaderPointerSpeed speed;
     } drag_;
     struct Glide {
         double from = 0;

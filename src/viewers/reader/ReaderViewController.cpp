@@ -189,7 +189,7 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
         drag_.pressed = true;
         drag_.start = drag_.last = mouse->globalPosition();
         drag_.startOffset = contentOffsetX_;
-        drag_.samples.push_back({drag_.start.x(), platform::current().clock->nowMillis()});
+        drag_.speed.add(drag_.start.x(), platform::current().clock->nowMillis());
         return false;
     }
     case QEvent::MouseMove: {
@@ -198,8 +198,7 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
         const QPointF p = mouse->globalPosition();
         const QPointF delta = p - drag_.last;
         drag_.last = p;
-        drag_.samples.push_back({p.x(), platform::current().clock->nowMillis()});
-        if (drag_.samples.size() > 8) drag_.samples.erase(drag_.samples.begin());
+        drag_.speed.add(p.x(), platform::current().clock->nowMillis());
         if (!drag_.moved && (p - drag_.start).manhattanLength() <= kSlop) return true;
         if (!drag_.moved) {
             drag_.moved = true;
@@ -273,27 +272,14 @@ double ReaderViewController::pagingOffset(double x) const {
 void ReaderViewController::endPagingDrag() {
     const double w = theScrollView_->width();
     if (w <= 0) return;
-    // The speed over the last tenth of a second, in points per millisecond (positive: the
-    // finger moved right, towards the previous page).
-    double speed = 0;
-    if (drag_.samples.size() >= 2) {
-        const auto& newest = drag_.samples.back();
-        auto oldest = drag_.samples.front();
-        for (const auto& sample : drag_.samples)
-            if (newest.second - sample.second <= 100) {
-                oldest = sample;
-                break;
-            }
-        const std::int64_t dt = std::max<std::int64_t>(1, newest.second - oldest.second);
-        speed = (newest.first - oldest.first) / static_cast<double>(dt);
-    }
-    constexpr double kFlickSpeed = 0.5; // points per millisecond
+    // Positive: the finger moved right, towards the previous page.
+    const double speed = drag_.speed.speed();
     const double startPage = std::round(drag_.startOffset / w);
     const double moved = contentOffsetX_ - startPage * w;
     double target = startPage;
-    if (moved > w / 2 || (moved > 10 && speed < -kFlickSpeed))
+    if (moved > w / 2 || (moved > 10 && speed < -ReaderPointerSpeed::kFlick))
         target = startPage + 1;
-    else if (moved < -w / 2 || (moved < -10 && speed > kFlickSpeed))
+    else if (moved < -w / 2 || (moved < -10 && speed > ReaderPointerSpeed::kFlick))
         target = startPage - 1;
     target =
         std::clamp(target, 0.0, static_cast<double>(std::max<std::int64_t>(0, maximumPage_ - 1)));

@@ -7,6 +7,7 @@
 #include "viewers/reader/ReaderContentView.h"
 #include "viewers/reader/ReaderMainPagebar.h"
 #include "viewers/reader/ReaderMainToolbar.h"
+#include "viewers/reader/ReaderPointerSpeed.h"
 #include "viewers/reader/ThumbsViewController.h"
 
 #include <QKeyEvent>
@@ -183,8 +184,7 @@ private:
         bool doubleClicked = false;
         QPointF start, last; // global positions
         double startOffset = 0;
-        // Recent positions (x, time in ms on the platform clock) for the flick speed.
-        std::vector<std::pair<double, std::int64_t>> samples;
+        ReaderPointerSpeed speed; // along x, for the flick
     } drag_;
     // More than one finger has touched the pages since the first came down: the mouse Qt makes
     // of the first finger is then no tap.
