@@ -152,9 +152,13 @@ int WrappedLabel::textWidth(int width) const {
 }
 
 int WrappedLabel::heightForWidth(int width) const {
-    const int lines = std::max<int>(1, wrappedLines(full_, fontMetrics(), textWidth(width)).size());
+    const int room = textWidth(width);
+    const QString lines = wrappedLines(full_, fontMetrics(), room).join('\n');
+    // Measured as the label draws its text.
+    const int height =
+        fontMetrics().boundingRect(QRect(0, 0, std::max(room, 1), 100000), alignment(), lines).height();
     const QMargins m = contentsMargins();
-    return lines * fontMetrics().lineSpacing() + m.top() + m.bottom() + 2 * margin();
+    return std::max(height, fontMetrics().height()) + m.top() + m.bottom() + 2 * margin();
 }
 
 QSize WrappedLabel::sizeHint() const {

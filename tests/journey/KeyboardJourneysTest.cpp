@@ -143,5 +143,27 @@ TEST_F(KeyboardJourney, TheComposerKeepsShiftTabAndEscapeSendsNothing) {
     EXPECT_EQ(opened().size(), before);
 }
 
+TEST_F(KeyboardJourney, TheScreenUnderTheReaderIsOutOfReachOfTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Info"));
+    ASSERT_TRUE(waitForTitle("Informazioni"));
+    QWidget* info = topScreen();
+    const std::size_t before = opened().size();
+    ASSERT_TRUE(tapRow("Qualità"));
+    ASSERT_TRUE(eventually([&] { return topScreen() != info && topScreen()->isVisible(); }));
+    ASSERT_TRUE(waitUntilIdle());
+    // The information menu is hidden under the reader: no key reaches its bar or its rows.
+    EXPECT_FALSE(info->isVisible());
+    for (int i = 0; i < 20; ++i) {
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(focusOnTop()) << "after " << i + 1 << " Tab the focus is on "
+                                  << focusName().toStdString();
+    }
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(opened().size(), before);
+    EXPECT_FALSE(info->isVisible());
+}
+
 } // namespace
 } // namespace journey
