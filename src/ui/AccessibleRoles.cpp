@@ -22,7 +22,7 @@ QAccessibleInterface* roleFactory(const QString& className, QObject* object) {
     if (!w) return nullptr;
     if (className == QLatin1String("ui::AlertBackdrop"))
         return new QAccessibleWidget(w, w->property("sheet").toBool() ? QAccessible::Dialog
-                                                                       : QAccessible::AlertMessage);
+                                                                      : QAccessible::AlertMessage);
     if (className == QLatin1String("ui::ProgressOverlay")) return new BusyIndicatorAccessible(w);
     return nullptr;
 }

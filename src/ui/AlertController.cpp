@@ -288,8 +288,8 @@ void AlertController::loadView() {
 
 void AlertController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
-    QAccessibleEvent shown(view(), style_ == Style::Alert ? QAccessible::Alert
-                                                          : QAccessible::DialogStart);
+    QAccessibleEvent shown(view(),
+                           style_ == Style::Alert ? QAccessible::Alert : QAccessible::DialogStart);
     QAccessible::updateAccessibility(&shown);
 }
 

@@ -107,7 +107,8 @@ QStringList wrappedLines(const QString& text, const QFontMetrics& metrics, int w
         const QStringList words = paragraph.split(' ', Qt::SkipEmptyParts);
         for (const QString& word : words) {
             const QString glue = QStringLiteral(" ");
-            if (filler.line.isEmpty() ? filler.fits(word) : filler.fits(filler.line + glue + word)) {
+            if (filler.line.isEmpty() ? filler.fits(word)
+                                      : filler.fits(filler.line + glue + word)) {
                 filler.add(word, glue);
                 continue;
             }
@@ -155,8 +156,9 @@ int WrappedLabel::heightForWidth(int width) const {
     const int room = textWidth(width);
     const QString lines = wrappedLines(full_, fontMetrics(), room).join('\n');
     // Measured as the label draws its text.
-    const int height =
-        fontMetrics().boundingRect(QRect(0, 0, std::max(room, 1), 100000), alignment(), lines).height();
+    const int height = fontMetrics()
+                           .boundingRect(QRect(0, 0, std::max(room, 1), 100000), alignment(), lines)
+                           .height();
     const QMargins m = contentsMargins();
     return std::max(height, fontMetrics().height()) + m.top() + m.bottom() + 2 * margin();
 }

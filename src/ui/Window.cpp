@@ -1,8 +1,7 @@
 #include "ui/Window.h"
 
-#include "ui/ViewController.h"
-
 #include "ui/Transition.h"
+#include "ui/ViewController.h"
 
 #include <QApplication>
 #include <QKeyEvent>

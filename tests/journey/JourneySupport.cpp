@@ -25,8 +25,8 @@
 #include "viewers/PdfPageRendererEngine.h"
 #include "viewers/reader/ReaderOpener.h"
 
-#include <QAbstractButton>
 #include <QAbstractAnimation>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>

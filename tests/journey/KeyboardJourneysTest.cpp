@@ -21,15 +21,15 @@ protected:
     QString focusName() const {
         QWidget* focus = QApplication::focusWidget();
         if (!focus) return "nothing";
-        return QString::fromLatin1(focus->metaObject()->className()) + " \"" +
-               focus->objectName() + "\" " + shownText(focus);
+        return QString::fromLatin1(focus->metaObject()->className()) + " \"" + focus->objectName() +
+               "\" " + shownText(focus);
     }
     // Sends each key and checks after each that the keyboard is still on top.
     void pressKeepingFocus(std::initializer_list<std::pair<int, Qt::KeyboardModifiers>> keys) {
         for (const auto& [k, modifiers] : keys) {
             key(k, modifiers);
-            EXPECT_TRUE(focusOnTop()) << "after key " << k << " the focus is on "
-                                      << focusName().toStdString();
+            EXPECT_TRUE(focusOnTop())
+                << "after key " << k << " the focus is on " << focusName().toStdString();
         }
     }
 };
@@ -128,8 +128,7 @@ TEST_F(KeyboardJourney, TheComposerKeepsShiftTabAndEscapeSendsNothing) {
 
     // Shift+Tab goes back through the composer's fields, round and round; Space types.
     pressKeepingFocus({{Qt::Key_Backtab, Qt::ShiftModifier}});
-    EXPECT_EQ(QApplication::focusWidget(), findNamed("subjectField"))
-        << focusName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), findNamed("subjectField")) << focusName().toStdString();
     key(Qt::Key_End);
     key(Qt::Key_Space);
     EXPECT_EQ(screenTitle(), "Nuovo messaggio");

@@ -143,7 +143,8 @@ TEST_F(PresentedScreensTest, ReturnPressesTheAlertsPreferredOrOnlyActionAndEscap
             auto alert = ui::AlertController::alertControllerWithTitle(
                 QString("Titolo"), QString("Messaggio"), ui::AlertController::Style::Alert);
             for (std::size_t i = 0; i < c.styles.size(); ++i)
-                alert->addAction({QString("Azione %1").arg(i), c.styles[i], [&ran, i] { ran = i; }});
+                alert->addAction(
+                    {QString("Azione %1").arg(i), c.styles[i], [&ran, i] { ran = i; }});
             if (c.preferred) alert->setPreferredAction(*c.preferred);
             nav->presentViewController(alert, true);
             pump();

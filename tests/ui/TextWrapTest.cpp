@@ -26,15 +26,23 @@ TEST_F(TextWrapTest, WordsAndAddressesBreakOnlyWhereAReaderExpects) {
         QStringList lines;
     } cases[] = {
         // The address fits whole on a line of its own: it goes there unbroken.
-        {"address on its own line", "Scrivi a " + address, widthOf(address) + 2,
+        {"address on its own line",
+         "Scrivi a " + address,
+         widthOf(address) + 2,
          {"Scrivi a", address}},
         // A name is never cut in its middle.
-        {"calendar name", calendar, widthOf("Corso aggiunto al calendario") + 2,
+        {"calendar name",
+         calendar,
+         widthOf("Corso aggiunto al calendario") + 2,
          {"Corso aggiunto al calendario", "«QuorvelEducation»."}},
         // Too long for any line: broken after its separators only.
-        {"long address", address, widthOf("segreteria@quorvel-") + 2,
+        {"long address",
+         address,
+         widthOf("segreteria@quorvel-") + 2,
          {"segreteria@quorvel-", "education.example"}},
-        {"long path", path, widthOf("/home/utente/.local/share/") + 2,
+        {"long path",
+         path,
+         widthOf("/home/utente/.local/share/") + 2,
          {"/home/utente/.local/share/", "ecm-catalogue/support/", "calendars/x.ics"}},
         {"line breaks kept", "Uno\nDue tre", 1000, {"Uno", "Due tre"}},
     };
