@@ -1,8 +1,10 @@
 #include "ui/AlertController.h"
 
+#include "ui/AccessibleRoles.h"
 #include "ui/PlainText.h"
 #include "ui/Window.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -55,49 +57,14 @@ private:
         return style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this).width();
     }
     void fit() {
-        const int width = std::max(room(this->width()), 1);
-        QStringList lines;
-        QTextLayout layout(withBreakOpportunities(full_), font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines << layout.text()
-                         .mid(line.textStart(), line.textLength())
-                         .remove(QChar(0x200B))
-                         .trimmed();
-        }
-        layout.endLayout();
+        const QString shown =
+            wrappedLines(full_, fontMetrics(), std::max(room(this->width()), 1)).join('\n');
         // '&' would mark a shortcut key.
-        const QString shown = lines.join('\n').replace('&', QStringLiteral("&&"));
-        if (shown != text()) setText(shown);
+        const QString escaped = QString(shown).replace('&', QStringLiteral("&&"));
+        if (escaped != text()) setText(escaped);
     }
     QString full_;
 };
-
-// A title or message of an alert may hold a name with no place to break (a folder or file name,
-// an identifier): such a run may break every few characters, where it must.
-QString breakableText(const QString& text) {
-    constexpr int kLongestRun = 16;
-    static const QChar zwsp(0x200B);
-    const QString marked = withBreakOpportunities(text);
-    QString out;
-    out.reserve(marked.size() + 8);
-    int run = 0;
-    for (const QChar c : marked) {
-        if (c.isSpace() || c == zwsp) {
-            run = 0;
-        } else if (run == kLongestRun) {
-            out += zwsp;
-            run = 0;
-        }
-        if (!c.isSpace() && c != zwsp) ++run;
-        out += c;
-    }
-    return out;
-}
 
 QFrame* makeCard(QWidget* parent, bool sheet) {
     auto* card = new QFrame(parent);
@@ -276,11 +243,13 @@ void AlertController::arrangePair() {
 }
 
 void AlertController::loadView() {
-    auto* v = new QWidget;
+    installAccessibleRoles();
+    auto* v = new AlertBackdrop;
     v->setObjectName("alertBackdrop");
+    v->setProperty("sheet", style_ == Style::ActionSheet);
     v->setProperty("ecmDimsBelow", true);
     v->setAttribute(Qt::WA_StyledBackground, true);
-    v->setFocusPolicy(Qt::StrongFocus);
+    // The actions take the focus; the keys they leave come here.
     v->installEventFilter(this);
     auto* outer = new QVBoxLayout(v);
     const int side = style_ == Style::Alert ? 40 : 8;
@@ -298,10 +267,8 @@ void AlertController::loadView() {
     column->addLayout(texts);
     auto addText = [&](const std::optional<QString>& text, const char* name) {
         if (!text || text->isEmpty()) return;
-        auto* l = new QLabel(breakableText(*text), card_);
+        auto* l = new WrappedLabel(*text, card_);
         l->setObjectName(name);
-        l->setTextFormat(Qt::PlainText);
-        l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
         texts->addWidget(l);
     };
@@ -312,6 +279,50 @@ void AlertController::loadView() {
     setView(v);
     placeActions();
     if (style_ == Style::Alert) outer->addStretch(1);
+    // Read out as the alert's name and description.
+    const QString titleText = title_.value_or(QString());
+    const QString messageText = message_.value_or(QString());
+    v->setAccessibleName(titleText.isEmpty() ? messageText : titleText);
+    if (!titleText.isEmpty()) v->setAccessibleDescription(messageText);
+}
+
+void AlertController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    QAccessibleEvent shown(view(),
+                           style_ == Style::Alert ? QAccessible::Alert : QAccessible::DialogStart);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void AlertController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    QAccessibleEvent gone(view(), QAccessible::DialogEnd);
+    QAccessible::updateAccessibility(&gone);
+}
+
+QWidget* AlertController::preferredFocusWidget() {
+    if (!isViewLoaded()) view();
+    std::optional<std::size_t> chosen = preferred_;
+    if (!chosen && style_ == Style::Alert) {
+        if (actions_.size() == 1) chosen = 0;
+        for (std::size_t i = 0; !chosen && i < actions_.size(); ++i)
+            if (actions_[i].style == AlertAction::Style::Cancel) chosen = i;
+    }
+    if (chosen && *chosen < buttons_.size() && buttons_[*chosen]) return buttons_[*chosen];
+    const auto shown = actionButtons();
+    return shown.empty() ? nullptr : shown.front();
+}
+
+bool AlertController::escapePressed() {
+    for (std::size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i].style == AlertAction::Style::Cancel) {
+            tapActionAtIndex(i);
+            return true;
+        }
+    if (actions_.size() == 1) {
+        tapActionAtIndex(0);
+        return true;
+    }
+    return false;
 }
 
 void AlertController::tapActionAtIndex(std::size_t index) {
@@ -329,12 +340,22 @@ bool AlertController::eventFilter(QObject* watched, QEvent* e) {
     if (watched == card_ && e->type() == QEvent::Resize) arrangePair();
     if (isViewLoaded() && watched == view() && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Escape) {
-            for (std::size_t i = 0; i < actions_.size(); ++i)
-                if (actions_[i].style == AlertAction::Style::Cancel) {
+        if (k->key() == Qt::Key_Escape) return escapePressed();
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            // The focused action, else the preferred or only one.
+            for (std::size_t i = 0; i < buttons_.size(); ++i)
+                if (buttons_[i] && buttons_[i]->hasFocus()) {
                     tapActionAtIndex(i);
                     return true;
                 }
+            if (preferred_) {
+                tapActionAtIndex(*preferred_);
+                return true;
+            }
+            if (actions_.size() == 1) {
+                tapActionAtIndex(0);
+                return true;
+            }
         }
     }
     return ViewController::eventFilter(watched, e);

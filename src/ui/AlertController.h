@@ -25,6 +25,11 @@ struct AlertAction {
 // own, and on the left of a two-button alert; the others in the order added; destructive ones in
 // red. Two actions whose titles do not fit side by side are stacked, the cancel action last.
 // Titles, messages and action titles wrap, long names and paths included: nothing is cut.
+// From the keyboard: the alert takes the focus (its preferred or only action, else its cancel
+// action; a sheet's first action); Tab and the arrows move between the actions, Return and
+// Space press the focused one, Escape presses the cancel action (or the only one).
+// A screen reader gets an alert (a sheet: a dialog) named by its title and message, announced
+// when it appears.
 class AlertController : public ViewController {
     Q_OBJECT
 public:
@@ -55,8 +60,17 @@ public:
     // Acts as a tap on the action at the index.
     void tapActionAtIndex(std::size_t index);
 
+    // The action Return presses while no other has the focus.
+    void setPreferredAction(std::size_t index) { preferred_ = index; }
+    std::optional<std::size_t> preferredAction() const { return preferred_; }
+
+    bool escapePressed() override;
+    QWidget* preferredFocusWidget() override;
+
 protected:
     void loadView() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -74,8 +88,16 @@ private:
     QFrame* cancelCard_ = nullptr;
     QWidget* pairRow_ = nullptr;
     QColor tint_;
+    std::optional<std::size_t> preferred_;
     bool stacked_ = false;
     bool done_ = false;
+};
+
+// The view of an alert or sheet: the dimming over the screen below, holding the cards.
+class AlertBackdrop : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
 };
 
 } // namespace ui

@@ -95,6 +95,11 @@ void MailComposer::viewDidLoad() {
     showFromStart(ui.toField, recipient_);
     showFromStart(ui.subjectField, subject_);
     ui.bodyField->setPlainText(body_);
+    // Tab moves on to the next field instead of writing a tab into the mail.
+    ui.bodyField->setTabChangesFocus(true);
+    ui.toField->setAccessibleName(ui.toLabel->text());
+    ui.subjectField->setAccessibleName(ui.subjectLabel->text());
+    ui.bodyField->setAccessibleName(ui.titleLabel->text());
     connect(ui.sendButton, &QPushButton::clicked, this, &MailComposer::send);
     connect(ui.cancelButton, &QPushButton::clicked, this, &MailComposer::cancel);
 }
@@ -123,6 +128,15 @@ void MailComposer::send() {
     bool ok = opener && opener->open(url);
     if (!ok) platform::log("MailComposer: the mail could not be handed to the mail program");
     finish(ok ? MailComposeResult::Sent : MailComposeResult::Failed);
+}
+
+bool MailComposer::escapePressed() {
+    cancel();
+    return true;
+}
+
+QWidget* MailComposer::preferredFocusWidget() {
+    return view() ? ui.bodyField : nullptr;
 }
 
 void MailComposer::cancel() {

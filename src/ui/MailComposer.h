@@ -46,6 +46,11 @@ public:
     static std::string mailtoUrl(const std::string& recipient, const std::string& subject,
                                  const std::string& body);
 
+    // Escape cancels: nothing is handed over.
+    bool escapePressed() override;
+    // The body, where the user writes.
+    QWidget* preferredFocusWidget() override;
+
 public slots:
     void send();
     void cancel();

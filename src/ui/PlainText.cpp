@@ -1,5 +1,6 @@
 #include "ui/PlainText.h"
 
+#include <QEvent>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -43,6 +44,150 @@ QString withBreakOpportunities(const QString& text) {
             out += zwsp;
     }
     return out;
+}
+
+namespace {
+
+// The parts of a word after which it may break: "/", "@", and "." or "-" inside a name.
+QStringList wordParts(const QString& word) {
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i + 1 < word.size(); ++i) {
+        const QChar c = word[i];
+        const bool inside = i > start;
+        if (c == '/' || c == '@' || ((c == '.' || c == '-') && inside)) {
+            parts << word.mid(start, i + 1 - start);
+            start = i + 1;
+        }
+    }
+    parts << word.mid(start);
+    return parts;
+}
+
+struct LineFiller {
+    const QFontMetrics& metrics;
+    int width;
+    QStringList lines;
+    QString line;
+
+    bool fits(const QString& s) const { return metrics.horizontalAdvance(s) <= width; }
+    void endLine() {
+        if (!line.isEmpty()) lines << line;
+        line.clear();
+    }
+    // Adds a part after `glue` (a blank, or nothing inside a word), on a new line when it does
+    // not fit after what the line holds.
+    void add(const QString& part, const QString& glue) {
+        if (line.isEmpty() ? fits(part) : fits(line + glue + part)) {
+            line += (line.isEmpty() ? QString() : glue) + part;
+            return;
+        }
+        endLine();
+        if (fits(part)) {
+            line = part;
+            return;
+        }
+        // A part with no place to break: as much as fits on each line, whole characters only.
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            qsizetype n = part[i].isHighSurrogate() && i + 1 < part.size() ? 2 : 1;
+            const QString ch = part.mid(i, n);
+            if (!line.isEmpty() && !fits(line + ch)) endLine();
+            line += ch;
+            i += n - 1;
+        }
+    }
+};
+
+} // namespace
+
+QStringList wrappedLines(const QString& text, const QFontMetrics& metrics, int width) {
+    LineFiller filler{metrics, std::max(width, 1), {}, {}};
+    const QStringList paragraphs = text.split('\n');
+    for (const QString& paragraph : paragraphs) {
+        const QStringList words = paragraph.split(' ', Qt::SkipEmptyParts);
+        for (const QString& word : words) {
+            const QString glue = QStringLiteral(" ");
+            if (filler.line.isEmpty() ? filler.fits(word)
+                                      : filler.fits(filler.line + glue + word)) {
+                filler.add(word, glue);
+                continue;
+            }
+            if (filler.fits(word)) {
+                // Whole on a line of its own.
+                filler.endLine();
+                filler.add(word, glue);
+                continue;
+            }
+            bool first = true;
+            for (const QString& part : wordParts(word)) {
+                filler.add(part, first ? glue : QString());
+                first = false;
+            }
+        }
+        filler.endLine();
+        if (paragraph.trimmed().isEmpty()) filler.lines << QString();
+    }
+    return filler.lines;
+}
+
+WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text);
+    rewrap();
+}
+
+void WrappedLabel::setFullText(const QString& text) {
+    full_ = text;
+    setAccessibleName(text);
+    rewrap();
+    updateGeometry();
+}
+
+int WrappedLabel::textWidth(int width) const {
+    const QMargins m = contentsMargins();
+    return width - m.left() - m.right() - 2 * margin() - std::max(indent(), 0);
+}
+
+int WrappedLabel::heightForWidth(int width) const {
+    const int room = textWidth(width);
+    const QString lines = wrappedLines(full_, fontMetrics(), room).join('\n');
+    // Measured as the label draws its text.
+    const int height = fontMetrics()
+                           .boundingRect(QRect(0, 0, std::max(room, 1), 100000), alignment(), lines)
+                           .height();
+    const QMargins m = contentsMargins();
+    return std::max(height, fontMetrics().height()) + m.top() + m.bottom() + 2 * margin();
+}
+
+QSize WrappedLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    const int whole = fontMetrics().horizontalAdvance(full_) + m.left() + m.right() + 2 * margin();
+    const int width = std::min(whole, 240);
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappedLabel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    return {1, fontMetrics().lineSpacing() + m.top() + m.bottom() + 2 * margin()};
+}
+
+void WrappedLabel::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    rewrap();
+}
+
+void WrappedLabel::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) rewrap();
+}
+
+void WrappedLabel::rewrap() {
+    const QString shown = wrappedLines(full_, fontMetrics(), textWidth(width())).join('\n');
+    if (shown != text()) setText(shown);
 }
 
 QString withBreaksAfterCommas(const QString& text) {

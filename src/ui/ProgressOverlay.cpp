@@ -1,6 +1,7 @@
 #include "ui/ProgressOverlay.h"
 
 #include "platform/Platform.h"
+#include "ui/AccessibleRoles.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -9,6 +10,8 @@ namespace ui {
 
 ProgressOverlay::ProgressOverlay(QWidget* parent) : QWidget(parent) {
     setObjectName("progressOverlay");
+    // A screen reader reads the painted text as the overlay's name.
+    installAccessibleRoles();
     setAttribute(Qt::WA_NoSystemBackground);
     spin_.setInterval(80);
     connect(&spin_, &QTimer::timeout, this, [this] {
@@ -24,6 +27,7 @@ ProgressOverlay::ProgressOverlay(QWidget* parent) : QWidget(parent) {
 
 void ProgressOverlay::setLabelText(const QString& text) {
     text_ = text;
+    setAccessibleName(text);
     update();
 }
 
@@ -34,6 +38,7 @@ void ProgressOverlay::setOpacity(qreal o) {
 
 void ProgressOverlay::showAnimated(bool animated) {
     shown_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (fade_) fade_->stop();
     if (parentWidget()) setGeometry(parentWidget()->rect());
     raise();
@@ -53,6 +58,8 @@ void ProgressOverlay::showAnimated(bool animated) {
 
 void ProgressOverlay::hideAnimated(bool animated) {
     shown_ = false;
+    // While it fades out, clicks reach the screen again.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
     if (fade_) fade_->stop();
     if (!animated || !isVisible()) {
         spin_.stop();

@@ -17,6 +17,9 @@ ViewController::ViewController() = default;
 
 ViewController::~ViewController() {
     if (presented_) presented_->presenting_ = nullptr;
+    for (const auto& p : pending_)
+        platform::log(std::string("ViewController: ") + metaObject()->className() +
+                      " went before presenting " + p.vc->metaObject()->className());
     if (view_) delete view_.data();
 }
 
@@ -69,11 +72,19 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
     if (!vc) return;
     ViewController* host = presentationHost();
     if (host->presented_) {
-        platform::log(std::string("ViewController: ") + host->metaObject()->className() +
-                      " is already presenting a screen; not presenting " +
-                      vc->metaObject()->className());
+        if (host->presented_ == vc) return;
+        for (const auto& p : host->pending_)
+            if (p.vc == vc) return;
+        // Presented as soon as the screen now presented has gone.
+        host->pending_.push_back({std::move(vc), animated, std::move(completion)});
         return;
     }
+    host->presentNow(std::move(vc), animated, std::move(completion));
+}
+
+void ViewController::presentNow(std::shared_ptr<ViewController> vc, bool animated,
+                                std::function<void()> completion) {
+    ViewController* host = this;
     Window* win = host->window();
     host->presented_ = vc;
     vc->presenting_ = host;
@@ -83,7 +94,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
                        !v->property("ecmDimsBelow").toBool();
     QPixmap below = slide ? Transition::picture(win) : QPixmap();
     vc->beginAppearanceTransition(true, animated);
-    if (win) win->showPresented(v);
+    if (win) win->showPresented(v, vc->preferredFocusWidget());
     vc->endAppearanceTransition();
     if (slide)
         Transition::play(win, below, Transition::picture(v), Transition::Kind::PresentUp);
@@ -121,7 +132,11 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         if (completion) completion();
         return;
     }
-    // Whatever the presented screen presents goes with it.
+    // Whatever the presented screen presents, or was to present, goes with it.
+    for (const auto& p : vc->pending_)
+        platform::log(std::string("ViewController: ") + vc->metaObject()->className() +
+                      " went before presenting " + p.vc->metaObject()->className());
+    vc->pending_.clear();
     if (vc->presented_) vc->dismissPresented(false, {});
     Window* win = window();
     if (!win && vc->view_) win = qobject_cast<Window*>(vc->view_->window());
@@ -138,7 +153,14 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         Transition::play(win, leaving, QPixmap(), Transition::Kind::DismissDown);
     else
         Transition::finishAll(win);
+    // Keep this screen while its completion and what waited for it run.
+    auto keep = weak_from_this().lock();
     if (completion) completion();
+    if (!presented_ && !pending_.empty()) {
+        auto next = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        presentNow(std::move(next.vc), next.animated, std::move(next.completion));
+    }
 }
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {

@@ -42,7 +42,8 @@ public:
     NavigationController* navigationController() const;
 
     // Presents a screen over the whole window, non-blocking. The presentation is made by the
-    // outermost container of this screen; a host already presenting refuses (logged).
+    // outermost container of this screen; a host already presenting presents the new screen
+    // once the one it presents has gone, in the order asked.
     void presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                std::function<void()> completion = {});
     // Dismisses the screen this one presents, or this one when it presents none.
@@ -52,6 +53,12 @@ public:
 
     // The window the view is in, if any.
     Window* window() const;
+
+    // What Escape does while this screen is the top one: true when it acted. The default does
+    // nothing; an alert, a sheet and the mail composer close.
+    virtual bool escapePressed() { return false; }
+    // The widget that takes the keyboard focus when the screen is presented; null: its view.
+    virtual QWidget* preferredFocusWidget() { return nullptr; }
 
     std::weak_ptr<ViewController> weakSelf() { return weak_from_this(); }
 
@@ -76,12 +83,21 @@ private:
 
     ViewController* presentationHost();
     void dismissPresented(bool animated, std::function<void()> completion);
+    void presentNow(std::shared_ptr<ViewController> vc, bool animated,
+                    std::function<void()> completion);
+
+    struct PendingPresentation {
+        std::shared_ptr<ViewController> vc;
+        bool animated = false;
+        std::function<void()> completion;
+    };
 
     QPointer<QWidget> view_;
     QString title_;
     ViewController* parent_ = nullptr;
     ViewController* presenting_ = nullptr;
     std::shared_ptr<ViewController> presented_;
+    std::vector<PendingPresentation> pending_;
     State state_ = State::Disappeared;
     bool appearingTarget_ = false;
     bool transitionAnimated_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -23,6 +24,10 @@ enum InterfaceOrientationMask : unsigned {
 // The phone-sized main window: the root screen fills it, presented screens cover it, overlays
 // (progress, alerts) sit on top. Resizable; portrait 390 × 844 at start. A rotation (Ctrl+R)
 // swaps the sides when the supported orientations allow landscape.
+// The keyboard follows what the user sees: a presented view takes the focus when it comes,
+// Tab cycles inside it, the screens under it are hidden (an alert or sheet shows a still picture
+// of them under its dimming), so they take no key and are not showing to a screen reader; when
+// it goes, the focus returns to the widget that had it. Escape goes to the top screen.
 class Window : public QWidget {
     Q_OBJECT
 public:
@@ -53,8 +58,10 @@ public:
     // Returns to portrait when landscape is no longer supported.
     void updateOrientation();
 
-    // Used by screens: presented views and overlays cover the whole window.
-    void showPresented(QWidget* view);
+    // Used by screens: presented views and overlays cover the whole window. The focus goes to
+    // `focus` when given, else to the view when it takes focus, else to its first widget that
+    // Tab reaches.
+    void showPresented(QWidget* view, QWidget* focus = nullptr);
     void hidePresented(QWidget* view);
     void addOverlay(QWidget* overlay);
     // The presented views, bottom to top.
@@ -63,14 +70,30 @@ public:
     // The topmost screen: the last presented one, else the root.
     ViewController* topmostViewController() const;
 
+    // The view that has the keyboard: the top presented view, else the root screen's view.
+    QWidget* keyLayer() const;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    struct Layer {
+        QPointer<QWidget> view;
+        // Where the focus goes back to when the view goes.
+        QPointer<QWidget> focusBefore;
+        // What lay under a view that dims it, as it was when the view came.
+        QPixmap below;
+    };
     void layoutLayers();
+    // Only the top layer is shown; the ones under it take no input.
+    void updateLayerVisibility();
+    static void focusInto(QWidget* layer);
 
     std::shared_ptr<ViewController> root_;
-    std::vector<QPointer<QWidget>> presented_;
+    std::vector<Layer> presented_;
     std::vector<QPointer<QWidget>> overlays_;
     QColor tint_;
     std::function<unsigned()> orientations_;

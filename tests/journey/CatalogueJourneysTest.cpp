@@ -51,11 +51,6 @@ QString decoded(const std::string& uri) {
 
 class CatalogueJourney : public JourneyTest {
 protected:
-    QString fieldText(const char* name) {
-        auto* field = qobject_cast<QLineEdit*>(findNamed(name));
-        return field ? field->text() : QStringLiteral("<no field %1>").arg(name);
-    }
-
     // Taps the row showing `text` in the table section headed `header`, scrolling to it.
     bool tapRowUnder(const QString& header, const QString& text) {
         ui::TableView* t = table();
@@ -97,17 +92,7 @@ protected:
             }
             return nullptr;
         };
-        for (int i = 0; i < 300 && !find(); ++i) {
-            const int before = t->verticalScrollBar()->value();
-            wheel(over, -1);
-            if (t->verticalScrollBar()->value() == before) break;
-        }
-        for (int i = 0; i < 300 && !find(); ++i) {
-            const int before = t->verticalScrollBar()->value();
-            wheel(over, 1);
-            if (t->verticalScrollBar()->value() == before) break;
-        }
-        QWidget* row = find();
+        QWidget* row = scrollTableUntil(find);
         if (!row) {
             ADD_FAILURE() << "no row \"" << text.toStdString() << "\" under \""
                           << header.toStdString() << "\"";
@@ -309,6 +294,8 @@ TEST_F(CatalogueJourney, ResidentialCourseDetailsOpenTheMapsAndWriteToTheLeader)
     ASSERT_TRUE(tapRow("Emergenze cardiologiche"));
     ASSERT_TRUE(waitForTitle("Dettaglio corso"));
     // No link row: the course has no page of its own.
+    ASSERT_TRUE(eventually([&] { return !visibleRows().isEmpty(); }));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_FALSE(visibleRows().join("\n").contains("Link:"));
     // The rationale tab shows the course's description instead of the details.
     ASSERT_TRUE(tap("Razionale"));
@@ -362,6 +349,7 @@ TEST_F(CatalogueJourney, ResidentialCourseDetailsOpenTheMapsAndWriteToTheLeader)
     before = opened().size();
     ASSERT_TRUE(tap("Annulla"));
     ASSERT_TRUE(waitForTitle("Dettaglio corso"));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(opened().size(), before);
 
     ASSERT_TRUE(tapNamed("backButton"));
@@ -408,6 +396,7 @@ TEST_F(CatalogueJourney, TheSubscriptionFormAsksForEveryFieldAndPreparesTheMail)
     ASSERT_EQ(actionTitles().size(), 1);
     ASSERT_TRUE(tapAction(actionTitles().front()));
     ASSERT_TRUE(waitForTitle("Iscrizione al corso"));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(fieldText("inputName"), "Maria");
     EXPECT_EQ(opened().size(), before);
 
@@ -452,6 +441,7 @@ TEST_F(CatalogueJourney, TheFilterPickerNarrowsTheListToTheChosenCity) {
     ASSERT_TRUE(tapRow("Milano"));
     ASSERT_TRUE(tapNamed("backButton"));
     ASSERT_TRUE(waitForTitle("Filtri"));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_FALSE(visibleRows().join("\n").contains("Milano"));
     ASSERT_TRUE(tapRow("Scegli le città"));
     ASSERT_TRUE(tapRow("Milano"));
@@ -519,6 +509,7 @@ TEST_F(CatalogueJourney, AStarredCourseIsListedInTheFavouritesUntilUnstarred) {
     ASSERT_NO_FATAL_FAILURE(startApp());
     ASSERT_TRUE(tap("Preferiti"));
     ASSERT_TRUE(waitForTitle("Preferiti"));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(visibleRows().isEmpty());
     // On the favourites list its own control opens nothing more: one back is home.
     ASSERT_TRUE(tap("Preferiti"));

@@ -24,10 +24,6 @@ protected:
         ASSERT_TRUE(tap("Info"));
         ASSERT_TRUE(waitForTitle("Informazioni"));
     }
-    QString fieldText(const char* name) {
-        auto* field = qobject_cast<QLineEdit*>(findNamed(name));
-        return field ? field->text() : QStringLiteral("<no field %1>").arg(name);
-    }
     // The page in the middle of the window: the reader's page view found there. (The page
     // bar names the page too, but it hides while the user touches the page.)
     std::int64_t readerPage() const {
@@ -129,6 +125,7 @@ TEST_F(InfoJourney, ContactsCallWriteAndOpenTheSiteAndTheMap) {
     before = opened().size();
     ASSERT_TRUE(tapAction("Annulla"));
     ASSERT_TRUE(waitForTitle("Contatti"));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(opened().size(), before);
     ASSERT_TRUE(tap("Apri la sede nelle mappe"));
     ASSERT_TRUE(tapAction("Conferma"));
@@ -155,6 +152,7 @@ TEST_F(InfoJourney, TheEcmCreditRequestIsTypedIntoItsFieldsAndMailed) {
     ASSERT_EQ(actionTitles().size(), 1);
     ASSERT_TRUE(tapAction(actionTitles().front()));
     ASSERT_TRUE(waitForTitle("Richiesta crediti ECM"));
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(opened().size(), before);
 
     const struct {
@@ -300,7 +298,8 @@ TEST_F(InfoJourney, ADocumentOfAnInformationPageIsReadPageByPage) {
     QTest::mouseDClick(handle(), Qt::LeftButton, Qt::NoModifier, QPoint(w / 2, h / 2));
     ASSERT_TRUE(eventually([&] { return pageWidth() > w; })) << pageWidth();
     drag(QPoint(w / 2 + 60, h / 2), QPoint(w / 2 - 60, h / 2));
-    EXPECT_TRUE(eventually([&] { return pageWidth() > w; }));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(pageWidth() > w);
     EXPECT_EQ(readerPage(), 2);
 }
 
@@ -313,7 +312,7 @@ TEST_F(InfoJourney, TheReaderClosesBackToItsPageAndReopensAtTheFirstPage) {
     // leaves the window as it is.
     const QSize portrait = window()->size();
     key(Qt::Key_R, Qt::ControlModifier);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(window()->size(), portrait);
     EXPECT_EQ(readerPage(), 4);
     // The close button in the toolbar's top left corner.

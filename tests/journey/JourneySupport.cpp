@@ -20,10 +20,12 @@
 #include "ui/Style.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
+#include "ui/Transition.h"
 #include "ui/Window.h"
 #include "viewers/PdfPageRendererEngine.h"
 #include "viewers/reader/ReaderOpener.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
@@ -33,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -462,19 +465,7 @@ bool JourneyTest::tapRow(const QString& text) {
         ADD_FAILURE() << "no rows on the screen titled \"" << screenTitle().toStdString() << "\"";
         return false;
     }
-    ui::TableView* t = table();
-    const QPoint over = centreOf(t->viewport());
-    for (int i = 0; i < 200 && !rowWith(); ++i) {
-        const int before = t->verticalScrollBar()->value();
-        wheel(over, -1);
-        if (t->verticalScrollBar()->value() == before) break;
-    }
-    for (int i = 0; i < 200 && !rowWith(); ++i) {
-        const int before = t->verticalScrollBar()->value();
-        wheel(over, 1);
-        if (t->verticalScrollBar()->value() == before) break;
-    }
-    QWidget* row = rowWith();
+    QWidget* row = scrollTableUntil(rowWith);
     if (!row) {
         ADD_FAILURE() << "no row with \"" << text.toStdString()
                       << "\"; rows in view: " << visibleRows().join(" // ").toStdString();
@@ -482,6 +473,52 @@ bool JourneyTest::tapRow(const QString& text) {
     }
     // The row's centre, unless a control of the row sits there: its left part.
     return clickAt(row->mapTo(window(), QPoint(row->width() / 4, row->height() / 2)));
+}
+
+QString JourneyTest::fieldText(const char* name) const {
+    auto* field = qobject_cast<QLineEdit*>(findNamed(name));
+    return field ? field->text() : QStringLiteral("<no field %1>").arg(name);
+}
+
+QWidget* JourneyTest::scrollTableUntil(const std::function<QWidget*()>& found) {
+    ui::TableView* t = table();
+    if (!t) return found();
+    const QPoint over = centreOf(t->viewport());
+    for (int notch : {-1, 1}) {
+        for (int i = 0; i < 300 && !found(); ++i) {
+            const int before = t->verticalScrollBar()->value();
+            wheel(over, notch);
+            if (t->verticalScrollBar()->value() == before) break;
+        }
+    }
+    return found();
+}
+
+bool JourneyTest::waitUntilIdle() {
+    auto moving = [this] {
+        for (auto* t : window()->findChildren<ui::Transition*>())
+            if (t->isVisible()) return true;
+        for (auto* a : window()->findChildren<QAbstractAnimation*>())
+            if (a->state() == QAbstractAnimation::Running) return true;
+        return false;
+    };
+    // One turn of the event loop: what is posted now, and a zero-time timer queued after it.
+    auto turn = [] {
+        auto ran = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [ran] { *ran = true; });
+        return QTest::qWaitFor([ran] { return *ran; }, kPatienceMs);
+    };
+    auto pool =
+        std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background);
+    int calmTurns = 0;
+    const bool idle = eventually([&] {
+        if (pool) pool->waitIdle();
+        const bool calm = turn() && !moving();
+        calmTurns = calm ? calmTurns + 1 : 0;
+        return calmTurns >= 3;
+    });
+    if (!idle) ADD_FAILURE() << "the app did not come to rest";
+    return idle;
 }
 
 QStringList JourneyTest::actionTitles() const {

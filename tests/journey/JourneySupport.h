@@ -1,7 +1,8 @@
 #pragma once
-// The whole app started as main() starts it, on a fresh data folder with the embedded sample
-// catalogue, driven only by mouse, key and wheel input at positions of its real window; what the
-// app hands to the desktop is recorded.
+// The whole app started by its launch steps as main() runs them, on a fresh data folder with the
+// embedded sample catalogue, driven only by mouse, key and wheel input at positions of its real
+// window; what the app hands to the desktop is recorded. Unlike main(), a journey claims no single
+// instance (several journeys may run at once) and writes no first-screen snapshot.
 #include "platform/Json.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
@@ -87,6 +88,15 @@ protected:
     QWidget* findNamed(const QString& objectName) const;
     // The screen's table (the first visible one).
     ui::TableView* table() const;
+    // The text of the line edit of that name on the screen shown (a marker when there is none).
+    QString fieldText(const char* name) const;
+    // Turns the wheel over the table, down to its end and then up to its top, until `found`
+    // gives a widget; that widget, or null.
+    QWidget* scrollTableUntil(const std::function<QWidget*()>& found);
+    // Lets the app finish what the last input started (posted events and zero-time timers,
+    // background work, screen transitions and animations): a check that something did not
+    // happen must not pass before the app has acted. False when the app stays busy.
+    [[nodiscard]] bool waitUntilIdle();
     // The texts of the rows of the table now in view, top to bottom; each row's visible texts
     // joined by " | ".
     QStringList visibleRows() const;

@@ -18,11 +18,29 @@ inline bool activate(QWidget* anyWidgetInIt) {
     return QTest::qWaitForWindowActive(window, 10000);
 }
 
-// A left click at a point of the widget (its centre unless given), in the widget's coordinates.
+// What a click at that point of the window would reach: the widget itself or one of its
+// children; otherwise the widget that covers it there.
+inline QWidget* coveringWidget(QWidget* w, QPoint inWindow) {
+    QWidget* window = w->window();
+    QWidget* under = window->childAt(inWindow);
+    if (!under) under = window;
+    return under == w || w->isAncestorOf(under) ? nullptr : under;
+}
+
+// A left click at a point of the widget (its centre unless given), in the widget's coordinates,
+// sent to its window at that place: whatever lies on top there gets it.
 inline void click(QWidget* w, QPoint at = {}) {
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString() << " is not on screen";
-    QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
+    QWidget* window = w->window();
+    const QPoint inWindow = w->mapTo(window, at.isNull() ? w->rect().center() : at);
+    if (QWidget* cover = coveringWidget(w, inWindow)) {
+        FAIL() << "the user cannot click " << w->metaObject()->className() << " \""
+               << w->objectName().toStdString() << "\": " << cover->metaObject()->className()
+               << " \"" << cover->objectName().toStdString() << "\" covers it";
+    }
+    ASSERT_TRUE(window->windowHandle()) << "the window is not shown";
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, inWindow);
     QCoreApplication::processEvents();
 }
 

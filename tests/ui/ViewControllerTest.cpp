@@ -111,17 +111,20 @@ TEST_F(LifecycleTest, PresentAndDismissNeverTouchThePresenter) {
     EXPECT_EQ(window.topmostViewController(), p.get());
     EXPECT_TRUE(p->view()->isVisible());
 
-    // A second presentation while one is up is refused.
+    // A second presentation while one is up waits until that one has gone.
     auto q = std::make_shared<JournalScreen>("Q", journal);
-    testing_support::LogCapture log;
     a->presentViewController(q, false);
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(nav->presentedViewController(), p);
 
     p->dismissViewControllerAnimated(true);
-    EXPECT_EQ(take(), (Journal{"P.willDisappear", "P.didDisappear"}));
-    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(take(), (Journal{"P.willDisappear", "P.didDisappear", "Q.load", "Q.willAppear",
+                               "Q.didAppear"}));
+    EXPECT_EQ(nav->presentedViewController(), q);
     EXPECT_FALSE(p->view()->isVisible());
+    q->dismissViewControllerAnimated(false);
+    EXPECT_EQ(take(), (Journal{"Q.willDisappear", "Q.didDisappear"}));
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(window.topmostViewController(), nav.get());
 }
 
