@@ -41,7 +41,9 @@ TEST(CatalogueDatabase, TheTreeFileLimitOfTheSettingsRefusesALargerFile) {
         auto opened = CatalogueDatabase::open(file.string(), "");
         ASSERT_TRUE(opened.database) << opened.error;
         auto error = dynamic_cast<LocalBackend&>(opened.database->backend()).readFailure();
-        if (c.logged) EXPECT_TRUE(log.contains(c.logged));
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged));
+        }
         if (!c.refused) {
             EXPECT_FALSE(error) << error->description();
             continue;
