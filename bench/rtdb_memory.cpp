@@ -124,8 +124,9 @@ private:
 };
 
 struct BenchPlatform {
-    std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                 ("ecm-bench-rtdb-memory-" + std::to_string(std::random_device{}()));
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() /
+        ("ecm-bench-rtdb-memory-" + std::to_string(std::random_device{}()));
     platform::ScopedPlatform scoped{
         platform::Platform::makeForTests(root, platform::fromMillis(0))};
     ~BenchPlatform() {

@@ -50,8 +50,9 @@ TEST(CatalogueDatabase, TheTreeFileLimitOfTheSettingsRefusesALargerFile) {
         }
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, ErrorCode::TooLarge);
-        EXPECT_NE(error->message.find("is 3 MB, above the limit of 1 MB (KEY_DATABASE_FILE_MAX_MB)"),
-                  std::string::npos)
+        EXPECT_NE(
+            error->message.find("is 3 MB, above the limit of 1 MB (KEY_DATABASE_FILE_MAX_MB)"),
+            std::string::npos)
             << error->message;
     }
 }

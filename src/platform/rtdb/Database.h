@@ -25,8 +25,7 @@ public:
     // RestBackend with the options (auth token, cache folder, time-outs). Null with a reason in
     // `error` for anything else.
     static std::shared_ptr<Database> open(std::string_view address, RestOptions options = {},
-                                          std::string* error = nullptr,
-                                          LocalOptions local = {});
+                                          std::string* error = nullptr, LocalOptions local = {});
 
     // A database whose every listener and read fails with the reason (an address that could
     // not be opened): the app then tells the user instead of showing an empty catalogue.

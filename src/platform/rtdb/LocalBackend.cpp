@@ -52,11 +52,11 @@ std::string megabytes(std::uintmax_t bytes) {
 
 // What a path that is not a regular file is, for the refusal.
 std::string notAFile(const fs::path& file, mode_t mode) {
-    const char* kind = S_ISDIR(mode)                     ? "is a folder"
-                       : S_ISFIFO(mode)                  ? "is a pipe"
-                       : S_ISSOCK(mode)                  ? "is a socket"
+    const char* kind = S_ISDIR(mode)                    ? "is a folder"
+                       : S_ISFIFO(mode)                 ? "is a pipe"
+                       : S_ISSOCK(mode)                 ? "is a socket"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "is a device"
-                                                         : "is something else";
+                                                        : "is something else";
     return file.string() + " " + kind + ", not a file";
 }
 
@@ -95,8 +95,8 @@ std::optional<std::string> readTreeText(const fs::path& file, const LocalOptions
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto tooLarge = [&](std::uintmax_t size) {
-        std::string text = file.string() + " is " + megabytes(size) + ", above the limit of " +
-                           megabytes(limit);
+        std::string text =
+            file.string() + " is " + megabytes(size) + ", above the limit of " + megabytes(limit);
         if (!options.limitName.empty()) text += " (" + options.limitName + ")";
         error = DatabaseError{ErrorCode::TooLarge, std::move(text)};
         return std::nullopt;
@@ -139,7 +139,7 @@ std::optional<std::string> readTreeText(const fs::path& file, const LocalOptions
 // above the size limit, not JSON, or a root that is neither an object nor null (a database is a
 // tree of named children).
 std::optional<NodePtr> loadTree(const fs::path& file, const LocalOptions& options,
-                               DatabaseError& error) {
+                                DatabaseError& error) {
     auto text = readTreeText(file, options, error);
     if (!text) return std::nullopt;
     // The text becomes the tree: its records stay text until a listener reads them.

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -155,7 +155,8 @@ TEST_F(LocalBackendSpecialFiles, APipePutInPlaceOfTheWatchedFileIsRefusedAndTheT
     EXPECT_TRUE(told);
     EXPECT_EQ(backend->value("prod/A/value"), Json("1"));
     // The backend goes without waiting on its watcher.
-    auto closing = std::async(std::launch::async, [b = std::move(backend)]() mutable { b.reset(); });
+    auto closing =
+        std::async(std::launch::async, [b = std::move(backend)]() mutable { b.reset(); });
     if (closing.wait_for(kDeadline) != std::future_status::ready) {
         ADD_FAILURE() << "the watcher is stuck on the pipe";
         releasePipe(file);

@@ -9,11 +9,15 @@ TEST(Path, AServersPathIsMalformedWhenASegmentIsEmptyOrADot) {
         const char* text;
         bool malformed;
     } cases[] = {
-        {"", false},       {"/", false},      {"/a", false},     {"a/b", false},
-        {"/a/b/", false},  {"a/", false},     {"/v1.2..3", false}, {"/.a/b.", false},
-        {"//", true},      {"///", true},     {"//a", true},     {"a//b", true},
-        {"/a//", true},    {"//9004//post_title", true},         {"/.", true},
-        {"/a/..", true},   {"./a", true},     {"a/./b", true},
+        {"", false},         {"/", false},
+        {"/a", false},       {"a/b", false},
+        {"/a/b/", false},    {"a/", false},
+        {"/v1.2..3", false}, {"/.a/b.", false},
+        {"//", true},        {"///", true},
+        {"//a", true},       {"a//b", true},
+        {"/a//", true},      {"//9004//post_title", true},
+        {"/.", true},        {"/a/..", true},
+        {"./a", true},       {"a/./b", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isMalformed(c.text), c.malformed) << c.text;
