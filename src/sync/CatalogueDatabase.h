@@ -2,6 +2,7 @@
 
 #include "platform/rtdb/Database.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@ class CatalogueDatabase {
 public:
     static constexpr const char* kUrlVariable = "ECM_CATALOGUE_DATABASE_URL";
     static constexpr const char* kAuthVariable = "ECM_CATALOGUE_DATABASE_AUTH";
+    // The largest tree file read, in megabytes, from the settings.
+    static constexpr const char* kMaxFileKey = "KEY_DATABASE_FILE_MAX_MB";
+    static constexpr std::uintmax_t kDefaultMaxFileMegabytes = 512;
 
     struct Opened {
         std::shared_ptr<platform::rtdb::Database> database; // null on failure

@@ -69,7 +69,7 @@ std::optional<std::string> filePath(std::string_view url, std::string* error) {
 Database::Database(std::shared_ptr<Backend> backend) : backend_(std::move(backend)) {}
 
 std::shared_ptr<Database> Database::open(std::string_view address, RestOptions options,
-                                         std::string* error) {
+                                         std::string* error, LocalOptions local) {
     auto begin = address.find_first_not_of(" \t\r\n");
     if (begin == std::string_view::npos) {
         if (error) *error = "no database address";
@@ -97,7 +97,8 @@ std::shared_ptr<Database> Database::open(std::string_view address, RestOptions o
     } else {
         file = std::string(address);
     }
-    return std::make_shared<Database>(std::make_shared<LocalBackend>(std::filesystem::path(file)));
+    return std::make_shared<Database>(
+        std::make_shared<LocalBackend>(std::filesystem::path(file), std::move(local)));
 }
 
 std::shared_ptr<Database> Database::unavailable(std::string reason) {

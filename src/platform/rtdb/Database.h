@@ -2,6 +2,7 @@
 
 #include "platform/rtdb/Backend.h"
 #include "platform/rtdb/DatabaseReference.h"
+#include "platform/rtdb/LocalBackend.h"
 #include "platform/rtdb/Query.h"
 #include "platform/rtdb/RestBackend.h"
 #include "platform/rtdb/Types.h"
@@ -20,10 +21,11 @@ public:
     explicit Database(std::shared_ptr<Backend> backend);
 
     // The database an address names: a path or file: URL of a JSON tree → a LocalBackend on
-    // that file; an http:// or https:// address → a RestBackend with the options (auth token,
-    // cache folder, time-outs). Null with a reason in `error` for anything else.
+    // that file with the local options (size limit); an http:// or https:// address → a
+    // RestBackend with the options (auth token, cache folder, time-outs). Null with a reason in
+    // `error` for anything else.
     static std::shared_ptr<Database> open(std::string_view address, RestOptions options = {},
-                                          std::string* error = nullptr);
+                                          std::string* error = nullptr, LocalOptions local = {});
 
     // A database whose every listener and read fails with the reason (an address that could
     // not be opened): the app then tells the user instead of showing an empty catalogue.

@@ -178,17 +178,22 @@ bool EventStreamParser::dispatch(const Sink& sink) {
 }
 
 void EventStreamParser::reserveData(std::size_t size) {
-    if (size <= data_.capacity()) return;
-    // Doubling up to an eighth of the cap, then the cap itself at once: every buffer given up
-    // on the way (allocators may keep them a while) adds up to a quarter of the cap, and the
-    // cap's pages take memory only as the data fills them.
-    std::size_t next = std::max(size, data_.capacity() * 2);
-    if (next > max_ / 8) next = std::max(size, max_);
+    growWithin(data_, size, max_);
+}
+
+void EventStreamParser::growWithin(std::string& buffer, std::size_t size, std::size_t cap) {
+    if (size <= buffer.capacity()) return;
+    // Doubling while small, then the cap at once: a buffer given up on the way may stay with
+    // the allocator of its thread (one per stream), so those are kept small; the cap's pages
+    // take memory only as the data fills them, and never need a copy.
+    const std::size_t small = std::min(kSmallBuffer, cap / 8);
+    std::size_t next = std::max(size, buffer.capacity() * 2);
+    if (next > small) next = std::max(size, cap);
     // A fresh string takes exactly what it is asked for; reserve() on a full one may double.
     std::string bigger;
     bigger.reserve(next);
-    bigger.append(data_);
-    data_.swap(bigger);
+    bigger.append(buffer);
+    buffer.swap(bigger);
 }
 
 bool EventStreamParser::holdCurrent(std::size_t more) {

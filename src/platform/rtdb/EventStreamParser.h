@@ -41,6 +41,11 @@ public:
     bool overflowed() const { return overflowed_; }
     bool sharedExhausted() const { return sharedExhausted_; }
 
+    // Makes room for `size` bytes in a buffer that never holds more than `cap`, so that its
+    // resident memory stays near what it holds, without a copy of a large buffer.
+    static void growWithin(std::string& buffer, std::size_t size, std::size_t cap);
+    static constexpr std::size_t kSmallBuffer = std::size_t(256) << 10;
+
 private:
     // Where the parser is in the current line.
     enum class Part { Start, Name, Value, Skip };

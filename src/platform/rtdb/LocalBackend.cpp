@@ -3,7 +3,6 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
-#include "platform/Settings.h"
 
 #include <algorithm>
 #include <array>
@@ -51,14 +50,34 @@ std::string megabytes(std::uintmax_t bytes) {
     return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
 }
 
+// What a path that is not a regular file is, for the refusal.
+std::string notAFile(const fs::path& file, mode_t mode) {
+    const char* kind = S_ISDIR(mode)                    ? "is a folder"
+                       : S_ISFIFO(mode)                 ? "is a pipe"
+                       : S_ISSOCK(mode)                 ? "is a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "is a device"
+                                                        : "is something else";
+    return file.string() + " " + kind + ", not a file";
+}
+
 // The text of a tree file of at most `limit` bytes; its size is known before anything is read,
 // and a text that cannot be a tree is refused from its first bytes.
-std::optional<std::string> readTreeText(const fs::path& file, std::uintmax_t limit,
+std::optional<std::string> readTreeText(const fs::path& file, const LocalOptions& options,
                                         DatabaseError& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::uintmax_t limit = options.maxFileBytes;
+    // Opened without waiting, so that a pipe with no writer (or a device) cannot block the
+    // open; only a regular file is read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        error = DatabaseError{ErrorCode::Unavailable,
-                              "cannot read " + file.string() + ": " + std::strerror(errno)};
+        const int cause = errno;
+        struct stat st {};
+        if (cause == ENOENT)
+            error = DatabaseError{ErrorCode::NotFound, file.string() + " does not exist"};
+        else if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            error = DatabaseError{ErrorCode::Unavailable, notAFile(file, st.st_mode)};
+        else
+            error = DatabaseError{ErrorCode::Unavailable,
+                                  "cannot read " + file.string() + ": " + std::strerror(cause)};
         return std::nullopt;
     }
     struct Closer {
@@ -70,10 +89,16 @@ std::optional<std::string> readTreeText(const fs::path& file, std::uintmax_t lim
         error = DatabaseError{ErrorCode::Unavailable, "cannot read " + file.string()};
         return std::nullopt;
     }
+    if (!S_ISREG(st.st_mode)) {
+        error = DatabaseError{ErrorCode::Unavailable, notAFile(file, st.st_mode)};
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto tooLarge = [&](std::uintmax_t size) {
-        error = DatabaseError{ErrorCode::TooLarge, file.string() + " is " + megabytes(size) +
-                                                       ", above the limit of " + megabytes(limit) +
-                                                       " (" + LocalBackend::kMaxFileKey + ")"};
+        std::string text =
+            file.string() + " is " + megabytes(size) + ", above the limit of " + megabytes(limit);
+        if (!options.limitName.empty()) text += " (" + options.limitName + ")";
+        error = DatabaseError{ErrorCode::TooLarge, std::move(text)};
         return std::nullopt;
     };
     if (std::uintmax_t(st.st_size) > limit) return tooLarge(std::uintmax_t(st.st_size));
@@ -110,20 +135,12 @@ std::optional<std::string> readTreeText(const fs::path& file, std::uintmax_t lim
     return text;
 }
 
-// The tree of a file, or why it cannot serve as one: missing, unreadable, above the size limit,
-// not JSON, or a root that is neither an object nor null (a database is a tree of named
-// children).
-std::optional<NodePtr> loadTree(const fs::path& file, std::uintmax_t limit, DatabaseError& error) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        error = DatabaseError{ErrorCode::NotFound, file.string() + " does not exist"};
-        return std::nullopt;
-    }
-    if (fs::is_directory(file, ec)) {
-        error = DatabaseError{ErrorCode::Unavailable, file.string() + " is a folder, not a file"};
-        return std::nullopt;
-    }
-    auto text = readTreeText(file, limit, error);
+// The tree of a file, or why it cannot serve as one: missing, not a regular file, unreadable,
+// above the size limit, not JSON, or a root that is neither an object nor null (a database is a
+// tree of named children).
+std::optional<NodePtr> loadTree(const fs::path& file, const LocalOptions& options,
+                                DatabaseError& error) {
+    auto text = readTreeText(file, options, error);
     if (!text) return std::nullopt;
     // The text becomes the tree: its records stay text until a listener reads them.
     auto tree = Node::parse(std::move(*text));
@@ -134,38 +151,20 @@ std::optional<NodePtr> loadTree(const fs::path& file, std::uintmax_t limit, Data
     return tree;
 }
 
-// The limit of the settings: a positive whole number of megabytes, as a number or a text.
-std::uintmax_t configuredLimit() {
-    std::uintmax_t megabytes = LocalBackend::kDefaultMaxFileMegabytes;
-    Json value = platform::current().settings
-                     ? platform::current().settings->value(LocalBackend::kMaxFileKey)
-                     : Json();
-    std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-    if (!value.is_null()) {
-        if (!text.empty() && text.size() <= 9 &&
-            text.find_first_not_of("0123456789") == std::string::npos && std::stoul(text) > 0)
-            megabytes = std::stoul(text);
-        else
-            log(std::string(LocalBackend::kMaxFileKey) +
-                " is not a positive number of megabytes; using " + std::to_string(megabytes));
-    }
-    return megabytes << 20;
-}
-
 } // namespace
 
 LocalBackend::LocalBackend(Json tree)
     : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)),
       tree_(Node::fromJson(tree)) {}
 
-LocalBackend::LocalBackend(fs::path file, bool watch)
-    : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)) {
+LocalBackend::LocalBackend(fs::path file, LocalOptions options)
+    : hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)),
+      options_(std::move(options)) {
     std::error_code ec;
     file_ = fs::absolute(file, ec);
     if (ec) file_ = std::move(file);
     DatabaseError error;
-    maxFileBytes_ = configuredLimit();
-    if (auto tree = loadTree(file_, maxFileBytes_, error)) {
+    if (auto tree = loadTree(file_, options_, error)) {
         tree_ = std::move(*tree);
     } else {
         // An empty catalogue would pass for the real one: every listener and read fails
@@ -174,7 +173,7 @@ LocalBackend::LocalBackend(fs::path file, bool watch)
         readFailure_ = error;
         failedToLoad_ = true;
     }
-    if (watch) startWatching();
+    if (options_.watch) startWatching();
 }
 
 LocalBackend::~LocalBackend() {
@@ -232,7 +231,7 @@ void LocalBackend::watch() {
 bool LocalBackend::reload() {
     if (file_.empty()) return false;
     DatabaseError error;
-    auto tree = loadTree(file_, maxFileBytes_, error);
+    auto tree = loadTree(file_, options_, error);
     if (!tree) {
         log(error.description() + "; keeping the tree loaded before");
         return false;

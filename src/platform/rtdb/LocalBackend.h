@@ -17,23 +17,29 @@
 
 namespace platform::rtdb {
 
+struct LocalOptions {
+    // Edits of the file by other programs reach the listeners.
+    bool watch = true;
+    // The largest tree file read; a larger one is refused before it is read.
+    std::uintmax_t maxFileBytes = std::uintmax_t(512) << 20;
+    // Where the limit comes from, named when a file is refused (a setting, say).
+    std::string limitName;
+};
+
 // A database whose whole tree is held in memory: the embedded catalogue of the app and the
 // double of the synchronisation tests. Built from a JSON file, it watches that file and reloads
 // it when another program replaces it (written atomically, or closed after writing); the write
 // API changes only the tree in memory, and a reload of the file replaces those changes.
 class LocalBackend final : public Backend, public std::enable_shared_from_this<LocalBackend> {
 public:
-    // The largest tree file read, in megabytes, from the settings; a larger one is refused
-    // before it is read.
-    static constexpr const char* kMaxFileKey = "KEY_DATABASE_FILE_MAX_MB";
-    static constexpr std::uintmax_t kDefaultMaxFileMegabytes = 512;
-
     // A tree kept in memory only.
     explicit LocalBackend(Json tree = Json());
-    // The tree of a JSON file. A file that is missing, unreadable, above the size limit, not
-    // JSON or whose root is a scalar or an array fails every listener and read (see readFailure)
-    // until a reload reads it.
-    explicit LocalBackend(std::filesystem::path file, bool watch = true);
+    // The tree of a JSON file. A file that is missing, not a regular file, unreadable, above
+    // the size limit, not JSON or whose root is a scalar or an array fails every listener and
+    // read (see readFailure) until a reload reads it.
+    LocalBackend(std::filesystem::path file, LocalOptions options);
+    explicit LocalBackend(std::filesystem::path file, bool watch = true)
+        : LocalBackend(std::move(file), LocalOptions{watch, LocalOptions{}.maxFileBytes, {}}) {}
     ~LocalBackend() override;
     LocalBackend(const LocalBackend&) = delete;
     LocalBackend& operator=(const LocalBackend&) = delete;
@@ -80,7 +86,7 @@ private:
     std::optional<DatabaseError> readFailure_;
     bool failedToLoad_ = false; // readFailure_ holds why the file could not be read
     std::filesystem::path file_;
-    std::uintmax_t maxFileBytes_ = 0;
+    LocalOptions options_;
     int inotifyFd_ = -1;
     int wakeFd_ = -1;
     std::thread watcher_;

@@ -367,14 +367,15 @@ private:
             if (auto repaired = json::repairedUtf8(*text)) *text = std::move(*repaired);
             std::shared_ptr<const std::string> buffer = text;
             auto message = readMessage(buffer, !isPut);
-            if (!message || path::hasDotSegment(message->path)) return malformed(type, *buffer);
+            if (!message || path::isMalformed(message->path)) return malformed(type, *buffer);
             if (isPut) {
                 put(path::normalize(message->path), std::move(message->data));
                 c.gotPut = true;
             } else {
                 if (!message->patch) return malformed(type, *buffer);
                 for (const auto& [key, value] : *message->patch)
-                    if (path::hasDotSegment(key)) return malformed(type, *buffer);
+                    if (path::isMalformed(key) || path::normalize(key).empty())
+                        return malformed(type, *buffer);
                 patch(path::normalize(message->path), *message->patch);
             }
             return true;
@@ -562,11 +563,23 @@ private:
 
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self) {
         auto* read = static_cast<Read*>(self);
-        std::size_t n = size * count;
-        if (read->body_.size() + n > read->owner_.options_.maxEventBytes) {
+        const std::size_t n = size * count;
+        const std::size_t cap = read->owner_.options_.maxEventBytes;
+        if (read->body_.size() + n > cap) {
             read->tooLarge_ = true;
             return 0;
         }
+        if (read->body_.empty()) {
+            // An announced length takes its room at once; a larger one is refused unread.
+            curl_off_t length = -1;
+            curl_easy_getinfo(read->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0 && std::uintmax_t(length) > cap) {
+                read->tooLarge_ = true;
+                return 0;
+            }
+            if (length > 0) read->body_.reserve(std::size_t(length));
+        }
+        EventStreamParser::growWithin(read->body_, read->body_.size() + n, cap);
         read->body_.append(data, n);
         return n;
     }
@@ -588,6 +601,7 @@ private:
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max<long>(1, stall.count())));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Read::onWrite);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        easy_ = easy;
         curl_multi_add_handle(worker_.multi(), easy);
         std::optional<CURLcode> result;
         while (!worker_.stopping()) {
@@ -603,6 +617,7 @@ private:
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         curl_multi_remove_handle(worker_.multi(), easy);
         curl_easy_cleanup(easy);
+        easy_ = nullptr;
         curl_slist_free_all(headers);
 
         if (worker_.stopping()) return;
@@ -638,6 +653,8 @@ private:
     const QuerySpec spec_;
     SnapshotCallback callback_;
     CancelCallback cancel_;
+    CURL* easy_ = nullptr;
+    // The answer, parsed where it lies once complete.
     std::string body_;
     bool tooLarge_ = false;
     TransferThread worker_;

@@ -1,5 +1,7 @@
 #include "platform/rtdb/Types.h"
 
+#include <algorithm>
+
 namespace platform::rtdb {
 
 namespace {
@@ -91,10 +93,17 @@ std::string normalize(std::string_view text) {
     return join(split(text));
 }
 
-bool hasDotSegment(std::string_view text) {
-    for (const auto& segment : split(text))
-        if (segment == "." || segment == "..") return true;
-    return false;
+bool isMalformed(std::string_view text) {
+    if (!text.empty() && text.front() == '/') text.remove_prefix(1);
+    if (text.empty()) return false;
+    if (text.back() == '/') text.remove_suffix(1);
+    for (std::size_t at = 0;;) {
+        const std::size_t end = std::min(text.find('/', at), text.size());
+        const std::string_view segment = text.substr(at, end - at);
+        if (segment.empty() || segment == "." || segment == "..") return true;
+        if (end == text.size()) return false;
+        at = end + 1;
+    }
 }
 
 std::string concat(std::string_view base, std::string_view rest) {

@@ -88,9 +88,9 @@ namespace path {
 std::vector<std::string> split(std::string_view text);
 std::string join(const std::vector<std::string>& segments);
 std::string normalize(std::string_view text);
-// Whether a segment is "." or "..": such a path names no child by its key, and a server never
-// sends one.
-bool hasDotSegment(std::string_view text);
+// Whether a path from a server names no child by its keys: a segment that is empty, "." or
+// "..". One slash may open the path and one may end it; "/" and "" are the root.
+bool isMalformed(std::string_view text);
 // "a/b" + "c/d" → "a/b/c/d".
 std::string concat(std::string_view base, std::string_view rest);
 // The first and the last segment; "" for the root.

@@ -1,5 +1,6 @@
 #include "platform/rtdb/EventStreamParser.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using platform::rtdb::EventStreamParser;
@@ -78,4 +79,22 @@ TEST(EventStreamParser, ASinkThatAnswersFalseStopsIt) {
     }));
     EXPECT_EQ(events, 1);
     EXPECT_FALSE(parser.overflowed());
+}
+
+TEST(EventStreamParser, ABufferGrowsToItsCapCopyingOnlyASmallStart) {
+    // What a copy leaves behind can stay with the allocator of the stream's thread: only small
+    // buffers may be given up on the way to the cap.
+    const std::size_t cap = std::size_t(64) << 20;
+    const std::string piece(16 * 1024 + 7, 'x');
+    std::string buffer;
+    std::size_t largestCopy = 0;
+    while (buffer.size() + piece.size() <= cap) {
+        const char* before = buffer.data();
+        const std::size_t held = buffer.size();
+        EventStreamParser::growWithin(buffer, buffer.size() + piece.size(), cap);
+        if (buffer.data() != before) largestCopy = std::max(largestCopy, held);
+        buffer.append(piece);
+    }
+    EXPECT_LE(largestCopy, EventStreamParser::kSmallBuffer);
+    EXPECT_LE(buffer.capacity(), cap + 64);
 }

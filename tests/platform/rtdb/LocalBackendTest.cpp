@@ -127,23 +127,24 @@ TEST_F(LocalBackendTest, ATreeFileAboveTheLimitIsRefusedBeforeItIsRead) {
     constexpr std::uintmax_t MB = 1 << 20;
     struct Case {
         const char* name;
-        Json setting; // null: the default limit
+        std::uintmax_t limit; // 0: the default limit
         std::uintmax_t bytes;
         std::size_t text;
         const char* reason; // null: the tree is read
     } cases[] = {
-        {"huge.json", Json(), 600 * MB, 10, "is 600 MB, above the limit of 512 MB"},
-        {"over.json", Json(1), 0, 2 * MB, "is 3 MB, above the limit of 1 MB"},
-        {"text.json", Json("1"), 0, 2 * MB, "above the limit of 1 MB"},
-        {"under.json", Json("3"), 0, 2 * MB, nullptr},
-        {"unreadable-setting.json", Json("lots"), 0, 2 * MB, nullptr},
+        {"huge.json", 0, 600 * MB, 10, "is 600 MB, above the limit of 512 MB"},
+        {"over.json", 1 * MB, 0, 2 * MB, "is 3 MB, above the limit of 1 MB (the limit's name)"},
+        {"under.json", 3 * MB, 0, 2 * MB, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::current().settings->setValue(LocalBackend::kMaxFileKey, c.setting);
+        LocalOptions options;
+        options.watch = false;
+        if (c.limit) options.maxFileBytes = c.limit;
+        options.limitName = "the limit's name";
         auto file = tree(c.name, c.bytes, c.text);
         LogCapture log;
-        auto backend = std::make_shared<LocalBackend>(file, false);
+        auto backend = std::make_shared<LocalBackend>(file, options);
         auto error = backend->readFailure();
         if (!c.reason) {
             EXPECT_FALSE(error) << error->description();
@@ -153,43 +154,10 @@ TEST_F(LocalBackendTest, ATreeFileAboveTheLimitIsRefusedBeforeItIsRead) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, ErrorCode::TooLarge);
         EXPECT_NE(error->message.find(c.reason), std::string::npos) << error->message;
-        EXPECT_NE(error->message.find("KEY_DATABASE_FILE_MAX_MB"), std::string::npos);
         // A reload meets the same limit and keeps the tree it has.
         EXPECT_FALSE(backend->reload());
         EXPECT_TRUE(log.contains("above the limit"));
     }
-}
-
-TEST_F(LocalBackendTest, AFileThatIsNoTreeIsRefusedFromItsFirstBytes) {
-    // A pipe whose writer stays open: only a reader that stops at the first bytes returns before
-    // the writer gives up (after a deadline, for a reader that reads to the end).
-    const auto fifo = platform.dir / "tree.json";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    bool gaveUp = false;
-    std::thread writer([&] {
-        int fd = ::open(fifo.c_str(), O_WRONLY);
-        if (fd < 0) return;
-        const std::string page = "<html><body>" + std::string(1000, ' ');
-        [[maybe_unused]] auto n = ::write(fd, page.data(), page.size());
-        std::unique_lock lock(mutex);
-        gaveUp = !cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
-        ::close(fd);
-    });
-    auto backend = std::make_shared<LocalBackend>(fifo, false);
-    {
-        std::lock_guard lock(mutex);
-        done = true;
-    }
-    cv.notify_all();
-    writer.join();
-    EXPECT_FALSE(gaveUp) << "the reader waited for the whole file";
-    auto error = backend->readFailure();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, ErrorCode::InvalidData);
-    EXPECT_NE(error->message.find("is not JSON"), std::string::npos) << error->message;
 }
 
 TEST_F(LocalBackendTest, AnUnavailableDatabaseFailsWithItsReason) {

@@ -365,7 +365,7 @@ TEST_F(RestBackendTest, AMalformedEventIsSkippedOnceToldAndCaughtUpByOneFullSnap
     EXPECT_TRUE(r.cancelled.empty());
 }
 
-TEST_F(RestBackendTest, APathWithDotSegmentsIsAMalformedEventNotAKey) {
+TEST_F(RestBackendTest, APathWithEmptyOrDotSegmentsIsAMalformedEventNotAKey) {
     // No catching up while the test runs: every event reaches the one stream.
     RestOptions options = fastOptions(cache);
     options.reconnectDelay = options.reconnectDelayMax = std::chrono::minutes(5);
@@ -374,21 +374,40 @@ TEST_F(RestBackendTest, APathWithDotSegmentsIsAMalformedEventNotAKey) {
     r.attach(db->reference("prod/events"));
     ASSERT_TRUE(platform.waitFor([&] { return r.added.size() == 3; }));
     LogCapture log;
-    const char* malformed[] = {
-        "event: put\ndata: {\"path\": \"/..\", \"data\": {\"n\": 1}}\n\n",
-        "event: put\ndata: {\"path\": \"/x/../y\", \"data\": {\"n\": 1}}\n\n",
-        "event: put\ndata: {\"path\": \"/./z\", \"data\": {\"n\": 1}}\n\n",
-        "event: put\ndata: {\"path\": \"/a/.\", \"data\": {\"n\": 1}}\n\n",
-        "event: patch\ndata: {\"path\": \"/\", \"data\": {\"..\": {\"n\": 1}}}\n\n",
-        "event: patch\ndata: {\"path\": \"/\", \"data\": {\"p/./q\": {\"n\": 1}}}\n\n",
-        "event: patch\ndata: {\"path\": \"/../w\", \"data\": {\"k\": {\"n\": 1}}}\n\n",
+    auto put = [](const std::string& path, int n) {
+        return sseEvent("put", Json{{"path", path}, {"data", {{"n", n}}}});
     };
-    for (const char* event : malformed)
+    auto patch = [](const std::string& path, const std::string& key, int n) {
+        return sseEvent("patch", Json{{"path", path}, {"data", {{key, {{"n", n}}}}}});
+    };
+    const std::string malformed[] = {
+        put("//9004//post_title", 1),
+        put("//", 1),
+        put("///", 1),
+        put("//a", 1),
+        put("/a//", 1),
+        put("/a//b", 1),
+        put("/..", 1),
+        put("/x/../y", 1),
+        put("/./z", 1),
+        put("/a/.", 1),
+        patch("//", "k", 1),
+        patch("/a//b", "k", 1),
+        patch("/../w", "k", 1),
+        patch("/", "", 1),
+        patch("/", "/", 1),
+        patch("/", "a//b", 1),
+        patch("/", "..", 1),
+        patch("/", "p/./q", 1),
+    };
+    for (const auto& event : malformed)
         server.sendRaw({event});
-    // Dots inside a key are no segment of their own.
-    server.sendRaw({"event: put\ndata: {\"path\": \"/v1.2..3\", \"data\": {\"n\": 2}}\n\n"});
-    ASSERT_TRUE(platform.waitFor([&] { return r.heardAdded("v1.2..3"); }));
-    EXPECT_EQ(r.addedKeys(), (std::vector<std::string>{"a", "b", "c", "v1.2..3"}));
+    // Dots inside a key are no segment of their own; one slash may end a path or a key.
+    server.sendRaw({put("/v1.2..3", 2), put("w/", 3), patch("/", "u/", 4), patch("/t/", "s", 5)});
+    ASSERT_TRUE(platform.waitFor([&] { return r.heardAdded("t"); }));
+    EXPECT_EQ(r.addedKeys(), (std::vector<std::string>{"a", "b", "c", "v1.2..3", "w", "u", "t"}));
+    EXPECT_EQ(r.added[5].second, Json({{"n", 4}}));
+    EXPECT_EQ(r.added[6].second, Json({{"s", {{"n", 5}}}}));
     EXPECT_TRUE(r.changed.empty());
     EXPECT_TRUE(log.contains("skipped a malformed put event"));
     EXPECT_EQ(server.requestCount(), 1) << "the stream goes on";
