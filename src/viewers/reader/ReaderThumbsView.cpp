@@ -432,7 +432,9 @@ bool ReaderThumbsView::handleCellKey(ReaderThumbView* cell, int key) {
 bool ReaderThumbsView::eventFilter(QObject* watched, QEvent* event) {
     auto* cell = dynamic_cast<ReaderThumbView*>(watched);
     if (!cell || cell->parentWidget() != content_) return QScrollArea::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut) cell->showFocused(false);
     if (event->type() == QEvent::FocusIn) {
+        cell->showFocused(true);
         currentIndex_ = cell->tag();
         // Tab brings a cell half under the bar into view; the grid keeping the focus while the
         // wheel scrolls does not pull the grid back.

@@ -170,6 +170,10 @@ TEST_F(ReaderKeysTest, TheArrowsScrollTheGridAndTheThumbnailsReadInPageOrder) {
     // view and recycles its cells out of page order.
     key(Qt::Key_End);
     EXPECT_EQ(nameOf(focus()), "Pagina 60");
+    // The focused thumbnail, and only it, shows its ring.
+    for (auto* cell : thumbs->visibleCells())
+        EXPECT_EQ(static_cast<ThumbsPageThumb*>(cell)->focusRing()->isVisible(), cell == focus())
+            << cell->tag();
     for (int i = 0; i < 12; ++i)
         key(Qt::Key_Up);
     EXPECT_EQ(nameOf(focus()), "Pagina 24");
