@@ -375,6 +375,16 @@ void ReaderThumbsView::focusThumbWithIndex(std::int64_t index) {
     }
 }
 
+void ReaderThumbsView::focusInEvent(QFocusEvent* event) {
+    QScrollArea::focusInEvent(event);
+    if (currentIndex_ >= 0) {
+        focusThumbWithIndex(currentIndex_);
+        return;
+    }
+    const Range range = visibleIndexSetForContentOffset();
+    if (!range.empty()) focusThumbWithIndex(range.first);
+}
+
 bool ReaderThumbsView::handleCellKey(ReaderThumbView* cell, int key) {
     const std::int64_t index = cell->tag();
     const std::int64_t columns = std::max<std::int64_t>(1, thumbsX_);

@@ -114,6 +114,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The focus given to the grid goes on to the thumbnail the keyboard was on (the first in
+    // view before any).
+    void focusInEvent(QFocusEvent* event) override;
     // Tab between the cells: the grid brings the focused cell into view itself, below its bar.
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 

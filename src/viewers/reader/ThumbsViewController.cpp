@@ -88,6 +88,8 @@ void ThumbsViewController::viewDidLoad() {
     // Escape, and Return on the back button, reach the screen from any of its widgets.
     root->installEventFilter(this);
     mainToolbar_->doneButton()->installEventFilter(this);
+    // Focus given to the screen goes to its grid, which hands it to a thumbnail.
+    root->setFocusProxy(theThumbsView_);
 }
 
 bool ThumbsViewController::eventFilter(QObject* watched, QEvent* event) {

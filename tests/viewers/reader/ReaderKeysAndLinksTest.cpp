@@ -155,6 +155,10 @@ TEST_F(ReaderKeysTest, TabReachesTheBarsButtonsAndTheirKeysStayTheReaders) {
     key(Qt::Key_Backtab);
     key(Qt::Key_Backtab);
     EXPECT_EQ(nameOf(focus()), "Pagina 1");
+    // Focus handed to the screen as a whole goes on to the thumbnail the keyboard was on.
+    grid()->mainToolbar()->doneButton()->setFocus(Qt::TabFocusReason);
+    grid()->view()->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(nameOf(focus()), "Pagina 1");
     grid()->mainToolbar()->doneButton()->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
     EXPECT_FALSE(grid());
