@@ -166,14 +166,15 @@ TEST_F(ReaderKeysJourney, WithAnimationsOnThePagesSlideAndTheGridGlides) {
     // where the pointer let go, to the grid's end. (The sample's documents are short; the
     // window is made narrower than users can make it so that their pages need scrolling.)
     window()->setMinimumSize(200, 200);
-    window()->resize(250, 320);
-    ASSERT_TRUE(eventually([&] { return window()->size() == QSize(250, 320); }));
+    window()->resize(250, 240);
+    ASSERT_TRUE(eventually([&] { return window()->size() == QSize(250, 240); }));
     ASSERT_TRUE(clickAt(thumbsButtonPos()));
     ASSERT_TRUE(eventually([&] { return !thumbs().empty(); }));
     ReaderThumbsView* grid = this->grid()->thumbsView();
     ASSERT_EQ(grid->thumbsX(), 1);
     const double before = grid->contentOffset().y();
-    drag(QPoint(125, 280), QPoint(125, 240), 4);
+    // One quick move: the flick's speed is its length over the time between two events.
+    drag(QPoint(125, 200), QPoint(125, 110), 1);
     const double letGo = grid->contentOffset().y();
     EXPECT_GT(letGo, before) << "the drag did not move the grid with the pointer";
     EXPECT_TRUE(grid->isGliding()) << "the flick did not glide";
