@@ -242,6 +242,10 @@ JourneyTest::~JourneyTest() {
     platform::setLogEnabled(true);
 }
 
+void JourneyTest::keepAnimations() {
+    platform::current().settings->setString("KEY_UI_ANIMATIONS", "ENABLED");
+}
+
 void JourneyTest::startApp() {
     launch_ = std::make_unique<AppLaunch>();
     launch_->start();

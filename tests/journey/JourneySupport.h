@@ -72,6 +72,9 @@ protected:
     // Starts the app as main() does, for the first time on this data folder: waits until the
     // window shows the home screen and the first update's progress overlay has come and gone.
     void startApp();
+    // Screens slide and pages glide as a user sees them (journeys turn animations off unless
+    // asked); call before startApp.
+    void keepAnimations();
 
     ui::Window* window() const;
     QWindow* handle() const;

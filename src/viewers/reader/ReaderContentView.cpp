@@ -181,8 +181,13 @@ void ReaderContentView::zoomIncrement(QPointF location) {
     } else if (zoomBounced_) {
         zoomToRect(zoomRectForScale(minimumZoomScale(), centre));
     } else {
+        // The overshoot and its spring back keep the point under the pointer where it is.
+        const QPointF at = theContentPage_->mapTo(viewport(), location);
         setMaximumZoomScale(tempMaximumZoom_);
-        zoomToRect(zoomRectForScale(tempMaximumZoom_, centre));
+        zoomAround(tempMaximumZoom_, at);
+        zoomAround(realMaximumZoom_, at);
+        setMaximumZoomScale(realMaximumZoom_);
+        zoomBounced_ = true;
     }
 }
 
@@ -203,8 +208,9 @@ void ReaderContentView::zoomResetAnimated(bool) {
 
 void ReaderContentView::scrollViewDidEndZooming() {
     if (zoomScale() > realMaximumZoom_) {
+        // Springs back around the middle of the view, not its top left corner.
+        zoomAround(realMaximumZoom_, QRectF(viewport()->rect()).center());
         setMaximumZoomScale(realMaximumZoom_);
-        setZoomScale(realMaximumZoom_);
         zoomBounced_ = true;
     } else if (zoomScale() < realMaximumZoom_) {
         zoomBounced_ = false;

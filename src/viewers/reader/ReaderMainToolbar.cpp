@@ -21,8 +21,10 @@ QPushButton* makeButton(QWidget* parent, const QRect& frame, const char* image) 
     button->setFlat(true);
     button->setIcon(QIcon(QPixmap::fromImage(readerImageNamed(image))));
     button->setIconSize(frame.size());
-    button->setStyleSheet("QPushButton { border: none; background: transparent; }");
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it (a click leaves no focus on it); the focused button shows a ring.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet("QPushButton { border: none; background: transparent; } "
+                          "QPushButton:focus { border: 2px solid white; border-radius: 6px; }");
     return button;
 }
 

@@ -56,6 +56,8 @@ public:
     virtual void showImage(const QImage& image);
     // Nothing here; cells use it for their touch highlight.
     virtual void showTouched(bool touched);
+    // Nothing here; cells use it to show that they hold the keyboard focus.
+    virtual void showFocused(bool focused) { (void)focused; }
     // For a view recycled for another thumbnail: forgets the awaited one, cancels its work and
     // empties the picture.
     virtual void reuse();

@@ -4,6 +4,9 @@
 #include "ui/Transition.h"
 #include "viewers/reader/ReaderThumbView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -29,6 +32,40 @@ constexpr double kGlideTimeConstant = 400.0;
 std::int64_t nowMs() {
     return platform::current().clock->nowMillis();
 }
+
+constexpr const char* kCellProperty = "ecmThumbCell";
+
+ReaderThumbsView* gridOf(QWidget* cell) {
+    for (QWidget* w = cell ? cell->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* grid = qobject_cast<ReaderThumbsView*>(w)) return grid;
+    return nullptr;
+}
+
+// A screen reader hears a cell as a button named by its page; pressing it picks the page.
+class ThumbCellAccessible : public QAccessibleWidget {
+public:
+    explicit ThumbCellAccessible(QWidget* cell) : QAccessibleWidget(cell, QAccessible::Button) {}
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        auto* cell = static_cast<ReaderThumbView*>(widget());
+        ReaderThumbsView* grid = gridOf(cell);
+        if (name == pressAction() && grid && grid->delegate() && cell->isVisible()) {
+            grid->delegate()->thumbsViewDidSelectThumbWithIndex(*grid, cell->tag());
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* thumbCellAccessible(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && widget->property(kCellProperty).toBool() &&
+        dynamic_cast<ReaderThumbView*>(widget))
+        return new ThumbCellAccessible(widget);
+    return nullptr;
+}
 } // namespace
 
 ReaderThumbsView::ReaderThumbsView(const QRect& frame, QWidget* parent) : QScrollArea(parent) {
@@ -52,6 +89,13 @@ ReaderThumbsView::ReaderThumbsView(const QRect& frame, QWidget* parent) : QScrol
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { scrollViewDidScroll(); });
     lastContentOffset_ = kMarker;
+    // The cells hold the keyboard focus, not the grid: a click picks a page and takes no focus.
+    setFocusPolicy(Qt::NoFocus);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(thumbCellAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
 }
 
 ReaderThumbsView::~ReaderThumbsView() {
@@ -168,6 +212,9 @@ ReaderThumbView* ReaderThumbsView::dequeueThumbCellWithFrame(const QRect& frame)
         cell->setGeometry(widgetFrame(frame));
     } else {
         cell = delegate_->thumbsViewThumbCellWithFrame(*this, frame);
+        cell->setProperty(kCellProperty, true);
+        cell->setFocusPolicy(Qt::TabFocus);
+        cell->installEventFilter(this);
         cell->setParent(content_);
         cell->setGeometry(widgetFrame(frame));
         cell->setTag(ReaderThumbView::kNoTag);
@@ -182,6 +229,11 @@ void ReaderThumbsView::requeueThumbCell(ReaderThumbView* cell) {
     if (cell == touchedCell_) {
         cell->showTouched(false);
         touchedCell_ = nullptr;
+    }
+    if (cellHasFocus(cell)) {
+        // Hiding the focused cell would hand the focus down Qt's chain (and scroll to it).
+        content_->setFocus(Qt::OtherFocusReason);
+        refocus_ = true;
     }
     thumbCellsQueue_.push_back(cell);
     std::erase(thumbCellsVisible_, cell);
@@ -222,6 +274,7 @@ void ReaderThumbsView::scrollViewDidScroll() {
     for (std::int64_t i = range.first; i <= range.last; ++i) {
         if (std::find(staying.begin(), staying.end(), i) == staying.end()) placeIndex(i);
     }
+    afterPlacing();
 }
 
 void ReaderThumbsView::reloadAt(std::optional<std::int64_t> centerIndex, double offsetY) {
@@ -259,6 +312,152 @@ void ReaderThumbsView::reloadAt(std::optional<std::int64_t> centerIndex, double 
         // The scroll bar may round or refuse the value; lay out for wherever it stands.
         scrollViewDidScroll();
     }
+}
+
+bool ReaderThumbsView::cellHasFocus(const ReaderThumbView* cell) const {
+    const QWidget* focus = window() ? window()->focusWidget() : nullptr;
+    return focus && (focus == cell || cell->isAncestorOf(focus));
+}
+
+void ReaderThumbsView::orderCells() {
+    auto cells = thumbCellsVisible_;
+    std::sort(cells.begin(), cells.end(), [](const ReaderThumbView* a, const ReaderThumbView* b) {
+        return a->tag() < b->tag();
+    });
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i]->raise();
+        if (i > 0) QWidget::setTabOrder(cells[i - 1], cells[i]);
+    }
+}
+
+void ReaderThumbsView::afterPlacing() {
+    orderCells();
+    if (!refocus_) return;
+    refocus_ = false;
+    // The focused cell scrolled away: the focus goes to the cell in view nearest to it.
+    ReaderThumbView* nearest = nullptr;
+    for (ReaderThumbView* cell : thumbCellsVisible_) {
+        if (!nearest ||
+            std::abs(cell->tag() - currentIndex_) < std::abs(nearest->tag() - currentIndex_))
+            nearest = cell;
+    }
+    if (nearest) nearest->setFocus(Qt::OtherFocusReason);
+}
+
+void ReaderThumbsView::scrollIndexIntoView(std::int64_t index) {
+    const QRect frame = thumbCellFrameForIndex(index);
+    const double y = contentOffset().y();
+    // The part of the view below a bar laid over the grid's top.
+    const double top = y + topInset_;
+    const double bottom = y + height();
+    double target = y;
+    if (frame.top() < top)
+        target = frame.top() - topInset_;
+    else if (frame.bottom() + 1 > bottom)
+        target = frame.bottom() + 1 - height();
+    target = std::clamp(target, minimumOffsetY(), maximumOffsetY());
+    if (target != y) {
+        stopGlide();
+        setContentOffset(QPointF(contentOffset().x(), target));
+    }
+}
+
+void ReaderThumbsView::focusThumbWithIndex(std::int64_t index) {
+    if (thumbCount_ == 0 || thumbSize_.isEmpty()) return;
+    index = std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(thumbCount_) - 1);
+    currentIndex_ = index;
+    scrollIndexIntoView(index);
+    for (ReaderThumbView* cell : thumbCellsVisible_) {
+        if (cell->tag() == index) {
+            cell->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void ReaderThumbsView::focusInEvent(QFocusEvent* event) {
+    QScrollArea::focusInEvent(event);
+    if (currentIndex_ >= 0) {
+        focusThumbWithIndex(currentIndex_);
+        return;
+    }
+    const Range range = visibleIndexSetForContentOffset();
+    if (!range.empty()) focusThumbWithIndex(range.first);
+}
+
+bool ReaderThumbsView::handleCellKey(ReaderThumbView* cell, int key) {
+    const std::int64_t index = cell->tag();
+    const std::int64_t columns = std::max<std::int64_t>(1, thumbsX_);
+    const std::int64_t rowsInView = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>((height() - topInset_) / std::max(1.0, thumbSize_.height())));
+    std::int64_t target = index;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        if (delegate_) delegate_->thumbsViewDidSelectThumbWithIndex(*this, index);
+        return true;
+    case Qt::Key_Left:
+        target = index - 1;
+        break;
+    case Qt::Key_Right:
+        target = index + 1;
+        break;
+    case Qt::Key_Up:
+        target = index - columns;
+        break;
+    case Qt::Key_Down:
+        target = index + columns;
+        break;
+    case Qt::Key_PageUp:
+        target = index - columns * rowsInView;
+        break;
+    case Qt::Key_PageDown:
+        target = index + columns * rowsInView;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = static_cast<std::int64_t>(thumbCount_) - 1;
+        break;
+    default:
+        return false;
+    }
+    // Up from the first row and down from the last stay put, as in a list.
+    if (target < 0 || target >= static_cast<std::int64_t>(thumbCount_)) {
+        if (key == Qt::Key_PageUp)
+            target = index % columns;
+        else if (key == Qt::Key_PageDown)
+            target = std::min<std::int64_t>(static_cast<std::int64_t>(thumbCount_) - 1,
+                                            (thumbsY_ - 1) * columns + index % columns);
+        else
+            return true;
+    }
+    focusThumbWithIndex(target);
+    return true;
+}
+
+bool ReaderThumbsView::eventFilter(QObject* watched, QEvent* event) {
+    auto* cell = dynamic_cast<ReaderThumbView*>(watched);
+    if (!cell || cell->parentWidget() != content_) return QScrollArea::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut) cell->showFocused(false);
+    if (event->type() == QEvent::FocusIn) {
+        cell->showFocused(true);
+        currentIndex_ = cell->tag();
+        // Tab brings a cell half under the bar into view; the grid keeping the focus while the
+        // wheel scrolls does not pull the grid back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            scrollIndexIntoView(cell->tag());
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        return handleCellKey(cell, key->key());
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void ReaderThumbsView::reloadThumbsCenterOnIndex(std::int64_t index) {
@@ -314,6 +513,7 @@ void ReaderThumbsView::layoutPass() {
     for (std::int64_t i : left)
         placeIndex(i);
     lastContentOffset_ = contentOffset();
+    afterPlacing();
 }
 
 void ReaderThumbsView::resizeEvent(QResizeEvent* event) {

@@ -98,6 +98,13 @@ public:
     void touchesBegan(std::optional<QPointF> singleTouch);
     void touchesEnded();
 
+    // The keyboard: the thumbnails take Tab in page order; the arrows, Page Up / Down, Home and
+    // End move between them, scrolling as needed; Return, Enter and Space pick the focused one.
+    // Focuses the cell of the index (limited to the cells), scrolling its row into view.
+    void focusThumbWithIndex(std::int64_t index);
+    // The index the keyboard is on: the focused cell's, else the last one focused; -1 before.
+    std::int64_t currentIndex() const { return currentIndex_; }
+
     // A drag moves the grid with the pointer; a flick glides on and slows down (at once to
     // where it would stop when animations are off). A press stops a glide.
     bool isGliding() const { return glide_.has_value(); }
@@ -106,6 +113,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The focus given to the grid goes on to the thumbnail the keyboard was on (the first in
+    // view before any).
+    void focusInEvent(QFocusEvent* event) override;
+    // Tab between the cells: the grid brings the focused cell into view itself, below its bar.
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 
 private:
     void updateContentSize(std::int64_t count);
@@ -117,6 +130,13 @@ private:
     void layoutPass();
     void reloadAt(std::optional<std::int64_t> centerIndex, double offsetY);
     QRect visibleBounds() const;
+    // Cells in page order for Tab and for a screen reader; the keyboard focus stays in the grid
+    // when its cell scrolls away.
+    void orderCells();
+    void afterPlacing();
+    bool cellHasFocus(const ReaderThumbView* cell) const;
+    void scrollIndexIntoView(std::int64_t index);
+    bool handleCellKey(ReaderThumbView* cell, int key);
     // A cell frame in content coordinates to the frame in the content widget.
     QRect widgetFrame(const QRect& frame) const;
     QPointF contentPointOf(QPoint viewportPoint) const;
@@ -140,6 +160,8 @@ private:
     std::vector<ReaderThumbView*> thumbCellsVisible_;
     std::vector<ReaderThumbView*> thumbCellsQueue_;
     ReaderThumbView* touchedCell_ = nullptr;
+    std::int64_t currentIndex_ = -1;
+    bool refocus_ = false;
     QPointF lastContentOffset_;
     QSizeF lastViewSize_;
     bool canUpdate_ = true;

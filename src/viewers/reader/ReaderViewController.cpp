@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
 #include "ui/AlertController.h"
+#include "ui/PhoneLink.h"
 #include "ui/Strings.h"
 #include "ui/Transition.h"
 #include "util/MyUtils.h"
@@ -14,6 +15,7 @@
 #include "viewers/reader/ReaderThumbQueue.h"
 #include "viewers/reader/ReaderThumbRequest.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -106,8 +108,14 @@ void ReaderViewController::viewDidLoad() {
     minimumPage_ = 1;
     maximumPage_ = document_->pageCount().value_or(0);
     root->installEventFilter(this);
-    // The keys turn pages; the screen keeps the keyboard focus for them.
-    root->setFocusPolicy(Qt::StrongFocus);
+    // The keys turn pages. The paging view holds the keyboard focus (the screen's focus goes
+    // there) and names the page shown to a screen reader; the bars' buttons take Tab.
+    theScrollView_->setFocusPolicy(Qt::StrongFocus);
+    root->setFocusPolicy(Qt::NoFocus);
+    root->setFocusProxy(theScrollView_);
+    for (auto* button : root->findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
+    updatePageName();
     // Until the screen shows in its window, thumbnails are drawn for the sharpest screen.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         ReaderThumbRequest::setScreenScale(app->devicePixelRatio());
@@ -127,8 +135,13 @@ bool ReaderViewController::eventFilter(QObject* watched, QEvent* event) {
         if (contentWidth_ > 0 && !ignoreDidScroll_) updateContentViews();
         return false;
     }
-    if (isViewLoaded() && watched == view() && event->type() == QEvent::KeyPress)
-        return handleKey(static_cast<QKeyEvent*>(event));
+    // Keys reach the reader on whichever of its widgets holds the focus.
+    if (event->type() == QEvent::KeyPress && isViewLoaded()) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target && (target == view() || view()->isAncestorOf(target)))
+            return handleKey(static_cast<QKeyEvent*>(event), target);
+        return false;
+    }
     // Only touches on the paging view or a page reach the tap handling; the bars keep theirs.
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !isViewLoaded()) return false;
@@ -314,10 +327,21 @@ bool ReaderViewController::handleWheel(QWidget* widget, QWheelEvent* event) {
     return true;
 }
 
-bool ReaderViewController::handleKey(QKeyEvent* event) {
+bool ReaderViewController::handleKey(QKeyEvent* event, QWidget* target) {
     // The grid or a sheet over the reader keeps its keys.
     if (presentedViewController()) return false;
+    // A focused button of the bars takes Space, Return and Enter as a press.
+    if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+        if (event->key() == Qt::Key_Space) return false;
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            button->click();
+            return true;
+        }
+    }
     switch (event->key()) {
+    case Qt::Key_Escape:
+        closeDocument();
+        return true;
     case Qt::Key_Right:
     case Qt::Key_PageDown:
         incrementPageNumber();
@@ -360,6 +384,7 @@ void ReaderViewController::addContentView(std::int64_t page) {
     contentView->setMessage(this);
     // The arrow keys turn pages rather than scroll one.
     contentView->setFocusPolicy(Qt::NoFocus);
+    contentView->setAccessibleName(pageName(page));
     filterTouches(contentView->viewport());
     contentViews_[page] = contentView;
     contentView->show();
@@ -449,7 +474,19 @@ void ReaderViewController::handleScrollViewDidEnd() {
         resetOtherZooms();
         mainToolbar_->setBookmarkState(document_->bookmarks().count(page) > 0);
         mainPagebar_->updatePagebar();
+        updatePageName();
     }
+}
+
+QString ReaderViewController::pageName(std::int64_t page) const {
+    return ui::locFormat("strlocAccess_ReaderPage",
+                         {QString::number(page), QString::number(maximumPage_)});
+}
+
+void ReaderViewController::updatePageName() {
+    if (!theScrollView_) return;
+    const QString name = currentPage_ > 0 ? pageName(currentPage_) : QString();
+    if (theScrollView_->accessibleName() != name) theScrollView_->setAccessibleName(name);
 }
 
 void ReaderViewController::showDocumentPage(std::int64_t page) {
@@ -465,6 +502,7 @@ void ReaderViewController::showDocumentPage(std::int64_t page) {
     resetOtherZooms();
     mainToolbar_->setBookmarkState(document_->bookmarks().count(page) > 0);
     mainPagebar_->updatePagebar();
+    updatePageName();
 }
 
 void ReaderViewController::showDocument() {
@@ -538,12 +576,34 @@ void ReaderViewController::stopPageTurn() {
     pageTurn_.reset();
 }
 
+// A document's link reaches the desktop only as a web page, a mail or a phone call, as web PDF
+// viewers allow; a file, a share, a launcher or a script named by a downloaded document is
+// refused and the user is told which address it was.
 void ReaderViewController::openLink(const std::string& text) {
-    QUrl url(QString::fromStdString(text));
-    if (url.scheme().isEmpty() && url.toString().startsWith("www"))
-        url = QUrl(QString("http://%1").arg(url.toString()));
-    if (!url.isValid()) return;
-    (void)platform::current().urlOpener->open(url.toString(QUrl::FullyEncoded).toStdString());
+    QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    if (url.scheme().isEmpty() && QString::fromStdString(text).startsWith("www"))
+        url = QUrl(QString("http://%1").arg(QString::fromStdString(text)), QUrl::StrictMode);
+    const QString scheme = url.isValid() ? url.scheme().toLower() : QString();
+    std::optional<std::string> address;
+    if ((scheme == "http" || scheme == "https") && !url.host().isEmpty())
+        address = url.toString(QUrl::FullyEncoded).toStdString();
+    else if (scheme == "mailto" && !url.path().isEmpty())
+        address = url.toString(QUrl::FullyEncoded).toStdString();
+    else if (ui::isPhoneLink(text))
+        address = ui::phoneCallUri(text);
+    if (address) {
+        (void)platform::current().urlOpener->open(*address);
+        return;
+    }
+    platform::log("ReaderViewController: refused a document link to " + text);
+    QString shown = QString::fromStdString(text);
+    constexpr int kShownLength = 200;
+    if (shown.size() > kShownLength) shown = shown.left(kShownLength - 1) + QChar(0x2026);
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        ui::locFormat("strlocReader_LinkRefused", {shown}), std::nullopt,
+        ui::AlertController::Style::Alert);
+    alert->addAction({QStringLiteral("Ok"), ui::AlertAction::Style::Cancel, {}});
+    presentViewController(alert, true);
 }
 
 void ReaderViewController::handleSingleTap(QPointF location, bool ended) {
@@ -744,6 +804,9 @@ void ReaderViewController::thumbsViewControllerGotoPage(ThumbsViewController&, s
 
 void ReaderViewController::dismissThumbsViewController(ThumbsViewController&) {
     dismissViewControllerAnimated(false);
+    // The grid held the focus; left alone, Qt would pass it to whatever lies next in line,
+    // a screen hidden behind the reader.
+    if (isViewLoaded() && view()->isVisible()) view()->setFocus(Qt::OtherFocusReason);
 }
 
 void ReaderViewController::showHUD() {

@@ -140,7 +140,11 @@ private:
     // Paging by dragging, flicking, the wheel and the keys.
     bool handlePointer(QWidget* widget, QEvent* event);
     bool handleWheel(QWidget* widget, QWheelEvent* event);
-    bool handleKey(QKeyEvent* event);
+    // `target`: the reader's widget the key was sent to.
+    bool handleKey(QKeyEvent* event, QWidget* target);
+    // "Pagina 3 di 40": what a screen reader hears for a page.
+    QString pageName(std::int64_t page) const;
+    void updatePageName();
     void endPagingDrag();
     void turnPageBy(int direction);
     void stepPageTurn();

@@ -14,8 +14,11 @@ ThumbsMainToolbar::ThumbsMainToolbar(const QRect& frame, const QString& title, Q
     doneButton_->setAccessibleName(ui::loc("strlocAccess_ReaderBack"));
     doneButton_->setGeometry(14, 14, 40, 40);
     doneButton_->setFlat(true);
-    doneButton_->setFocusPolicy(Qt::NoFocus);
-    doneButton_->setStyleSheet("QPushButton { border: none; background: transparent; }");
+    // Tab reaches it (a click leaves no focus on it); the focused button shows a ring.
+    doneButton_->setFocusPolicy(Qt::TabFocus);
+    doneButton_->setStyleSheet(
+        "QPushButton { border: none; background: transparent; } "
+        "QPushButton:focus { border: 2px solid white; border-radius: 6px; }");
     const QImage back = readerImageNamed("Reader-Back");
     if (!back.isNull()) {
         doneButton_->setIcon(QIcon(QPixmap::fromImage(back)));

@@ -79,6 +79,25 @@ ThumbsPageThumb::ThumbsPageThumb(const QRect& frame, int fontSize, QWidget* pare
     }
     placeBookmark();
     bookMark_->hide();
+
+    focusRing_ = new QWidget(this);
+    focusRing_->setObjectName("thumbFocusRing");
+    focusRing_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    focusRing_->setAttribute(Qt::WA_StyledBackground);
+    focusRing_->setStyleSheet("#thumbFocusRing { border: 3px solid #e30a0a; border-radius: 4px; "
+                              "background: transparent; }");
+    placeFocusRing();
+    focusRing_->hide();
+}
+
+void ThumbsPageThumb::placeFocusRing() {
+    focusRing_->setGeometry(backView_->geometry().adjusted(-5, -5, 5, 5));
+    focusRing_->raise();
+}
+
+void ThumbsPageThumb::showFocused(bool focused) {
+    placeFocusRing();
+    focusRing_->setVisible(focused);
 }
 
 void ThumbsPageThumb::placeBookmark() {
@@ -106,6 +125,7 @@ void ThumbsPageThumb::showImage(const QImage& image) {
     placeBookmark();
     tintView_->setGeometry(imageView_->rect());
     backView_->setGeometry(r);
+    placeFocusRing();
 }
 
 void ThumbsPageThumb::reuse() {
@@ -118,6 +138,8 @@ void ThumbsPageThumb::reuse() {
     placeBookmark();
     tintView_->hide();
     tintView_->setGeometry(imageView_->rect());
+    focusRing_->hide();
+    placeFocusRing();
 }
 
 void ThumbsPageThumb::showText(const QString& text) {

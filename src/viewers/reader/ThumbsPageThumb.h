@@ -25,9 +25,13 @@ public:
     void showText(const QString& text);
     void showBookmark(bool show);
     void showTouched(bool touched) override;
+    // A ring in the application's colour around the page.
+    void showFocused(bool focused) override;
+    QWidget* focusRing() const { return focusRing_; }
     QRect markRectInImageView() const;
     // Places the ribbon at markRectInImageView(), in the cell's coordinates.
     void placeBookmark();
+    void placeFocusRing();
 
     QLabel* textLabel() const { return textLabel_; }
     QWidget* backView() const { return backView_; }
@@ -37,6 +41,7 @@ public:
 private:
     QWidget* backView_ = nullptr;
     QWidget* tintView_ = nullptr;
+    QWidget* focusRing_ = nullptr;
     QLabel* textLabel_ = nullptr;
     QLabel* bookMark_ = nullptr;
     QSizeF maximumSize_;

@@ -1,13 +1,16 @@
 #include "viewers/reader/ThumbsViewController.h"
 
+#include "ui/Strings.h"
 #include "util/MyUtils.h"
 #include "viewers/reader/ReaderDocument.h"
 #include "viewers/reader/ReaderThumbCache.h"
 #include "viewers/reader/ReaderThumbRequest.h"
 #include "viewers/reader/ThumbsPageThumb.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPalette>
 #include <algorithm>
 #include <cassert>
@@ -82,7 +85,11 @@ void ThumbsViewController::viewDidLoad() {
     theThumbsView_->setThumbSize(QSizeF(side, side));
 
     // The grid and the bar follow the root view's size (a presented screen fills the window).
+    // Escape, and Return on the back button, reach the screen from any of its widgets.
     root->installEventFilter(this);
+    mainToolbar_->doneButton()->installEventFilter(this);
+    // Focus given to the screen goes to its grid, which hands it to a thumbnail.
+    root->setFocusProxy(theThumbsView_);
 }
 
 bool ThumbsViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -93,12 +100,26 @@ bool ThumbsViewController::eventFilter(QObject* watched, QEvent* event) {
         if (!kPhone) gridFrame.adjust(0, kToolbarHeight, 0, 0);
         theThumbsView_->setGeometry(gridFrame);
     }
+    if (event->type() == QEvent::KeyPress && isViewLoaded() && mainToolbar_) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool onBack = watched == mainToolbar_->doneButton();
+        if (key == Qt::Key_Escape || (onBack && (key == Qt::Key_Return || key == Qt::Key_Enter))) {
+            tappedInToolbarDoneButton(*mainToolbar_, mainToolbar_->doneButton());
+            return true;
+        }
+    }
     return ui::ViewController::eventFilter(watched, event);
 }
 
 void ThumbsViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     if (theThumbsView_) theThumbsView_->reloadThumbsCenterOnIndex(document_->pageNumber() - 1);
+}
+
+void ThumbsViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    if (theThumbsView_)
+        theThumbsView_->focusThumbWithIndex(showBookmarked_ ? 0 : document_->pageNumber() - 1);
 }
 
 void ThumbsViewController::tappedInToolbarDoneButton(ThumbsMainToolbar&, QWidget*) {
@@ -152,6 +173,8 @@ void ThumbsViewController::thumbsViewUpdateThumbCell(ReaderThumbsView&, ReaderTh
     const QSizeF size = thumb->maximumContentSize();
     const std::int64_t page = pageForIndex(index);
     thumb->showText(QString::number(page));
+    thumb->setAccessibleName(
+        ui::locFormat("strlocAccess_ReaderThumbPage", {QString::number(page)}));
     thumb->showBookmark(document_->bookmarks().contains(page));
     auto request = ReaderThumbRequest::newForView(thumb->target(), document_->fileURL(),
                                                   document_->password(), document_->guid(), page,

@@ -49,6 +49,8 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // The thumbnail of the reader's page takes the keyboard focus.
+    void viewDidAppear(bool animated) override;
 
     ThumbsMainToolbar* mainToolbar() const { return mainToolbar_; }
     ReaderThumbsView* thumbsView() const { return theThumbsView_; }

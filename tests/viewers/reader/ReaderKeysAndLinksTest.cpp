@@ -1,0 +1,381 @@
+// The reader as a keyboard and screen-reader user meets it, the zoom's overshoot, and where a
+// document's links may lead. Clicks and keys go through the window.
+#include "platform/UrlOpener.h"
+#include "platform/pdf/PdfTestFiles.h"
+#include "ui/AlertController.h"
+#include "ui/Strings.h"
+#include "viewers/ViewersTestSupport.h"
+#include "viewers/reader/ReaderDocument.h"
+#include "viewers/reader/ReaderViewController.h"
+#include "viewers/reader/ThumbsPageThumb.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+using viewers_test::ViewersTest;
+
+class ReaderKeysTest : public ViewersTest {
+protected:
+    ReaderKeysTest() { window.resize(390, 844); }
+    ~ReaderKeysTest() override { ui::Strings::shared().load("it"); }
+
+    void open(const std::string& pdf) {
+        const auto file = documents() / "tasti.pdf";
+        pdf_test::writeFile(file, pdf);
+        auto document = ReaderDocument::withDocumentFilePath(file, "");
+        ASSERT_TRUE(document);
+        reader = ReaderViewController::initWithReaderDocument(document);
+        reader->setDelegate(&closer);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+        nav->presentViewController(reader, false);
+        pump();
+        pump();
+        ASSERT_EQ(reader->currentPage(), 1);
+    }
+
+    static std::string pages(int count) {
+        std::vector<pdf_test::PageSpec> specs(static_cast<std::size_t>(count));
+        for (auto& s : specs) {
+            s.width = 300;
+            s.height = 400;
+        }
+        return pdf_test::makeDocument(specs);
+    }
+
+    QWindow* handle() { return window.windowHandle(); }
+    QPoint inWindow(QWidget* w, QPoint at) { return w->mapTo(&window, at); }
+    void click(QWidget* w, QPoint at) {
+        QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier, inWindow(w, at));
+        pump();
+    }
+    void click(QWidget* w) { click(w, w->rect().center()); }
+    // A key to whatever holds the keyboard focus, as the keyboard sends it.
+    void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(handle(), static_cast<Qt::Key>(k), modifiers);
+        pump();
+    }
+    std::shared_ptr<ThumbsViewController> grid() {
+        return std::dynamic_pointer_cast<ThumbsViewController>(reader->presentedViewController());
+    }
+    static QString nameOf(QWidget* w) {
+        QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        return a ? a->text(QAccessible::Name) : QString("<none>");
+    }
+    QWidget* focus() { return QApplication::focusWidget(); }
+
+    struct Closer : ReaderViewControllerDelegate {
+        int closed = 0;
+        void dismissReaderViewController(ReaderViewController*) override { ++closed; }
+    } closer;
+    std::shared_ptr<ReaderViewController> reader;
+};
+
+TEST_F(ReaderKeysTest, AfterAGridPickOrItsBackButtonTheReaderHasTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(open(pages(12)));
+    // The page shown holds the keys from the start.
+    key(Qt::Key_Right);
+    ASSERT_EQ(reader->currentPage(), 2);
+
+    // The grid, opened by a click, has its current page's thumbnail focused; the arrows move
+    // and Return picks.
+    click(reader->mainToolbar()->thumbsButton());
+    ASSERT_TRUE(grid());
+    EXPECT_EQ(nameOf(focus()), "Pagina 2");
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    EXPECT_EQ(nameOf(focus()), "Pagina 6");
+    key(Qt::Key_Return);
+    ASSERT_FALSE(grid());
+    EXPECT_EQ(reader->currentPage(), 6);
+    key(Qt::Key_Right);
+    EXPECT_EQ(reader->currentPage(), 7);
+    key(Qt::Key_End);
+    EXPECT_EQ(reader->currentPage(), 12);
+
+    // A pick by a click on a thumbnail, then by the back button: the keys still turn pages.
+    click(reader->mainToolbar()->thumbsButton());
+    ASSERT_TRUE(grid());
+    ReaderThumbsView* thumbs = grid()->thumbsView();
+    ReaderThumbView* third = nullptr;
+    for (auto* cell : thumbs->visibleCells())
+        if (cell->tag() == 2) third = cell;
+    ASSERT_TRUE(third);
+    click(third);
+    ASSERT_FALSE(grid());
+    EXPECT_EQ(reader->currentPage(), 3);
+    key(Qt::Key_Left);
+    EXPECT_EQ(reader->currentPage(), 2);
+    click(reader->mainToolbar()->thumbsButton());
+    ASSERT_TRUE(grid());
+    click(grid()->mainToolbar()->doneButton());
+    ASSERT_FALSE(grid());
+    key(Qt::Key_Home);
+    EXPECT_EQ(reader->currentPage(), 1);
+
+    // Escape closes the grid, back to the reader at its page, then the reader.
+    click(reader->mainToolbar()->thumbsButton());
+    ASSERT_TRUE(grid());
+    key(Qt::Key_Down);
+    key(Qt::Key_Escape);
+    ASSERT_FALSE(grid());
+    EXPECT_EQ(reader->currentPage(), 1);
+    EXPECT_EQ(closer.closed, 0);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(reader->currentPage(), 2);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(closer.closed, 1);
+}
+
+TEST_F(ReaderKeysTest, TabReachesTheBarsButtonsAndTheirKeysStayTheReaders) {
+    ASSERT_NO_FATAL_FAILURE(open(pages(5)));
+    // Tab from the page: the close button, then the thumbs button; a click leaves no focus.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focus(), reader->mainToolbar()->doneButton());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focus(), reader->mainToolbar()->thumbsButton());
+    // The page keys still turn pages there; Return presses the button.
+    key(Qt::Key_Right);
+    EXPECT_EQ(reader->currentPage(), 2);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(grid());
+    // In the grid, Tab walks the thumbnails in page order, and Return on the back button
+    // closes it.
+    EXPECT_EQ(nameOf(focus()), "Pagina 2");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(nameOf(focus()), "Pagina 3");
+    key(Qt::Key_Backtab);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(nameOf(focus()), "Pagina 1");
+    // Focus handed to the screen as a whole goes on to the thumbnail the keyboard was on.
+    grid()->mainToolbar()->doneButton()->setFocus(Qt::TabFocusReason);
+    grid()->view()->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(nameOf(focus()), "Pagina 1");
+    grid()->mainToolbar()->doneButton()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(grid());
+    EXPECT_EQ(reader->currentPage(), 2);
+}
+
+TEST_F(ReaderKeysTest, TheArrowsScrollTheGridAndTheThumbnailsReadInPageOrder) {
+    ASSERT_NO_FATAL_FAILURE(open(pages(60)));
+    click(reader->mainToolbar()->thumbsButton());
+    ASSERT_TRUE(grid());
+    ReaderThumbsView* thumbs = grid()->thumbsView();
+    // Down to the last page and back up: the grid scrolls to keep the focused thumbnail in
+    // view and recycles its cells out of page order.
+    key(Qt::Key_End);
+    EXPECT_EQ(nameOf(focus()), "Pagina 60");
+    // The focused thumbnail, and only it, shows its ring.
+    for (auto* cell : thumbs->visibleCells())
+        EXPECT_EQ(static_cast<ThumbsPageThumb*>(cell)->focusRing()->isVisible(), cell == focus())
+            << cell->tag();
+    for (int i = 0; i < 12; ++i)
+        key(Qt::Key_Up);
+    EXPECT_EQ(nameOf(focus()), "Pagina 24");
+    key(Qt::Key_PageUp);
+    key(Qt::Key_Home);
+    EXPECT_EQ(nameOf(focus()), "Pagina 1");
+    EXPECT_EQ(thumbs->contentOffset().y(), -thumbs->topContentInset());
+    for (int i = 0; i < 20; ++i)
+        key(Qt::Key_Down);
+    const QString far = nameOf(focus());
+    EXPECT_EQ(far, "Pagina 58") << "the last row has pages 58 to 60";
+    QWidget* focused = focus();
+    const QRect shown(focused->mapTo(thumbs->viewport(), QPoint(0, 0)), focused->size());
+    EXPECT_TRUE(thumbs->viewport()->rect().contains(shown));
+
+    // As a screen reader reads the grid: buttons named by their pages, in page order.
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(thumbs->widget());
+    ASSERT_TRUE(grid);
+    QStringList names;
+    for (int i = 0; i < grid->childCount(); ++i) {
+        QAccessibleInterface* child = grid->child(i);
+        if (child->state().invisible) continue;
+        EXPECT_EQ(child->role(), QAccessible::Button)
+            << child->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(child->state().focusable);
+        names << child->text(QAccessible::Name);
+    }
+    ASSERT_GE(names.size(), 6);
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_LT(names[i - 1].mid(7).toInt(), names[i].mid(7).toInt())
+            << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(far));
+
+    // Its press action picks the page.
+    QAccessibleInterface* page57 = nullptr;
+    for (auto* cell : thumbs->visibleCells())
+        if (cell->tag() == 56) page57 = QAccessible::queryAccessibleInterface(cell);
+    ASSERT_TRUE(page57 && page57->actionInterface());
+    page57->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    pump();
+    EXPECT_FALSE(this->grid());
+    EXPECT_EQ(reader->currentPage(), 57);
+}
+
+TEST_F(ReaderKeysTest, AScreenReaderHearsTheButtonsAndThePageInItalianAndEnglish) {
+    for (const char* language : {"it", "en"}) {
+        SCOPED_TRACE(language);
+        ui::Strings::shared().load(language);
+        const bool it = std::string(language) == "it";
+        ASSERT_NO_FATAL_FAILURE(open(pages(40)));
+        ReaderMainToolbar* bar = reader->mainToolbar();
+        const struct {
+            QWidget* button;
+            QString name;
+        } buttons[] = {
+            {bar->doneButton(), it ? "Chiudi il documento" : "Close the document"},
+            {bar->thumbsButton(), it ? "Miniature delle pagine" : "Page thumbnails"},
+        };
+        for (const auto& b : buttons) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b.button);
+            EXPECT_EQ(a->role(), QAccessible::Button);
+            EXPECT_EQ(a->text(QAccessible::Name), b.name);
+            EXPECT_TRUE(a->state().focusable);
+        }
+        // The page holding the focus names itself, bars shown or hidden.
+        key(Qt::Key_End);
+        key(Qt::Key_PageUp);
+        EXPECT_EQ(nameOf(focus()), it ? "Pagina 39 di 40" : "Page 39 of 40");
+        EXPECT_EQ(nameOf(reader->contentViews().at(39)), it ? "Pagina 39 di 40" : "Page 39 of 40");
+        ReaderContentView* page = reader->contentViews().at(39);
+        page->message()->contentViewTouchesBegan(page, {QPointF(1, 1), QPointF(2, 2)});
+        ASSERT_EQ(reader->mainToolbar()->alpha(), 0.0);
+        key(Qt::Key_Left);
+        EXPECT_EQ(nameOf(focus()), it ? "Pagina 38 di 40" : "Page 38 of 40");
+
+        click(bar->thumbsButton(), bar->thumbsButton()->rect().center());
+        ASSERT_TRUE(grid());
+        QAccessibleInterface* back =
+            QAccessible::queryAccessibleInterface(grid()->mainToolbar()->doneButton());
+        EXPECT_EQ(back->role(), QAccessible::Button);
+        EXPECT_EQ(back->text(QAccessible::Name),
+                  it ? "Torna al documento" : "Back to the document");
+        EXPECT_TRUE(back->state().focusable);
+        EXPECT_EQ(nameOf(focus()), it ? "Pagina 38" : "Page 38");
+        key(Qt::Key_Escape);
+        key(Qt::Key_Escape);
+        ASSERT_EQ(closer.closed, 1);
+        closer.closed = 0;
+        nav->dismissViewControllerAnimated(false);
+        pump();
+    }
+}
+
+// The fifth double click at the maximum zoom overshoots and springs back around the pointer:
+// the point under it stays; the sixth returns to the fitted page.
+TEST_F(ReaderKeysTest, TheOvershootAtTheMaximumKeepsThePointUnderThePointer) {
+    ASSERT_NO_FATAL_FAILURE(open(pages(2)));
+    ReaderContentView* content = reader->contentViews().at(1);
+    QWidget* port = content->viewport();
+    const QPointF at(port->width() * 0.3, port->height() * 0.4);
+    auto doubleClick = [&] {
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                          QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, port->mapToGlobal(at), Qt::LeftButton,
+                              down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &event);
+        }
+        pump();
+    };
+    // The page point (page units) under the pointer.
+    auto underPointer = [&] {
+        return content->contentPage()->mapFrom(port, at.toPoint()) / content->zoomScale();
+    };
+    for (int i = 0; i < 4; ++i)
+        doubleClick();
+    ASSERT_DOUBLE_EQ(content->zoomScale(), content->realMaximumZoom());
+    const QPointF before = underPointer();
+    doubleClick();
+    EXPECT_TRUE(content->zoomBounced());
+    EXPECT_DOUBLE_EQ(content->zoomScale(), content->realMaximumZoom());
+    const QPointF after = underPointer();
+    EXPECT_NEAR(after.x(), before.x(), 1.0);
+    EXPECT_NEAR(after.y(), before.y(), 1.0);
+    doubleClick();
+    EXPECT_DOUBLE_EQ(content->zoomScale(), content->minimumZoomScale());
+}
+
+// A document's link reaches the desktop only as a web page, a mail or a phone call; anything
+// else is refused with an alert naming the address.
+TEST_F(ReaderKeysTest, ADocumentsLinksReachTheDesktopOnlyForWebMailAndPhone) {
+    const struct {
+        const char* uri;
+        const char* handed; // null: refused
+    } links[] = {
+        {"file:///etc/passwd", nullptr},
+        {"FILE:///home/user/.ssh/id_rsa", nullptr},
+        {"smb://server/share/setup.exe", nullptr},
+        {"/usr/share/applications/terminal.desktop", nullptr},
+        {"file:///tmp/launcher.desktop", nullptr},
+        {"javascript:alert%281%29", nullptr},
+        {"data:text/html,ciao", nullptr},
+        {"allegati/altro.pdf", nullptr},
+        {"ftp://example.org/file", nullptr},
+        {"http:/senza-host", nullptr},
+        {"tel:chiamami", nullptr},
+        {"http://example.org/a", "http://example.org/a"},
+        {"HTTPS://Example.org/B?q=1", "https://example.org/B?q=1"},
+        {"www.example.org/c", "http://www.example.org/c"},
+        {"mailto:info@example.org", "mailto:info@example.org"},
+        {"tel:+39 02 1234 5678", "tel:+390212345678"},
+    };
+    const int count = static_cast<int>(std::size(links));
+    std::vector<pdf_test::PageSpec> specs(1);
+    specs[0].width = 300;
+    specs[0].height = 400;
+    const double strip = 400.0 / count;
+    std::string annots = "/Annots [";
+    for (int i = 0; i < count; ++i) {
+        const double top = 400 - strip * i;
+        annots += "<< /Subtype /Link /Rect [60 " + std::to_string(top - strip + 2) + " 240 " +
+                  std::to_string(top - 2) + "] /A << /S /URI /URI (" + links[i].uri + ") >> >>";
+    }
+    specs[0].extra = annots + "]";
+    ASSERT_NO_FATAL_FAILURE(open(pdf_test::makeDocument(specs)));
+    auto* opener = dynamic_cast<platform::RecordingUrlOpener*>(platform::current().urlOpener.get());
+    ASSERT_TRUE(opener);
+
+    ReaderContentPage* page = reader->contentViews().at(1)->contentPage();
+    const double unit = page->width() / 300.0;
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(links[i].uri);
+        const std::size_t before = opener->opened().size();
+        const QPoint at(static_cast<int>(150 * unit),
+                        static_cast<int>((strip * i + strip / 2) * unit));
+        click(page, at);
+        loop().advance(std::chrono::milliseconds(QApplication::doubleClickInterval()));
+        pump();
+        auto alert =
+            std::dynamic_pointer_cast<ui::AlertController>(reader->presentedViewController());
+        if (links[i].handed) {
+            ASSERT_EQ(opener->opened().size(), before + 1);
+            EXPECT_EQ(opener->opened().back(), links[i].handed);
+            EXPECT_FALSE(alert);
+            continue;
+        }
+        EXPECT_EQ(opener->opened().size(), before);
+        ASSERT_TRUE(alert) << "no alert";
+        const QString title = alert->alertTitle().value_or("");
+        EXPECT_TRUE(title.startsWith("Il documento rimanda a un indirizzo che qui non si apre"))
+            << title.toStdString();
+        // The address as the document gives it (spaces and brackets percent-encoded).
+        EXPECT_TRUE(title.contains(QString(links[i].uri).left(12), Qt::CaseInsensitive))
+            << title.toStdString();
+        ASSERT_FALSE(alert->actionButtons().empty());
+        click(alert->actionButtons().front());
+        ASSERT_FALSE(reader->presentedViewController());
+    }
+}
+
+} // namespace
