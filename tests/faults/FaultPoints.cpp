@@ -1,12 +1,14 @@
 // Linked into the test build of catalogue-sync: what happens at the tool's fault points.
-// ECM_TEST_HOLD_FIRST_LOOK=<ms>: the first look at the store waits on the main loop until no
+// ECM_TEST_HOLD_FIRST_LOOK=<ms>: the background threads are kept busy from the configuration
+// to the tool's first look at the store; that look then waits on the main loop until no
 // listener waits for its first snapshot and no store write has come for that long, as when the
-// main thread is kept from running while a snapshot arrives: the snapshot's records are then
-// still on their way to the store when the tool looks.
+// main thread is kept from running while a snapshot arrives: the snapshot's records are still
+// on their way to the store when the tool looks.
 // ECM_TEST_DAMAGE_BEFORE_COUNT=1: before the tool's first count the store file is damaged on
 // disk (every page after the first, the schema, overwritten), as by another program once the
 // last write has landed.
 
+#include "platform/Platform.h"
 #include "platform/rtdb/Database.h"
 #include "services/MyApp.h"
 #include "store/MyCoreDataManager.h"
@@ -14,11 +16,13 @@
 #include "util/MyUtils.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sqlite3.h>
 #include <string>
 #include <thread>
@@ -27,11 +31,30 @@ namespace {
 
 constexpr std::int64_t kFirstPage = 4096; // the schema, left readable
 
+std::mutex poolMutex;
+std::condition_variable poolReleased;
+bool released = false;
+
+void occupyPool() {
+    if (!std::getenv("ECM_TEST_HOLD_FIRST_LOOK")) return;
+    // More tasks than the pool has threads: the work posted after them waits for the release.
+    for (int i = 0; i < 16; ++i)
+        platform::current().background->post([] {
+            std::unique_lock lock(poolMutex);
+            poolReleased.wait_for(lock, std::chrono::seconds(60), [] { return released; });
+        });
+}
+
 void holdFirstLook() {
     static bool held = false;
     const char* hold = std::getenv("ECM_TEST_HOLD_FIRST_LOOK");
     if (held || !hold) return;
     held = true;
+    {
+        std::lock_guard lock(poolMutex);
+        released = true;
+    }
+    poolReleased.notify_all();
     const std::int64_t quiet = std::atoll(hold);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
@@ -80,6 +103,7 @@ void damageBeforeCount() {
 extern "C" void catalogueSyncFaultPoint(const char* point);
 
 extern "C" void catalogueSyncFaultPoint(const char* point) {
+    if (std::strcmp(point, "configure") == 0) occupyPool();
     if (std::strcmp(point, "look") == 0) holdFirstLook();
     if (std::strcmp(point, "count") == 0) damageBeforeCount();
 }

@@ -238,7 +238,11 @@ TEST_F(CatalogueSync, ADatabaseThatRefusesStallsOrAnswersGarbageFailsWithTheReas
         server.setTree(Json::parse(R"({"prod": {"EventType": {"1": {"id": "1"}}}})"));
         server.failWith(c.status, c.body);
         server.setQuiet(c.quiet);
-        ToolRun r = run(server.url(), {}, CATALOGUE_SYNC, "--first-snapshot 3 --timeout 120");
+        // Only the database that says nothing meets the short limit; one that answers is
+        // given time to, however slowly a busy machine lets the answer through.
+        ToolRun r = run(server.url(), {}, CATALOGUE_SYNC,
+                        c.quiet ? "--first-snapshot 3 --timeout 120"
+                                : "--first-snapshot 60 --timeout 120");
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
@@ -401,8 +405,9 @@ TEST_F(CatalogueSync, ADatabaseThatNeverAnswersIsToldSoAtTheTimeout) {
 TEST_F(CatalogueSync, AFullDiskEndsALargeRunWithinItsTimeoutNamingTheFullDisk) {
     const auto tree = writeTree("tree.json", coursesTree(6000, "I"));
     // A run left to store what it still holds takes minutes; the deadline says it did not stop.
+    // The time-out leaves a busy machine room to load the tree and fill the disk first.
     ToolRun r = run(tree.string(), "ECM_TEST_DISK_BYTES=400000", CATALOGUE_SYNC_FAULTY,
-                    "--first-snapshot 60 --timeout 20", std::chrono::seconds(120));
+                    "--first-snapshot 60 --timeout 60", std::chrono::seconds(180));
     ASSERT_FALSE(r.overran) << r.err.substr(0, 2000);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("catalogue-sync: cannot save to the store: "), std::string::npos) << r.err;

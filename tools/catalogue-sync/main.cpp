@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
                     firstRead->cancel();
                     if (done) return;
                     answered = true;
+                    faultPoint("configure");
                     MyApp::configure();
                     poll = loop->every(milliseconds(100), watch);
                 },
