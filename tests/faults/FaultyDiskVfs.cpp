@@ -21,9 +21,9 @@ sqlite3_vfs faultyVfs;
 bool limited = false;
 std::atomic<long long> budget{0}; // bytes still writable when limited
 bool readOnlyStore = false;
-long long damageAtCommit = 0;          // the commit that damages the store; 0: none
-std::atomic<long long> commits{0};      // commits that reached a log so far
-std::atomic<ino_t> damagedFile{0};      // the damaged store file; 0: none
+long long damageAtCommit = 0;              // the commit that damages the store; 0: none
+std::atomic<long long> commits{0};         // commits that reached a log so far
+std::atomic<ino_t> damagedFile{0};         // the damaged store file; 0: none
 constexpr sqlite3_int64 kFirstPage = 4096; // the schema, left readable
 constexpr int kWalHeader = 32, kFrameHeader = 24;
 

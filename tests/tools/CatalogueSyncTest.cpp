@@ -192,6 +192,17 @@ TEST_F(CatalogueSync, ACatalogueThatReadsIsCountedAsTheStoreFileHoldsIt) {
     EXPECT_EQ(counts, fileCounts());
 }
 
+TEST_F(CatalogueSync, AnEmptyCatalogueIsCountedEmpty) {
+    const auto tree = writeTree("empty.json", Json{{"prod", Json::object()}});
+    ToolRun r = run(tree.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, long long> none{{"DB_Events", 0},       {"DB_EventType", 0},
+                                                {"DB_EventLeaders", 0}, {"DB_News", 0},
+                                                {"DB_Constants", 0},    {"DB_Media", 0}};
+    EXPECT_EQ(r.counts(), none);
+    EXPECT_EQ(fileCounts(), none);
+}
+
 TEST_F(CatalogueSync, ATreeFileThatCannotBeReadFailsWithTheReason) {
     fs::create_directories(dir.path() / "folder.json");
     std::ofstream(dir.path() / "bad.json") << "{bad json";
@@ -240,9 +251,9 @@ TEST_F(CatalogueSync, ADatabaseThatRefusesStallsOrAnswersGarbageFailsWithTheReas
         server.setQuiet(c.quiet);
         // Only the database that says nothing meets the short limit; one that answers is
         // given time to, however slowly a busy machine lets the answer through.
-        ToolRun r = run(server.url(), {}, CATALOGUE_SYNC,
-                        c.quiet ? "--first-snapshot 3 --timeout 120"
-                                : "--first-snapshot 60 --timeout 120");
+        ToolRun r =
+            run(server.url(), {}, CATALOGUE_SYNC,
+                c.quiet ? "--first-snapshot 3 --timeout 120" : "--first-snapshot 60 --timeout 120");
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
@@ -339,8 +350,7 @@ TEST_F(CatalogueSync, AStoreDamagedWhileTheRunGoesOnIsRebuiltWithEveryRow) {
     // Every course changed: the run reads each stored row to update it, and meets the damage
     // done to the file at its first commit, however far a busy machine has let it go by then.
     const auto second = writeTree("second.json", coursesTree(1500, "II"));
-    ToolRun r =
-        run(second.string(), "ECM_TEST_DAMAGE_AT_COMMIT=1", CATALOGUE_SYNC_FAULTY, limits);
+    ToolRun r = run(second.string(), "ECM_TEST_DAMAGE_AT_COMMIT=1", CATALOGUE_SYNC_FAULTY, limits);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("damaged store"), std::string::npos) << r.err;
     EXPECT_TRUE(storeKeptAside());

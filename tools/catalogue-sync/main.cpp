@@ -12,6 +12,7 @@
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "store/PersistentStoreCoordinator.h"
+#include "store/StoreLock.h"
 #include "sync/CatalogueDatabase.h"
 #include "sync/MyNetworkManager.h"
 #include "util/MyUtils.h"
@@ -228,6 +229,12 @@ int main(int argc, char** argv) {
         }
         if (status != 0) break;
 
+        {
+            // A catalogue with nothing to store never opened the store: its file is made now,
+            // so that it is counted empty instead of missing.
+            store::StoreLock lock;
+            core->persistentStoreCoordinator();
+        }
         faultPoint("count");
         const auto file = core->storeFile();
         counts.clear();
