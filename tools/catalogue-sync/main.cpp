@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
         }
         // A snapshot that arrived is not stored yet while its callbacks wait on this loop or its
         // records on the pool; a busy machine may leave them there longer than the calm time.
-        // The pool first: what it runs may still hand work to this loop, not the other way.
+        // The pool first: a task it ends may post to this loop, which runs nothing else now.
         if (pool && !pool->idle()) return;
         if (loop->hasPendingTasks()) return;
         auto quiet = MyUtils::getCurrentTimestampNumber() - MyApp::dbManager()->lastWriteTime();
