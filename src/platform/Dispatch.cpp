@@ -214,6 +214,11 @@ void RunLoop::run() {
     }
 }
 
+bool RunLoop::hasPendingTasks() const {
+    std::lock_guard lock(mutex_);
+    return !tasks_.empty();
+}
+
 void RunLoop::quit() {
     {
         std::lock_guard lock(mutex_);
@@ -259,6 +264,11 @@ bool ThreadPoolQueue::isCurrent() const {
 void ThreadPoolQueue::waitIdle() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
+}
+
+bool ThreadPoolQueue::idle() const {
+    std::lock_guard lock(mutex_);
+    return tasks_.empty() && running_ == 0;
 }
 
 void ThreadPoolQueue::work() {

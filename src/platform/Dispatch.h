@@ -106,6 +106,8 @@ public:
     // Runs until quit() is called.
     void run();
     void quit();
+    // Tasks posted and not yet taken (timers not counted).
+    bool hasPendingTasks() const;
 
 private:
     void wake();
@@ -127,6 +129,8 @@ public:
     bool isCurrent() const override;
     // Blocks until every posted task, including ones posted meanwhile, has finished.
     void waitIdle();
+    // No task is queued or running now.
+    bool idle() const;
 
 private:
     void work();

@@ -416,6 +416,12 @@ fs::path MyCoreDataManager::storeFile() const {
     return applicationDocumentsDirectory() / storeFileName(kEnvironmentName);
 }
 
+void MyCoreDataManager::storeFileDamaged(const store::StoreError& error) {
+    store::StoreLock lock;
+    platform::log("MyCoreDataManager: " + error.message);
+    replaceDamagedStoreLocked(error);
+}
+
 void MyCoreDataManager::setStoreForgetter(std::function<void()> forget) {
     store::StoreLock lock;
     forget_ = std::move(forget);

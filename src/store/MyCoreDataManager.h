@@ -98,6 +98,9 @@ public:
     bool hasUnsavedChanges();
     // The store file of this process.
     std::filesystem::path storeFile() const;
+    // A read of the file apart from the store (a count of its rows) found it damaged: it is
+    // kept aside and replaced as damage met by the store's own operations is.
+    void storeFileDamaged(const store::StoreError& error);
     // Called on the main queue after a damaged store (found at open or later) was moved aside
     // and an empty one took its place, so that the cloud refills it; a replacement made before
     // the handler is set is told when it is set.

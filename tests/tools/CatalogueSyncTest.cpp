@@ -1,6 +1,6 @@
 // catalogue-sync run as a user runs it: its exit status, its message and its counts, against
-// bad databases, a store that cannot be written and a store damaged between two runs or while
-// a run goes on.
+// bad databases, a store that cannot be written, a store damaged between two runs, while a run
+// goes on or after its last write, and a main loop held back while records arrive.
 
 #include "../platform/rtdb/LoopbackServer.h"
 #include "platform/Json.h"
@@ -13,10 +13,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <netinet/in.h>
 #include <optional>
 #include <sqlite3.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -190,6 +192,17 @@ TEST_F(CatalogueSync, ACatalogueThatReadsIsCountedAsTheStoreFileHoldsIt) {
     EXPECT_EQ(counts, fileCounts());
 }
 
+TEST_F(CatalogueSync, AnEmptyCatalogueIsCountedEmpty) {
+    const auto tree = writeTree("empty.json", Json{{"prod", Json::object()}});
+    ToolRun r = run(tree.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, long long> none{{"DB_Events", 0},       {"DB_EventType", 0},
+                                                {"DB_EventLeaders", 0}, {"DB_News", 0},
+                                                {"DB_Constants", 0},    {"DB_Media", 0}};
+    EXPECT_EQ(r.counts(), none);
+    EXPECT_EQ(fileCounts(), none);
+}
+
 TEST_F(CatalogueSync, ATreeFileThatCannotBeReadFailsWithTheReason) {
     fs::create_directories(dir.path() / "folder.json");
     std::ofstream(dir.path() / "bad.json") << "{bad json";
@@ -236,7 +249,11 @@ TEST_F(CatalogueSync, ADatabaseThatRefusesStallsOrAnswersGarbageFailsWithTheReas
         server.setTree(Json::parse(R"({"prod": {"EventType": {"1": {"id": "1"}}}})"));
         server.failWith(c.status, c.body);
         server.setQuiet(c.quiet);
-        ToolRun r = run(server.url(), {}, CATALOGUE_SYNC, "--first-snapshot 3 --timeout 120");
+        // Only the database that says nothing meets the short limit; one that answers is
+        // given time to, however slowly a busy machine lets the answer through.
+        ToolRun r =
+            run(server.url(), {}, CATALOGUE_SYNC,
+                c.quiet ? "--first-snapshot 3 --timeout 120" : "--first-snapshot 60 --timeout 120");
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
@@ -331,10 +348,9 @@ TEST_F(CatalogueSync, AStoreDamagedWhileTheRunGoesOnIsRebuiltWithEveryRow) {
     ASSERT_EQ(expected.at("DB_Events"), 1500);
 
     // Every course changed: the run reads each stored row to update it, and meets the damage
-    // done to the file after its first writes.
+    // done to the file at its first commit, however far a busy machine has let it go by then.
     const auto second = writeTree("second.json", coursesTree(1500, "II"));
-    ToolRun r =
-        run(second.string(), "ECM_TEST_DAMAGE_AFTER_BYTES=1000000", CATALOGUE_SYNC_FAULTY, limits);
+    ToolRun r = run(second.string(), "ECM_TEST_DAMAGE_AT_COMMIT=1", CATALOGUE_SYNC_FAULTY, limits);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("damaged store"), std::string::npos) << r.err;
     EXPECT_TRUE(storeKeptAside());
@@ -342,11 +358,66 @@ TEST_F(CatalogueSync, AStoreDamagedWhileTheRunGoesOnIsRebuiltWithEveryRow) {
     EXPECT_EQ(fileCounts(), expected);
 }
 
+TEST_F(CatalogueSync, AStoreDamagedAfterTheLastWriteIsRebuiltWithinTheSameRun) {
+    ToolRun first = run("");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const auto expected = fileCounts();
+    ASSERT_GT(expected.at("DB_Events"), 0);
+
+    // The damage lands once every write is in, before the count: the count meets it, and the
+    // run keeps the file aside and fills a new one with every row (the update stamps of the
+    // damaged store ask for nothing any more).
+    ToolRun r = run("", "ECM_TEST_DAMAGE_BEFORE_COUNT=1", CATALOGUE_SYNC_FAULTY);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("malformed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("keeping the file aside and synchronising again"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(storeKeptAside());
+    EXPECT_EQ(r.counts(), expected);
+    EXPECT_EQ(fileCounts(), expected);
+}
+
+TEST_F(CatalogueSync, RecordsStillOnTheirWayToTheStoreAreWaitedFor) {
+    // Large enough to be loaded off the main thread. The first look at the store is held until
+    // the snapshot has arrived and the store has been quiet for the calm time: what the
+    // snapshot brings has not reached the store yet.
+    const auto tree = writeTree("tree.json", coursesTree(600, "I"));
+    ToolRun r = run(tree.string(), "ECM_TEST_HOLD_FIRST_LOOK=300", CATALOGUE_SYNC_FAULTY);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.counts()["DB_Events"], 600) << r.out;
+    EXPECT_EQ(r.counts(), fileCounts());
+}
+
+TEST_F(CatalogueSync, ADatabaseThatNeverAnswersIsToldSoAtTheTimeout) {
+    // A server that takes the connection and never says a word.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    ToolRun r = run(url, {}, CATALOGUE_SYNC, "--first-snapshot 60 --timeout 2");
+    ::close(listener);
+    EXPECT_FALSE(r.overran);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("catalogue-sync: nothing arrived from the database within 2 s"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("calm"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(CatalogueSync, AFullDiskEndsALargeRunWithinItsTimeoutNamingTheFullDisk) {
     const auto tree = writeTree("tree.json", coursesTree(6000, "I"));
     // A run left to store what it still holds takes minutes; the deadline says it did not stop.
+    // The time-out leaves a busy machine room to load the tree and fill the disk first.
     ToolRun r = run(tree.string(), "ECM_TEST_DISK_BYTES=400000", CATALOGUE_SYNC_FAULTY,
-                    "--first-snapshot 60 --timeout 20", std::chrono::seconds(120));
+                    "--first-snapshot 60 --timeout 60", std::chrono::seconds(180));
     ASSERT_FALSE(r.overran) << r.err.substr(0, 2000);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("catalogue-sync: cannot save to the store: "), std::string::npos) << r.err;

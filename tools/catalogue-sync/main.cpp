@@ -1,8 +1,9 @@
 // Runs the catalogue's core without screens: opens the configured database, synchronises it
 // into the local store until the store is calm, and prints one line per entity with the number
-// of rows the store file holds. Exits non-zero, with the reason, when the database cannot be
-// read, a listener is cancelled or brings no first snapshot in time, a save fails, or the store
-// is not calm in time.
+// of rows the store file holds. A store file found damaged when it is counted is kept aside,
+// rebuilt and synchronised again within the same time-out. Exits non-zero, with the reason,
+// when the database cannot be read, a listener is cancelled or brings no first snapshot in
+// time, a save fails, or the store is not calm in time.
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -11,6 +12,7 @@
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "store/PersistentStoreCoordinator.h"
+#include "store/StoreLock.h"
 #include "sync/CatalogueDatabase.h"
 #include "sync/MyNetworkManager.h"
 #include "util/MyUtils.h"
@@ -21,6 +23,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+// Fault points of the test build (tests/faults); the tool itself defines none and calls none.
+extern "C" void catalogueSyncFaultPoint(const char* point) __attribute__((weak));
 
 namespace {
 
@@ -42,6 +49,20 @@ void usage() {
                  "                              database address; unset: the sample catalogue\n"
                  "  ECM_CATALOGUE_DATABASE_AUTH the database token (never printed)\n"
                  "  ECM_CATALOGUE_HOME          where the store and settings are written\n");
+}
+
+void faultPoint(const char* point) {
+    if (catalogueSyncFaultPoint) catalogueSyncFaultPoint(point);
+}
+
+// A store file found damaged at the count is rebuilt at most this often in one run.
+constexpr int kMostRebuilds = 3;
+
+std::string listed(const std::vector<std::string>& locations) {
+    std::string list;
+    for (const auto& location : locations)
+        list += (list.empty() ? "" : ", ") + location;
+    return list;
 }
 
 std::optional<long> positive(const char* text) {
@@ -96,9 +117,11 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "catalogue-sync: synchronising %s\n", opened.description.c_str());
 
+    auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(services.background);
     int status = 0;
     std::string problem;
     bool done = false;
+    bool answered = false; // the first read came back
     platform::TimerHandle poll;
     auto finish = [&](int code, std::string why) {
         if (done) return;
@@ -108,11 +131,22 @@ int main(int argc, char** argv) {
         if (poll) poll->cancel();
         loop->quit();
     };
+    const auto deadline = SteadyClock::now() + std::chrono::seconds(timeoutSeconds);
     auto timeout = loop->after(std::chrono::seconds(timeoutSeconds), [&] {
-        if (auto failure = MyApp::coreDataManager()->saveFailure())
+        const std::string limit = std::to_string(timeoutSeconds) + " s";
+        if (!answered) {
+            finish(1, "nothing arrived from the database within " + limit);
+            return;
+        }
+        if (auto failure = MyApp::coreDataManager()->saveFailure()) {
             finish(1, "cannot save to the store: " + *failure);
+            return;
+        }
+        auto waiting = platform::rtdb::Database::instance()->waitingLocations();
+        if (!waiting.empty())
+            finish(1, "nothing arrived within " + limit + " from " + listed(waiting));
         else
-            finish(1, "the store was not calm after " + std::to_string(timeoutSeconds) + " s");
+            finish(1, "the store was not calm after " + limit);
     });
     const auto firstSnapshotLimit = std::chrono::seconds(firstSnapshotSeconds);
     // Since when some listener has been waiting for its first snapshot.
@@ -123,6 +157,7 @@ int main(int argc, char** argv) {
     });
 
     auto watch = [&] {
+        faultPoint("look");
         auto network = MyApp::networkManager();
         auto core = MyApp::coreDataManager();
         if (auto cancelled = network->cancelledListener()) {
@@ -140,13 +175,15 @@ int main(int argc, char** argv) {
             // Listeners attached again (a store rebuilt after damage) get the limit afresh.
             if (!waitingSince) waitingSince = SteadyClock::now();
             if (SteadyClock::now() - *waitingSince < firstSnapshotLimit) return;
-            std::string list;
-            for (const auto& location : waiting)
-                list += (list.empty() ? "" : ", ") + location;
             finish(1, "no first snapshot within " + std::to_string(firstSnapshotSeconds) +
-                          " s from " + list);
+                          " s from " + listed(waiting));
             return;
         }
+        // A snapshot that arrived is not stored yet while its callbacks wait on this loop or its
+        // records on the pool; a busy machine may leave them there longer than the calm time.
+        // The pool first: a task it ends may post to this loop, which runs nothing else now.
+        if (pool && !pool->idle()) return;
+        if (loop->hasPendingTasks()) return;
         auto quiet = MyUtils::getCurrentTimestampNumber() - MyApp::dbManager()->lastWriteTime();
         if (quiet > calmMilliseconds) finish(0, {});
     };
@@ -159,6 +196,8 @@ int main(int argc, char** argv) {
                 [&](const platform::rtdb::DataSnapshot&) {
                     firstRead->cancel();
                     if (done) return;
+                    answered = true;
+                    faultPoint("configure");
                     MyApp::configure();
                     poll = loop->every(milliseconds(100), watch);
                 },
@@ -166,16 +205,17 @@ int main(int argc, char** argv) {
                     finish(1, "cannot read the database: " + error.description());
                 });
     });
-    loop->run();
-    timeout->cancel();
-    firstRead->cancel();
 
-    // Let the listeners' last background work end, then tell what the file holds. A run that
-    // failed stops them first: what they still hold would only be stored to be thrown away.
-    auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(services.background);
-    if (status != 0) MyApp::networkManager()->removeAllHandlers();
-    if (pool) pool->waitIdle();
-    if (status == 0) {
+    std::vector<std::pair<const char*, long long>> counts;
+    for (int rebuilds = 0;; ++rebuilds) {
+        loop->run();
+
+        // Let the listeners' last background work end, then tell what the file holds. A run
+        // that failed stops them first: what they still hold would only be stored to be thrown
+        // away.
+        if (status != 0) MyApp::networkManager()->removeAllHandlers();
+        if (pool) pool->waitIdle();
+        if (status != 0) break;
         auto core = MyApp::coreDataManager();
         if (auto failure = core->saveFailure()) {
             status = 1;
@@ -187,23 +227,57 @@ int main(int argc, char** argv) {
             status = 1;
             problem = std::to_string(core->failedSaveCount()) + " save(s) failed";
         }
-    }
-    if (status == 0) {
-        const auto file = MyApp::coreDataManager()->storeFile();
+        if (status != 0) break;
+
+        {
+            // A catalogue with nothing to store never opened the store: its file is made now,
+            // so that it is counted empty instead of missing.
+            store::StoreLock lock;
+            core->persistentStoreCoordinator();
+        }
+        faultPoint("count");
+        const auto file = core->storeFile();
+        counts.clear();
+        std::optional<store::StoreError> unread;
+        std::string unreadEntity;
         for (const char* entity : {"DB_Events", "DB_EventType", "DB_EventLeaders", "DB_News",
                                    "DB_Constants", "DB_Media"}) {
             store::StoreError error;
             auto rows = store::PersistentStoreCoordinator::countRowsInFile(file, entity, &error);
             if (!rows) {
-                status = 1;
-                problem =
-                    "cannot read " + std::string(entity) + " from the store: " + error.message;
+                unread = error;
+                unreadEntity = entity;
                 break;
             }
-            std::printf("%s %lld\n", entity, static_cast<long long>(*rows));
+            counts.emplace_back(entity, *rows);
         }
+        if (!unread) break;
+        const std::string why =
+            "cannot read " + unreadEntity + " from the store: " + unread->message;
+        // Damage that landed after the last write is mended as damage met during the run is:
+        // the file is kept aside and the listeners fill a new one, within the same time-out.
+        const bool damaged = store::PersistentStoreCoordinator::faultOf(*unread) ==
+                             store::PersistentStoreCoordinator::Fault::Corrupt;
+        if (!damaged || rebuilds >= kMostRebuilds || SteadyClock::now() >= deadline) {
+            status = 1;
+            problem = why;
+            break;
+        }
+        std::fprintf(stderr, "catalogue-sync: %s; keeping the file aside and synchronising again\n",
+                     why.c_str());
+        done = false;
+        core->storeFileDamaged(*unread);
+        poll = loop->every(milliseconds(100), watch);
     }
-    if (status != 0) std::fprintf(stderr, "catalogue-sync: %s\n", problem.c_str());
+    timeout->cancel();
+    firstRead->cancel();
+
+    if (status == 0) {
+        for (const auto& [entity, rows] : counts)
+            std::printf("%s %lld\n", entity, rows);
+    } else {
+        std::fprintf(stderr, "catalogue-sync: %s\n", problem.c_str());
+    }
     std::fflush(stdout);
     // Detach the listeners before the process ends, so that no stream outlives its database.
     MyApp::networkManager()->removeAllHandlers();
