@@ -144,7 +144,10 @@ void MyEventsNetworkManager::storePrepared(const std::string& key, const Json& v
 
 void MyEventsNetworkManager::runStored() {
     if (runStamps_.empty()) return;
-    MyUpdateManager::instance().saveLastUpdates_Events(runStamps_);
+    // The next start asks from the stamp on: it moves only once the run's rows are in the file.
+    MyApp::coreDataManager()->whenCommitted([stamps = std::move(runStamps_)] {
+        MyUpdateManager::instance().saveLastUpdates_Events(stamps);
+    });
     runStamps_.clear();
 }
 
@@ -158,6 +161,9 @@ MyEvent MyEventsNetworkManager::storeEvent(const std::string& key, const Json& v
         if (auto eventsManager = MyApp::dataManager()->eventsManager())
             eventsManager->saveEvent(event);
     }
-    if (live) MyUpdateManager::instance().saveLastUpdate_Events(event.details.timestamp_update);
+    if (live)
+        MyApp::coreDataManager()->whenCommitted([stamp = event.details.timestamp_update] {
+            MyUpdateManager::instance().saveLastUpdate_Events(stamp);
+        });
     return event;
 }

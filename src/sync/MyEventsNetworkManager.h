@@ -54,6 +54,6 @@ private:
     // Keys prepared before; used by prepare() only, one report at a time.
     std::unordered_set<std::string> preparedKeys_;
     // The modification stamps of the live records stored in the current run: the last-update
-    // stamp moves once the run is committed, outside the store lock (it writes the settings).
+    // stamp moves once the run's rows are in the store file (MyCoreDataManager::whenCommitted).
     std::vector<std::string> runStamps_;
 };

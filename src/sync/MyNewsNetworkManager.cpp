@@ -61,6 +61,10 @@ MyNews MyNewsNetworkManager::storeNews(const std::string& key, const platform::J
         news = MyApp::dbManager()->newsDBManager()->insertUpdateNews(key, value);
         if (auto newsManager = MyApp::dataManager()->newsManager()) newsManager->saveNews(news);
     }
-    if (live) MyUpdateManager::instance().saveLastUpdate_News(news.details.timestamp_update);
+    // The news query of the next start begins at the stamp: it moves only with committed rows.
+    if (live)
+        MyApp::coreDataManager()->whenCommitted([stamp = news.details.timestamp_update] {
+            MyUpdateManager::instance().saveLastUpdate_News(stamp);
+        });
     return news;
 }
