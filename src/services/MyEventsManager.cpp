@@ -58,9 +58,9 @@ void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
                 store::StoreLock storeLock;
                 // A year marked read is never asked of the cloud again: marked only once its
                 // rows are in the file.
-                if (MyApp::coreDataManager()->storeGeneration() == generation)
-                    MyApp::coreDataManager()->whenCommitted(
-                        [year] { MyEventConstantsManager::setDownloadedEventByYear(year); });
+                MyApp::coreDataManager()->whenCommitted(generation, [year] {
+                    MyEventConstantsManager::setDownloadedEventByYear(year);
+                });
             }
             // The answer always comes from the store, not from the list the read returned.
             if (completion) completion(self->storedYear(year), std::nullopt);

@@ -278,9 +278,9 @@ void MyCoreDataManager::noteSavedLocked() {
     stopRetriesLocked();
 }
 
-void MyCoreDataManager::whenCommitted(std::function<void()> action) {
-    if (!action) return;
+void MyCoreDataManager::whenCommitted(std::uint64_t generation, std::function<void()> action) {
     store::StoreLock lock;
+    if (!action || generation != storeGeneration()) return;
     afterCommit_.push_back(std::move(action));
     managedObjectContext();
     runCommittedLocked();

@@ -117,9 +117,10 @@ public:
     // nothing is pending, else after the save or commit that writes them, in the order asked.
     // For what is kept outside the store about its rows (update stamps, year flags), which must
     // never run ahead of them: while saves fail the actions wait, a process that ends first
-    // drops them, and a replaced store forgets them. Runs holding the store lock, on the thread
-    // of that save; the action must not wait for another thread.
-    void whenCommitted(std::function<void()> action);
+    // drops them, and a replaced store forgets them, as it does an action for rows stored
+    // while the store was another `generation` (storeGeneration()). Runs holding the store
+    // lock, on the thread of that save; the action must not wait for another thread.
+    void whenCommitted(std::uint64_t generation, std::function<void()> action);
 
     // Holds the store lock for a scope. The store managers' saves made in it wait for the end
     // of the innermost group, which saves them together (unsaved rows are seen by every fetch

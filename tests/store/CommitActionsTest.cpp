@@ -57,7 +57,7 @@ TEST_F(CommitActions, RunAtOnceOnACommittedStoreAndAtTheCommitOfAnOpenGroup) {
     db();
     newEvent(*c, "first");
     c->saveForced();
-    c->whenCommitted(note("nothing pending"));
+    c->whenCommitted(c->storeGeneration(), note("nothing pending"));
     EXPECT_EQ(ran_, (std::vector<std::string>{"nothing pending"}));
 
     ran_.clear();
@@ -69,7 +69,7 @@ TEST_F(CommitActions, RunAtOnceOnACommittedStoreAndAtTheCommitOfAnOpenGroup) {
             c->saveWithCompletion([] {});
         }
         // Saved into the run's transaction, not yet in the file.
-        c->whenCommitted(note("after the run"));
+        c->whenCommitted(c->storeGeneration(), note("after the run"));
         EXPECT_TRUE(ran_.empty());
         EXPECT_EQ(rowsInFile(c->storeFile()), 1);
     }
@@ -90,10 +90,10 @@ TEST_F(CommitActions, WaitWhileTheStoreIsFullAndRunInOrderWithTheSaveThatFindsRo
         c->saveWithCompletion([] {});
     }
     ASSERT_TRUE(c->saveFailure());
-    c->whenCommitted(note("one"));
+    c->whenCommitted(c->storeGeneration(), note("one"));
     bigEvent("big-2");
     c->saveWithCompletion([] {});
-    c->whenCommitted(note("two"));
+    c->whenCommitted(c->storeGeneration(), note("two"));
     // A forced save still finds no room.
     c->saveForced();
     EXPECT_TRUE(c->hasUnsavedChanges());
@@ -117,7 +117,7 @@ TEST_F(CommitActions, ARetryThatFindsRoomRunsThem) {
     bigEvent("big");
     c->saveWithCompletion([] {});
     ASSERT_TRUE(c->saveFailure());
-    c->whenCommitted(note("stamp"));
+    c->whenCommitted(c->storeGeneration(), note("stamp"));
 
     setMaxPages(1000000);
     auto pool =
@@ -138,15 +138,18 @@ TEST_F(CommitActions, ARebuiltStoreForgetsWhatWaitedForTheLostRows) {
     bigEvent("lost");
     c->saveWithCompletion([] {});
     ASSERT_TRUE(c->hasUnsavedChanges());
-    c->whenCommitted(note("for the lost row"));
+    const auto oldStore = c->storeGeneration();
+    c->whenCommitted(oldStore, note("for the lost row"));
 
     // The file is damaged meanwhile: the next read finds it and the store is rebuilt empty.
     damageStoreFile();
     EXPECT_FALSE(c->fetchEntitiesOfType("DB_Events", store::Predicate::equal("eventId", "x")));
     ASSERT_TRUE(log_.contains("damaged store"));
 
+    // Asked late, for a row stored in the old store.
+    c->whenCommitted(oldStore, note("late, for the old store"));
     newEvent(*c, "after");
-    c->whenCommitted(note("for the new row"));
+    c->whenCommitted(c->storeGeneration(), note("for the new row"));
     c->saveForced();
     EXPECT_EQ(rowsInFile(c->storeFile()), 1);
     EXPECT_EQ(ran_, (std::vector<std::string>{"for the new row"}));
