@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "screens/AppLaunch.h"
 #include "screens/ScreensSetup.h"
+#include "services/MyAppDelegate.h"
 #include "services/MyLocationManager.h"
 #include "ui/DesktopUrlOpener.h"
 #include "ui/QtLocationService.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     if (auto pool =
             std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background))
         pool->waitIdle();
+    MyAppDelegate::instance()->applicationWillTerminate();
     platform::install(platform::Platform{});
     // Qt objects go before the application does.
     MyLocationManager::setDefaultLocationService(nullptr);

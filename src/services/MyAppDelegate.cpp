@@ -53,6 +53,16 @@ void MyAppDelegate::applicationWillResignActive() {
     MyApp::coreDataManager()->saveForced();
 }
 
+void MyAppDelegate::applicationWillTerminate() {
+    auto core = MyApp::coreDataManager();
+    // A store never opened is left alone.
+    if (!core->hasUnsavedChanges()) return;
+    core->saveForced();
+    if (core->hasUnsavedChanges())
+        platform::log("MyAppDelegate: quitting with changes the store could not take; the next "
+                      "start asks the cloud for them again");
+}
+
 void MyAppDelegate::applicationDidBecomeActive() {
     if (badgeSetter_) badgeSetter_(0);
 }

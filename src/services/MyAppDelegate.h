@@ -52,7 +52,9 @@ public:
     void applicationDidBecomeActive();
     void applicationDidEnterBackground() {}
     void applicationWillEnterForeground() {}
-    void applicationWillTerminate() {}
+    // One last save of what failed to reach the store file; what still cannot be written is
+    // fetched again from the cloud at the next start.
+    void applicationWillTerminate();
     bool openUrl(const std::string&) { return true; }
     // Sets the icon badge; the UI installs what its platform offers.
     void setBadgeSetter(std::function<void(int)> setter);

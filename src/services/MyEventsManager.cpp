@@ -56,8 +56,11 @@ void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
             {
                 std::lock_guard lock(self->eventsCacheSynch_);
                 store::StoreLock storeLock;
-                if (MyApp::coreDataManager()->storeGeneration() == generation)
+                // A year marked read is never asked of the cloud again: marked only once its
+                // rows are in the file.
+                MyApp::coreDataManager()->whenCommitted(generation, [year] {
                     MyEventConstantsManager::setDownloadedEventByYear(year);
+                });
             }
             // The answer always comes from the store, not from the list the read returned.
             if (completion) completion(self->storedYear(year), std::nullopt);

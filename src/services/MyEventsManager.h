@@ -22,7 +22,8 @@ public:
     std::vector<MyEvent> getAllEventsAvailable() const;
     // The year's events that are over, from the store. The first request for a year reads that
     // year once from the cloud; a failed or empty read answers an error with code 0 and leaves
-    // the year unread. The completion may be empty.
+    // the year unread. The year counts as read once its rows are in the store file, so a read
+    // whose rows never got there is made again. The completion may be empty.
     void getAllEventsByYear(int year, YearCompletion completion);
     // The events listed in "EVENT_RES_LAST_MINUTE" that are stored and not started, in the
     // constant's order.

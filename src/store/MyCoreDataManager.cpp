@@ -239,7 +239,7 @@ void MyCoreDataManager::scheduleSave() {
             return;
         }
     }
-    MyUtils::logCurrentMethod("MyCoreDataManager:saveForced");
+    MyUtils::logCurrentMethod("MyCoreDataManager:scheduleSave");
     saveLocked(false);
     // Stamped whether or not the save went through: the calm test waits for writers, not disks.
     MyApp::dbManager()->write();
@@ -268,6 +268,7 @@ void MyCoreDataManager::saveLocked(bool force) {
 }
 
 void MyCoreDataManager::noteSavedLocked() {
+    runCommittedLocked();
     // A commit that left rows pending (a write of its run failed) is no recovery.
     if (!saveFailure_ || (context_ && context_->hasChanges())) return;
     platform::log("MyCoreDataManager: saves reach the store again after " +
@@ -275,6 +276,24 @@ void MyCoreDataManager::noteSavedLocked() {
     saveFailure_.reset();
     failuresUntold_ = 0;
     stopRetriesLocked();
+}
+
+void MyCoreDataManager::whenCommitted(std::uint64_t generation, std::function<void()> action) {
+    store::StoreLock lock;
+    if (!action || generation != storeGeneration()) return;
+    afterCommit_.push_back(std::move(action));
+    managedObjectContext();
+    runCommittedLocked();
+}
+
+void MyCoreDataManager::runCommittedLocked() {
+    if (afterCommit_.empty() || !context_ || context_->hasChanges()) return;
+    auto coordinator = persistentStoreCoordinator();
+    if (coordinator && coordinator->holdsTransaction()) return;
+    auto due = std::move(afterCommit_);
+    afterCommit_.clear();
+    for (auto& action : due)
+        action();
 }
 
 void MyCoreDataManager::stopRetriesLocked() {
@@ -362,6 +381,8 @@ void MyCoreDataManager::replaceDamagedStoreLocked(const store::StoreError& error
     fs::path path = applicationDocumentsDirectory() / storeFileName(kEnvironmentName);
     // The rows in the context came from the damaged file; the cloud gives them again.
     if (context_) context_->discardChanges();
+    // What waited for those rows would now describe rows the store never gets.
+    afterCommit_.clear();
     // Whatever was kept about the old rows no longer describes the store.
     generation_.fetch_add(1, std::memory_order_acq_rel);
     coordinator->removeStore();

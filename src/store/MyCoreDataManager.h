@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The one local object store of the process: the entity definitions, the store file and the
 // single context through which every row is created, read and saved. Every operation on rows
@@ -115,6 +116,14 @@ public:
     // settings). Runs before the handler of setStoreReplacedHandler; it must not reach the
     // store (it may run while the store is being opened).
     void setStoreForgetter(std::function<void()> forget);
+    // Runs `action` once every row changed so far has reached the store file: at once when
+    // nothing is pending, else after the save or commit that writes them, in the order asked.
+    // For what is kept outside the store about its rows (update stamps, year flags), which must
+    // never run ahead of them: while saves fail the actions wait, a process that ends first
+    // drops them, and a replaced store forgets them, as it does an action for rows stored
+    // while the store was another `generation` (storeGeneration()). Runs holding the store
+    // lock, on the thread of that save; the action must not wait for another thread.
+    void whenCommitted(std::uint64_t generation, std::function<void()> action);
 
     // Holds the store lock for a scope. The store managers' saves made in it wait for the end
     // of the innermost group, which saves them together (unsaved rows are seen by every fetch
@@ -147,6 +156,8 @@ private:
     void tellStoreReplacedLocked();
     void forgetLocked();
     void noteSavedLocked();
+    // Runs the actions of whenCommitted when no row is left unsaved or uncommitted.
+    void runCommittedLocked();
     void reportSaveFailureLocked(const store::StoreError& error,
                                  store::PersistentStoreCoordinator::Fault fault);
     std::shared_ptr<store::ManagedObject>
@@ -173,7 +184,8 @@ private:
     std::atomic<bool> replacedUntold_{false}; // a store was replaced, the handler not yet told
     std::function<void()> storeReplaced_;
     std::function<void()> forget_;
-    bool forgetUntold_ = false; // replaced before forget_ was set
+    bool forgetUntold_ = false;                      // replaced before forget_ was set
+    std::vector<std::function<void()>> afterCommit_; // waiting for their rows' commit
     std::atomic<std::uint64_t> generation_{0};
 
     std::mutex timerLock_; // guards timer_ only

@@ -139,25 +139,37 @@ void MyEventsNetworkManager::storePrepared(const std::string& key, const Json& v
     if (live && (post ? events->holdsPost(key, post->digest) : events->holdsPost(key, value)))
         return;
     MyEvent event = storeEvent(key, value, false, post);
-    if (live) runStamps_.push_back(event.details.timestamp_update);
+    if (!live) return;
+    // Under the store lock of the run: the store the row went into.
+    if (runStamps_.empty()) runGeneration_ = MyApp::coreDataManager()->storeGeneration();
+    runStamps_.push_back(event.details.timestamp_update);
 }
 
 void MyEventsNetworkManager::runStored() {
     if (runStamps_.empty()) return;
-    MyUpdateManager::instance().saveLastUpdates_Events(runStamps_);
+    // The next start asks from the stamp on: it moves only once the run's rows are in the file.
+    MyApp::coreDataManager()->whenCommitted(runGeneration_, [stamps = std::move(runStamps_)] {
+        MyUpdateManager::instance().saveLastUpdates_Events(stamps);
+    });
     runStamps_.clear();
 }
 
 MyEvent MyEventsNetworkManager::storeEvent(const std::string& key, const Json& value, bool live,
                                            const MyEventsDBManager::PreparedPost* prepared) {
     MyEvent event;
+    std::uint64_t generation = 0;
     {
         // The event and its picture entries are saved together.
         MyCoreDataManager::SaveGroup group;
+        generation = MyApp::coreDataManager()->storeGeneration();
         event = MyApp::dbManager()->eventsDBManager()->insertUpdateEvent(key, value, prepared);
         if (auto eventsManager = MyApp::dataManager()->eventsManager())
             eventsManager->saveEvent(event);
     }
-    if (live) MyUpdateManager::instance().saveLastUpdate_Events(event.details.timestamp_update);
+    if (live)
+        MyApp::coreDataManager()->whenCommitted(
+            generation, [stamp = event.details.timestamp_update] {
+                MyUpdateManager::instance().saveLastUpdate_Events(stamp);
+            });
     return event;
 }

@@ -4,6 +4,7 @@
 #include "store/MyEventsDBManager.h"
 #include "sync/MySynchManager.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,6 +55,7 @@ private:
     // Keys prepared before; used by prepare() only, one report at a time.
     std::unordered_set<std::string> preparedKeys_;
     // The modification stamps of the live records stored in the current run: the last-update
-    // stamp moves once the run is committed, outside the store lock (it writes the settings).
+    // stamp moves once the run's rows are in the store file (MyCoreDataManager::whenCommitted).
     std::vector<std::string> runStamps_;
+    std::uint64_t runGeneration_ = 0; // the store generation of those records
 };

@@ -55,12 +55,19 @@ void MyNewsNetworkManager::store(const std::string& key, const platform::Json& v
 MyNews MyNewsNetworkManager::storeNews(const std::string& key, const platform::Json& value,
                                        bool live) {
     MyNews news;
+    std::uint64_t generation = 0;
     {
         // The news item and its media entries are saved together.
         MyCoreDataManager::SaveGroup group;
+        generation = MyApp::coreDataManager()->storeGeneration();
         news = MyApp::dbManager()->newsDBManager()->insertUpdateNews(key, value);
         if (auto newsManager = MyApp::dataManager()->newsManager()) newsManager->saveNews(news);
     }
-    if (live) MyUpdateManager::instance().saveLastUpdate_News(news.details.timestamp_update);
+    // The news query of the next start begins at the stamp: it moves only with committed rows.
+    if (live)
+        MyApp::coreDataManager()->whenCommitted(
+            generation, [stamp = news.details.timestamp_update] {
+                MyUpdateManager::instance().saveLastUpdate_News(stamp);
+            });
     return news;
 }

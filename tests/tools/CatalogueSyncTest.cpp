@@ -301,6 +301,26 @@ TEST_F(CatalogueSync, AFullDiskFailsKeepsTheFileSoundAndTheNextRunCompletesIt) {
     EXPECT_GT(again.counts()["DB_Events"], 0);
 }
 
+TEST_F(CatalogueSync, ARunEndedByAFullDiskLeavesNoStampSoTheNextRunStoresEveryRecord) {
+    ToolRun clean = run("");
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const auto expected = fileCounts();
+    ASSERT_GT(expected.at("DB_News"), 0);
+    fs::remove_all(home);
+
+    // No room at all: no row reaches the file, so no stamp may say one did.
+    ToolRun full = run("", "ECM_TEST_DISK_BYTES=0", CATALOGUE_SYNC_FAULTY);
+    ASSERT_NE(full.status, 0);
+    EXPECT_NE(full.err.find("cannot save to the store: "), std::string::npos) << full.err;
+    const std::string settings = readAll(home / "config" / "settings.json");
+    EXPECT_EQ(settings.find("KEY_LAST_UPDATE_NEWS"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("KEY_LAST_UPDATE_EVENTS"), std::string::npos) << settings;
+
+    ToolRun again = run("");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.counts(), expected);
+}
+
 TEST_F(CatalogueSync, AStoreThatCannotBeWrittenFails) {
     ASSERT_EQ(run("").status, 0);
     auto before = fileCounts();
