@@ -347,10 +347,11 @@ public:
         auto t = transfer.lock();
         if (e && t) e->cancel(*t);
         // The handlers belong to the main thread; release them there.
-        if (main_->isCurrent()) {
+        auto main = main_.lock();
+        if (!main || main->isCurrent()) {
             releaseHandlers();
         } else {
-            main_->post([self = shared_from_this()] { self->releaseHandlers(); });
+            main->post([self = shared_from_this()] { self->releaseHandlers(); });
         }
     }
 
@@ -362,7 +363,9 @@ public:
         received_ = received;
         expected_ = expected.value_or(-1);
         if (progressPosted_.exchange(true)) return;
-        main_->post([self = shared_from_this()] {
+        auto main = main_.lock();
+        if (!main) return;
+        main->post([self = shared_from_this()] {
             self->progressPosted_ = false;
             if (self->cancelled_ || self->finished_ || !self->progress_) return;
             Progress p;
@@ -374,7 +377,9 @@ public:
 
     // Any thread; the completion runs on the main loop unless cancelled first.
     void complete(Result<Bytes> result) {
-        main_->post([self = shared_from_this(), result = std::move(result)]() mutable {
+        auto main = main_.lock();
+        if (!main) return;
+        main->post([self = shared_from_this(), result = std::move(result)]() mutable {
             if (self->cancelled_ || self->finished_) return;
             self->finished_ = true;
             auto completion = std::move(self->completion_);
@@ -389,7 +394,9 @@ private:
         completion_ = nullptr;
     }
 
-    std::shared_ptr<MainLoop> main_;
+    // Weak: a completion still waiting on the loop holds this task, and a strong link back would
+    // keep the loop, and all it holds, alive past its owner.
+    std::weak_ptr<MainLoop> main_;
     ProgressHandler progress_;     // main thread only
     CompletionHandler completion_; // main thread only
     std::atomic<bool> cancelled_{false};

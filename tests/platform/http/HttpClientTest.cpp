@@ -379,3 +379,22 @@ TEST(FakeHttpClient, AnswersFromItsTableOnTheMainLoopAndHonoursCancel) {
 }
 
 } // namespace
+
+// A test or a window that ends while a completion still waits on its main loop must free the
+// loop and everything the completion holds.
+TEST_F(HttpClientTest, ACompletionLeftOnAnEndedLoopDoesNotKeepTheLoopAlive) {
+    std::weak_ptr<platform::MainLoop> loopSeen;
+    {
+        platform::ScopedPlatform inner{platform::Platform::makeForTests(
+            dir.path() / "inner", testing_support::romeTime("2024-05-01 10:00:00"))};
+        loopSeen = inner.get().mainLoop;
+        HttpOptions options;
+        options.resources = resources();
+        auto local = std::make_unique<CurlHttpClient>(options);
+        Outcome out;
+        auto handle = start(*local, "bundle:a.txt", out);
+        local.reset(); // finishes the read, whose completion now waits on the loop, never run
+        EXPECT_FALSE(out.result);
+    }
+    EXPECT_TRUE(loopSeen.expired());
+}
