@@ -86,8 +86,6 @@ int TableView::numberOfRowsInSection(int section) const {
 void TableView::enqueue(TableViewCell* cell) {
     cell->hide();
     cell->setHighlighted(false);
-    // The name read out for a current row must not follow the cell to another row.
-    cell->setAccessibleName(QString());
     pool_[cell->reuseIdentifier()].push_back(cell);
 }
 
@@ -136,7 +134,7 @@ void TableView::rebuildItems() {
             if (item.kind == Kind::Row) {
                 auto& heights = measuredHeights[item.section];
                 if (static_cast<int>(heights.size()) <= item.row) heights.resize(item.row + 1, -1);
-                heights[item.row] = item.measured ? item.height : -1;
+                heights[item.row] = item.known ? item.height : -1;
             }
     }
     // Pooled in reverse, the cells come back to the same rows when the same rows are in view.
@@ -162,19 +160,20 @@ void TableView::rebuildItems() {
         rowCounts_.push_back(rows);
         sectionStart_.push_back(static_cast<int>(items_.size()));
         if (!dataSource_->titleForHeaderInSection(*this, s).isEmpty())
-            items_.push_back({Kind::Header, s, -1, kHeaderHeight, true});
+            items_.push_back({Kind::Header, s, -1, kHeaderHeight, true, true});
         for (int r = 0; r < rows; ++r) {
             int fixed = rowHeightFor({s, r});
             int height = fixed >= 0 ? fixed : estimate;
-            if (fixed < 0 && s < static_cast<int>(measuredHeights.size()) &&
-                r < static_cast<int>(measuredHeights[s].size()) && measuredHeights[s][r] > 0)
-                height = measuredHeights[s][r];
+            const bool kept = fixed < 0 && s < static_cast<int>(measuredHeights.size()) &&
+                              r < static_cast<int>(measuredHeights[s].size()) &&
+                              measuredHeights[s][r] > 0;
+            if (kept) height = measuredHeights[s][r];
             // A row with a kept height is still measured again when shown: its content may
             // have changed.
-            items_.push_back({Kind::Row, s, r, height, fixed >= 0});
+            items_.push_back({Kind::Row, s, r, height, fixed >= 0, fixed >= 0 || kept});
         }
         if (!dataSource_->titleForFooterInSection(*this, s).isEmpty())
-            items_.push_back({Kind::Footer, s, -1, kFooterHeight, true});
+            items_.push_back({Kind::Footer, s, -1, kFooterHeight, true, true});
     }
     if (current_ && itemIndexFor(*current_) < 0) current_.reset();
     offsetsDirty_ = true;
@@ -249,8 +248,25 @@ int TableView::measure(TableViewCell* cell) const {
 }
 
 void TableView::reloadData() {
+    // The row the user acted on is read again when a reload changed it (a ticked row).
+    TableViewCell* before = current_ ? cellForRowAtIndexPath(*current_) : nullptr;
+    const bool wasChecked = before && before->isChecked();
+    const IndexPath acted = current_.value_or(IndexPath{});
     rebuildItems();
     layoutVisible();
+    if (!before || current_ != acted) return;
+    TableViewCell* after = cellForRowAtIndexPath(acted);
+    if (!after) return;
+    if (after != before && hasFocus() && keyboardLeads_) {
+        QAccessibleEvent focus(after, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    if (after->isCheckable() && after->isChecked() != wasChecked) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(after, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TableView::layoutVisible() {
@@ -328,6 +344,7 @@ void TableView::layoutVisible() {
                 cell->resize(width, item.height);
                 int h = measure(cell);
                 item.measured = true;
+                item.known = true;
                 if (h != item.height) {
                     item.height = h;
                     offsetsDirty_ = true;
@@ -525,11 +542,7 @@ void TableView::moveCurrentTo(int item) {
     showCurrentMark();
     TableViewCell* cell = cellForRowAtIndexPath(ip);
     if (!cell) return;
-    // A screen reader reads the row as one line: its texts in reading order.
-    QStringList texts;
-    for (auto* label : cell->findChildren<QLabel*>())
-        if (label->isVisibleTo(cell) && !label->text().isEmpty()) texts << label->text();
-    cell->setAccessibleName(texts.join(QStringLiteral(", ")));
+    // A screen reader reads the row it moved to (named by its texts).
     QAccessibleEvent focus(cell, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
 }

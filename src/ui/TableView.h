@@ -134,6 +134,8 @@ private:
         int row;
         int height;
         bool measured;
+        // The height came from measuring the row, now or before the last reload.
+        bool known;
     };
     // The item that stays at the same place in view across a reload, and how far the view's
     // top lies below the item's top.
