@@ -183,7 +183,8 @@ void TableView::rebuildItems() {
         int item = static_cast<int>(items_.size()) - 1;
         if (place->section < sections) {
             const int s = place->section;
-            const int end = s + 1 < sections ? sectionStart_[s + 1] : static_cast<int>(items_.size());
+            const int end =
+                s + 1 < sections ? sectionStart_[s + 1] : static_cast<int>(items_.size());
             if (place->kind == Kind::Row && rowCounts_[s] > 0)
                 item = itemIndexFor({s, std::min(place->row, rowCounts_[s] - 1)});
             else if (place->kind == Kind::Footer && end > sectionStart_[s])

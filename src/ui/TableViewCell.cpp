@@ -24,7 +24,8 @@ public:
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (!child) return -1;
-        return static_cast<int>(cell()->spokenParts().indexOf(qobject_cast<QWidget*>(child->object())));
+        return static_cast<int>(
+            cell()->spokenParts().indexOf(qobject_cast<QWidget*>(child->object())));
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && cell()->accessibleName().isEmpty())

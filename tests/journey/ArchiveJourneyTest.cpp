@@ -66,8 +66,7 @@ TEST_F(ArchiveJourney, ComingBackFromAYearLeavesTheRowsWhereTheyWere) {
         auto ip = t->indexPathForCell(cell);
         if (!ip || ip->section != 1 || ip->row == 0) continue;
         const QRect r(cell->mapTo(window(), QPoint(0, 0)), cell->size());
-        if (!t->viewport()->rect().contains(t->viewport()->mapFrom(window(), r.center())))
-            continue;
+        if (!t->viewport()->rect().contains(t->viewport()->mapFrom(window(), r.center()))) continue;
         // Off the middle line of the row, where a drift of part of a row shows too.
         target = QPoint(r.left() + r.width() / 4, r.top() + r.height() / 4);
         if (ip->row == t->numberOfRowsInSection(1) - 1) break;

@@ -1,8 +1,7 @@
 // A reload leaves what the user sees where it was: the first row in view keeps its place, rows
 // keep their measured heights, and the cells and headers stay in reading order.
-#include "ui/TableView.h"
-
 #include "UiTestSupport.h"
+#include "ui/TableView.h"
 #include "ui/ViewAdditions.h"
 
 #include <QAccessible>
@@ -101,8 +100,14 @@ TEST_F(TableViewReloadTest, TheRowsInViewStayWhereTheyWere) {
         std::function<int()> value;
     } places[] = {
         {"top", [] { return 0; }},
-        {"a row cut by the top edge", [&] { return table.rectForRow({1, 4})->first + 17; }},
-        {"a header at the top", [&] { return table.rectForRow({2, 0})->first - 34; }},
+        {"a row cut by the top edge",
+         [&] {
+             return table.rectForRow({1, 4})->first + 17;
+         }},
+        {"a header at the top",
+         [&] {
+             return table.rectForRow({2, 0})->first - 34;
+         }},
         {"the end", [&] { return bar->maximum(); }},
     };
     for (const auto& place : places) {
@@ -132,8 +137,9 @@ TEST_F(TableViewReloadTest, ARowInViewThatGrowsKeepsTheFirstRowInPlace) {
     const int height = table.rectForRow({1, 7})->second;
     // The next row gets much longer, and a row far above the view changes too.
     rows.text = [](IndexPath ip) {
-        return ip == IndexPath{1, 7} ? wordsFor(ip, 60) : ip == IndexPath{0, 1} ? QString("x")
-                                                                                  : wordsFor(ip);
+        return ip == IndexPath{1, 7}   ? wordsFor(ip, 60)
+               : ip == IndexPath{0, 1} ? QString("x")
+                                       : wordsFor(ip);
     };
     table.reloadData();
     pump();
