@@ -101,5 +101,33 @@ TEST_F(ArchiveJourney, ComingBackFromAYearLeavesTheRowsWhereTheyWere) {
     EXPECT_TRUE(waitForTitle(year));
 }
 
+TEST_F(ArchiveJourney, ACourseListKeepsItsPlaceAcrossAVisitToACourse) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Corsi RES"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(eventually([&] { return table() && visibleRows().size() > 1; }));
+    ui::TableView* t = table();
+    const QPoint over = centreOf(t->viewport());
+    for (int i = 0; i < 7; ++i)
+        wheel(over, -1);
+    ASSERT_GT(t->verticalScrollBar()->value(), 0) << "the list does not scroll";
+    const int value = t->verticalScrollBar()->value();
+    const std::string rowsBefore = visibleRows().join(" // ").toStdString();
+    const auto before = rowAt(over);
+    ASSERT_TRUE(before);
+
+    ASSERT_TRUE(clickAt(over));
+    ASSERT_TRUE(eventually([&] { return findNamed("tabDetailsButton") != nullptr; }));
+    ASSERT_TRUE(tapNamed("backButton"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(eventually([&] { return table() != nullptr; }));
+    EXPECT_EQ(t->verticalScrollBar()->value(), value);
+    EXPECT_EQ(visibleRows().join(" // ").toStdString(), rowsBefore);
+    const auto after = rowAt(over);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->ip.section, before->ip.section);
+    EXPECT_EQ(after->inWindow.top(), before->inWindow.top());
+}
+
 } // namespace
 } // namespace journey
