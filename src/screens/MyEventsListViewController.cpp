@@ -147,7 +147,12 @@ void MyEventsListViewController::onClick_Filter(QObject*) {
 
 void MyEventsListViewController::onClick_Favorite(QObject*) {
     const bool onHidden = ui.buttonFavoriteOn->isHidden();
-    ui.buttonFavoriteOn->setVisible(onHidden);
-    ui.buttonFavoriteOff->setVisible(!onHidden);
+    QPushButton* shown = onHidden ? ui.buttonFavoriteOn : ui.buttonFavoriteOff;
+    QPushButton* hidden = onHidden ? ui.buttonFavoriteOff : ui.buttonFavoriteOn;
+    // The keyboard stays on the star, so its new state is what a screen reader says next.
+    const bool hadFocus = hidden->hasFocus();
+    shown->setVisible(true);
+    if (hadFocus) shown->setFocus(Qt::OtherFocusReason);
+    hidden->setVisible(false);
     reloadData();
 }

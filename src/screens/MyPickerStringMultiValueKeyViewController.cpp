@@ -83,6 +83,7 @@ MyPickerStringMultiValueKeyViewController::cellForRowAtIndexPath(ui::TableView& 
         if (labelCell) labelCell->myLabel()->setStyleSheet(QStringLiteral("color: #000000;"));
         cell->setAccessoryType(isSelected(id) ? ui::TableViewCell::AccessoryType::Checkmark
                                               : ui::TableViewCell::AccessoryType::None);
+        cell->setCheckable(true);
     }
     return cell;
 }

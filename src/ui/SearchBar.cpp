@@ -2,8 +2,10 @@
 
 #include "ui/Strings.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QToolButton>
 
 namespace ui {
 
@@ -15,7 +17,14 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent) {
     field_ = new QLineEdit(this);
     field_->setObjectName("searchField");
     field_->setClearButtonEnabled(true);
-    field_->setPlaceholderText(loc("strlocSearch_Placeholder"));
+    setPlaceholder(loc("strlocSearch_Placeholder"));
+    // The clear button comes with the field's clear action; a screen reader says its name.
+    if (auto* clear = field_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(loc("strlocAccess_SearchClear"));
+        clear->setToolTip(clear->text());
+    }
+    for (auto* button : field_->findChildren<QToolButton*>())
+        button->setAccessibleName(loc("strlocAccess_SearchClear"));
     row->addWidget(field_);
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (delegate_) delegate_->searchBarTextDidChange(*this, t);
@@ -26,6 +35,12 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent) {
         if (delegate_) delegate_->searchBarSearchButtonClicked(*this);
         emit searchButtonClicked();
     });
+}
+
+void SearchBar::setPlaceholder(const QString& p) {
+    field_->setPlaceholderText(p);
+    // The field has no label of its own: what it asks for is its name.
+    field_->setAccessibleName(p);
 }
 
 } // namespace ui

@@ -27,7 +27,7 @@ public:
     void setDelegate(SearchBarDelegate* d) { delegate_ = d; }
     QString text() const { return field_->text(); }
     void setText(const QString& t) { field_->setText(t); }
-    void setPlaceholder(const QString& p) { field_->setPlaceholderText(p); }
+    void setPlaceholder(const QString& p);
     QLineEdit* textField() const { return field_; }
     void resignFirstResponder() { field_->clearFocus(); }
 

@@ -86,8 +86,6 @@ int TableView::numberOfRowsInSection(int section) const {
 void TableView::enqueue(TableViewCell* cell) {
     cell->hide();
     cell->setHighlighted(false);
-    // The name read out for a current row must not follow the cell to another row.
-    cell->setAccessibleName(QString());
     pool_[cell->reuseIdentifier()].push_back(cell);
 }
 
@@ -115,8 +113,33 @@ int TableView::rowHeightFor(const IndexPath& ip) const {
 }
 
 void TableView::rebuildItems() {
-    for (auto& [index, cell] : visibleCells_)
-        enqueue(cell);
+    // What the user sees stays put: the first item in view keeps its place, and rows keep the
+    // heights they were measured at until they are measured again.
+    struct Place {
+        Kind kind;
+        int section;
+        int row;
+        long long below;
+    };
+    std::optional<Place> place;
+    std::vector<std::vector<int>> measuredHeights;
+    if (!items_.empty()) {
+        recomputeOffsets();
+        const int y0 = verticalScrollBar()->value();
+        if (const int first = itemAt(y0); first >= 0)
+            place = Place{items_[first].kind, items_[first].section, items_[first].row,
+                          y0 - offsets_[first]};
+        measuredHeights.resize(rowCounts_.size());
+        for (const Item& item : items_)
+            if (item.kind == Kind::Row) {
+                auto& heights = measuredHeights[item.section];
+                if (static_cast<int>(heights.size()) <= item.row) heights.resize(item.row + 1, -1);
+                heights[item.row] = item.known ? item.height : -1;
+            }
+    }
+    // Pooled in reverse, the cells come back to the same rows when the same rows are in view.
+    for (auto it = visibleCells_.rbegin(); it != visibleCells_.rend(); ++it)
+        enqueue(it->second);
     visibleCells_.clear();
     for (auto& [index, label] : visibleHeaders_) {
         label->hide();
@@ -137,16 +160,40 @@ void TableView::rebuildItems() {
         rowCounts_.push_back(rows);
         sectionStart_.push_back(static_cast<int>(items_.size()));
         if (!dataSource_->titleForHeaderInSection(*this, s).isEmpty())
-            items_.push_back({Kind::Header, s, -1, kHeaderHeight, true});
+            items_.push_back({Kind::Header, s, -1, kHeaderHeight, true, true});
         for (int r = 0; r < rows; ++r) {
             int fixed = rowHeightFor({s, r});
-            items_.push_back({Kind::Row, s, r, fixed >= 0 ? fixed : estimate, fixed >= 0});
+            int height = fixed >= 0 ? fixed : estimate;
+            const bool kept = fixed < 0 && s < static_cast<int>(measuredHeights.size()) &&
+                              r < static_cast<int>(measuredHeights[s].size()) &&
+                              measuredHeights[s][r] > 0;
+            if (kept) height = measuredHeights[s][r];
+            // A row with a kept height is still measured again when shown: its content may
+            // have changed.
+            items_.push_back({Kind::Row, s, r, height, fixed >= 0, fixed >= 0 || kept});
         }
         if (!dataSource_->titleForFooterInSection(*this, s).isEmpty())
-            items_.push_back({Kind::Footer, s, -1, kFooterHeight, true});
+            items_.push_back({Kind::Footer, s, -1, kFooterHeight, true, true});
     }
     if (current_ && itemIndexFor(*current_) < 0) current_.reset();
     offsetsDirty_ = true;
+    anchor_.reset();
+    if (place && !items_.empty()) {
+        const int sections = static_cast<int>(rowCounts_.size());
+        int item = static_cast<int>(items_.size()) - 1;
+        if (place->section < sections) {
+            const int s = place->section;
+            const int end =
+                s + 1 < sections ? sectionStart_[s + 1] : static_cast<int>(items_.size());
+            if (place->kind == Kind::Row && rowCounts_[s] > 0)
+                item = itemIndexFor({s, std::min(place->row, rowCounts_[s] - 1)});
+            else if (place->kind == Kind::Footer && end > sectionStart_[s])
+                item = end - 1;
+            else
+                item = std::min(sectionStart_[s], item);
+        }
+        anchor_ = Anchor{item, place->below};
+    }
 }
 
 void TableView::recomputeOffsets() {
@@ -202,8 +249,25 @@ int TableView::measure(TableViewCell* cell) const {
 }
 
 void TableView::reloadData() {
+    // The row the user acted on is read again when a reload changed it (a ticked row).
+    TableViewCell* before = current_ ? cellForRowAtIndexPath(*current_) : nullptr;
+    const bool wasChecked = before && before->isChecked();
+    const IndexPath acted = current_.value_or(IndexPath{});
     rebuildItems();
     layoutVisible();
+    if (!before || current_ != acted) return;
+    TableViewCell* after = cellForRowAtIndexPath(acted);
+    if (!after) return;
+    if (after != before && hasFocus() && keyboardLeads_) {
+        QAccessibleEvent focus(after, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    if (after->isCheckable() && after->isChecked() != wasChecked) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(after, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TableView::layoutVisible() {
@@ -219,6 +283,11 @@ void TableView::layoutVisible() {
             QSignalBlocker block(bar);
             bar->setRange(0, std::max(0, total - viewHeight));
             bar->setPageStep(viewHeight);
+        }
+        if (anchor_ && anchor_->item < static_cast<int>(items_.size())) {
+            const long long wanted = offsets_[anchor_->item] + anchor_->below;
+            QSignalBlocker block(bar);
+            bar->setValue(static_cast<int>(std::clamp<long long>(wanted, 0, bar->maximum())));
         }
         const int y0 = bar->value();
         const int y1 = y0 + viewHeight;
@@ -276,6 +345,7 @@ void TableView::layoutVisible() {
                 cell->resize(width, item.height);
                 int h = measure(cell);
                 item.measured = true;
+                item.known = true;
                 if (h != item.height) {
                     item.height = h;
                     offsetsDirty_ = true;
@@ -293,13 +363,38 @@ void TableView::layoutVisible() {
             } else if (auto h = visibleHeaders_.find(i); h != visibleHeaders_.end()) {
                 h->second->setGeometry(r);
                 h->second->show();
-                h->second->raise();
             }
         }
+        keepChildrenInRowOrder(wanted);
         break;
     }
+    // Only a reload's own layout holds the view on its anchor; later ones (a scroll, a
+    // resize) start from where the view is.
+    if (viewHeight > 0) anchor_.reset();
     laying_ = false;
     showCurrentMark();
+}
+
+void TableView::keepChildrenInRowOrder(const std::vector<int>& shown) {
+    std::vector<QWidget*> order;
+    order.reserve(shown.size());
+    for (int i : shown) {
+        if (auto it = visibleCells_.find(i); it != visibleCells_.end())
+            order.push_back(it->second);
+        else if (auto h = visibleHeaders_.find(i); h != visibleHeaders_.end())
+            order.push_back(h->second);
+    }
+    std::size_t next = 0;
+    for (QObject* child : viewport()->children()) {
+        if (next == order.size()) break;
+        if (child == order[next])
+            ++next;
+        else if (std::find(order.begin() + next, order.end(), child) != order.end())
+            break; // out of order
+    }
+    if (next == order.size()) return;
+    for (QWidget* w : order)
+        w->raise();
 }
 
 TableViewCell* TableView::cellForRowAtIndexPath(const IndexPath& ip) const {
@@ -342,6 +437,7 @@ std::optional<std::pair<int, int>> TableView::rectForRow(const IndexPath& ip) co
 }
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& ip) {
+    anchor_.reset();
     // Measuring the row may move it; two rounds settle it.
     for (int round = 0; round < 2; ++round) {
         auto r = rectForRow(ip);
@@ -391,6 +487,8 @@ void TableView::showEvent(QShowEvent* e) {
 }
 
 void TableView::scrollContentsBy(int, int) {
+    // The user's scroll wins over a reload's anchor still waiting for a sized view.
+    if (!laying_) anchor_.reset();
     layoutVisible();
 }
 
@@ -445,11 +543,7 @@ void TableView::moveCurrentTo(int item) {
     showCurrentMark();
     TableViewCell* cell = cellForRowAtIndexPath(ip);
     if (!cell) return;
-    // A screen reader reads the row as one line: its texts in reading order.
-    QStringList texts;
-    for (auto* label : cell->findChildren<QLabel*>())
-        if (label->isVisibleTo(cell) && !label->text().isEmpty()) texts << label->text();
-    cell->setAccessibleName(texts.join(QStringLiteral(", ")));
+    // A screen reader reads the row it moved to (named by its texts).
     QAccessibleEvent focus(cell, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
 }

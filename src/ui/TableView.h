@@ -134,9 +134,20 @@ private:
         int row;
         int height;
         bool measured;
+        // The height came from measuring the row, now or before the last reload.
+        bool known;
+    };
+    // The item that stays at the same place in view across a reload, and how far the view's
+    // top lies below the item's top.
+    struct Anchor {
+        int item;
+        long long below;
     };
 
     void rebuildItems();
+    // Screen readers read the viewport's children in their order: cells and headers follow
+    // the rows top to bottom.
+    void keepChildrenInRowOrder(const std::vector<int>& shown);
     void recomputeOffsets();
     void layoutVisible();
     int itemAt(int contentY) const;
@@ -163,6 +174,7 @@ private:
     std::vector<Item> items_;
     std::vector<long long> offsets_; // items_.size() + 1 entries
     bool offsetsDirty_ = true;
+    std::optional<Anchor> anchor_;
     bool laying_ = false;
     double rowHeight_ = AutomaticDimension;
     double estimatedRowHeight_ = 44;

@@ -35,6 +35,17 @@ public:
     void setAccessoryView(QWidget* v);
     QWidget* accessoryView() const { return accessoryView_; }
 
+    // A row that can be ticked: screen readers hear it as checked while it shows the checkmark,
+    // as not checked otherwise. A row with the checkmark is checked whether or not it is set.
+    void setCheckable(bool on) { checkable_ = on; }
+    bool isCheckable() const { return checkable_ || accessoryType_ == AccessoryType::Checkmark; }
+    bool isChecked() const { return accessoryType_ == AccessoryType::Checkmark; }
+    // What a screen reader says for the row: its shown texts in reading order; the accessory
+    // mark is not read (a checkmark is the checked state instead).
+    QString spokenText() const;
+    // The parts a screen reader meets inside the row, in reading order.
+    QList<QWidget*> spokenParts() const;
+
     void setUserInteractionEnabled(bool on) { interaction_ = on; }
     bool isUserInteractionEnabled() const { return interaction_; }
     void setEditing(bool editing, bool animated = false);
@@ -65,6 +76,7 @@ private:
     QLabel* accessoryMark_;
     QPointer<QWidget> accessoryView_;
     AccessoryType accessoryType_ = AccessoryType::None;
+    bool checkable_ = false;
     bool interaction_ = true;
     bool editing_ = false;
     bool selected_ = false;
