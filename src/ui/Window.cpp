@@ -248,6 +248,27 @@ ViewController* Window::topmostViewController() const {
 void Window::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     layoutLayers();
+    retakePictureBelow();
+}
+
+void Window::retakePictureBelow() {
+    if (presented_.empty()) return;
+    Layer& top = presented_.back();
+    if (!top.view || !dimsBelow(top.view) || top.below.isNull()) return;
+    // The picture of the old size would be stretched: draw the hidden screen below again at
+    // the new one. A dimming layer under it has only a picture of its own, which is kept.
+    QWidget* under = presented_.size() > 1 ? presented_[presented_.size() - 2].view.data()
+                     : root_ && root_->isViewLoaded() ? root_->view()
+                                                      : nullptr;
+    if (!under || dimsBelow(under)) return;
+    // As grab() saw it: the window's own background, then the screen.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    top.below = QPixmap();
+    render(&picture, QPoint(), QRegion(rect()), QWidget::DrawWindowBackground);
+    under->render(&picture, under->pos(), QRegion(), QWidget::DrawChildren);
+    top.below = picture;
 }
 
 void Window::layoutLayers() {

@@ -88,6 +88,7 @@ private:
         QPixmap below;
     };
     void layoutLayers();
+    void retakePictureBelow();
     // Only the top layer is shown; the ones under it take no input.
     void updateLayerVisibility();
     static void focusInto(QWidget* layer);

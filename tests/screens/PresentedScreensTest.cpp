@@ -29,6 +29,21 @@ protected:
         QAccessibleInterface* iface = readerView(w);
         return iface && !iface->state().invisible;
     }
+    // Pixels of two pictures of one size that differ in any channel by more than a little.
+    static long differingPixels(const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return static_cast<long>(a.width()) * a.height();
+        const QImage x = a.convertToFormat(QImage::Format_RGB32);
+        const QImage y = b.convertToFormat(QImage::Format_RGB32);
+        long n = 0;
+        for (int r = 0; r < x.height(); ++r)
+            for (int c = 0; c < x.width(); ++c) {
+                const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+                if (std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
+                    std::abs(qBlue(p) - qBlue(q)) > 8)
+                    ++n;
+            }
+        return n;
+    }
     // Whether the widget is inside the view (or is it).
     static bool inside(QWidget* w, QWidget* view) {
         return w && view && (w == view || view->isAncestorOf(w));
@@ -159,6 +174,40 @@ TEST_F(PresentedScreensTest, ReturnPressesTheAlertsPreferredOrOnlyActionAndEscap
             }
         }
     }
+}
+
+// A window resized under an alert shows the screen below laid out at the new size, as an alert
+// brought up at that size shows it, not a stretched picture of the old one.
+TEST_F(PresentedScreensTest, AWindowResizedUnderAnAlertShowsTheScreenBelowAtItsNewSize) {
+    push(std::make_shared<MyInfoCreditsEcmRequestViewController>());
+    auto showAlert = [&] {
+        auto alert = ui::AlertController::alertControllerWithTitle(
+            QString("Titolo"), QString("Messaggio"), ui::AlertController::Style::Alert);
+        alert->addAction({QString("Ok"), ui::AlertAction::Style::Default, nullptr});
+        nav->presentViewController(alert, true);
+        pump();
+        return alert;
+    };
+    const QSize wide = window.size(), narrow(320, 568);
+    ASSERT_NE(wide, narrow);
+
+    window.resize(narrow);
+    pump();
+    auto first = showAlert();
+    const QImage expected = window.grab().toImage();
+    first->tapActionAtIndex(0);
+    pump();
+
+    window.resize(wide);
+    pump();
+    auto second = showAlert();
+    window.resize(narrow);
+    pump();
+    EXPECT_LT(differingPixels(window.grab().toImage(), expected), expected.width());
+    second->tapActionAtIndex(0);
+    pump();
+    window.resize(wide);
+    pump();
 }
 
 TEST_F(PresentedScreensTest, TheComposerHasTheKeysAndEscapeSendsNothing) {
