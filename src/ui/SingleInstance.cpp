@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -218,6 +219,7 @@ SingleInstance::Role SingleInstance::handOver(std::chrono::milliseconds patience
     QLocalSocket socket;
     QByteArray answer;
     QString trouble;
+    bool saidWaiting = false;
     for (;;) {
         // The first start may hold the lock and not listen yet, or be closing and listen no more.
         if (socket.state() != QLocalSocket::ConnectedState) {
@@ -259,6 +261,11 @@ SingleInstance::Role SingleInstance::handOver(std::chrono::milliseconds patience
             reason_ = QStringLiteral("another ecm-catalogue runs on this data folder and ") +
                       trouble;
             return Role::Failed;
+        }
+        if (!saidWaiting) {
+            saidWaiting = true;
+            platform::log("SingleInstance: the app on this data folder " + trouble.toStdString() +
+                          "; trying again for " + std::to_string(left()) + " ms");
         }
         if (options_.triedInVain) options_.triedInVain();
         if (socket.state() != QLocalSocket::ConnectedState)
