@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -56,7 +56,9 @@ QString folderProblem(const QString& dir, uid_t user) {
     if (!S_ISDIR(st.st_mode))
         return QStringLiteral("the runtime folder %1 is not a folder").arg(dir);
     if (st.st_uid != user)
-        return QStringLiteral("the runtime folder %1 belongs to user id %2").arg(dir).arg(st.st_uid);
+        return QStringLiteral("the runtime folder %1 belongs to user id %2")
+            .arg(dir)
+            .arg(st.st_uid);
     if ((st.st_mode & 07777) != 0700)
         return QStringLiteral("the runtime folder %1 has mode %2, not 0700")
             .arg(dir)
@@ -258,8 +260,8 @@ SingleInstance::Role SingleInstance::handOver(std::chrono::milliseconds patience
             return Role::Primary;
         }
         if (left() == 0) {
-            reason_ = QStringLiteral("another ecm-catalogue runs on this data folder and ") +
-                      trouble;
+            reason_ =
+                QStringLiteral("another ecm-catalogue runs on this data folder and ") + trouble;
             return Role::Failed;
         }
         if (!saidWaiting) {

@@ -1,5 +1,4 @@
 #include "platform/Settings.h"
-
 #include "support/TestSupport.h"
 
 #include <cerrno>

@@ -120,7 +120,8 @@ TEST(SingleInstance, SecondStartHandsOverWithItsActivationToken) {
     } cases[] = {
         {nullptr, nullptr, ""},
         {"wayland-7f3a_9c", nullptr, "wayland-7f3a_9c"},
-        {nullptr, "kwin-1234-host-ecm-catalogue-0_TIME5678", "kwin-1234-host-ecm-catalogue-0_TIME5678"},
+        {nullptr, "kwin-1234-host-ecm-catalogue-0_TIME5678",
+         "kwin-1234-host-ecm-catalogue-0_TIME5678"},
         {"xdg-first", "startup-second", "xdg-first"},
         // Not a launcher's token: the window is asked for without one.
         {"two words", nullptr, ""},
@@ -137,7 +138,8 @@ TEST(SingleInstance, SecondStartHandsOverWithItsActivationToken) {
         ScopedEnv xdg("XDG_ACTIVATION_TOKEN", c.xdgToken);
         ScopedEnv startup("DESKTOP_STARTUP_ID", c.startupId);
         SingleInstance second(dir / "home", in(run));
-        ASSERT_EQ(second.claim(std::chrono::seconds(30)), Role::HandedOver) << second.reason().toStdString();
+        ASSERT_EQ(second.claim(std::chrono::seconds(30)), Role::HandedOver)
+            << second.reason().toStdString();
         ASSERT_TRUE(qt_test::waitUntil([&] { return !first.tokens().empty(); }));
         EXPECT_EQ(first.tokens(), std::vector<QByteArray>{c.received});
     }
@@ -174,10 +176,12 @@ TEST(SingleInstance, StartDuringTheFirstsShutdownTakesOverOnceItHasGone) {
         SingleInstance second(dir / "home", options);
         if (c.goneAfterTries == 0) {
             EXPECT_EQ(second.claim(std::chrono::milliseconds(300)), Role::Failed);
-            EXPECT_TRUE(second.reason().contains(second.socketPath())) << second.reason().toStdString();
+            EXPECT_TRUE(second.reason().contains(second.socketPath()))
+                << second.reason().toStdString();
             continue;
         }
-        ASSERT_EQ(second.claim(std::chrono::seconds(30)), Role::Primary) << second.reason().toStdString();
+        ASSERT_EQ(second.claim(std::chrono::seconds(30)), Role::Primary)
+            << second.reason().toStdString();
         EXPECT_EQ(tries, c.goneAfterTries);
         // It serves the folder now.
         EXPECT_TRUE(fs::exists(second.socketPath().toStdString()));
@@ -202,8 +206,7 @@ TEST(SingleInstance, RuntimeFolderThatIsNotPrivateMakesTheStartRunAlone) {
         {"open to everyone",
          [](const TempDir& dir) {
              fs::path f = privateFolder(dir);
-             fs::permissions(f, fs::perms::all | fs::perms::sticky_bit,
-                             fs::perm_options::replace);
+             fs::permissions(f, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
              return f;
          },
          ::geteuid()},
