@@ -266,8 +266,9 @@ SingleInstance::Role SingleInstance::handOver(std::chrono::milliseconds patience
         }
         if (!saidWaiting) {
             saidWaiting = true;
-            platform::log("SingleInstance: the app on this data folder " + trouble.toStdString() +
-                          "; trying again for " + std::to_string(left()) + " ms");
+            platform::log("SingleInstance: no answer yet from the app on this data folder (" +
+                          trouble.toStdString() + "); trying again for " + std::to_string(left()) +
+                          " ms");
         }
         if (options_.triedInVain) options_.triedInVain();
         if (socket.state() != QLocalSocket::ConnectedState)
