@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QTimer>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -61,8 +62,12 @@ int main(int argc, char** argv) {
         platform::log("ecm-catalogue: " + instance.reason().toStdString());
         return 1;
     case ui::SingleInstance::Role::Primary:
+    case ui::SingleInstance::Role::Alone:
         break;
     }
+    // A quitting app answers no more: a start during its last waits takes over once it has gone.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance,
+                     &ui::SingleInstance::stopListening);
     {
         // The core's main queue is the Qt event loop; addresses go to the desktop; dates speak
         // the language of the strings in use.
@@ -85,10 +90,18 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         AppLaunch launch;
-        QObject::connect(&instance, &ui::SingleInstance::raiseRequested, &launch, [&launch] {
-            platform::log("another start on this data folder: bringing the window to the front");
-            launch.bringWindowToFront();
-        });
+        QObject::connect(&instance, &ui::SingleInstance::raiseRequested, &launch,
+                         [&launch](const QByteArray& token) {
+                             platform::log(std::string("another start on this data folder: "
+                                                       "bringing the window to the front") +
+                                           (token.isEmpty() ? "" : " with its activation token"));
+                             // Qt's Wayland support activates the window with the token it
+                             // finds here, and takes it away.
+                             if (!token.isEmpty() &&
+                                 QGuiApplication::platformName().startsWith("wayland"))
+                                 qputenv("XDG_ACTIVATION_TOKEN", token);
+                             launch.bringWindowToFront();
+                         });
         scheduleFirstScreenSnapshot(launch);
         launch.start();
         result = app.exec();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,11 +22,18 @@ namespace {
 // would be one more file beside the settings.
 class FolderLock {
 public:
-    explicit FolderLock(const fs::path& folder) {
-        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
+    FolderLock(const fs::path& folder, const SettingsDisk& disk) {
+        const fs::path dir = folder.empty() ? fs::path(".") : folder;
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            const int error = errno;
+            error_ = "cannot open " + dir.string() + ": " + std::strerror(error);
+            return;
+        }
+        while ((disk.lockFolder ? disk.lockFolder(fd_) : ::flock(fd_, LOCK_EX)) != 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            error_ = "cannot lock " + dir.string() + ": " + std::strerror(error);
             ::close(fd_);
             fd_ = -1;
             return;
@@ -37,9 +45,22 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // Why the folder is not locked; empty when it is.
+    const std::string& error() const { return error_; }
+
 private:
     int fd_ = -1;
+    std::string error_;
 };
+
+// Writing goes on without the lock: a change another program makes at the same moment may be
+// lost, which the log says once per store rather than at every write.
+void reportUnlocked(const FolderLock& lock, std::atomic<bool>& logged) {
+    if (lock.error().empty() || logged.exchange(true)) return;
+    log("Settings: " + lock.error() +
+        "; writing without the lock, a change another program makes at the same moment may be "
+        "lost");
+}
 
 void applyChanges(Json& values, const std::map<std::string, Json, std::less<>>& changes) {
     for (const auto& [key, value] : changes) {
@@ -52,14 +73,28 @@ void applyChanges(Json& values, const std::map<std::string, Json, std::less<>>& 
 
 } // namespace
 
-Settings::Settings(fs::path file) : file_(std::move(file)) {
+Settings::Settings(fs::path file, SettingsDisk disk)
+    : file_(std::move(file)), disk_(std::move(disk)) {
     if (file_.empty()) return;
     std::error_code ec;
     if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
-    FolderLock folder(file_.parent_path());
+    FolderLock folder(file_.parent_path(), disk_);
+    reportUnlocked(folder, lockFailureLogged_);
     removeStaleTemporaries(file_);
     std::lock_guard lock(mutex_);
-    if (!refreshLocked()) keepAsideLocked();
+    const Read read = refreshLocked();
+    const int readError = errno;
+    switch (read) {
+    case Read::Fresh:
+        break;
+    case Read::Corrupt:
+        keepAsideLocked();
+        break;
+    case Read::Failed:
+        log("Settings: cannot read " + file_.string() + ": " + std::strerror(readError) +
+            "; the file is left as it is and read again when next used");
+        break;
+    }
 }
 
 Settings::Version Settings::versionOnDisk() const {
@@ -74,18 +109,24 @@ Settings::Version Settings::versionOnDisk() const {
     return v;
 }
 
-bool Settings::refreshLocked() const {
-    if (file_.empty()) return true;
+Settings::Read Settings::refreshLocked() const {
+    if (file_.empty()) return Read::Fresh;
     const Version now = versionOnDisk();
-    if (now == seen_) return true;
+    if (now == seen_) return Read::Fresh;
+    if (!now.exists) {
+        seen_ = now;
+        return Read::Fresh;
+    }
+    // A read that fails may pass (an interrupted disk, a file replaced meanwhile): nothing is
+    // learnt, and the next use reads again.
+    auto text = disk_.read ? disk_.read(file_) : readFile(file_);
+    if (!text) return Read::Failed;
     seen_ = now;
-    if (!now.exists) return true;
-    auto text = readFile(file_);
-    Json parsed = text ? json::parseOrNull(*text) : Json();
-    if (!parsed.is_object()) return false;
+    Json parsed = json::parseOrNull(*text);
+    if (!parsed.is_object()) return Read::Corrupt;
     values_ = std::move(parsed);
     applyChanges(values_, unsaved_);
-    return true;
+    return Read::Fresh;
 }
 
 void Settings::keepAsideLocked() const {
@@ -139,10 +180,19 @@ void Settings::setValue(std::string_view key, Json value) {
     if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
     // Another process may have written since this one last read: its keys are kept, and only
     // the keys changed here are put over them.
-    FolderLock folder(file_.parent_path());
+    FolderLock folder(file_.parent_path(), disk_);
+    reportUnlocked(folder, lockFailureLogged_);
     seen_ = Version{.inode = 1}; // read whatever is there now
-    if (!refreshLocked()) keepAsideLocked();
+    const Read read = refreshLocked();
+    const int readError = errno;
+    if (read == Read::Corrupt) keepAsideLocked();
     applyChanges(values_, unsaved_);
+    if (read == Read::Failed) {
+        // Writing now would drop the keys other programs keep in the file.
+        log("Settings: cannot save " + file_.string() + ": cannot read what it holds (" +
+            std::strerror(readError) + ")");
+        return;
+    }
     if (auto err = writeFileAtomically(file_, json::dump(values_))) {
         log("Settings: cannot save " + file_.string() + ": " + *err);
         return;

@@ -2,7 +2,9 @@
 
 #include "platform/Json.h"
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -11,22 +13,33 @@
 
 namespace platform {
 
+// The disk operations of a settings store; tests replace them to put faults in. Unset: the
+// real ones.
+struct SettingsDisk {
+    // Reads a whole file; nullopt, with errno set, when it cannot (as readFile).
+    std::function<std::optional<std::string>(const std::filesystem::path&)> read;
+    // Locks an open folder as flock(fd, LOCK_EX) does: 0, or -1 with errno set.
+    std::function<int(int fd)> lockFolder;
+};
+
 // The settings store: values by key in one JSON file, rewritten atomically on every write.
 // Thread-safe, and safe beside other processes on the same file (the command-line tools, a
 // second start): a write changes only its own key in what the file holds at that moment, under
 // an advisory lock, and reads see what other processes wrote. A missing key reads as null. A
-// file that cannot be read is kept aside as "<name>.corrupt-<stamp>" and the store starts empty.
+// file that reads whole but is no settings object is kept aside as "<name>.corrupt-<stamp>" and
+// the store starts empty; one that cannot be read at the moment is left as it is.
 class Settings {
 public:
     // An empty path keeps the values in memory only.
-    explicit Settings(std::filesystem::path file = {});
+    explicit Settings(std::filesystem::path file = {}, SettingsDisk disk = {});
 
     Json value(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
     std::optional<bool> boolean(std::string_view key) const;
 
-    // Each write reaches the disk before it returns; a failed write is logged, and the change
-    // is kept in memory and written again with the next write.
+    // Each write reaches the disk before it returns; a failed write (also one that could not
+    // read what the file holds first) is logged, and the change is kept in memory and written
+    // again with the next write.
     void setValue(std::string_view key, Json value);
     void setString(std::string_view key, std::string_view value) { setValue(key, Json(value)); }
     void setBoolean(std::string_view key, bool value) { setValue(key, Json(value)); }
@@ -43,11 +56,15 @@ private:
         bool operator==(const Version&) const = default;
     };
     Version versionOnDisk() const;
-    // Reads the file again when another writer replaced it; false when it could not be read.
-    bool refreshLocked() const;
+    enum class Read { Fresh, Failed, Corrupt };
+    // Reads the file again when another writer replaced it. Failed: it could not be read (errno
+    // set) and is read again next time; Corrupt: it read whole but held no settings object.
+    Read refreshLocked() const;
     void keepAsideLocked() const;
 
     std::filesystem::path file_;
+    SettingsDisk disk_;
+    mutable std::atomic<bool> lockFailureLogged_{false};
     mutable std::mutex mutex_;
     mutable Json values_ = Json::object();
     mutable Version seen_;

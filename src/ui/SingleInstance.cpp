@@ -3,8 +3,8 @@
 #include "platform/Log.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -13,22 +13,66 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
-#include <unistd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace ui {
 
 namespace {
 
-constexpr char kRaise[] = "raise\n";
+constexpr char kRaise[] = "raise";
 constexpr char kDone[] = "ok\n";
+// Launchers' tokens are short; anything longer or with other bytes is no token of theirs.
+constexpr int kMaxToken = 255;
+constexpr int kMaxLine = kMaxToken + 16;
+// How long one wait for the first start lasts before the lock is tried again.
+constexpr int kSliceMs = 100;
+constexpr int kRetryMs = 50;
 
-// The user's private runtime folder (XDG_RUNTIME_DIR, or one Qt makes with owner-only access).
-QString runtimeFolder() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    return dir;
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool plainToken(const QByteArray& token) {
+    return !token.isEmpty() && token.size() <= kMaxToken &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+// Why `dir` is not a folder that only `user` can reach, or nothing when it is one. A missing one
+// is made: the user's runtime folder may not exist yet.
+QString folderProblem(const QString& dir, uid_t user) {
+    if (dir.isEmpty()) return QStringLiteral("no private runtime folder (XDG_RUNTIME_DIR)");
+    const QByteArray path = QFile::encodeName(dir);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 && errno == ENOENT &&
+        ::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot make the runtime folder %1: %2").arg(dir, errnoText());
+    if (::lstat(path.constData(), &st) != 0)
+        return QStringLiteral("cannot look at the runtime folder %1: %2").arg(dir, errnoText());
+    // A link could be turned elsewhere after this check.
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("the runtime folder %1 is a link").arg(dir);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("the runtime folder %1 is not a folder").arg(dir);
+    if (st.st_uid != user)
+        return QStringLiteral("the runtime folder %1 belongs to user id %2")
+            .arg(dir)
+            .arg(st.st_uid);
+    if ((st.st_mode & 07777) != 0700)
+        return QStringLiteral("the runtime folder %1 has mode %2, not 0700")
+            .arg(dir)
+            .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+std::optional<uid_t> peerCredentials(qintptr fd) {
+    struct ucred cred {};
+    socklen_t size = sizeof cred;
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 ||
+        size != sizeof cred)
+        return std::nullopt;
+    return cred.uid;
 }
 
 // A short name for the folder: socket paths are limited to about a hundred bytes.
@@ -43,36 +87,60 @@ QString nameFor(const std::filesystem::path& dataFolder) {
 
 } // namespace
 
-SingleInstance::SingleInstance(const std::filesystem::path& dataFolder, QObject* parent)
-    : QObject(parent) {
-    const QString base = runtimeFolder() + QLatin1Char('/') + nameFor(dataFolder);
+SingleInstance::SingleInstance(const std::filesystem::path& dataFolder, Options options,
+                               QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+    const QString folder = options_.runtimeFolder
+                               ? *options_.runtimeFolder
+                               : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString base = folder + QLatin1Char('/') + nameFor(dataFolder);
     socketPath_ = base + QStringLiteral(".socket");
     lockPath_ = base + QStringLiteral(".lock");
+    folderProblem_ = folderProblem(folder, options_.user);
 }
 
 SingleInstance::~SingleInstance() {
-    if (server_) server_->close(); // removes the socket file
+    stopListening();
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
+QByteArray SingleInstance::activationTokenFromEnvironment() {
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        const QByteArray token = qgetenv(name);
+        if (plainToken(token)) return token;
+    }
+    return {};
+}
+
 SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds patience) {
-    lockFd_ = ::open(lockPath_.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0) {
-        // Without a lock nothing tells two starts apart: this one runs.
-        platform::log("SingleInstance: cannot open " + lockPath_.toStdString() + ": " +
-                      std::strerror(errno) + "; a second start will not be noticed");
-        return Role::Primary;
-    }
-    int locked;
-    while ((locked = ::flock(lockFd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    if (locked == 0) {
+    auto alone = [this](const QString& why) {
+        reason_ = why + QStringLiteral("; this start runs alone and a second start on its data "
+                                       "folder will not be noticed");
+        platform::log("SingleInstance: " + reason_.toStdString());
+        return Role::Alone;
+    };
+    if (!folderProblem_.isEmpty()) return alone(folderProblem_);
+    // Not through a link: it could point anywhere the user may write.
+    lockFd_ = ::open(QFile::encodeName(lockPath_).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0) return alone(QStringLiteral("cannot open %1: %2").arg(lockPath_, errnoText()));
+    if (takeLock()) {
         listen();
         return Role::Primary;
     }
-    ::close(lockFd_);
-    lockFd_ = -1;
-    return handOver(patience);
+    const Role role = handOver(patience);
+    if (role != Role::Primary) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    return role;
+}
+
+bool SingleInstance::takeLock() {
+    int locked;
+    while ((locked = ::flock(lockFd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return locked == 0;
 }
 
 bool SingleInstance::listen() {
@@ -87,57 +155,125 @@ bool SingleInstance::listen() {
         return false;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                // One short line; anything longer is no message of ours.
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() > 64) socket->abort();
-                    return;
-                }
-                const QByteArray line = socket->readLine(64);
-                if (line == kRaise) {
-                    socket->write(kDone);
-                    socket->flush();
-                    emit raiseRequested();
-                }
-                socket->disconnectFromServer();
-            });
-        }
+        while (QLocalSocket* socket = server_->nextPendingConnection())
+            serve(socket);
     });
     return true;
+}
+
+void SingleInstance::stopListening() {
+    if (!server_) return;
+    // Removes the socket file and ends the connections taken (children of the server).
+    server_->close();
+    delete server_;
+    server_ = nullptr;
+}
+
+bool SingleInstance::trusted(const QLocalSocket& socket, QString* why) const {
+    const qintptr fd = socket.socketDescriptor();
+    const std::optional<uid_t> peer =
+        options_.peerUser ? options_.peerUser(fd) : peerCredentials(fd);
+    if (peer && *peer == options_.user) return true;
+    *why = peer ? QStringLiteral("the other end of %1 is user id %2, not this user")
+                      .arg(socketPath_)
+                      .arg(*peer)
+                : QStringLiteral("cannot tell who is at the other end of %1").arg(socketPath_);
+    return false;
+}
+
+void SingleInstance::serve(QLocalSocket* socket) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (QString why; !trusted(*socket, &why)) {
+        platform::log("SingleInstance: " + why.toStdString() + "; not answered");
+        socket->abort();
+        return;
+    }
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        // One short line; anything longer is no message of ours.
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > kMaxLine) socket->abort();
+            return;
+        }
+        QByteArray line = socket->readLine(kMaxLine + 1);
+        if (line.endsWith('\n') && line.startsWith(kRaise)) {
+            line.chop(1);
+            QByteArray token;
+            if (line.size() > qsizetype(sizeof kRaise) && line.at(sizeof kRaise - 1) == ' ')
+                token = line.mid(sizeof kRaise);
+            if (line == kRaise || !token.isEmpty()) {
+                socket->write(kDone);
+                socket->flush();
+                emit raiseRequested(plainToken(token) ? token : QByteArray());
+            }
+        }
+        socket->disconnectFromServer();
+    });
 }
 
 SingleInstance::Role SingleInstance::handOver(std::chrono::milliseconds patience) {
     QElapsedTimer clock;
     clock.start();
     auto left = [&] { return int(std::max<qint64>(0, patience.count() - clock.elapsed())); };
+    QByteArray message = kRaise;
+    if (const QByteArray token = activationTokenFromEnvironment(); !token.isEmpty())
+        message += ' ' + token;
+    message += '\n';
     QLocalSocket socket;
-    // The first start may hold the lock and not listen yet.
+    QByteArray answer;
+    QString trouble;
+    bool saidWaiting = false;
     for (;;) {
-        socket.connectToServer(socketPath_);
-        if (socket.waitForConnected(left())) break;
+        // The first start may hold the lock and not listen yet, or be closing and listen no more.
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            socket.abort();
+            socket.connectToServer(socketPath_);
+            if (!socket.waitForConnected(std::min(left(), kSliceMs))) {
+                trouble = QStringLiteral("does not answer at %1 (%2)")
+                              .arg(socketPath_, socket.errorString());
+            } else if (!trusted(socket, &trouble)) {
+                socket.abort();
+            } else {
+                answer.clear();
+                socket.write(message);
+                socket.flush();
+            }
+        }
+        if (socket.state() == QLocalSocket::ConnectedState) {
+            while (!answer.contains('\n') && answer.size() <= kMaxLine &&
+                   socket.waitForReadyRead(std::min(left(), kSliceMs)))
+                answer += socket.readAll();
+            if (answer.contains('\n') || answer.size() > kMaxLine) {
+                if (answer == kDone) return Role::HandedOver;
+                reason_ = QStringLiteral("another ecm-catalogue runs on this data folder and "
+                                         "did not answer as expected at ") +
+                          socketPath_;
+                return Role::Failed;
+            }
+            trouble = socket.state() == QLocalSocket::ConnectedState
+                          ? QStringLiteral("does not answer at ") + socketPath_
+                          : QStringLiteral("closed the connection at %1 without an answer")
+                                .arg(socketPath_);
+        }
+        // An app that has ended, or was closing, leaves the lock to this one.
+        if (takeLock()) {
+            listen();
+            return Role::Primary;
+        }
         if (left() == 0) {
-            reason_ = QStringLiteral("another ecm-catalogue runs on this data folder and does "
-                                     "not answer at ") +
-                      socketPath_ + QStringLiteral(" (") + socket.errorString() +
-                      QStringLiteral(")");
+            reason_ =
+                QStringLiteral("another ecm-catalogue runs on this data folder and ") + trouble;
             return Role::Failed;
         }
-        socket.abort();
-        QThread::msleep(50);
+        if (!saidWaiting) {
+            saidWaiting = true;
+            platform::log("SingleInstance: no answer yet from the app on this data folder (" +
+                          trouble.toStdString() + "); trying again for " + std::to_string(left()) +
+                          " ms");
+        }
+        if (options_.triedInVain) options_.triedInVain();
+        if (socket.state() != QLocalSocket::ConnectedState)
+            QThread::msleep(unsigned(std::min(left(), kRetryMs)));
     }
-    socket.write(kRaise);
-    QByteArray answer;
-    while (!answer.endsWith('\n') && socket.waitForReadyRead(left()))
-        answer += socket.readAll();
-    if (answer != kDone) {
-        reason_ = QStringLiteral("another ecm-catalogue runs on this data folder and did not "
-                                 "answer at ") +
-                  socketPath_;
-        return Role::Failed;
-    }
-    return Role::HandedOver;
 }
 
 } // namespace ui

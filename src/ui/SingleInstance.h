@@ -1,46 +1,83 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <chrono>
 #include <filesystem>
-#include <memory>
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+#include <unistd.h>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace ui {
 
+// How a start finds the others (see SingleInstance).
+struct SingleInstanceOptions {
+    // The folder of the lock and the socket; unset: the user's runtime folder (Qt's), an
+    // empty one: none to be had.
+    std::optional<QString> runtimeFolder;
+    // The user who must own that folder and be at the other end of the socket.
+    uid_t user = ::geteuid();
+    // Tests' fault points: called after each try that got no answer, and asked for the user
+    // at the other end of a connected socket (nullopt: unknown).
+    std::function<void()> triedInVain;
+    std::function<std::optional<uid_t>(qintptr socket)> peerUser;
+};
+
 // One running app per data folder. The first start holds a lock named after the folder and
-// listens on a local socket beside it (in the user's private runtime folder); a second start
-// finds the lock taken, asks the first through the socket to bring its window to the front and
-// ends. The kernel lets go of the lock of a process that dies, so a crashed app leaves only a
-// stale socket, which the next first start replaces.
+// listens on a local socket beside it, both in the user's private runtime folder (owned by the
+// user, mode 0700); a second start finds the lock taken, asks the first through the socket to
+// bring its window to the front, passing its activation token, and ends. The kernel lets go of
+// the lock of a process that ends, so a crashed app leaves only a stale socket, which the next
+// first start replaces, and a second start that meets a first one closing becomes the instance
+// once it has gone. Without a private folder nothing is shared with other users: the start
+// runs alone.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Role {
         Primary,    // this process serves the data folder
+        Alone,      // no private folder or lock: this process runs unnoticed (see reason())
         HandedOver, // another one does, and was asked to come to the front
         Failed,     // another one does, but did not answer in time (see reason())
     };
 
-    explicit SingleInstance(const std::filesystem::path& dataFolder, QObject* parent = nullptr);
+    using Options = SingleInstanceOptions;
+
+    explicit SingleInstance(const std::filesystem::path& dataFolder, Options options = {},
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Decides the role; a second start waits at most `patience` for the first to answer.
+    // Decides the role; a second start tries for at most `patience` to reach the first or to
+    // take its place.
     Role claim(std::chrono::milliseconds patience = std::chrono::seconds(5));
     QString reason() const { return reason_; }
     // The socket a first start listens on.
     QString socketPath() const { return socketPath_; }
+    // An app that quits answers no more: a start from now on waits for the lock instead.
+    void stopListening();
+
+    // The token a start was given to bring a window to the front (XDG_ACTIVATION_TOKEN, else
+    // DESKTOP_STARTUP_ID); empty when none or not a plain token.
+    static QByteArray activationTokenFromEnvironment();
 
 signals:
-    // A second start asked for the window.
-    void raiseRequested();
+    // A second start asked for the window; its activation token, when it had one.
+    void raiseRequested(const QByteArray& activationToken);
 
 private:
+    bool takeLock();
     bool listen();
     Role handOver(std::chrono::milliseconds patience);
+    bool trusted(const QLocalSocket& socket, QString* why) const;
+    void serve(QLocalSocket* socket);
 
+    Options options_;
+    QString folderProblem_;
     QString socketPath_;
     QString lockPath_;
     int lockFd_ = -1;
