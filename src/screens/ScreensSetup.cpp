@@ -34,14 +34,16 @@ std::shared_ptr<MyEventTypeManager> types() {
     return data ? data->eventTypeManager() : nullptr;
 }
 
-// A kind list of the events available from today, titled "EVENTI".
+// A kind list of the events available from today, titled "EVENTI". The screen is shown at once
+// and reads its events on the background queue.
 screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() const) {
     return [kindId]() -> std::shared_ptr<ui::ViewController> {
-        auto e = events();
         auto t = types();
+        MyEventsListViewController::Loader load = [e = events()] {
+            return e ? e->getListedEventsAvailable() : MyEventList{};
+        };
         return std::make_shared<MyEventsListViewController>(
-            e ? e->getAllEventsAvailable() : std::vector<MyEvent>{}, QStringLiteral("EVENTI"),
-            t ? ((*t).*kindId)() : std::string());
+            std::move(load), QStringLiteral("EVENTI"), t ? ((*t).*kindId)() : std::string());
     };
 }
 

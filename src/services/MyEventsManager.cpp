@@ -25,6 +25,11 @@ std::vector<MyEvent> MyEventsManager::getAllEventsAvailable() const {
     return MyApp::dbManager()->eventsDBManager()->getAllEventsAvailable();
 }
 
+MyEventList MyEventsManager::getListedEventsAvailable() const {
+    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailable();
+}
+
 std::vector<MyEvent> MyEventsManager::storedYear(int year) const {
     return MyApp::dbManager()->eventsDBManager()->getAllEventsByYear(year);
 }

@@ -26,6 +26,13 @@ public:
     std::vector<std::shared_ptr<DB_Events>> getAllDBEventsAvailable();
     // Those rows' events with the status "publish" or "future".
     std::vector<MyEvent> getAllEventsAvailable();
+    // The same events in their list form (listedEventFromRow), in the same order.
+    MyEventList getListedEventsAvailable();
+    // What a list shows, filters and sorts of the row's event, read without the rest of its
+    // texts: the id, title and status; the place, kind, credits, dates, professions,
+    // specializations and province; the medium-large picture. Each field holds what
+    // eventFromRow gives; the others stay empty.
+    static MyEvent listedEventFromRow(const DB_Events& row);
     // Rows whose start day lies in the year.
     std::vector<std::shared_ptr<DB_Events>> getAllDBEventsByYear(int year);
     // Those rows' events with the status "publish" or "future" that are over.
