@@ -86,9 +86,9 @@ MyEventsListViewController::MyEventsListViewController(MyEventList events, QStri
     selectOnly(typeFilter);
 }
 
-MyEventsListViewController::MyEventsListViewController(Loader load, QString titlePage,
+MyEventsListViewController::MyEventsListViewController(Source source, QString titlePage,
                                                        const std::string& typeFilter)
-    : _loader(std::move(load)), _loading(true), _titleStr(std::move(titlePage)) {
+    : _source(std::move(source)), _loading(true), _titleStr(std::move(titlePage)) {
     selectOnly(typeFilter);
 }
 
@@ -105,16 +105,29 @@ void MyEventsListViewController::viewDidLoad() {
     ui.searchBar->setDelegate(this);
     ui.searchBar->setPlaceholder(ui::loc("strlocSearch_Placeholder"));
     ui.titlePage->setText(_titleStr);
-    if (_loader) startLoading();
+    if (_loading) startLoading();
 }
 
 void MyEventsListViewController::startLoading() {
+    Source source = std::move(_source);
+    _source = {};
+    if (auto few = source.few ? source.few() : std::nullopt) {
+        MyEventList byStart = *few;
+        sortByStartDate(byStart);
+        setEvents(std::make_shared<const MyEventList>(std::move(*few)), std::move(byStart));
+        _loading = false;
+        return;
+    }
+    if (!source.all) {
+        _loading = false;
+        return;
+    }
     _hud = std::make_unique<ui::HudController>(view(), ui::loc("strlocEvents_Loading"));
     _hud->showHUD();
     auto weak = std::weak_ptr<MyEventsListViewController>(self<MyEventsListViewController>());
     // The read, the shared events and their sorted order are made off the main thread; the
     // list takes them in one step.
-    platform::current().background->post([weak, load = std::move(_loader)] {
+    platform::current().background->post([weak, load = std::move(source.all)] {
         auto all = std::make_shared<const MyEventList>(load());
         MyEventList byStart = *all;
         sortByStartDate(byStart);
@@ -126,7 +139,6 @@ void MyEventsListViewController::startLoading() {
             if (list.isViewLoaded()) list.reloadData();
         });
     });
-    _loader = nullptr;
 }
 
 void MyEventsListViewController::setEvents(std::shared_ptr<const MyEventList> all,
@@ -175,11 +187,7 @@ void MyEventsListViewController::reloadData() {
 }
 
 void MyEventsListViewController::showEmptyLine(const QString& text) {
-    if (text.isEmpty()) {
-        if (_emptyLabel) _emptyLabel->setVisible(false);
-        return;
-    }
-    if (!_emptyLabel) {
+    if (!_emptyLabel && (!text.isEmpty() || !_emptyText.isEmpty())) {
         _emptyLabel = new QLabel(ui.tableView->viewport());
         _emptyLabel->setObjectName("emptyListLabel");
         _emptyLabel->setWordWrap(true);
@@ -189,8 +197,9 @@ void MyEventsListViewController::showEmptyLine(const QString& text) {
         layout->addWidget(_emptyLabel);
         layout->addStretch();
     }
-    _emptyLabel->setText(text);
-    _emptyLabel->setVisible(true);
+    if (!_emptyLabel) return;
+    if (!text.isEmpty()) _emptyLabel->setText(text);
+    _emptyLabel->setVisible(!text.isEmpty());
 }
 
 void MyEventsListViewController::setEmptyListText(const QString& text) {

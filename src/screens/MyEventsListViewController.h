@@ -31,10 +31,15 @@ public:
                                const std::string& typeFilter);
     MyEventsListViewController(MyEventList events, QString titlePage,
                                const std::string& typeFilter);
-    // Reads the events on the background queue once the view is loaded; until they come the
-    // list is empty and a progress overlay is asked for (shown if the read takes a while).
-    using Loader = std::function<MyEventList()>;
-    MyEventsListViewController(Loader load, QString titlePage, const std::string& typeFilter);
+    // Where the events come from when the view is loaded: `few` answers at once when they are
+    // few (none when there are more); otherwise `all` reads them on the background queue, and
+    // until they come the list is empty and a progress overlay is asked for (shown if the read
+    // takes a while).
+    struct Source {
+        std::function<std::optional<MyEventList>()> few;
+        std::function<MyEventList()> all;
+    };
+    MyEventsListViewController(Source source, QString titlePage, const std::string& typeFilter);
     ~MyEventsListViewController() override;
 
     void viewDidLoad() override;
@@ -91,7 +96,7 @@ private:
 
     std::shared_ptr<const MyEventList> _allEvents;
     MyEventList _byStart; // _allEvents sorted by start date
-    Loader _loader;
+    Source _source;
     bool _loading = false;
     QString _titleStr;
     // Positions in _byStart: those passing the facets as last selected, and those shown.

@@ -23,6 +23,8 @@ public:
     // The same events in the form a list shows (MyEventsDBManager::listedEventFromRow), shared;
     // safe on the background queue.
     MyEventList getListedEventsAvailable() const;
+    // The same when at most `atMost` rows match; none when more do.
+    std::optional<MyEventList> getListedEventsAvailable(std::size_t atMost) const;
     // The year's events that are over, from the store. The first request for a year reads that
     // year once from the cloud; a failed or empty read answers an error with code 0 and leaves
     // the year unread. The completion may be empty.

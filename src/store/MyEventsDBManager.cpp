@@ -258,21 +258,35 @@ std::vector<MyEvent> MyEventsDBManager::getAllEventsAvailable() {
 }
 
 MyEventList MyEventsDBManager::getListedEventsAvailable() {
+    return *listedAvailable(0);
+}
+
+std::optional<MyEventList> MyEventsDBManager::getListedEventsAvailable(std::size_t atMost) {
+    return listedAvailable(atMost);
+}
+
+std::optional<MyEventList> MyEventsDBManager::listedAvailable(std::size_t atMost) {
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
     MyEventList events;
-    auto consider = [&events](MyEvent&& event) {
+    std::size_t rowsRead = 0;
+    auto consider = [&events, &rowsRead](MyEvent&& event) {
+        ++rowsRead;
         if (isListedStatus(event.details.status))
             events.push_back(std::make_shared<const MyEvent>(std::move(event)));
     };
     const Predicate predicate = availablePredicate();
-    // Row by row, so the rows' texts are never all held at once.
+    // Row by row, so the rows' texts are never all held at once; one row past the limit tells
+    // that there are more.
     if (MyApp::coreDataManager()->forEachCommittedEntityOfType(
             DB_Events::entityDescription().name(), predicate,
             [&consider](const store::ManagedObject& r) {
                 if (const auto* row = dynamic_cast<const DB_Events*>(&r))
                     consider(listedEventFromRow(*row));
-            }))
+            },
+            atMost ? atMost + 1 : 0)) {
+        if (atMost && rowsRead > atMost) return std::nullopt;
         return events;
+    }
     events.clear();
     store::StoreLock::Reading reading;
     std::vector<std::shared_ptr<DB_Events>> rows;
@@ -280,6 +294,7 @@ MyEventList MyEventsDBManager::getListedEventsAvailable() {
         store::StoreLock lock;
         rows = store::support::rowsMatching<DB_Events>(predicate);
     }
+    if (atMost && rows.size() > atMost) return std::nullopt;
     for (const auto& row : rows) {
         store::StoreLock lock;
         consider(listedEventFromRow(*row));
