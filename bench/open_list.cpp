@@ -79,7 +79,7 @@ std::size_t statusBytes(const char* field) {
 }
 
 struct Figures {
-    std::vector<double> firstFrame, shown, raw, key, scan;
+    std::vector<double> firstFrame, shown, raw, key, scan, listRead;
     double memory = 0, text = 0;
     int rows = 0;
 };
@@ -297,6 +297,14 @@ void BM_BigKindList(benchmark::State& state) {
             }
             state.PauseTiming();
             back();
+            // The list's own read alone, for where the time goes.
+            const auto listStart = Clock::now();
+            auto listed = MyApp::dataManager()->eventsManager()->getListedEventsAvailable();
+            f.listRead.push_back(millis(Clock::now() - listStart));
+            listed = {};
+            // That read ran on this thread, unlike the list's: its freed memory is given back so
+            // that the next click does not pay for consolidating it.
+            malloc_trim(0);
             state.ResumeTiming();
         }
         qApp->removeEventFilter(&paints);
@@ -331,6 +339,7 @@ int main(int argc, char** argv) {
         std::printf("  click to the courses shown: %.1f ms; raw SQLite read of the same rows and "
                     "columns %.1f ms; ratio %.2f (goal <= 2)\n",
                     shown, raw, shown / std::max(raw, 1e-9));
+        std::printf("    (the list's read of the store alone %.1f ms)\n", median(f.listRead));
         std::printf("  one search keystroke, filter and repaint: %.1f ms; substring scan of the "
                     "six fields %.2f ms; ratio %.2f (goal <= 3)\n",
                     key, scan, key / std::max(scan, 1e-9));

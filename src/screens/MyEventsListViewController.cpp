@@ -126,8 +126,9 @@ void MyEventsListViewController::startLoading() {
     _hud->showHUD();
     auto weak = std::weak_ptr<MyEventsListViewController>(self<MyEventsListViewController>());
     // The read, the shared events and their sorted order are made off the main thread; the
-    // list takes them in one step.
-    platform::current().background->post([weak, load = std::move(source.all)] {
+    // list takes them in one step. The read starts on the next turn of the main loop, once the
+    // screen's first frame is on its way, so that the two do not compete.
+    auto read = [weak, load = std::move(source.all)] {
         auto all = std::make_shared<const MyEventList>(load());
         MyEventList byStart = *all;
         sortByStartDate(byStart);
@@ -138,7 +139,9 @@ void MyEventsListViewController::startLoading() {
             list.setEvents(std::move(all), std::move(byStart));
             if (list.isViewLoaded()) list.reloadData();
         });
-    });
+    };
+    platform::current().mainLoop->post(
+        [read = std::move(read)] { platform::current().background->post(read); });
 }
 
 void MyEventsListViewController::setEvents(std::shared_ptr<const MyEventList> all,
