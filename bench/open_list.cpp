@@ -137,7 +137,8 @@ std::vector<RawRow> rawRead(const std::string& file, std::int64_t today, std::si
         r.rowId = sqlite3_column_int64(st, 0);
         for (int c = 0; c < 10; ++c) {
             auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c + 1));
-            r.texts[c].assign(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, c + 1)));
+            r.texts[c].assign(t ? t : "",
+                              static_cast<std::size_t>(sqlite3_column_bytes(st, c + 1)));
         }
         r.start = sqlite3_column_int64(st, 11);
         r.end = sqlite3_column_int64(st, 12);

@@ -236,8 +236,7 @@ int MyEventsListViewController::numberOfRowsInSection(ui::TableView&, int) {
 
 ui::TableViewCell* MyEventsListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                      const ui::IndexPath& ip) {
-    return event_list_table::cellForEvent(tableView,
-                                          shownAt(static_cast<std::size_t>(ip.section)));
+    return event_list_table::cellForEvent(tableView, shownAt(static_cast<std::size_t>(ip.section)));
 }
 
 void MyEventsListViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {

@@ -222,11 +222,11 @@ ManagedObjectContext::executeCommitted(const FetchRequest& request,
     const EntityDescription* entity = nullptr;
     std::optional<std::size_t> sortIndex;
     if (auto e = resolve(request, entity, sortIndex)) return e;
-    return coordinator_->selectCommitted(
-        *entity, request.predicate, sortIndex, request.ascending, request.limit,
-        [&](std::int64_t rowId, std::vector<Value>&& values) {
-            onRow(*storedRow(*entity, rowId, std::move(values)));
-        });
+    return coordinator_->selectCommitted(*entity, request.predicate, sortIndex, request.ascending,
+                                         request.limit,
+                                         [&](std::int64_t rowId, std::vector<Value>&& values) {
+                                             onRow(*storedRow(*entity, rowId, std::move(values)));
+                                         });
 }
 
 std::optional<StoreError> ManagedObjectContext::save() {

@@ -111,14 +111,14 @@ template <class Take> bool scanFlatTexts(std::string_view s, Take&& take) {
 // cannot tell. `slot` names the field a key fills (null: not listed).
 template <class Part, class Slot, class Full>
 void readListed(const std::string& json, Part& part, const Slot& slot, const Full& full) {
-    const bool scanned = scanFlatTexts(json, [&](std::string_view key, std::string_view value,
-                                                 bool escaped) {
-        std::string* into = slot(part, key);
-        if (!into) return true;
-        if (escaped) return false; // its escapes are for the JSON reader to undo
-        into->assign(value);
-        return true;
-    });
+    const bool scanned =
+        scanFlatTexts(json, [&](std::string_view key, std::string_view value, bool escaped) {
+            std::string* into = slot(part, key);
+            if (!into) return true;
+            if (escaped) return false; // its escapes are for the JSON reader to undo
+            into->assign(value);
+            return true;
+        });
     if (!scanned) full(part);
 }
 

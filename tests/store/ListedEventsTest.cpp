@@ -1,6 +1,5 @@
-#include "store/MyEventsDBManager.h"
-
 #include "StoreFixture.h"
+#include "store/MyEventsDBManager.h"
 #include "store/StoreLock.h"
 
 #include <gtest/gtest.h>
