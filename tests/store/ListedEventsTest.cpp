@@ -2,7 +2,11 @@
 #include "store/MyEventsDBManager.h"
 #include "store/StoreLock.h"
 
+#include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 using platform::Json;
 
@@ -64,6 +68,40 @@ protected:
         return out;
     }
 };
+
+// A list reads on the background queue while the synchronisation writes: the read goes beside
+// an open run, sees what was committed, and does not wait for the run.
+TEST_F(ListedEventsStore, AListReadGoesBesideAWriterAndSeesWhatItHasCommitted) {
+    store(1, "20990101");
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool written = false, finish = false;
+    std::thread writer([&] {
+        MyCoreDataManager::SaveGroup run;
+        store(2, "20990102");
+        std::unique_lock lock(mutex);
+        written = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return finish; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return written; });
+    }
+    auto read =
+        std::async(std::launch::async, [&] { return ids(events()->getListedEventsAvailable()); });
+    if (read.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+        EXPECT_EQ(read.get(), (std::vector<std::string>{"1"}));
+    else
+        ADD_FAILURE() << "the list read waited for the writer";
+    {
+        std::lock_guard lock(mutex);
+        finish = true;
+        cv.notify_all();
+    }
+    writer.join();
+    EXPECT_EQ(ids(events()->getListedEventsAvailable()), (std::vector<std::string>{"1", "2"}));
+}
 
 // The list form lists the same events in the same order as the full read, beside a writer and
 // through the lock; a bounded read answers only when the rows are that few.
