@@ -292,7 +292,14 @@ std::optional<MyEventList> MyEventsDBManager::listedAvailable(std::size_t atMost
     std::vector<std::shared_ptr<DB_Events>> rows;
     {
         store::StoreLock lock;
-        rows = store::support::rowsMatching<DB_Events>(predicate);
+        if (!atMost) {
+            rows = store::support::rowsMatching<DB_Events>(predicate);
+        } else if (auto found = MyApp::coreDataManager()->fetchEntitiesOfType(
+                       DB_Events::entityDescription().name(), predicate,
+                       static_cast<int>(atMost + 1))) {
+            for (auto& r : *found)
+                if (auto row = std::dynamic_pointer_cast<DB_Events>(r)) rows.push_back(row);
+        }
     }
     if (atMost && rows.size() > atMost) return std::nullopt;
     for (const auto& row : rows) {
