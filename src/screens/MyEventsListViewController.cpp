@@ -39,6 +39,22 @@ void openDetails(ui::ViewController& from, const MyEvent& event) {
         nav->pushViewController(std::make_shared<MyEventDetailsViewController>(event), true);
 }
 
+void showEmptyLine(ui::TableView& table, QLabel*& label, const QString& text) {
+    if (!label && text.isEmpty()) return;
+    if (!label) {
+        label = new QLabel(table.viewport());
+        label->setObjectName("emptyListLabel");
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        auto* layout = new QVBoxLayout(table.viewport());
+        layout->setContentsMargins(24, 32, 24, 0);
+        layout->addWidget(label);
+        layout->addStretch();
+    }
+    if (!text.isEmpty()) label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
 void openListedDetails(ui::ViewController& from, const MyEvent& event) {
     auto data = MyApp::dataManager();
     auto events = data ? data->eventsManager() : nullptr;
@@ -190,19 +206,10 @@ void MyEventsListViewController::reloadData() {
 }
 
 void MyEventsListViewController::showEmptyLine(const QString& text) {
-    if (!_emptyLabel && (!text.isEmpty() || !_emptyText.isEmpty())) {
-        _emptyLabel = new QLabel(ui.tableView->viewport());
-        _emptyLabel->setObjectName("emptyListLabel");
-        _emptyLabel->setWordWrap(true);
-        _emptyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        auto* layout = new QVBoxLayout(ui.tableView->viewport());
-        layout->setContentsMargins(24, 32, 24, 0);
-        layout->addWidget(_emptyLabel);
-        layout->addStretch();
-    }
-    if (!_emptyLabel) return;
-    if (!text.isEmpty()) _emptyLabel->setText(text);
-    _emptyLabel->setVisible(!text.isEmpty());
+    // The year's own line is made with the list, so it is there to look at.
+    if (!_emptyText.isEmpty() && !_emptyLabel)
+        event_list_table::showEmptyLine(*ui.tableView, _emptyLabel, _emptyText);
+    event_list_table::showEmptyLine(*ui.tableView, _emptyLabel, text);
 }
 
 void MyEventsListViewController::setEmptyListText(const QString& text) {

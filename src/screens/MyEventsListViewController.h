@@ -117,4 +117,7 @@ void openDetails(ui::ViewController& from, const MyEvent& event);
 // For an event in its list form: the details of the whole event as stored (the listed one when
 // the store no longer holds it).
 void openListedDetails(ui::ViewController& from, const MyEvent& event);
+// Shows `text` as one line in place of the table's rows (made on first use, named
+// "emptyListLabel"); an empty text hides it.
+void showEmptyLine(ui::TableView& table, QLabel*& label, const QString& text);
 } // namespace event_list_table

@@ -1,10 +1,12 @@
 #include "../ui/RealInput.h"
 #include "ScreensTestSupport.h"
 #include "screens/MyEventsArchiveViewController.h"
+#include "screens/MyEventsFavoritesViewController.h"
 #include "screens/MyEventsListFilterViewController.h"
 #include "screens/MyEventsListViewController.h"
 #include "screens/ScreenDirectory.h"
 #include "services/MyEventFilterManager.h"
+#include "services/MyFavoriteManager.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Strings.h"
 
@@ -135,6 +137,19 @@ TEST_F(ListLoadingTest, ASearchThatHidesEveryCourseOfAKindListSaysSoUntilTheText
     real_input::press(Qt::Key_Backspace);
     EXPECT_EQ(list->shownCount(), 2u);
     EXPECT_EQ(emptyLine(*list), QString());
+}
+
+TEST_F(ListLoadingTest, FavouritesWithoutACourseSayThereIsNone) {
+    storeEvent(301, kRES, "20240620", "20240621");
+    auto favourites = push(std::make_shared<MyEventsFavoritesViewController>());
+    ASSERT_NE(favourites->emptyListLabel(), nullptr);
+    EXPECT_TRUE(favourites->emptyListLabel()->isVisible());
+    EXPECT_EQ(favourites->emptyListLabel()->text(), ui::loc("strlocFavorites_None"));
+    snapshot("favourites-none");
+    MyFavoriteManager::addFavoriteEvent("301");
+    coverAndReturn();
+    EXPECT_EQ(favourites->toShow().size(), 1u);
+    EXPECT_FALSE(favourites->emptyListLabel()->isVisible());
 }
 
 class ArchiveSearchTest : public ScreensTest {
