@@ -1,9 +1,15 @@
-// How long a tap on "Corsi FAD" takes to show the list, with 10,000 available FAD courses in the
-// store: from the click on the home screen's button to the first paint of the list's viewport,
-// offscreen, on the app's real screens. The baseline is the store's own read of the same events
-// (the read the list screen is made from), timed in the same run. The pictures of the cards are
-// not in the store yet (their entries have an address and no bytes): the cards ask for them and
-// they arrive later, so the frame never waits for them.
+// A kind list over a big catalogue, on the app's real screens offscreen, with 10,000 and 50,000
+// available FAD courses in the store. Four ratios, each against a baseline timed in the same run:
+// - the main thread's time from the click on "Corsi FAD" to the list's first painted frame,
+//   over one 16 ms frame;
+// - the time until the list shows its courses (first frame painted with rows), over a raw
+//   SQLite read of the same rows and columns, copied out as texts, without JSON parsing;
+// - one search keystroke (the key sent to the field, the filter and the repaint), over a plain
+//   substring scan of the same six fields of the same courses;
+// - the peak resident memory added by opening the list, over the stored text of the events it
+//   shows.
+// The cards' pictures are not in the store (their entries have an address and no bytes): they
+// are asked for and never arrive, so no frame waits for them.
 #include "BenchSupport.h"
 #include "model/MyMedia.h"
 #include "platform/Json.h"
@@ -14,26 +20,33 @@
 #include "screens/ScreensSetup.h"
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
-#include "services/MyEventFilterManager.h"
 #include "services/MyEventsManager.h"
+#include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "store/MyEventTypesDBManager.h"
 #include "store/MyEventsDBManager.h"
 #include "store/MyMediaDBManager.h"
 #include "sync/MyMediaManager.h"
 #include "ui/NavigationController.h"
+#include "ui/SearchBar.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <malloc.h>
+#include <map>
 #include <optional>
+#include <sqlite3.h>
 #include <vector>
 
 using platform::Json;
@@ -41,10 +54,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kEvents = 10000;
 constexpr const char* kFAD = "4a33b233b0f34ca67343ae014441ec4b";
 constexpr const char* kFSC = "438c96a1f18d16e2ddaad3686d53ae41";
 constexpr const char* kRES = "59a2104ef3237945cd8378a51f853ca8";
+constexpr double kFrameMs = 16.0;
 
 double millis(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -56,25 +69,39 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-struct Figures {
-    std::vector<double> open, read, click, rows, filter;
-};
-Figures gFigures;
+// Resident and peak resident memory of the process, in bytes.
+std::size_t statusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field))) * 1024;
+    return 0;
+}
 
-// Notes the first paint of the shown list's viewport.
-class FirstPaint : public QObject {
+struct Figures {
+    std::vector<double> firstFrame, shown, raw, key, scan, listRead;
+    double memory = 0, text = 0;
+    int rows = 0;
+};
+std::map<int, Figures> gFigures;
+
+// Notes the paints of the shown list's viewport: the first one, and the first one with rows.
+class Paints : public QObject {
 public:
-    explicit FirstPaint(ui::NavigationController& nav) : nav_(nav) {}
-    std::optional<Clock::time_point> at;
+    explicit Paints(ui::NavigationController& nav) : nav_(nav) {}
+    std::optional<Clock::time_point> first, withRows, any;
+    void reset() { first.reset(), withRows.reset(), any.reset(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !at) {
-            auto list =
-                std::dynamic_pointer_cast<MyEventsListViewController>(nav_.topViewController());
-            if (list && list->isViewLoaded() && watched == list->tableView()->viewport())
-                at = Clock::now();
-        }
+        if (event->type() != QEvent::Paint) return false;
+        auto list = std::dynamic_pointer_cast<MyEventsListViewController>(nav_.topViewController());
+        if (!list || !list->isViewLoaded() || watched != list->tableView()->viewport())
+            return false;
+        const auto now = Clock::now();
+        if (!first) first = now;
+        if (!withRows && list->tableView()->numberOfSections() > 0) withRows = now;
+        any = now;
         return false;
     }
 
@@ -87,7 +114,49 @@ void pump(platform::ManualMainLoop& loop) {
     loop.runPending();
 }
 
-void BM_OpenFADList(benchmark::State& state) {
+// The raw read: the rows the list reads (available from today), every column copied out.
+struct RawRow {
+    std::int64_t rowId = 0, start = 0, end = 0;
+    std::string texts[10];
+};
+std::vector<RawRow> rawRead(const std::string& file, std::int64_t today, std::size_t* textBytes) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT rowid, eventId, title, location, professions, specializations,"
+                       " eventLeaderId, eventTypeId, json_details, json_fields, json_images,"
+                       " start_date, end_date FROM DB_Events WHERE start_date >= ?1 OR"
+                       " end_date >= ?1",
+                       -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, today);
+    std::vector<RawRow> rows;
+    std::size_t text = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        RawRow& r = rows.emplace_back();
+        r.rowId = sqlite3_column_int64(st, 0);
+        for (int c = 0; c < 10; ++c) {
+            auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c + 1));
+            r.texts[c].assign(t ? t : "",
+                              static_cast<std::size_t>(sqlite3_column_bytes(st, c + 1)));
+        }
+        r.start = sqlite3_column_int64(st, 11);
+        r.end = sqlite3_column_int64(st, 12);
+        text += r.texts[7].size() + r.texts[8].size() + r.texts[9].size();
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (textBytes) *textBytes = text;
+    return rows;
+}
+
+bool contains(const std::string& a, const std::string& b) {
+    return a.find(b) != std::string::npos;
+}
+
+void BM_BigKindList(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Figures& f = gFigures[count];
     bench::Home home;
     platform::ScopedPlatform scoped(
         platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome"));
@@ -110,17 +179,24 @@ void BM_OpenFADList(benchmark::State& state) {
     auto day = [&days](int offset) { return days[static_cast<std::size_t>(offset + 21)]; };
     auto events = MyApp::dbManager()->eventsDBManager();
     auto media = MyApp::dbManager()->mediaDBManager();
-    for (int i = 1; i <= kEvents; ++i) {
-        const int start = i % 4 == 0 ? -(i % 20) - 1 : i % 200;
-        Json post = bench::coursePost(i, day(start), day(start + 30));
-        post["fields"]["categoria"] = Json::array({kFAD});
-        events->insertUpdateEvent(std::to_string(i), post);
-        // Its picture entry as synchronisation leaves it: an address, no bytes yet.
-        MyMedia picture;
-        picture.mediaId = MyMediaManager::getMediaIdEventImageMediumLarge(std::to_string(i));
-        picture.data_url = post["image"]["medium_large"].get<std::string>();
-        media->insertUpdateMedia(picture);
+    for (int first = 1; first <= count; first += 1000) {
+        MyCoreDataManager::SaveGroup group;
+        for (int i = first; i < first + 1000 && i <= count; ++i) {
+            const int start = i % 4 == 0 ? -(i % 20) - 1 : i % 200;
+            Json post = bench::coursePost(i, day(start), day(start + 30));
+            post["fields"]["categoria"] = Json::array({kFAD});
+            events->insertUpdateEvent(std::to_string(i), post);
+            MyMedia picture;
+            picture.mediaId = MyMediaManager::getMediaIdEventImageMediumLarge(std::to_string(i));
+            picture.data_url = post["image"]["medium_large"].get<std::string>();
+            media->insertUpdateMedia(picture);
+        }
     }
+    const std::string storeFile = MyApp::coreDataManager()->storeFile().string();
+    const std::int64_t today = platform::toMillis(
+        platform::current().calendar->startOfDay(platform::current().clock->now()));
+    // The same courses, for the scan baseline.
+    const auto all = MyApp::dataManager()->eventsManager()->getAllEventsAvailable();
 
     {
         ui::Window window;
@@ -136,63 +212,114 @@ void BM_OpenFADList(benchmark::State& state) {
             state.SkipWithError("the home screen has no FAD button");
             return;
         }
-        FirstPaint paint(*nav);
-        qApp->installEventFilter(&paint);
+        Paints paints(*nav);
+        qApp->installEventFilter(&paints);
 
-        for (auto _ : state) {
-            // The store's own read of the same events.
-            const auto readStart = Clock::now();
-            auto available = MyApp::dataManager()->eventsManager()->getAllEventsAvailable();
-            gFigures.read.push_back(millis(Clock::now() - readStart));
-            benchmark::DoNotOptimize(available.data());
-
-            paint.at.reset();
-            const auto tap = Clock::now();
-            button->click();
-            gFigures.click.push_back(millis(Clock::now() - tap));
-            const auto deadline = tap + std::chrono::seconds(30);
-            while (!paint.at && Clock::now() < deadline)
-                pump(loop);
-            if (!paint.at) {
-                state.SkipWithError("the list was never painted");
-                break;
-            }
-            gFigures.open.push_back(millis(*paint.at - tap));
-            auto list =
-                std::dynamic_pointer_cast<MyEventsListViewController>(nav->topViewController());
-            gFigures.rows.push_back(list ? double(list->toShow().size()) : 0);
-
-            state.PauseTiming();
-            // The list's own work on the events read: its kind filter and the sort by start.
-            const auto filterStart = Clock::now();
-            auto shown = MyEventFilterManager::instance().getEventsFiltered(
-                available, std::string(), true, true, true, true, true);
-            MyEventsListViewController::sortByStartDate(shown);
-            gFigures.filter.push_back(millis(Clock::now() - filterStart));
-            benchmark::DoNotOptimize(shown.data());
-            state.ResumeTiming();
-
-            state.PauseTiming();
-            // Pictures asked for by the cards, then back to the home screen.
-            for (int i = 0; i < 5; ++i)
-                pump(loop);
+        auto back = [&] {
             nav->popToRootViewControllerAnimated(false);
             for (int i = 0; i < 5; ++i)
                 pump(loop);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        // Opens the list and waits for its rows; false when they never come.
+        auto open = [&]() -> bool {
+            paints.reset();
+            const auto tap = Clock::now();
+            button->click();
+            const auto deadline = tap + std::chrono::seconds(60);
+            while (!paints.withRows && Clock::now() < deadline)
+                pump(loop);
+            if (!paints.withRows) return false;
+            f.firstFrame.push_back(millis(*paints.first - tap));
+            f.shown.push_back(millis(*paints.withRows - tap));
+            return true;
+        };
+
+        // Memory first, on a heap given back to the system.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::size_t before = statusBytes("VmRSS:");
+        if (!open()) {
+            state.SkipWithError("the list was never painted with rows");
+            return;
+        }
+        for (int i = 0; i < 5; ++i)
+            pump(loop);
+        const std::size_t peak = statusBytes("VmHWM:");
+        std::size_t text = 0;
+        auto rows = rawRead(storeFile, today, &text);
+        f.memory = double(peak > before ? peak - before : 0);
+        f.text = double(text);
+        f.rows = static_cast<int>(rows.size());
+        rows.clear();
+        back();
+
+        for (auto _ : state) {
+            const auto readStart = Clock::now();
+            auto raw = rawRead(storeFile, today, nullptr);
+            f.raw.push_back(millis(Clock::now() - readStart));
+            benchmark::DoNotOptimize(raw.data());
+            raw = {};
+
+            if (!open()) {
+                state.SkipWithError("the list was never painted with rows");
+                break;
+            }
+            auto list =
+                std::dynamic_pointer_cast<MyEventsListViewController>(nav->topViewController());
+            QLineEdit* field = list->searchBar()->textField();
+            field->setFocus();
+            QTest::keyClicks(field, "Cors");
+            for (int i = 0; i < 5; ++i)
+                pump(loop);
+            // The keystroke that makes "Corso": every course still matches, all are listed.
+            for (int k = 0; k < 3; ++k) {
+                paints.reset();
+                const auto key = Clock::now();
+                QTest::keyClick(field, Qt::Key_O);
+                while (!paints.any && Clock::now() < key + std::chrono::seconds(10))
+                    pump(loop);
+                if (paints.any) f.key.push_back(millis(*paints.any - key));
+                QTest::keyClick(field, Qt::Key_Backspace);
+                for (int i = 0; i < 3; ++i)
+                    pump(loop);
+
+                const std::string word = "Corso";
+                const auto scanStart = Clock::now();
+                std::size_t found = 0;
+                for (const auto& e : all) {
+                    const auto& c = e.customFields;
+                    found += contains(e.details.title, word) || contains(c.city, word) ||
+                             contains(c.location, word) || contains(c.professions, word) ||
+                             contains(c.specializations, word) || contains(c.province, word);
+                }
+                f.scan.push_back(millis(Clock::now() - scanStart));
+                benchmark::DoNotOptimize(found);
+            }
+            state.PauseTiming();
+            back();
+            // The list's own read alone, for where the time goes.
+            const auto listStart = Clock::now();
+            auto listed = MyApp::dataManager()->eventsManager()->getListedEventsAvailable();
+            f.listRead.push_back(millis(Clock::now() - listStart));
+            listed = {};
+            // That read ran on this thread, unlike the list's: its freed memory is given back so
+            // that the next click does not pay for consolidating it.
+            malloc_trim(0);
             state.ResumeTiming();
         }
-        qApp->removeEventFilter(&paint);
+        qApp->removeEventFilter(&paints);
         nav->popToRootViewControllerAnimated(false);
         pump(loop);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MyApp::resetForTests();
     loop.runPending();
-    state.counters["open_ms"] = median(gFigures.open);
-    state.counters["read_ms"] = median(gFigures.read);
+    state.counters["first_frame_ms"] = median(f.firstFrame);
+    state.counters["shown_ms"] = median(f.shown);
+    state.counters["key_ms"] = median(f.key);
 }
-BENCHMARK(BM_OpenFADList)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigKindList)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -202,17 +329,24 @@ int main(int argc, char** argv) {
     ui::applyStyle(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const auto& f = gFigures;
-    if (!f.open.empty()) {
-        const double open = median(f.open), read = median(f.read);
-        std::printf(
-            "opening the \"Corsi FAD\" list with %d events in the store (%.0f rows), tap "
-            "to first painted frame: median %.1f ms (range %.1f-%.1f; the click itself "
-            "%.1f ms, the list's filter and sort timed apart %.1f ms); the store's read of the "
-            "same events %.1f ms; ratio %.2f (goal <= 1.5)\n",
-            kEvents, median(f.rows), open, *std::min_element(f.open.begin(), f.open.end()),
-            *std::max_element(f.open.begin(), f.open.end()), median(f.click), median(f.filter),
-            read, open / std::max(read, 1e-9));
+    for (const auto& [count, f] : gFigures) {
+        if (f.shown.empty()) continue;
+        const double first = median(f.firstFrame), shown = median(f.shown), raw = median(f.raw),
+                     key = median(f.key), scan = median(f.scan);
+        std::printf("\"Corsi FAD\" with %d courses in the store (%d listed):\n", count, f.rows);
+        std::printf("  click to the list's first frame on the main thread: %.1f ms; one frame "
+                    "%.0f ms; ratio %.2f (goal <= 1)\n",
+                    first, kFrameMs, first / kFrameMs);
+        std::printf("  click to the courses shown: %.1f ms; raw SQLite read of the same rows and "
+                    "columns %.1f ms; ratio %.2f (goal <= 2)\n",
+                    shown, raw, shown / std::max(raw, 1e-9));
+        std::printf("    (the list's read of the store alone %.1f ms)\n", median(f.listRead));
+        std::printf("  one search keystroke, filter and repaint: %.1f ms; substring scan of the "
+                    "six fields %.2f ms; ratio %.2f (goal <= 3)\n",
+                    key, scan, key / std::max(scan, 1e-9));
+        std::printf("  peak resident memory added by opening the list: %.1f MB; the events' "
+                    "stored text %.1f MB; ratio %.2f (goal <= 1.5)\n",
+                    f.memory / 1e6, f.text / 1e6, f.memory / std::max(f.text, 1.0));
     }
     benchmark::Shutdown();
     return 0;

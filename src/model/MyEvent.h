@@ -5,8 +5,10 @@
 #include "model/MyEvent_Images.h"
 #include "platform/Json.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One course of the catalogue. Cloud form: the post's fields at the top level, "image" holding the
 // picture sizes and "fields" the course fields. Local form: {"details", "image", "fields"}, each
@@ -39,3 +41,7 @@ public:
 private:
     void applyEventImage();
 };
+
+// Events shared by the screens that list them, never copied (a list, its filter screen, the
+// shown rows).
+using MyEventList = std::vector<std::shared_ptr<const MyEvent>>;

@@ -76,8 +76,10 @@ QString MyEventTableViewCell::dateText(const MyEvent& event) {
 
 void MyEventTableViewCell::setEvent(const MyEvent& event) {
     ui.lastMinuteContainer->setVisible(event_requests::isLastMinuteSubscriptionActive(event));
-    ui.backView->setStyleSheet(
-        QStringLiteral("#backView { border: 1px solid #555555; border-radius: 12px; }"));
+    // Setting a style sheet polishes the card again, even the same one: a reused card keeps it.
+    const QString border =
+        QStringLiteral("#backView { border: 1px solid #555555; border-radius: 12px; }");
+    if (ui.backView->styleSheet() != border) ui.backView->setStyleSheet(border);
 
     ui.creditsLabel->setText(ui::qstr(event.customFields.ecm_credits));
     ui.titleLabel->setText(ui::qstr(event.details.title));

@@ -5,6 +5,7 @@
 #include "services/MyDataManager.h"
 #include "services/MyEventsManager.h"
 #include "services/MyFavoriteManager.h"
+#include "ui/Strings.h"
 
 MyEventsFavoritesViewController::MyEventsFavoritesViewController() = default;
 
@@ -31,6 +32,8 @@ void MyEventsFavoritesViewController::reloadData() {
     MyEventsListViewController::sortByStartDate(events);
     _toShow = std::move(events);
     ui.tableView->reloadData();
+    event_list_table::showEmptyLine(*ui.tableView, _emptyLabel,
+                                    _toShow.empty() ? ui::loc("strlocFavorites_None") : QString());
 }
 
 int MyEventsFavoritesViewController::numberOfSectionsInTableView(ui::TableView&) {

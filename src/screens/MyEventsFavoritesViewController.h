@@ -5,9 +5,11 @@
 #include "ui/TableView.h"
 #include "ui_MyEventsFavoritesViewController.h"
 
+#include <QLabel>
 #include <vector>
 
-// The user's favourite events, read again each time the list is shown.
+// The user's favourite events, read again each time the list is shown; a line says so when
+// there is none.
 class MyEventsFavoritesViewController
     : public UiCatalogueScreen<Ui::MyEventsFavoritesViewController>,
       public ui::TableViewDataSource,
@@ -20,6 +22,8 @@ public:
     void viewWillAppear(bool animated) override;
     void reloadData();
     const std::vector<MyEvent>& toShow() const { return _toShow; }
+    // The line shown while there is no favourite; null until first needed.
+    QLabel* emptyListLabel() const { return _emptyLabel; }
     ui::TableView* tableView() const { return ui.tableView; }
 
     int numberOfSectionsInTableView(ui::TableView& tableView) override;
@@ -36,4 +40,5 @@ public slots:
 
 private:
     std::vector<MyEvent> _toShow;
+    QLabel* _emptyLabel = nullptr;
 };

@@ -97,8 +97,25 @@ void resetSelection(MyEventFilterManager::Facet facet) {
 
 } // namespace
 
-MyEventsListFilterViewController::MyEventsListFilterViewController(std::vector<MyEvent> events)
-    : _allEvents(std::move(events)) {}
+MyEventsListFilterViewController::MyEventsListFilterViewController(std::vector<MyEvent> events) {
+    auto shared = std::make_shared<MyEventList>();
+    shared->reserve(events.size());
+    for (auto& e : events)
+        shared->push_back(std::make_shared<const MyEvent>(std::move(e)));
+    _allEvents = std::move(shared);
+}
+
+MyEventsListFilterViewController::MyEventsListFilterViewController(
+    std::shared_ptr<const MyEventList> events)
+    : _allEvents(events ? std::move(events) : std::make_shared<const MyEventList>()) {}
+
+std::vector<MyEvent> MyEventsListFilterViewController::allEvents() const {
+    std::vector<MyEvent> out;
+    out.reserve(_allEvents->size());
+    for (const auto& e : *_allEvents)
+        out.push_back(*e);
+    return out;
+}
 
 void MyEventsListFilterViewController::viewDidLoad() {
     CatalogueScreen::viewDidLoad();
@@ -226,7 +243,7 @@ void MyEventsListFilterViewController::modifyFilter(Facet facet) {
 }
 
 const MyEventFilterIndex& MyEventsListFilterViewController::facetIndex() {
-    if (!_facetIndex) _facetIndex = std::make_unique<MyEventFilterIndex>(_allEvents);
+    if (!_facetIndex) _facetIndex = std::make_unique<MyEventFilterIndex>(*_allEvents);
     return *_facetIndex;
 }
 

@@ -21,12 +21,15 @@ public:
     using Facet = MyEventFilterManager::Facet;
 
     explicit MyEventsListFilterViewController(std::vector<MyEvent> events);
+    // The list's own events, shared.
+    explicit MyEventsListFilterViewController(std::shared_ptr<const MyEventList> events);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void reloadData();
 
-    const std::vector<MyEvent>& allEvents() const { return _allEvents; }
+    // The events given, as copies.
+    std::vector<MyEvent> allEvents() const;
     ui::TableView* tableView() const { return ui.tableView; }
 
     // The facet of each section, in order.
@@ -57,7 +60,7 @@ private:
     void modifyFilter(Facet facet);
     const MyEventFilterIndex& facetIndex();
 
-    std::vector<MyEvent> _allEvents;
+    std::shared_ptr<const MyEventList> _allEvents;
     // The events read once for the pickers' counts, on the first picker opened.
     std::unique_ptr<MyEventFilterIndex> _facetIndex;
 };

@@ -3,8 +3,12 @@
 #include "screens/MyEventDetailsViewController.h"
 #include "screens/MyEventTableViewCell.h"
 #include "screens/MyEventsListFilterViewController.h"
+#include "services/MyApp.h"
+#include "services/MyDataManager.h"
 #include "services/MyEventFilterManager.h"
+#include "services/MyEventsManager.h"
 #include "ui/NavigationController.h"
+#include "ui/PostToMain.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "viewers/AutoSingleLabelTableViewCell.h"
@@ -35,14 +39,34 @@ void openDetails(ui::ViewController& from, const MyEvent& event) {
         nav->pushViewController(std::make_shared<MyEventDetailsViewController>(event), true);
 }
 
+void showEmptyLine(ui::TableView& table, QLabel*& label, const QString& text) {
+    if (!label && text.isEmpty()) return;
+    if (!label) {
+        label = new QLabel(table.viewport());
+        label->setObjectName("emptyListLabel");
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        auto* layout = new QVBoxLayout(table.viewport());
+        layout->setContentsMargins(24, 32, 24, 0);
+        layout->addWidget(label);
+        layout->addStretch();
+    }
+    if (!text.isEmpty()) label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+void openListedDetails(ui::ViewController& from, const MyEvent& event) {
+    auto data = MyApp::dataManager();
+    auto events = data ? data->eventsManager() : nullptr;
+    auto stored = events ? events->getEvent(event.details.eventId) : std::nullopt;
+    openDetails(from, stored ? *stored : event);
+}
+
 } // namespace event_list_table
 
-MyEventsListViewController::MyEventsListViewController() = default;
+namespace {
 
-MyEventsListViewController::MyEventsListViewController(std::vector<MyEvent> events,
-                                                       QString titlePage,
-                                                       const std::string& typeFilter)
-    : _allEvents(std::move(events)), _titleStr(std::move(titlePage)) {
+void selectOnly(const std::string& typeFilter) {
     auto& filter = MyEventFilterManager::instance();
     filter.resetFilter_EventType();
     filter.resetFilter_Cities();
@@ -51,6 +75,40 @@ MyEventsListViewController::MyEventsListViewController(std::vector<MyEvent> even
     filter.resetFilter_Month();
     filter.setFilter_EventType({typeFilter});
 }
+
+MyEventList shared(std::vector<MyEvent>&& events) {
+    MyEventList out;
+    out.reserve(events.size());
+    for (auto& e : events)
+        out.push_back(std::make_shared<const MyEvent>(std::move(e)));
+    return out;
+}
+
+} // namespace
+
+MyEventsListViewController::MyEventsListViewController() = default;
+
+MyEventsListViewController::MyEventsListViewController(std::vector<MyEvent> events,
+                                                       QString titlePage,
+                                                       const std::string& typeFilter)
+    : MyEventsListViewController(shared(std::move(events)), std::move(titlePage), typeFilter) {}
+
+MyEventsListViewController::MyEventsListViewController(MyEventList events, QString titlePage,
+                                                       const std::string& typeFilter)
+    : _titleStr(std::move(titlePage)) {
+    MyEventList byStart = events;
+    sortByStartDate(byStart);
+    setEvents(std::make_shared<const MyEventList>(std::move(events)), std::move(byStart));
+    selectOnly(typeFilter);
+}
+
+MyEventsListViewController::MyEventsListViewController(Source source, QString titlePage,
+                                                       const std::string& typeFilter)
+    : _source(std::move(source)), _loading(true), _titleStr(std::move(titlePage)) {
+    selectOnly(typeFilter);
+}
+
+MyEventsListViewController::~MyEventsListViewController() = default;
 
 void MyEventsListViewController::viewDidLoad() {
     CatalogueScreen::viewDidLoad();
@@ -63,6 +121,50 @@ void MyEventsListViewController::viewDidLoad() {
     ui.searchBar->setDelegate(this);
     ui.searchBar->setPlaceholder(ui::loc("strlocSearch_Placeholder"));
     ui.titlePage->setText(_titleStr);
+    if (_loading) startLoading();
+}
+
+void MyEventsListViewController::startLoading() {
+    Source source = std::move(_source);
+    _source = {};
+    if (auto few = source.few ? source.few() : std::nullopt) {
+        MyEventList byStart = *few;
+        sortByStartDate(byStart);
+        setEvents(std::make_shared<const MyEventList>(std::move(*few)), std::move(byStart));
+        _loading = false;
+        return;
+    }
+    if (!source.all) {
+        _loading = false;
+        return;
+    }
+    _hud = std::make_unique<ui::HudController>(view(), ui::loc("strlocEvents_Loading"));
+    _hud->showHUD();
+    auto weak = std::weak_ptr<MyEventsListViewController>(self<MyEventsListViewController>());
+    // The read, the shared events and their sorted order are made off the main thread; the
+    // list takes them in one step. The read starts on the next turn of the main loop, once the
+    // screen's first frame is on its way, so that the two do not compete.
+    auto read = [weak, load = std::move(source.all)] {
+        auto all = std::make_shared<const MyEventList>(load());
+        MyEventList byStart = *all;
+        sortByStartDate(byStart);
+        ui::postToMain(weak, [all = std::move(all), byStart = std::move(byStart)](
+                                 MyEventsListViewController& list) mutable {
+            list._loading = false;
+            if (list._hud) list._hud->hideHUD();
+            list.setEvents(std::move(all), std::move(byStart));
+            if (list.isViewLoaded()) list.reloadData();
+        });
+    };
+    platform::current().mainLoop->post(
+        [read = std::move(read)] { platform::current().background->post(read); });
+}
+
+void MyEventsListViewController::setEvents(std::shared_ptr<const MyEventList> all,
+                                           MyEventList byStart) {
+    _allEvents = std::move(all);
+    _byStart = std::move(byStart);
+    _facetsTested.reset();
 }
 
 void MyEventsListViewController::viewWillAppear(bool animated) {
@@ -76,39 +178,63 @@ void MyEventsListViewController::sortByStartDate(std::vector<MyEvent>& events) {
     });
 }
 
+void MyEventsListViewController::sortByStartDate(MyEventList& events) {
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+        return a->customFields.start_date < b->customFields.start_date;
+    });
+}
+
 void MyEventsListViewController::reloadData() {
-    std::vector<MyEvent> shown;
-    if (_allEvents) {
-        const std::string key = ui.searchBar->text().toStdString();
-        shown = MyEventFilterManager::instance().getEventsFiltered(*_allEvents, key, true, true,
-                                                                   true, true, true);
+    // Filtering the events sorted by start date keeps that order, as sorting what passed would.
+    const auto& selections = MyEventFilterManager::instance().selections();
+    if (!_facetsTested || *_facetsTested != selections) {
+        _facetPassed = MyEventFilterManager::filterIndexes(_byStart, selections, std::nullopt,
+                                                           {true, true, true, true, true});
+        _facetsTested = selections;
     }
-    sortByStartDate(shown);
-    _toShow = std::move(shown);
+    const std::string key = ui.searchBar->text().toStdString();
+    _shown = MyEventFilterManager::searchIndexes(_byStart, _facetPassed, key);
     ui.tableView->reloadData();
-    if (!_emptyText.isEmpty() && !_emptyLabel) {
-        _emptyLabel = new QLabel(_emptyText, ui.tableView->viewport());
-        _emptyLabel->setObjectName("emptyListLabel");
-        _emptyLabel->setWordWrap(true);
-        _emptyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        auto* layout = new QVBoxLayout(ui.tableView->viewport());
-        layout->setContentsMargins(24, 32, 24, 0);
-        layout->addWidget(_emptyLabel);
-        layout->addStretch();
-    }
-    // Whatever empties the list (no course that year, none of the chosen kind, the filter or
-    // the search), a blank list would look broken: it says so.
-    if (_emptyLabel) _emptyLabel->setVisible(_toShow.empty() && !_emptyText.isEmpty());
+    // Whatever empties the list, a blank list would look broken: it says why. A search that
+    // hides every course says so; a list with no course before the search shows its own line.
+    if (!_shown.empty() || _loading)
+        showEmptyLine(QString());
+    else if (!_facetPassed.empty())
+        showEmptyLine(ui::loc("strlocEvents_NoSearchMatch"));
+    else
+        showEmptyLine(_emptyText);
+}
+
+void MyEventsListViewController::showEmptyLine(const QString& text) {
+    // The year's own line is made with the list, so it is there to look at.
+    if (!_emptyText.isEmpty() && !_emptyLabel)
+        event_list_table::showEmptyLine(*ui.tableView, _emptyLabel, _emptyText);
+    event_list_table::showEmptyLine(*ui.tableView, _emptyLabel, text);
 }
 
 void MyEventsListViewController::setEmptyListText(const QString& text) {
     _emptyText = text;
-    if (_emptyLabel) _emptyLabel->setText(text);
     if (isViewLoaded()) reloadData();
 }
 
+std::vector<MyEvent> MyEventsListViewController::toShow() const {
+    std::vector<MyEvent> out;
+    out.reserve(_shown.size());
+    for (std::size_t i = 0; i < _shown.size(); ++i)
+        out.push_back(shownAt(i));
+    return out;
+}
+
+MyEventList MyEventsListViewController::shownEvents() const {
+    MyEventList out;
+    out.reserve(_shown.size());
+    for (auto i : _shown)
+        out.push_back(_byStart[i]);
+    return out;
+}
+
 int MyEventsListViewController::numberOfSectionsInTableView(ui::TableView&) {
-    return static_cast<int>(_toShow.size());
+    return static_cast<int>(_shown.size());
 }
 
 int MyEventsListViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -117,13 +243,12 @@ int MyEventsListViewController::numberOfRowsInSection(ui::TableView&, int) {
 
 ui::TableViewCell* MyEventsListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                      const ui::IndexPath& ip) {
-    return event_list_table::cellForEvent(tableView,
-                                          _toShow.at(static_cast<std::size_t>(ip.section)));
+    return event_list_table::cellForEvent(tableView, shownAt(static_cast<std::size_t>(ip.section)));
 }
 
 void MyEventsListViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
-    if (ip.section < 0 || static_cast<std::size_t>(ip.section) >= _toShow.size()) return;
-    event_list_table::openDetails(*this, _toShow[static_cast<std::size_t>(ip.section)]);
+    if (ip.section < 0 || static_cast<std::size_t>(ip.section) >= _shown.size()) return;
+    event_list_table::openListedDetails(*this, shownAt(static_cast<std::size_t>(ip.section)));
 }
 
 void MyEventsListViewController::searchBarTextDidChange(ui::SearchBar&, const QString&) {
@@ -140,9 +265,10 @@ void MyEventsListViewController::viewTapped() {
 
 void MyEventsListViewController::onClick_Filter(QObject*) {
     if (auto* nav = navigationController())
-        nav->pushViewController(std::make_shared<MyEventsListFilterViewController>(
-                                    _allEvents.value_or(std::vector<MyEvent>{})),
-                                true);
+        nav->pushViewController(
+            std::make_shared<MyEventsListFilterViewController>(
+                _allEvents ? _allEvents : std::make_shared<const MyEventList>()),
+            true);
 }
 
 void MyEventsListViewController::onClick_Favorite(QObject*) {

@@ -3,15 +3,21 @@
 #include "model/MyEvent.h"
 #include "screens/CatalogueScreen.h"
 #include "screens/TapRecognizer.h"
+#include "services/MyEventFilterManager.h"
+#include "ui/ProgressOverlay.h"
 #include "ui/SearchBar.h"
 #include "ui/TableView.h"
 #include "ui_MyEventsListViewController.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 // The events of one kind (or of one archive year), narrowed by the shared event filter and the
-// search text each time the list is shown, sorted by start date, one event per section.
+// search text each time the list is shown, sorted by start date, one event per section. The
+// events are shared, never copied, and sorted once when they come; the facets are tested again
+// only when their selections changed, a search key tests the text alone.
 class MyEventsListViewController : public UiCatalogueScreen<Ui::MyEventsListViewController>,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
@@ -23,17 +29,38 @@ public:
     // Clears the five selections of the shared filter and selects the list's own kind.
     MyEventsListViewController(std::vector<MyEvent> events, QString titlePage,
                                const std::string& typeFilter);
+    MyEventsListViewController(MyEventList events, QString titlePage,
+                               const std::string& typeFilter);
+    // Where the events come from when the view is loaded: `few` answers at once when they are
+    // few (none when there are more); otherwise `all` reads them on the background queue, and
+    // until they come the list is empty and a progress overlay is asked for (shown if the read
+    // takes a while).
+    struct Source {
+        std::function<std::optional<MyEventList>()> few;
+        std::function<MyEventList()> all;
+    };
+    MyEventsListViewController(Source source, QString titlePage, const std::string& typeFilter);
+    ~MyEventsListViewController() override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
     // Filters, sorts and redisplays.
     void reloadData();
-    // A line shown in place of the rows while the list has none (an archive year without
-    // courses); empty: nothing is shown.
+    // A line shown in place of the rows while the list has no course to show before any search
+    // (an archive year without courses of the kind); empty: nothing is shown then. A search
+    // that hides every course says so in any list.
     void setEmptyListText(const QString& text);
     QLabel* emptyListLabel() const { return _emptyLabel; }
-    const std::vector<MyEvent>& toShow() const { return _toShow; }
+    // The events shown, as copies (for callers that keep them); shownEvents() shares them.
+    std::vector<MyEvent> toShow() const;
+    MyEventList shownEvents() const;
+    std::size_t shownCount() const { return _shown.size(); }
+    // The events handed in or read, in their order; null until read, or without events.
+    std::shared_ptr<const MyEventList> allEvents() const { return _allEvents; }
+    // The background read has not answered yet.
+    bool isLoading() const { return _loading; }
+    ui::ProgressOverlay* hud() const { return _hud ? _hud->hud() : nullptr; }
 
     ui::TableView* tableView() const { return ui.tableView; }
     ui::SearchBar* searchBar() const { return ui.searchBar; }
@@ -43,6 +70,7 @@ public:
 
     // Sorts by start date ("yyyyMMdd" compared as text), ascending.
     static void sortByStartDate(std::vector<MyEvent>& events);
+    static void sortByStartDate(MyEventList& events);
 
     // Table
     int numberOfSectionsInTableView(ui::TableView& tableView) override;
@@ -61,10 +89,22 @@ public slots:
     void viewTapped();
 
 private:
-    std::optional<std::vector<MyEvent>> _allEvents;
+    void setEvents(std::shared_ptr<const MyEventList> all, MyEventList byStart);
+    void startLoading();
+    void showEmptyLine(const QString& text);
+    const MyEvent& shownAt(std::size_t i) const { return *_byStart[_shown[i]]; }
+
+    std::shared_ptr<const MyEventList> _allEvents;
+    MyEventList _byStart; // _allEvents sorted by start date
+    Source _source;
+    bool _loading = false;
     QString _titleStr;
-    std::vector<MyEvent> _toShow;
+    // Positions in _byStart: those passing the facets as last selected, and those shown.
+    std::optional<MyEventFilterManager::Selections> _facetsTested;
+    std::vector<std::size_t> _facetPassed;
+    std::vector<std::size_t> _shown;
     TapRecognizer* _tapRecognizer = nullptr;
+    std::unique_ptr<ui::HudController> _hud;
     QString _emptyText;
     QLabel* _emptyLabel = nullptr;
 };
@@ -74,4 +114,10 @@ namespace event_list_table {
 void registerCells(ui::TableView* table);
 ui::TableViewCell* cellForEvent(ui::TableView& table, const MyEvent& event);
 void openDetails(ui::ViewController& from, const MyEvent& event);
+// For an event in its list form: the details of the whole event as stored (the listed one when
+// the store no longer holds it).
+void openListedDetails(ui::ViewController& from, const MyEvent& event);
+// Shows `text` as one line in place of the table's rows (made on first use, named
+// "emptyListLabel"); an empty text hides it.
+void showEmptyLine(ui::TableView& table, QLabel*& label, const QString& text);
 } // namespace event_list_table

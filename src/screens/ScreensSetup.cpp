@@ -34,14 +34,23 @@ std::shared_ptr<MyEventTypeManager> types() {
     return data ? data->eventTypeManager() : nullptr;
 }
 
-// A kind list of the events available from today, titled "EVENTI".
+// The most events a kind list reads on the main thread: a read that small takes well under a
+// frame.
+constexpr std::size_t kListedAtOnce = 200;
+
+// A kind list of the events available from today, titled "EVENTI". The screen is shown at once;
+// a catalogue of more courses than kListedAtOnce is read on the background queue.
 screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() const) {
     return [kindId]() -> std::shared_ptr<ui::ViewController> {
-        auto e = events();
         auto t = types();
+        auto e = events();
+        MyEventsListViewController::Source source;
+        if (e) {
+            source.few = [e] { return e->getListedEventsAvailable(kListedAtOnce); };
+            source.all = [e] { return e->getListedEventsAvailable(); };
+        }
         return std::make_shared<MyEventsListViewController>(
-            e ? e->getAllEventsAvailable() : std::vector<MyEvent>{}, QStringLiteral("EVENTI"),
-            t ? ((*t).*kindId)() : std::string());
+            std::move(source), QStringLiteral("EVENTI"), t ? ((*t).*kindId)() : std::string());
     };
 }
 

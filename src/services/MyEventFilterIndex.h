@@ -50,11 +50,14 @@ public:
 
     // Reads the given facets' columns; the others stay empty and must not be asked for.
     explicit MyEventFilterIndex(const std::vector<MyEvent>& events, Facets read = kAllFacets);
+    // The same over shared events; events() is not available then.
+    explicit MyEventFilterIndex(const MyEventList& events, Facets read = kAllFacets);
     MyEventFilterIndex(const MyEventFilterIndex&) = delete;
     MyEventFilterIndex& operator=(const MyEventFilterIndex&) = delete;
 
+    // The events it was made from, when made from a plain list.
     const std::vector<MyEvent>& events() const { return *events_; }
-    std::size_t size() const { return events_->size(); }
+    std::size_t size() const { return size_; }
     bool hasColumn(Facet facet) const { return read_[static_cast<std::size_t>(facet)]; }
     const Column& column(Facet facet) const { return columns_[static_cast<std::size_t>(facet)]; }
 
@@ -69,7 +72,10 @@ public:
     Candidates candidates(Facet facet, const MyEventFilterManager::Catalogue& catalogue) const;
 
 private:
-    const std::vector<MyEvent>* events_;
+    template <class Events> void readColumns(const Events& events);
+
+    const std::vector<MyEvent>* events_ = nullptr;
+    std::size_t size_ = 0;
     Facets read_;
     std::array<Column, 5> columns_;
     // The candidates as last made, with the language and time zone they were made for.

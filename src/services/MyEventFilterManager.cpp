@@ -207,10 +207,19 @@ void MyEventFilterManager::initialize() {
 
 // --- filtering ---
 
-std::vector<std::size_t> MyEventFilterManager::filterIndexes(const std::vector<MyEvent>& events,
-                                                             const Selections& s,
-                                                             const std::optional<std::string>& key,
-                                                             Enabled enabled) {
+namespace {
+
+const MyEvent& eventAt(const std::vector<MyEvent>& events, std::size_t i) {
+    return events[i];
+}
+const MyEvent& eventAt(const MyEventList& events, std::size_t i) {
+    return *events[i];
+}
+
+template <class Events>
+std::vector<std::size_t> passing(const Events& events, const MyEventFilterManager::Selections& s,
+                                 const std::optional<std::string>& key,
+                                 MyEventFilterManager::Enabled enabled) {
     const bool type = enabled.eventType && !s.eventTypeIds.empty();
     const bool professions = enabled.professions && !s.professionsIds.empty();
     const bool specializations = enabled.specializations && !s.specializationIds.empty();
@@ -221,13 +230,14 @@ std::vector<std::size_t> MyEventFilterManager::filterIndexes(const std::vector<M
     FacetTest professionsTest(s.professionsIds, true),
         specializationsTest(s.specializationIds, true);
     std::vector<std::size_t> out;
+    out.reserve(events.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const MyEvent& e = events[i];
+        const MyEvent& e = eventAt(events, i);
         const auto& f = e.customFields;
         // An event must pass every test, so the cheap ones run first.
         if (type && !typeTest(f.event_type)) continue;
         if (month) {
-            auto m = startMonth(e);
+            auto m = MyEventFilterManager::startMonth(e);
             if (!m || !containsAny(*m, s.monthIds)) continue;
         }
         if (city && !cityTest(f.city)) continue;
@@ -236,6 +246,34 @@ std::vector<std::size_t> MyEventFilterManager::filterIndexes(const std::vector<M
         if (search && !matchesKey(e, *key)) continue;
         out.push_back(i);
     }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::size_t> MyEventFilterManager::filterIndexes(const std::vector<MyEvent>& events,
+                                                             const Selections& s,
+                                                             const std::optional<std::string>& key,
+                                                             Enabled enabled) {
+    return passing(events, s, key, enabled);
+}
+
+std::vector<std::size_t> MyEventFilterManager::filterIndexes(const MyEventList& events,
+                                                             const Selections& s,
+                                                             const std::optional<std::string>& key,
+                                                             Enabled enabled) {
+    return passing(events, s, key, enabled);
+}
+
+std::vector<std::size_t>
+MyEventFilterManager::searchIndexes(const MyEventList& events,
+                                    const std::vector<std::size_t>& among,
+                                    const std::optional<std::string>& key) {
+    if (MyUtils::isStringEmptyOrNull(key)) return among;
+    std::vector<std::size_t> out;
+    out.reserve(among.size());
+    for (auto i : among)
+        if (matchesKey(*events[i], *key)) out.push_back(i);
     return out;
 }
 

@@ -39,6 +39,7 @@ public:
         std::vector<std::string> monthIds;
         const std::vector<std::string>& of(Facet f) const;
         std::vector<std::string>& of(Facet f);
+        bool operator==(const Selections&) const = default;
     };
 
     // Which facets a filtering applies (each also needs a non-empty selection).
@@ -111,6 +112,15 @@ public:
                                                   const Selections& selections,
                                                   const std::optional<std::string>& key,
                                                   Enabled enabled);
+    static std::vector<std::size_t> filterIndexes(const MyEventList& events,
+                                                  const Selections& selections,
+                                                  const std::optional<std::string>& key,
+                                                  Enabled enabled);
+    // Of the positions `among` (ascending), those whose event passes the search text alone. The
+    // tests are all required, so a list may test its facets once and the text at each key.
+    static std::vector<std::size_t> searchIndexes(const MyEventList& events,
+                                                  const std::vector<std::size_t>& among,
+                                                  const std::optional<std::string>& key);
     // The facet's helper over the events within the other facets' selections.
     static MyEventFilterHelper filterHelper(Facet facet, const std::vector<MyEvent>& events,
                                             const Selections& selections,

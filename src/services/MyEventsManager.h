@@ -20,6 +20,11 @@ public:
     std::optional<MyEvent> getEvent(const std::string& eventId) const;
     // Events that start or end from the start of today, status "publish" or "future".
     std::vector<MyEvent> getAllEventsAvailable() const;
+    // The same events in the form a list shows (MyEventsDBManager::listedEventFromRow), shared;
+    // safe on the background queue.
+    MyEventList getListedEventsAvailable() const;
+    // The same when at most `atMost` rows match; none when more do.
+    std::optional<MyEventList> getListedEventsAvailable(std::size_t atMost) const;
     // The year's events that are over, from the store. The first request for a year reads that
     // year once from the cloud; a failed or empty read answers an error with code 0 and leaves
     // the year unread. The year counts as read once its rows are in the store file, so a read

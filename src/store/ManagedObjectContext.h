@@ -47,6 +47,10 @@ public:
     // a writer; new row objects that no one else holds. Unsaved changes are not seen: use it
     // only when mayHaveChanges() is false, and execute() otherwise.
     std::optional<Rows> executeCommitted(const FetchRequest& request, StoreError* error = nullptr);
+    // The same rows handed over one at a time and not kept, so a long read holds one row at once.
+    std::optional<StoreError>
+    executeCommitted(const FetchRequest& request,
+                     const std::function<void(const ManagedObject& row)>& onRow);
     std::optional<StoreError> save();
 
     // Saves made while the coordinator holds a transaction open are remembered until it ends:

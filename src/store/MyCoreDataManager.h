@@ -63,6 +63,14 @@ public:
     std::optional<store::Rows>
     fetchCommittedEntitiesOfType(const std::string& entityName,
                                  const std::optional<store::Predicate>& predicate);
+    // The same read handing the rows over one at a time, none kept: false where
+    // fetchCommittedEntitiesOfType answers null (after a failure part way, the rows handed
+    // over are the caller's to drop).
+    // A limit above 0 stops after that many rows.
+    bool forEachCommittedEntityOfType(const std::string& entityName,
+                                      const std::optional<store::Predicate>& predicate,
+                                      const std::function<void(const store::ManagedObject&)>& onRow,
+                                      std::size_t limit = 0);
     // The row with the largest (smallest) value of the column; null when there is none.
     std::shared_ptr<store::ManagedObject>
     fetchMaxValueOfType(const std::string& entityName, const std::string& columnName,

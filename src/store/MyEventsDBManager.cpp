@@ -7,6 +7,9 @@
 #include "store/StoreManagerSupport.h"
 #include "util/MyUtils.h"
 
+#include <cstring>
+#include <string_view>
+
 using store::Comparison;
 using store::Predicate;
 
@@ -31,6 +34,157 @@ MyEvent MyEventsDBManager::eventFromRow(const DB_Events& row) {
     if (auto json = row.json_details()) event.details.setFromLocalJson(*json);
     if (auto json = row.json_fields()) event.customFields.setFromLocalJson(*json);
     if (auto json = row.json_images()) event.images.setFromJson(*json);
+    return event;
+}
+
+namespace {
+
+// Reads a flat JSON object whose values are all texts without building it: take(key, value,
+// escaped) gets each member in turn, the value as written between its quotes. False for any
+// other text (nested values, numbers, a key written with escapes, damaged text) or when take
+// refuses a member: the caller parses the text in full then. The stored parts are written as
+// such objects, so that is rare. Bytes inside texts are not checked (the store's writer wrote
+// them as valid UTF-8).
+template <class Take> bool scanFlatTexts(std::string_view s, Take&& take) {
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    auto blanks = [&] {
+        while (i < n && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t'))
+            ++i;
+    };
+    // The closing quote of the text that starts at `start` (after its opening quote).
+    auto textEnd = [&](std::size_t start) -> std::size_t {
+        for (std::size_t from = start;;) {
+            const void* quote = std::memchr(s.data() + from, '"', n - from);
+            if (!quote) return std::string_view::npos;
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(quote) - s.data());
+            std::size_t b = at;
+            while (b > start && s[b - 1] == '\\')
+                --b;
+            if ((at - b) % 2 == 0) return at;
+            from = at + 1;
+        }
+    };
+    auto text = [&](std::string_view& out, bool& escaped) {
+        if (i >= n || s[i] != '"') return false;
+        const std::size_t start = ++i, end = textEnd(start);
+        if (end == std::string_view::npos) return false;
+        out = s.substr(start, end - start);
+        escaped = std::memchr(out.data(), '\\', out.size()) != nullptr;
+        i = end + 1;
+        return true;
+    };
+    blanks();
+    if (i >= n || s[i] != '{') return false;
+    ++i;
+    blanks();
+    if (i < n && s[i] == '}') {
+        ++i;
+        blanks();
+        return i == n;
+    }
+    while (true) {
+        std::string_view key, value;
+        bool keyEscaped = false, valueEscaped = false;
+        if (!text(key, keyEscaped) || keyEscaped) return false;
+        blanks();
+        if (i >= n || s[i] != ':') return false;
+        ++i;
+        blanks();
+        if (!text(value, valueEscaped) || !take(key, value, valueEscaped)) return false;
+        blanks();
+        if (i < n && s[i] == ',') {
+            ++i;
+            blanks();
+            continue;
+        }
+        if (i < n && s[i] == '}') {
+            ++i;
+            blanks();
+            return i == n;
+        }
+        return false;
+    }
+}
+
+// The listed fields of one part: the fast scan, or the full reading of the part when the scan
+// cannot tell. `slot` names the field a key fills (null: not listed).
+template <class Part, class Slot, class Full>
+void readListed(const std::string& json, Part& part, const Slot& slot, const Full& full) {
+    const bool scanned =
+        scanFlatTexts(json, [&](std::string_view key, std::string_view value, bool escaped) {
+            std::string* into = slot(part, key);
+            if (!into) return true;
+            if (escaped) return false; // its escapes are for the JSON reader to undo
+            into->assign(value);
+            return true;
+        });
+    if (!scanned) full(part);
+}
+
+std::string* detailsSlot(MyEvent_Details& d, std::string_view key) {
+    if (key == "ID") return &d.eventId;
+    if (key == "post_title") return &d.title;
+    if (key == "post_status") return &d.status;
+    return nullptr;
+}
+
+std::string* fieldsSlot(MyEvent_CustomFields& f, std::string_view key) {
+    if (key == "citta") return &f.city;
+    if (key == "location") return &f.location;
+    if (key == "categoria") return &f.event_type;
+    if (key == "crediti_ecm") return &f.ecm_credits;
+    if (key == "data_fine") return &f.end_date;
+    if (key == "data_inizio") return &f.start_date;
+    if (key == "professione") return &f.professions;
+    if (key == "specializzazioni") return &f.specializations;
+    if (key == "provincia") return &f.province;
+    return nullptr;
+}
+
+std::string* imagesSlot(MyEvent_Images& images, std::string_view key) {
+    return key == "medium_large" ? &images.medium_large : nullptr;
+}
+
+const std::string* textAt(const DB_Events& row, std::size_t attribute) {
+    return std::get_if<std::string>(&row.valueAt(attribute));
+}
+
+} // namespace
+
+MyEvent MyEventsDBManager::listedEventFromRow(const DB_Events& row) {
+    MyEvent event;
+    if (const auto* json = textAt(row, DB_Events::k_json_details))
+        readListed(*json, event.details, detailsSlot, [json](MyEvent_Details& d) {
+            MyEvent_Details all;
+            all.setFromLocalJson(*json);
+            d = MyEvent_Details{};
+            d.eventId = std::move(all.eventId);
+            d.title = std::move(all.title);
+            d.status = std::move(all.status);
+        });
+    if (const auto* json = textAt(row, DB_Events::k_json_fields))
+        readListed(*json, event.customFields, fieldsSlot, [json](MyEvent_CustomFields& f) {
+            MyEvent_CustomFields all;
+            all.setFromLocalJson(*json);
+            f = MyEvent_CustomFields{};
+            f.city = std::move(all.city);
+            f.location = std::move(all.location);
+            f.event_type = std::move(all.event_type);
+            f.ecm_credits = std::move(all.ecm_credits);
+            f.end_date = std::move(all.end_date);
+            f.start_date = std::move(all.start_date);
+            f.professions = std::move(all.professions);
+            f.specializations = std::move(all.specializations);
+            f.province = std::move(all.province);
+        });
+    if (const auto* json = textAt(row, DB_Events::k_json_images))
+        readListed(*json, event.images, imagesSlot, [json](MyEvent_Images& images) {
+            MyEvent_Images all;
+            all.setFromJson(*json);
+            images = MyEvent_Images{};
+            images.medium_large = std::move(all.medium_large);
+        });
     return event;
 }
 
@@ -101,6 +255,58 @@ std::vector<MyEvent> MyEventsDBManager::getAllEventsAvailable() {
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsAvailable");
     return listedEvents(*this, availablePredicate(), [](const MyEvent&) { return true; });
+}
+
+MyEventList MyEventsDBManager::getListedEventsAvailable() {
+    return *listedAvailable(0);
+}
+
+std::optional<MyEventList> MyEventsDBManager::getListedEventsAvailable(std::size_t atMost) {
+    return listedAvailable(atMost);
+}
+
+std::optional<MyEventList> MyEventsDBManager::listedAvailable(std::size_t atMost) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    MyEventList events;
+    std::size_t rowsRead = 0;
+    auto consider = [&events, &rowsRead](MyEvent&& event) {
+        ++rowsRead;
+        if (isListedStatus(event.details.status))
+            events.push_back(std::make_shared<const MyEvent>(std::move(event)));
+    };
+    const Predicate predicate = availablePredicate();
+    // Row by row, so the rows' texts are never all held at once; one row past the limit tells
+    // that there are more.
+    if (MyApp::coreDataManager()->forEachCommittedEntityOfType(
+            DB_Events::entityDescription().name(), predicate,
+            [&consider](const store::ManagedObject& r) {
+                if (const auto* row = dynamic_cast<const DB_Events*>(&r))
+                    consider(listedEventFromRow(*row));
+            },
+            atMost ? atMost + 1 : 0)) {
+        if (atMost && rowsRead > atMost) return std::nullopt;
+        return events;
+    }
+    events.clear();
+    store::StoreLock::Reading reading;
+    std::vector<std::shared_ptr<DB_Events>> rows;
+    {
+        store::StoreLock lock;
+        if (!atMost) {
+            rows = store::support::rowsMatching<DB_Events>(predicate);
+        } else if (auto found = MyApp::coreDataManager()->fetchEntitiesOfType(
+                       DB_Events::entityDescription().name(), predicate,
+                       static_cast<int>(atMost + 1))) {
+            for (auto& r : *found)
+                if (auto row = std::dynamic_pointer_cast<DB_Events>(r)) rows.push_back(row);
+        }
+    }
+    if (atMost && rows.size() > atMost) return std::nullopt;
+    for (const auto& row : rows) {
+        store::StoreLock lock;
+        consider(listedEventFromRow(*row));
+    }
+    return events;
 }
 
 std::vector<std::shared_ptr<DB_Events>> MyEventsDBManager::getAllDBEventsByYear(int year) {

@@ -26,6 +26,16 @@ public:
     std::vector<std::shared_ptr<DB_Events>> getAllDBEventsAvailable();
     // Those rows' events with the status "publish" or "future".
     std::vector<MyEvent> getAllEventsAvailable();
+    // The same events in their list form (listedEventFromRow), in the same order.
+    MyEventList getListedEventsAvailable();
+    // The same when at most `atMost` rows match (a read that small costs little on any
+    // thread); none when more do.
+    std::optional<MyEventList> getListedEventsAvailable(std::size_t atMost);
+    // What a list shows, filters and sorts of the row's event, read without the rest of its
+    // texts: the id, title and status; the place, kind, credits, dates, professions,
+    // specializations and province; the medium-large picture. Each field holds what
+    // eventFromRow gives; the others stay empty.
+    static MyEvent listedEventFromRow(const DB_Events& row);
     // Rows whose start day lies in the year.
     std::vector<std::shared_ptr<DB_Events>> getAllDBEventsByYear(int year);
     // Those rows' events with the status "publish" or "future" that are over.
@@ -58,6 +68,9 @@ public:
     bool holdsPost(const std::string& eventId, std::size_t digest);
 
 private:
+    // Every listed event available (atMost 0), or none when more than atMost rows match.
+    std::optional<MyEventList> listedAvailable(std::size_t atMost);
+
     // Digests of the last post laid over each row of the store of postsGeneration_ (a store
     // replaced since holds none of them); guarded by the store lock.
     std::unordered_map<std::string, std::size_t> posts_;

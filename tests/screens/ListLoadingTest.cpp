@@ -1,0 +1,205 @@
+#include "../ui/RealInput.h"
+#include "ScreensTestSupport.h"
+#include "screens/MyEventsArchiveViewController.h"
+#include "screens/MyEventsFavoritesViewController.h"
+#include "screens/MyEventsListFilterViewController.h"
+#include "screens/MyEventsListViewController.h"
+#include "screens/ScreenDirectory.h"
+#include "services/MyEventFilterManager.h"
+#include "services/MyFavoriteManager.h"
+#include "ui/ProgressOverlay.h"
+#include "ui/Strings.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <deque>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace screens_test {
+namespace {
+
+// A background queue that runs its work only when told, so a test sees what the main thread
+// shows before the work is done.
+class HeldQueue final : public platform::Queue {
+public:
+    void post(platform::Task task) override {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    bool isCurrent() const override { return false; }
+    std::size_t held() {
+        std::lock_guard lock(mutex_);
+        return tasks_.size();
+    }
+    void runAll() {
+        while (true) {
+            platform::Task task;
+            {
+                std::lock_guard lock(mutex_);
+                if (tasks_.empty()) return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<platform::Task> tasks_;
+};
+
+class ListLoadingTest : public ScreensTest {
+protected:
+    void SetUp() override { storeKinds(); }
+
+    std::shared_ptr<MyEventsListViewController> openKind(screen_directory::Screen kind) {
+        auto screen =
+            std::dynamic_pointer_cast<MyEventsListViewController>(screen_directory::make(kind));
+        EXPECT_NE(screen, nullptr);
+        return push(screen);
+    }
+    static QString emptyLine(const MyEventsListViewController& list) {
+        auto* label = list.emptyListLabel();
+        return label && label->isVisible() ? label->text() : QString();
+    }
+};
+
+TEST_F(ListLoadingTest, ABigCatalogueIsReadOffTheMainThreadAndFillsTheShownListWhenReady) {
+    // More courses than a list reads at once: 250 RES courses, one FAD, in no date order.
+    for (int id = 1000; id < 1250; ++id)
+        storeEvent(id, kRES, "202407" + std::to_string(10 + (1249 - id) % 20), "");
+    storeEvent(2000, kFAD, "20240701", "");
+
+    auto held = std::make_shared<HeldQueue>();
+    auto pool = std::exchange(platform::current().background, held);
+    auto list = openKind(screen_directory::Screen::EventsRES);
+    // The screen is up at once, empty, with nothing to say yet and the overlay asked for.
+    EXPECT_EQ(top<MyEventsListViewController>(), list);
+    EXPECT_TRUE(list->isLoading());
+    EXPECT_EQ(list->tableView()->numberOfSections(), 0);
+    EXPECT_EQ(emptyLine(*list), QString()) << "no line while the courses are read";
+    EXPECT_EQ(held->held(), 1u) << "the read waits on the background queue";
+    loop().advance(400ms);
+    ASSERT_NE(list->hud(), nullptr);
+    EXPECT_TRUE(list->hud()->isShown());
+
+    // Typed while the courses are read: the search applies when they come.
+    ASSERT_TRUE(real_input::activate(&window));
+    real_input::click(list->searchBar()->textField());
+    real_input::type("Corso 11");
+    held->runAll();
+    platform::current().background = pool;
+    pump();
+    EXPECT_FALSE(list->isLoading());
+    EXPECT_FALSE(list->hud()->isShown());
+    auto shown = idsOf(list->toShow());
+    ASSERT_EQ(shown.size(), 100u) << "1100-1199 match, of the RES kind only";
+    auto all = list->allEvents();
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->size(), 251u) << "every available course, for the filter screen";
+    for (std::size_t i = 1; i < list->toShow().size(); ++i)
+        EXPECT_LE(list->toShow()[i - 1].customFields.start_date,
+                  list->toShow()[i].customFields.start_date);
+
+    // Each further key narrows what is shown; clearing it shows the kind's courses again.
+    real_input::type("0");
+    EXPECT_EQ(idsOf(list->toShow()).size(), 10u);
+    real_input::press(Qt::Key_A, Qt::ControlModifier);
+    real_input::press(Qt::Key_Backspace);
+    EXPECT_EQ(list->shownCount(), 250u);
+
+    // The filter screen counts over the same courses, without reading them again.
+    list->view()->findChild<QPushButton*>("filterButton")->click();
+    pump();
+    auto filter = top<MyEventsListFilterViewController>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->allEvents().size(), 251u);
+}
+
+TEST_F(ListLoadingTest, ASearchThatHidesEveryCourseOfAKindListSaysSoUntilTheTextIsGone) {
+    storeEvent(301, kRES, "20240620", "20240621");
+    storeEvent(302, kRES, "20240515", "20240515");
+    auto list = openKind(screen_directory::Screen::EventsRES);
+    ASSERT_EQ(list->shownCount(), 2u);
+    EXPECT_EQ(emptyLine(*list), QString());
+    ASSERT_TRUE(real_input::activate(&window));
+    real_input::click(list->searchBar()->textField());
+    real_input::type("nessun corso ha questo titolo");
+    EXPECT_EQ(list->shownCount(), 0u);
+    EXPECT_EQ(emptyLine(*list), ui::loc("strlocEvents_NoSearchMatch"));
+    snapshot("event-list-no-match");
+    real_input::press(Qt::Key_A, Qt::ControlModifier);
+    real_input::press(Qt::Key_Backspace);
+    EXPECT_EQ(list->shownCount(), 2u);
+    EXPECT_EQ(emptyLine(*list), QString());
+}
+
+TEST_F(ListLoadingTest, FavouritesWithoutACourseSayThereIsNone) {
+    storeEvent(301, kRES, "20240620", "20240621");
+    auto favourites = push(std::make_shared<MyEventsFavoritesViewController>());
+    ASSERT_NE(favourites->emptyListLabel(), nullptr);
+    EXPECT_TRUE(favourites->emptyListLabel()->isVisible());
+    EXPECT_EQ(favourites->emptyListLabel()->text(), ui::loc("strlocFavorites_None"));
+    snapshot("favourites-none");
+    MyFavoriteManager::addFavoriteEvent("301");
+    coverAndReturn();
+    EXPECT_EQ(favourites->toShow().size(), 1u);
+    EXPECT_FALSE(favourites->emptyListLabel()->isVisible());
+}
+
+class ArchiveSearchTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        Json posts = {
+            {"401", post(401, kFAD, "20230310", "20230312", {{"categoria", kFAD}})},
+        };
+        Json types = {
+            {kFAD, {{"details", {{"id", kFAD}, {"name", "FAD"}}}}},
+            {kRES, {{"details", {{"id", kRES}, {"name", "RES"}}}}},
+            {kFSC, {{"details", {{"id", kFSC}, {"name", "FSC"}}}}},
+        };
+        configureWithCloud({{"wp", {{"posts", {{"post", posts}}}}}, {"EventType", types}});
+        archive = std::dynamic_pointer_cast<MyEventsArchiveViewController>(
+            screen_directory::make(screen_directory::Screen::Archive));
+        ASSERT_NE(archive, nullptr);
+        push(archive);
+    }
+    std::shared_ptr<MyEventsArchiveViewController> archive;
+};
+
+TEST_F(ArchiveSearchTest, AYearWithCoursesThatTheSearchHidesSaysNoCourseMatches) {
+    ASSERT_TRUE(real_input::activate(&window));
+    real_input::click(cellAt(archive->tableView(), 1, 4)); // FAD 2023
+    settle();
+    auto year = top<MyEventsListViewController>();
+    ASSERT_NE(year, nullptr);
+    ASSERT_EQ(idsOf(year->toShow()), (std::vector<std::string>{"401"}));
+    real_input::click(year->searchBar()->textField());
+    real_input::type("nessun corso ha questo titolo");
+    ASSERT_NE(year->emptyListLabel(), nullptr);
+    EXPECT_TRUE(year->emptyListLabel()->isVisible());
+    EXPECT_EQ(year->emptyListLabel()->text(), ui::loc("strlocEvents_NoSearchMatch"))
+        << "the year has courses: none matches the search";
+    snapshot("archive-year-no-match");
+
+    // Without courses of the kind, the year says so whatever is typed.
+    real_input::click(year->view()->findChild<QPushButton*>("backButton"));
+    pump();
+    real_input::click(cellAt(archive->tableView(), 2, 4)); // FSC 2023
+    settle();
+    year = top<MyEventsListViewController>();
+    ASSERT_NE(year, nullptr);
+    real_input::click(year->searchBar()->textField());
+    real_input::type("Corso");
+    ASSERT_NE(year->emptyListLabel(), nullptr);
+    EXPECT_TRUE(year->emptyListLabel()->isVisible());
+    EXPECT_EQ(year->emptyListLabel()->text(), ui::loc("strlocArchiveNoEventsInYear"));
+}
+
+} // namespace
+} // namespace screens_test

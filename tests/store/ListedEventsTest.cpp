@@ -1,0 +1,175 @@
+#include "StoreFixture.h"
+#include "store/MyEventsDBManager.h"
+#include "store/StoreLock.h"
+
+#include <condition_variable>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+using platform::Json;
+
+namespace {
+
+// The fields a list reads, as eventFromRow gives them.
+MyEvent listedPart(const MyEvent& full) {
+    MyEvent e;
+    e.details.eventId = full.details.eventId;
+    e.details.title = full.details.title;
+    e.details.status = full.details.status;
+    const auto& f = full.customFields;
+    auto& g = e.customFields;
+    g.city = f.city;
+    g.location = f.location;
+    g.event_type = f.event_type;
+    g.ecm_credits = f.ecm_credits;
+    g.end_date = f.end_date;
+    g.start_date = f.start_date;
+    g.professions = f.professions;
+    g.specializations = f.specializations;
+    g.province = f.province;
+    e.images.medium_large = full.images.medium_large;
+    return e;
+}
+
+std::shared_ptr<DB_Events> rowOf(const std::optional<std::string>& details,
+                                 const std::optional<std::string>& fields,
+                                 const std::optional<std::string>& images) {
+    auto row = std::make_shared<DB_Events>(DB_Events::entityDescription());
+    row->setJson_details(details);
+    row->setJson_fields(fields);
+    row->setJson_images(images);
+    return row;
+}
+
+} // namespace
+
+class ListedEventsStore : public StoreFixture {
+protected:
+    std::shared_ptr<MyEventsDBManager> events() { return db()->eventsDBManager(); }
+    void store(int id, const std::string& start, const std::string& status = "publish") {
+        Json post{{"ID", id},
+                  {"post_title", "Corso " + std::to_string(id)},
+                  {"post_status", status},
+                  {"fields", {{"data_inizio", start}, {"data_fine", start}, {"citta", "Roma"}}}};
+        events()->insertUpdateEvent(std::to_string(id), post);
+    }
+    static std::vector<std::string> ids(const MyEventList& list) {
+        std::vector<std::string> out;
+        for (const auto& e : list)
+            out.push_back(e->details.eventId);
+        return out;
+    }
+    static std::vector<std::string> ids(const std::vector<MyEvent>& list) {
+        std::vector<std::string> out;
+        for (const auto& e : list)
+            out.push_back(e.details.eventId);
+        return out;
+    }
+};
+
+// A list reads on the background queue while the synchronisation writes: the read goes beside
+// an open run, sees what was committed, and does not wait for the run.
+TEST_F(ListedEventsStore, AListReadGoesBesideAWriterAndSeesWhatItHasCommitted) {
+    store(1, "20990101");
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool written = false, finish = false;
+    std::thread writer([&] {
+        MyCoreDataManager::SaveGroup run;
+        store(2, "20990102");
+        std::unique_lock lock(mutex);
+        written = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return finish; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return written; });
+    }
+    auto read =
+        std::async(std::launch::async, [&] { return ids(events()->getListedEventsAvailable()); });
+    if (read.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+        EXPECT_EQ(read.get(), (std::vector<std::string>{"1"}));
+    else
+        ADD_FAILURE() << "the list read waited for the writer";
+    {
+        std::lock_guard lock(mutex);
+        finish = true;
+        cv.notify_all();
+    }
+    writer.join();
+    EXPECT_EQ(ids(events()->getListedEventsAvailable()), (std::vector<std::string>{"1", "2"}));
+}
+
+// The list form lists the same events in the same order as the full read, beside a writer and
+// through the lock; a bounded read answers only when the rows are that few.
+TEST_F(ListedEventsStore, ListsTheEventsTheFullReadListsInItsOrderAndABoundedReadOnlyWhenFew) {
+    store(3, "20990101");
+    store(1, "20990301", "draft");
+    store(2, "20990201", "future");
+    store(4, "20000101"); // over
+    store(5, "20990401");
+    const auto expected = ids(events()->getAllEventsAvailable());
+    ASSERT_EQ(expected, (std::vector<std::string>{"3", "2", "5"}));
+    EXPECT_EQ(ids(events()->getListedEventsAvailable()), expected);
+    ASSERT_TRUE(events()->getListedEventsAvailable(4).has_value()) << "four rows match";
+    EXPECT_EQ(ids(*events()->getListedEventsAvailable(4)), expected);
+    EXPECT_FALSE(events()->getListedEventsAvailable(3).has_value());
+    {
+        // Through the lock (the read beside the writer is not possible while it is held).
+        store::StoreLock lock;
+        EXPECT_EQ(ids(events()->getListedEventsAvailable()), expected);
+        EXPECT_FALSE(events()->getListedEventsAvailable(3).has_value());
+        EXPECT_EQ(ids(*events()->getListedEventsAvailable(4)), expected);
+    }
+    const auto listed = events()->getListedEventsAvailable();
+    const auto full = events()->getAllEventsAvailable();
+    for (std::size_t i = 0; i < full.size(); ++i)
+        EXPECT_EQ(*listed[i], listedPart(full[i]));
+}
+
+// The list form is read without parsing the texts whole; whatever a stored text holds, it must
+// give what the full reading gives.
+TEST_F(ListedEventsStore, TheListFormHoldsWhatTheFullReadingGivesForEveryKindOfStoredText) {
+    const std::string fields =
+        R"({"citta":"Roma","location":"Aula Magna","categoria":"t1,t2","crediti_ecm":"12",)"
+        R"("data_fine":"20240621","data_inizio":"20240620","professione":"Medico,Infermiere",)"
+        R"("specializzazioni":"Cardiologia","provincia":"RM","utente":"u1","img_evento":""})";
+    struct Case {
+        const char* what;
+        std::optional<std::string> details, fields, images;
+    };
+    const Case cases[] = {
+        {"as the store writes them",
+         R"({"ID":"12","guid":"g","post_title":"Corso","post_content":"Testo \"lungo\"\n",)"
+         R"("post_date":"2024-01-10 09:00:00","post_modified":"m","post_status":"publish"})",
+         fields, R"({"large":"l.jpg","medium":"m.jpg","medium_large":"ml.jpg"})"},
+        {"escapes in listed texts",
+         R"({"ID":"12","post_title":"Il \"corso\" \u00e8 qui \\ \/","post_status":"future"})",
+         R"({"citta":"L\u0027Aquila","data_inizio":"20240620"})", R"({"medium_large":"a\/b.jpg"})"},
+        {"numbers, nulls, lists and objects",
+         R"({"ID":12,"post_title":null,"post_status":"publish","x":{"y":[1,2]}})",
+         R"({"citta":"Roma","crediti_ecm":12.0,"categoria":["t1"],"data_inizio":"20240620"})",
+         R"({"medium_large":7})"},
+        {"blanks between tokens",
+         " {\n \"ID\" : \"12\" ,\t\"post_title\":\"Corso\" , \"post_status\" : \"publish\" } ",
+         "{ \"citta\" : \"Roma\" }", "{}"},
+        {"a key given twice", R"({"ID":"1","ID":"2","post_status":"publish"})",
+         R"({"citta":"A","citta":"B"})", R"({"medium_large":"a","medium_large":"b"})"},
+        {"an escaped key", R"({"\u0049D":"12","post_\u0074itle":"Corso"})", R"({"citt\u0061":"X"})",
+         R"({"medium\u005flarge":"x"})"},
+        {"damaged texts", R"({"ID":"12","post_title":"Corso")", R"({"citta":"Roma"} trailing)",
+         R"(["medium_large"])"},
+        {"texts that are no objects", "\"text\"", "12", "null"},
+        {"empty objects and empty texts", "{}", "", " "},
+        {"missing texts", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto row = rowOf(c.details, c.fields, c.images);
+        const MyEvent full = MyEventsDBManager::eventFromRow(*row);
+        EXPECT_EQ(MyEventsDBManager::listedEventFromRow(*row), listedPart(full));
+    }
+}
