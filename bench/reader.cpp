@@ -5,6 +5,7 @@
 // The reader's memory, driven offscreen as a user reads: the peak resident size over 200 page
 // turns, over a pan across a whole page at the deepest zoom, and for a 14,400-point page at fit
 // zoom, each beside its bound (the tile cache's limit plus a fixed margin).
+#include "ProcessMemory.h"
 #include "platform/Platform.h"
 #include "platform/pdf/Document.h"
 #include "ui/Window.h"
@@ -224,20 +225,8 @@ BENCHMARK(BM_MuPDF_NewPixmapFromPage)->Unit(benchmark::kMillisecond);
 
 // --- The reader's memory ---
 
-// Resident sizes of the process in KiB from /proc/self/status ("VmRSS", "VmHWM").
-long statusKiB(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-
-// Starts a new peak: the kernel sets the high-water mark back to the present size.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::resetPeak;
+using bench::statusKiB;
 
 struct MemoryFigure {
     double peakGrowthMiB = 0; // the peak resident size above the size at the start

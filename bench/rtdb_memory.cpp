@@ -1,6 +1,7 @@
 // Peak memory of the REST backend fed one event that never ends: on six streams at once, as the
 // catalogue's synchronisation opens them, and on one single read. The figure is the peak growth
 // of the resident size over the event size cap, measured in the same run.
+#include "ProcessMemory.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/rtdb/Database.h"
@@ -29,19 +30,8 @@ namespace {
 
 constexpr std::size_t kCap = std::size_t(64) << 20;
 
-long statusKiB(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-
-// Starts a new peak: the kernel sets the high-water mark back to the present size.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::resetPeak;
+using bench::statusKiB;
 
 // Answers every stream with a "put" whose data never ends, and every single read with a body
 // that never ends, until the client leaves. Counts the bytes sent.

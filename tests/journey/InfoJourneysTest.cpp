@@ -24,19 +24,6 @@ protected:
         ASSERT_TRUE(tap("Info"));
         ASSERT_TRUE(waitForTitle("Informazioni"));
     }
-    // The page in the middle of the window: the reader's page view found there. (The page
-    // bar names the page too, but it hides while the user touches the page.)
-    std::int64_t readerPage() const {
-        auto* reader = qobject_cast<ReaderViewController*>(window()->topmostViewController());
-        if (!reader) return 0;
-        const QPoint middle = window()->rect().center();
-        for (const auto& [page, view] : reader->contentViews()) {
-            if (!view || !view->isVisible()) continue;
-            const QRect onScreen(view->mapTo(window(), QPoint(0, 0)), view->size());
-            if (onScreen.contains(middle)) return page;
-        }
-        return 0;
-    }
     // The page bar's "N di M" while it shows.
     QString pagebarText() const {
         QWidget* screen = topScreen();
@@ -44,10 +31,10 @@ protected:
         return label && label->isVisible() ? label->text() : QString();
     }
     [[nodiscard]] bool waitForPage(std::int64_t page) {
-        if (eventually([&] { return readerPage() == page; })) return true;
+        if (eventually([&] { return readerPageInSight() == page; })) return true;
         QWidget* focus = QApplication::focusWidget();
         snapshotOnFailure(window());
-        ADD_FAILURE() << "the reader shows page " << readerPage() << ", not " << page
+        ADD_FAILURE() << "the reader shows page " << readerPageInSight() << ", not " << page
                       << "; the keyboard is with "
                       << (focus ? focus->metaObject()->className() : "nothing") << " "
                       << (focus ? focus->objectName().toStdString() : "");
@@ -300,7 +287,7 @@ TEST_F(InfoJourney, ADocumentOfAnInformationPageIsReadPageByPage) {
     drag(QPoint(w / 2 + 60, h / 2), QPoint(w / 2 - 60, h / 2));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(pageWidth() > w);
-    EXPECT_EQ(readerPage(), 2);
+    EXPECT_EQ(readerPageInSight(), 2);
 }
 
 TEST_F(InfoJourney, TheReaderClosesBackToItsPageAndReopensAtTheFirstPage) {
@@ -314,7 +301,7 @@ TEST_F(InfoJourney, TheReaderClosesBackToItsPageAndReopensAtTheFirstPage) {
     key(Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(window()->size(), portrait);
-    EXPECT_EQ(readerPage(), 4);
+    EXPECT_EQ(readerPageInSight(), 4);
     // The close button in the toolbar's top left corner.
     ASSERT_TRUE(barsShown());
     QWidget* close = window()->childAt(QPoint(34, 34));
@@ -381,7 +368,7 @@ TEST_F(InfoJourney, OneFingerInABandTurnsThePageAndTwoFingersOnlyHideTheBars) {
         .release(0, edge, handle())
         .release(1, beside, handle());
     EXPECT_TRUE(eventually([&] { return !barsShown(); })) << "two fingers left the bars";
-    EXPECT_EQ(readerPage(), 2) << "two fingers turned the page";
+    EXPECT_EQ(readerPageInSight(), 2) << "two fingers turned the page";
     key(Qt::Key_Right);
     EXPECT_TRUE(waitForPage(3));
 }

@@ -24,6 +24,7 @@
 #include "ui/Window.h"
 #include "viewers/PdfPageRendererEngine.h"
 #include "viewers/reader/ReaderOpener.h"
+#include "viewers/reader/ReaderViewController.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -275,6 +276,19 @@ ui::Window* JourneyTest::window() const {
 
 QWindow* JourneyTest::handle() const {
     return window() ? window()->windowHandle() : nullptr;
+}
+
+std::int64_t JourneyTest::readerPageInSight() const {
+    auto* reader =
+        window() ? qobject_cast<ReaderViewController*>(window()->topmostViewController()) : nullptr;
+    if (!reader) return 0;
+    const QPoint middle = window()->rect().center();
+    for (const auto& [page, view] : reader->contentViews()) {
+        if (!view || !view->isVisible()) continue;
+        const QRect onScreen(view->mapTo(window(), QPoint(0, 0)), view->size());
+        if (onScreen.contains(middle)) return page;
+    }
+    return 0;
 }
 
 QWidget* JourneyTest::topScreen() const {

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -82,6 +83,10 @@ protected:
     // The screen the user sees: the top presented view (alert, sheet, composer, reader), else
     // the top screen of the navigation stack.
     QWidget* topScreen() const;
+    // The page in the middle of the window: the page view of the reader on top found there; 0
+    // when the reader is not on top. (The page bar names the page too, but it hides while the
+    // user touches the page.)
+    std::int64_t readerPageInSight() const;
     // The title in the top area of the screen shown.
     QString screenTitle() const;
     // A widget of the screen shown that is visible and shows `text` (see showsText); null if

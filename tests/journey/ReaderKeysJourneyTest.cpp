@@ -46,27 +46,15 @@ protected:
     ThumbsViewController* grid() const {
         return qobject_cast<ThumbsViewController*>(window()->topmostViewController());
     }
-    // The page in the middle of the window: the reader's page view found there.
-    std::int64_t readerPage() const {
-        ReaderViewController* r = reader();
-        if (!r || grid()) return 0;
-        const QPoint middle = window()->rect().center();
-        for (const auto& [page, view] : r->contentViews()) {
-            if (!view || !view->isVisible()) continue;
-            const QRect onScreen(view->mapTo(window(), QPoint(0, 0)), view->size());
-            if (onScreen.contains(middle)) return page;
-        }
-        return 0;
-    }
     QString focusName() const {
         QWidget* focus = QApplication::focusWidget();
         return focus ? focus->accessibleName() : QString("<no focus>");
     }
     [[nodiscard]] bool waitForPage(std::int64_t page) {
-        if (eventually([&] { return readerPage() == page && !reader()->isTurningPage(); }))
+        if (eventually([&] { return readerPageInSight() == page && !reader()->isTurningPage(); }))
             return true;
         snapshotOnFailure(window());
-        ADD_FAILURE() << "the reader shows page " << readerPage() << ", not " << page
+        ADD_FAILURE() << "the reader shows page " << readerPageInSight() << ", not " << page
                       << "; the keyboard is with \"" << focusName().toStdString() << "\"";
         return false;
     }
