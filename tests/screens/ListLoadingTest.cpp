@@ -84,14 +84,16 @@ TEST_F(ListLoadingTest, ABigCatalogueIsReadOffTheMainThreadAndFillsTheShownListW
     EXPECT_EQ(list->tableView()->numberOfSections(), 0);
     EXPECT_EQ(emptyLine(*list), QString()) << "no line while the courses are read";
     EXPECT_EQ(held->held(), 1u) << "the read waits on the background queue";
+
+    // Typed while the courses are read, before and under the overlay that then shows: the
+    // search applies when they come.
+    ASSERT_TRUE(real_input::activate(&window));
+    real_input::click(list->searchBar()->textField());
+    real_input::type("Corso ");
     loop().advance(400ms);
     ASSERT_NE(list->hud(), nullptr);
     EXPECT_TRUE(list->hud()->isShown());
-
-    // Typed while the courses are read: the search applies when they come.
-    ASSERT_TRUE(real_input::activate(&window));
-    real_input::click(list->searchBar()->textField());
-    real_input::type("Corso 11");
+    real_input::type("11");
     held->runAll();
     platform::current().background = pool;
     pump();
