@@ -14,6 +14,8 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "store/DB_Events.h"
+#include "store/MyEventsDBManager.h"
 #include "util/MyUtils.h"
 
 #include <cstddef>
@@ -339,6 +341,53 @@ inline std::string setNewThumbnail(const std::uint8_t* data, std::size_t size) {
         ((*item.thumbnail_width == 0) != (*item.thumbnail_height == 0)))
         return "MyMedia: thumbnail size out of range";
     if (!item.data_size || item.data_size->empty()) return "MyMedia: no size text";
+    return {};
+}
+
+// The fields a list reads, as the full reading of a stored event gives them.
+inline MyEvent listedPart(const MyEvent& full) {
+    MyEvent e;
+    e.details.eventId = full.details.eventId;
+    e.details.title = full.details.title;
+    e.details.status = full.details.status;
+    const auto& f = full.customFields;
+    auto& g = e.customFields;
+    g.city = f.city;
+    g.location = f.location;
+    g.event_type = f.event_type;
+    g.ecm_credits = f.ecm_credits;
+    g.end_date = f.end_date;
+    g.start_date = f.start_date;
+    g.professions = f.professions;
+    g.specializations = f.specializations;
+    g.province = f.province;
+    e.images.medium_large = full.images.medium_large;
+    return e;
+}
+
+// A stored event's three texts (details, fields, images; NUL bytes between them, a missing one
+// absent): the list's reading never differs from the full reading's listed fields. Texts that
+// are not valid UTF-8 are only read, since the full reading mends their bytes.
+inline std::string listedEvent(const std::uint8_t* data, std::size_t size) {
+    const std::string_view all(reinterpret_cast<const char*>(data), size);
+    std::optional<std::string> parts[3];
+    std::size_t from = 0;
+    for (auto& part : parts) {
+        if (from > all.size()) break;
+        const std::size_t end = std::min(all.find('\0', from), all.size());
+        part = std::string(all.substr(from, end - from));
+        from = end + 1;
+    }
+    DB_Events row(DB_Events::entityDescription());
+    row.setJson_details(parts[0]);
+    row.setJson_fields(parts[1]);
+    row.setJson_images(parts[2]);
+    const MyEvent listed = MyEventsDBManager::listedEventFromRow(row);
+    const MyEvent full = MyEventsDBManager::eventFromRow(row);
+    for (const auto& part : parts)
+        if (part && platform::json::repairedUtf8(*part)) return {};
+    if (listed != listedPart(full))
+        return "listed event: the short reading differs from the full one";
     return {};
 }
 

@@ -45,6 +45,57 @@ namespace {
 // refuses a member: the caller parses the text in full then. The stored parts are written as
 // such objects, so that is rare. Bytes inside texts are not checked (the store's writer wrote
 // them as valid UTF-8).
+// Whether the escapes of a JSON text's inside are all ones a JSON reader takes: one of
+// \" \\ \/ \b \f \n \r \t, or \u with four hex digits, surrogates in pairs.
+bool validEscapes(std::string_view t) {
+    auto hex4 = [&](std::size_t at, unsigned& out) {
+        if (at + 4 > t.size()) return false;
+        out = 0;
+        for (std::size_t k = at; k < at + 4; ++k) {
+            const char c = t[k];
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+            if (d < 0) return false;
+            out = out * 16 + static_cast<unsigned>(d);
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != '\\') continue;
+        if (++i >= t.size()) return false;
+        switch (t[i]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            continue;
+        case 'u': {
+            unsigned unit = 0;
+            if (!hex4(i + 1, unit)) return false;
+            i += 4;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                unsigned low = 0;
+                if (i + 2 >= t.size() || t[i + 1] != '\\' || t[i + 2] != 'u' || !hex4(i + 3, low) ||
+                    low < 0xDC00 || low > 0xDFFF)
+                    return false;
+                i += 6;
+            }
+            continue;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 template <class Take> bool scanFlatTexts(std::string_view s, Take&& take) {
     const std::size_t n = s.size();
     std::size_t i = 0;
@@ -70,7 +121,11 @@ template <class Take> bool scanFlatTexts(std::string_view s, Take&& take) {
         const std::size_t start = ++i, end = textEnd(start);
         if (end == std::string_view::npos) return false;
         out = s.substr(start, end - start);
+        // A raw control character makes the text no JSON: the full reading decides then.
+        for (const char c : out)
+            if (static_cast<unsigned char>(c) < 0x20) return false;
         escaped = std::memchr(out.data(), '\\', out.size()) != nullptr;
+        if (escaped && !validEscapes(out)) return false;
         i = end + 1;
         return true;
     };

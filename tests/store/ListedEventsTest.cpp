@@ -1,3 +1,4 @@
+#include "../../fuzz/FuzzHarness.h"
 #include "StoreFixture.h"
 #include "store/MyEventsDBManager.h"
 #include "store/StoreLock.h"
@@ -12,26 +13,7 @@ using platform::Json;
 
 namespace {
 
-// The fields a list reads, as eventFromRow gives them.
-MyEvent listedPart(const MyEvent& full) {
-    MyEvent e;
-    e.details.eventId = full.details.eventId;
-    e.details.title = full.details.title;
-    e.details.status = full.details.status;
-    const auto& f = full.customFields;
-    auto& g = e.customFields;
-    g.city = f.city;
-    g.location = f.location;
-    g.event_type = f.event_type;
-    g.ecm_credits = f.ecm_credits;
-    g.end_date = f.end_date;
-    g.start_date = f.start_date;
-    g.professions = f.professions;
-    g.specializations = f.specializations;
-    g.province = f.province;
-    e.images.medium_large = full.images.medium_large;
-    return e;
-}
+using fuzz_harness::listedPart;
 
 std::shared_ptr<DB_Events> rowOf(const std::optional<std::string>& details,
                                  const std::optional<std::string>& fields,
@@ -163,6 +145,8 @@ TEST_F(ListedEventsStore, TheListFormHoldsWhatTheFullReadingGivesForEveryKindOfS
         {"damaged texts", R"({"ID":"12","post_title":"Corso")", R"({"citta":"Roma"} trailing)",
          R"(["medium_large"])"},
         {"texts that are no objects", "\"text\"", "12", "null"},
+        {"a raw control character in a text", "{\"ID\":\"12\",\"post_title\":\"Cor\nso\"}",
+         "{\"citta\":\"Ro\tma\"}", "{\"medium_large\":\"a\x01b\"}"},
         {"empty objects and empty texts", "{}", "", " "},
         {"missing texts", std::nullopt, std::nullopt, std::nullopt},
     };
