@@ -91,6 +91,9 @@ public slots:
 private:
     void setEvents(std::shared_ptr<const MyEventList> all, MyEventList byStart);
     void startLoading();
+    // Makes the cards the first screenful needs while the read runs, one per turn of the main
+    // loop, so that the courses show without waiting for cards to be built.
+    void prepareCards();
     void showEmptyLine(const QString& text);
     const MyEvent& shownAt(std::size_t i) const { return *_byStart[_shown[i]]; }
 
@@ -113,6 +116,8 @@ private:
 namespace event_list_table {
 void registerCells(ui::TableView* table);
 ui::TableViewCell* cellForEvent(ui::TableView& table, const MyEvent& event);
+// A card that already shows this shared event is kept as it is.
+ui::TableViewCell* cellForEvent(ui::TableView& table, const std::shared_ptr<const MyEvent>& event);
 void openDetails(ui::ViewController& from, const MyEvent& event);
 // For an event in its list form: the details of the whole event as stored (the listed one when
 // the store no longer holds it).

@@ -85,6 +85,11 @@ public:
         return dequeueReusableCell(reuseIdentifier);
     }
 
+    // Makes one cell of the identifier ahead of need, into the pool, while fewer are pooled than
+    // rows at the estimated height fill the view; false when there are enough. For idle time
+    // before rows come, so that the first fill does not build its cells.
+    bool prepareCell(const QString& reuseIdentifier);
+
     void setRowHeight(double h);
     double rowHeight() const { return rowHeight_; }
     void setEstimatedRowHeight(double h);
@@ -154,7 +159,10 @@ private:
     int itemIndexFor(const IndexPath& ip) const;
     int rowHeightFor(const IndexPath& ip) const;
     int measure(TableViewCell* cell) const;
-    void enqueue(TableViewCell* cell);
+    // Pools the cell; a cell not hidden now stays in place until the layout that follows.
+    void enqueue(TableViewCell* cell, bool hideNow = true);
+    void hidePooledCells();
+    TableViewCell* makeCell(const QString& reuseIdentifier);
     QLabel* takeHeaderLabel();
     // The row item after (step 1) or before (step -1) the item, or -1.
     int nextRowItem(int item, int step) const;
@@ -172,7 +180,8 @@ private:
     std::vector<int> rowCounts_;
     std::vector<int> sectionStart_; // item index of each section's first item
     std::vector<Item> items_;
-    std::vector<long long> offsets_; // items_.size() + 1 entries
+    std::vector<Item> previousItems_; // the items before a reload, read while rebuilding
+    std::vector<long long> offsets_;  // items_.size() + 1 entries
     bool offsetsDirty_ = true;
     std::optional<Anchor> anchor_;
     bool laying_ = false;
