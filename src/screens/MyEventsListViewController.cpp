@@ -164,19 +164,11 @@ void MyEventsListViewController::startLoading() {
             if (list.isViewLoaded()) list.reloadData();
         });
     };
-    platform::current().mainLoop->post([weak, read = std::move(read)] {
-        platform::current().background->post(read);
-        if (auto list = weak.lock()) list->prepareCards();
-    });
-}
-
-void MyEventsListViewController::prepareCards() {
-    if (!_loading || !isViewLoaded()) return;
-    if (!ui.tableView->prepareCell(QStringLiteral("cellEventIdentifier"))) return;
-    auto weak = std::weak_ptr<MyEventsListViewController>(self<MyEventsListViewController>());
-    platform::current().mainLoop->post([weak] {
-        if (auto list = weak.lock()) list->prepareCards();
-    });
+    platform::current().mainLoop->post(
+        [read = std::move(read)] { platform::current().background->post(read); });
+    // The cards of the first screenful are made while the read runs, after the first frame, so
+    // that the courses show without waiting for cards to be built.
+    ui.tableView->prepareCells(QStringLiteral("cellEventIdentifier"));
 }
 
 void MyEventsListViewController::setEvents(std::shared_ptr<const MyEventList> all,

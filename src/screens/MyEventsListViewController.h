@@ -91,9 +91,6 @@ public slots:
 private:
     void setEvents(std::shared_ptr<const MyEventList> all, MyEventList byStart);
     void startLoading();
-    // Makes the cards the first screenful needs while the read runs, one per turn of the main
-    // loop, so that the courses show without waiting for cards to be built.
-    void prepareCards();
     void showEmptyLine(const QString& text);
     const MyEvent& shownAt(std::size_t i) const { return *_byStart[_shown[i]]; }
 

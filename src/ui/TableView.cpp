@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -83,6 +84,31 @@ bool TableView::prepareCell(const QString& reuseIdentifier) {
     cell->ensurePolished();
     pooled.push_back(cell);
     return static_cast<int>(pooled.size()) < wanted;
+}
+
+void TableView::prepareCells(const QString& reuseIdentifier) {
+    const bool waiting = !preparing_.isEmpty();
+    preparing_ = reuseIdentifier;
+    if (drawn_ && !waiting) QTimer::singleShot(0, this, [this] { prepareNextCell(); });
+}
+
+void TableView::prepareNextCell() {
+    // Rows came: they made what they needed.
+    if (preparing_.isEmpty() || !items_.empty() || !prepareCell(preparing_)) {
+        preparing_.clear();
+        return;
+    }
+    // Queued, so that input and paints are served between two cells.
+    QTimer::singleShot(0, this, [this] { prepareNextCell(); });
+}
+
+bool TableView::viewportEvent(QEvent* e) {
+    const bool handled = QAbstractScrollArea::viewportEvent(e);
+    if (e->type() == QEvent::Paint && !drawn_) {
+        drawn_ = true;
+        if (!preparing_.isEmpty()) QTimer::singleShot(0, this, [this] { prepareNextCell(); });
+    }
+    return handled;
 }
 
 void TableView::setRowHeight(double h) {

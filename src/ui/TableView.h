@@ -89,6 +89,9 @@ public:
     // rows at the estimated height fill the view; false when there are enough. For idle time
     // before rows come, so that the first fill does not build its cells.
     bool prepareCell(const QString& reuseIdentifier);
+    // The same, one cell per pass of the event loop, starting once the view has been drawn, until
+    // enough cells are pooled or the table has rows.
+    void prepareCells(const QString& reuseIdentifier);
 
     void setRowHeight(double h);
     double rowHeight() const { return rowHeight_; }
@@ -130,6 +133,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     enum class Kind { Header, Row, Footer };
@@ -181,7 +185,10 @@ private:
     std::vector<int> sectionStart_; // item index of each section's first item
     std::vector<Item> items_;
     std::vector<Item> previousItems_; // the items before a reload, read while rebuilding
-    std::vector<long long> offsets_;  // items_.size() + 1 entries
+    QString preparing_;               // the identifier prepareCells works for, if any
+    bool drawn_ = false;              // the viewport has been painted
+    void prepareNextCell();
+    std::vector<long long> offsets_; // items_.size() + 1 entries
     bool offsetsDirty_ = true;
     std::optional<Anchor> anchor_;
     bool laying_ = false;

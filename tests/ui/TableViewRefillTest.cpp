@@ -5,6 +5,7 @@
 #include "ui/ViewAdditions.h"
 
 #include <QEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -186,6 +187,42 @@ TEST_F(TableViewRefillTest, CellsPreparedAheadAreUsedByTheFirstFill) {
     pump();
     EXPECT_EQ(made, prepared);
     EXPECT_GT(shownCells(), 5);
+}
+
+TEST_F(TableViewRefillTest, CellsArePreparedOnceTheViewIsDrawnUntilAScreenfulOrRowsCome) {
+    TableView fresh;
+    fresh.registerClass<MeasureCountingCell>("counting");
+    fresh.setDataSource(&rows);
+    fresh.setEstimatedRowHeight(44);
+    fresh.resize(390, 600);
+    fresh.reloadData();
+    fresh.prepareCells("counting");
+    pump();
+    EXPECT_EQ(fresh.cellWidgetCount(), 0) << "nothing before the first frame";
+
+    fresh.show();
+    // The first frame, then one cell per pass of the event loop.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    for (int pass = 0; pass < 200 && fresh.cellWidgetCount() < 600 / 44 + 2; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(fresh.cellWidgetCount(), 600 / 44 + 2);
+    pump();
+    EXPECT_EQ(fresh.cellWidgetCount(), 600 / 44 + 2) << "no more than a screenful";
+
+    // Rows that come stop the preparing at once.
+    TableView other;
+    other.registerClass<MeasureCountingCell>("counting");
+    other.setDataSource(&rows);
+    other.setEstimatedRowHeight(44);
+    other.resize(390, 600);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    pump();
+    other.prepareCells("counting");
+    rows.texts.assign(2, refillLines(2));
+    other.reloadData();
+    pump();
+    EXPECT_EQ(other.cellWidgetCount(), 2);
 }
 
 } // namespace
