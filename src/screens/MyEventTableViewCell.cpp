@@ -12,23 +12,73 @@
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
+#include <map>
 
 namespace {
 
-std::optional<MyEventType> kindOf(const MyEvent& event) {
+// The lookups of a run of fills (see FillRun), made on first need.
+struct Facts {
+    std::map<std::string, std::optional<MyEventType>> kinds;
+    std::optional<std::string> fadId;
+    std::optional<std::vector<std::string>> lastMinuteIds;
+};
+thread_local Facts* tFacts = nullptr;
+
+std::shared_ptr<MyEventTypeManager> typeManager() {
     auto data = MyApp::dataManager();
-    auto types = data ? data->eventTypeManager() : nullptr;
-    if (!types) return std::nullopt;
-    return types->getEventType(event.customFields.event_type);
+    return data ? data->eventTypeManager() : nullptr;
+}
+
+std::optional<MyEventType> kindOf(const MyEvent& event) {
+    const std::string& id = event.customFields.event_type;
+    if (tFacts)
+        if (auto known = tFacts->kinds.find(id); known != tFacts->kinds.end()) return known->second;
+    auto types = typeManager();
+    std::optional<MyEventType> kind = types ? types->getEventType(id) : std::nullopt;
+    if (tFacts) tFacts->kinds.emplace(id, kind);
+    return kind;
 }
 
 bool isDistanceLearning(const std::optional<MyEventType>& kind) {
-    auto data = MyApp::dataManager();
-    auto types = data ? data->eventTypeManager() : nullptr;
-    return kind && types && kind->details.eventTypeId == types->getEventTypeID_FAD();
+    if (!kind) return false;
+    if (tFacts && tFacts->fadId) return kind->details.eventTypeId == *tFacts->fadId;
+    auto types = typeManager();
+    if (!types) return false;
+    std::string fad = types->getEventTypeID_FAD();
+    if (tFacts) tFacts->fadId = fad;
+    return kind->details.eventTypeId == fad;
+}
+
+bool isLastMinute(const MyEvent& event) {
+    if (!tFacts) return event_requests::isLastMinuteSubscriptionActive(event);
+    if (event.isEventAlreadyStarted()) return false;
+    if (!tFacts->lastMinuteIds) tFacts->lastMinuteIds = event_requests::lastMinuteEventIds();
+    return event_requests::isLastMinuteSubscriptionActive(event, *tFacts->lastMinuteIds);
+}
+
+QString kindText(const std::optional<MyEventType>& kind) {
+    return ui::Strings::fill(QStringLiteral("Corso %@"),
+                             {kind ? ui::qstr(kind->details.name) : QString()});
+}
+
+const QString& borderStyle() {
+    static const QString border =
+        QStringLiteral("#backView { border: 1px solid #555555; border-radius: 12px; }");
+    return border;
 }
 
 } // namespace
+
+// An inner run shares the outer one's lookups.
+MyEventTableViewCell::FillRun::FillRun() : outer_(tFacts == nullptr) {
+    if (outer_) tFacts = new Facts;
+}
+
+MyEventTableViewCell::FillRun::~FillRun() {
+    if (!outer_) return;
+    delete tFacts;
+    tFacts = nullptr;
+}
 
 MyEventTableViewCell::MyEventTableViewCell(QString reuseIdentifier)
     : UiTableViewCell(std::move(reuseIdentifier)) {
@@ -40,6 +90,7 @@ MyEventTableViewCell::MyEventTableViewCell(QString reuseIdentifier)
     // background of a plain widget.
     ui.lastMinuteContainer->setAttribute(Qt::WA_StyledBackground, false);
     ui.lastMinuteContainer->installEventFilter(this);
+    ui.backView->setStyleSheet(borderStyle());
 }
 
 bool MyEventTableViewCell::eventFilter(QObject* watched, QEvent* e) {
@@ -74,19 +125,33 @@ QString MyEventTableViewCell::dateText(const MyEvent& event) {
     return ui::qstr(f.getStartEndDate());
 }
 
+void MyEventTableViewCell::setEvent(std::shared_ptr<const MyEvent> event) {
+    if (!event) return;
+    if (event == shownEvent_) {
+        // The event's own texts are as shown; what comes from the store beside it is checked.
+        const bool lastMinute = isLastMinute(*event);
+        auto kind = kindOf(*event);
+        if (ui.lastMinuteContainer->isHidden() != lastMinute &&
+            ui.eventTypeLabel->text() == kindText(kind) &&
+            ui.locationLabel->text() == placeText(*event)) {
+            keepMeasuredHeight();
+            return;
+        }
+    }
+    setEvent(*event);
+    shownEvent_ = std::move(event);
+}
+
 void MyEventTableViewCell::setEvent(const MyEvent& event) {
-    ui.lastMinuteContainer->setVisible(event_requests::isLastMinuteSubscriptionActive(event));
+    shownEvent_.reset();
+    ui.lastMinuteContainer->setVisible(isLastMinute(event));
     // Setting a style sheet polishes the card again, even the same one: a reused card keeps it.
-    const QString border =
-        QStringLiteral("#backView { border: 1px solid #555555; border-radius: 12px; }");
-    if (ui.backView->styleSheet() != border) ui.backView->setStyleSheet(border);
+    if (ui.backView->styleSheet() != borderStyle()) ui.backView->setStyleSheet(borderStyle());
 
     ui.creditsLabel->setText(ui::qstr(event.customFields.ecm_credits));
     ui.titleLabel->setText(ui::qstr(event.details.title));
 
-    auto kind = kindOf(event);
-    ui.eventTypeLabel->setText(ui::Strings::fill(
-        QStringLiteral("Corso %@"), {kind ? ui::qstr(kind->details.name) : QString()}));
+    ui.eventTypeLabel->setText(kindText(kindOf(event)));
     ui.locationLabel->setText(placeText(event));
 
     // A reused cell must not keep the previous event's picture while this one's loads.

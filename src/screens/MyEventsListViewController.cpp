@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 
 namespace event_list_table {
 
@@ -28,6 +29,13 @@ void registerCells(ui::TableView* table) {
 }
 
 ui::TableViewCell* cellForEvent(ui::TableView& table, const MyEvent& event) {
+    auto* cell = table.dequeueReusableCell(QStringLiteral("cellEventIdentifier"));
+    ui::resetCell(cell);
+    if (auto* eventCell = qobject_cast<MyEventTableViewCell*>(cell)) eventCell->setEvent(event);
+    return cell;
+}
+
+ui::TableViewCell* cellForEvent(ui::TableView& table, const std::shared_ptr<const MyEvent>& event) {
     auto* cell = table.dequeueReusableCell(QStringLiteral("cellEventIdentifier"));
     ui::resetCell(cell);
     if (auto* eventCell = qobject_cast<MyEventTableViewCell*>(cell)) eventCell->setEvent(event);
@@ -158,6 +166,9 @@ void MyEventsListViewController::startLoading() {
     };
     platform::current().mainLoop->post(
         [read = std::move(read)] { platform::current().background->post(read); });
+    // The cards of the first screenful are made while the read runs, after the first frame, so
+    // that the courses show without waiting for cards to be built.
+    ui.tableView->prepareCells(QStringLiteral("cellEventIdentifier"));
 }
 
 void MyEventsListViewController::setEvents(std::shared_ptr<const MyEventList> all,
@@ -179,9 +190,34 @@ void MyEventsListViewController::sortByStartDate(std::vector<MyEvent>& events) {
 }
 
 void MyEventsListViewController::sortByStartDate(MyEventList& events) {
-    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
-        return a->customFields.start_date < b->customFields.start_date;
+    // Big lists: the dates' first eight bytes are sorted packed in a number beside the positions,
+    // so that comparing does not reach into every event; longer texts decide on equal prefixes.
+    struct Key {
+        std::uint64_t prefix;
+        std::uint32_t at;
+        bool longer;
+    };
+    std::vector<Key> keys;
+    keys.reserve(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::string& date = events[i]->customFields.start_date;
+        std::uint64_t prefix = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            prefix = prefix << 8 | (b < date.size() ? static_cast<unsigned char>(date[b]) : 0u);
+        // A text of zero bytes after its end packs like a shorter one: it takes the long way.
+        const bool longer = date.size() > 8 || date.find('\0') != std::string::npos;
+        keys.push_back({prefix, static_cast<std::uint32_t>(i), longer});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&events](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (!a.longer && !b.longer) return false;
+        return events[a.at]->customFields.start_date < events[b.at]->customFields.start_date;
     });
+    MyEventList sorted;
+    sorted.reserve(events.size());
+    for (const Key& k : keys)
+        sorted.push_back(std::move(events[k.at]));
+    events = std::move(sorted);
 }
 
 void MyEventsListViewController::reloadData() {
@@ -194,7 +230,10 @@ void MyEventsListViewController::reloadData() {
     }
     const std::string key = ui.searchBar->text().toStdString();
     _shown = MyEventFilterManager::searchIndexes(_byStart, _facetPassed, key);
-    ui.tableView->reloadData();
+    {
+        MyEventTableViewCell::FillRun run;
+        ui.tableView->reloadData();
+    }
     // Whatever empties the list, a blank list would look broken: it says why. A search that
     // hides every course says so; a list with no course before the search shows its own line.
     if (!_shown.empty() || _loading)
@@ -243,7 +282,8 @@ int MyEventsListViewController::numberOfRowsInSection(ui::TableView&, int) {
 
 ui::TableViewCell* MyEventsListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                      const ui::IndexPath& ip) {
-    return event_list_table::cellForEvent(tableView, shownAt(static_cast<std::size_t>(ip.section)));
+    const auto i = static_cast<std::size_t>(ip.section);
+    return event_list_table::cellForEvent(tableView, _byStart[_shown[i]]);
 }
 
 void MyEventsListViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {

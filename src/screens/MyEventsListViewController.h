@@ -113,6 +113,8 @@ private:
 namespace event_list_table {
 void registerCells(ui::TableView* table);
 ui::TableViewCell* cellForEvent(ui::TableView& table, const MyEvent& event);
+// A card that already shows this shared event is kept as it is.
+ui::TableViewCell* cellForEvent(ui::TableView& table, const std::shared_ptr<const MyEvent>& event);
 void openDetails(ui::ViewController& from, const MyEvent& event);
 // For an event in its list form: the details of the whole event as stored (the listed one when
 // the store no longer holds it).

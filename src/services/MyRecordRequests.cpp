@@ -9,6 +9,7 @@
 #include "sync/MyMediaManager.h"
 #include "util/MyUtils.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace event_requests {
@@ -67,14 +68,23 @@ void requestData(const std::string& address, const std::string& mediaId,
 
 bool isLastMinuteSubscriptionActive(const MyEvent& event) {
     if (event.isEventAlreadyStarted()) return false;
+    return isLastMinuteSubscriptionActive(event, lastMinuteEventIds());
+}
+
+std::vector<std::string> lastMinuteEventIds() {
     auto data = MyApp::dataManager();
     auto constants = data ? data->constantsManager() : nullptr;
-    if (!constants) return false;
+    if (!constants) return {};
     auto constant = constants->getConstant("EVENT_RES_LAST_MINUTE");
-    if (!constant || MyUtils::isStringEmptyOrNull(constant->details.value)) return false;
-    for (const auto& id : record_conversion::splitAtCommas(constant->details.value))
-        if (id == event.details.eventId) return true;
-    return false;
+    if (!constant || MyUtils::isStringEmptyOrNull(constant->details.value)) return {};
+    return record_conversion::splitAtCommas(constant->details.value);
+}
+
+bool isLastMinuteSubscriptionActive(const MyEvent& event,
+                                    const std::vector<std::string>& lastMinuteIds) {
+    if (event.isEventAlreadyStarted()) return false;
+    return std::find(lastMinuteIds.begin(), lastMinuteIds.end(), event.details.eventId) !=
+           lastMinuteIds.end();
 }
 
 void getImageMedium(const MyEvent& event, PictureCompletion completion) {

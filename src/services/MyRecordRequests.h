@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What records ask of the services beyond their own fields. The records sit below the services,
 // so these requests live here as functions taking the record.
@@ -19,6 +20,10 @@ using PictureCompletion =
 
 // Not started, and listed in the constant "EVENT_RES_LAST_MINUTE".
 bool isLastMinuteSubscriptionActive(const MyEvent& event);
+// The ids the constant lists, read once for many events; the same answer with them given.
+std::vector<std::string> lastMinuteEventIds();
+bool isLastMinuteSubscriptionActive(const MyEvent& event,
+                                    const std::vector<std::string>& lastMinuteIds);
 
 // The stored bytes at once when they are valid; the generic error of code 0 at once when the
 // event has no such address or no media entry; otherwise after a download (on the main queue),

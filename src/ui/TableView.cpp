@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -53,6 +54,10 @@ TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier) {
         cell->prepareForReuse();
         return cell;
     }
+    return makeCell(reuseIdentifier);
+}
+
+TableViewCell* TableView::makeCell(const QString& reuseIdentifier) {
     TableViewCell* cell = nullptr;
     auto it = factories_.find(reuseIdentifier);
     if (it != factories_.end()) {
@@ -66,6 +71,44 @@ TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier) {
     cell->hide();
     cell->awakeFromNib();
     return cell;
+}
+
+bool TableView::prepareCell(const QString& reuseIdentifier) {
+    if (!factories_.count(reuseIdentifier)) return false;
+    const int estimate = estimatedRowHeight_ > 0 ? static_cast<int>(estimatedRowHeight_) : 44;
+    const int wanted = viewport()->height() / estimate + 2;
+    auto& pooled = pool_[reuseIdentifier];
+    if (viewport()->height() <= 0 || static_cast<int>(pooled.size()) >= wanted) return false;
+    TableViewCell* cell = makeCell(reuseIdentifier);
+    cell->resize(viewport()->width(), estimate);
+    cell->ensurePolished();
+    pooled.push_back(cell);
+    return static_cast<int>(pooled.size()) < wanted;
+}
+
+void TableView::prepareCells(const QString& reuseIdentifier) {
+    const bool waiting = !preparing_.isEmpty();
+    preparing_ = reuseIdentifier;
+    if (drawn_ && !waiting) QTimer::singleShot(0, this, [this] { prepareNextCell(); });
+}
+
+void TableView::prepareNextCell() {
+    // Rows came: they made what they needed.
+    if (preparing_.isEmpty() || !items_.empty() || !prepareCell(preparing_)) {
+        preparing_.clear();
+        return;
+    }
+    // Queued, so that input and paints are served between two cells.
+    QTimer::singleShot(0, this, [this] { prepareNextCell(); });
+}
+
+bool TableView::viewportEvent(QEvent* e) {
+    const bool handled = QAbstractScrollArea::viewportEvent(e);
+    if (e->type() == QEvent::Paint && !drawn_) {
+        drawn_ = true;
+        if (!preparing_.isEmpty()) QTimer::singleShot(0, this, [this] { prepareNextCell(); });
+    }
+    return handled;
 }
 
 void TableView::setRowHeight(double h) {
@@ -83,10 +126,16 @@ int TableView::numberOfRowsInSection(int section) const {
     return rowCounts_[section];
 }
 
-void TableView::enqueue(TableViewCell* cell) {
-    cell->hide();
+void TableView::enqueue(TableViewCell* cell, bool hideNow) {
+    if (hideNow) cell->hide();
     cell->setHighlighted(false);
     pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void TableView::hidePooledCells() {
+    for (auto& [identifier, cells] : pool_)
+        for (TableViewCell* cell : cells)
+            if (!cell->isHidden()) cell->hide();
 }
 
 QLabel* TableView::takeHeaderLabel() {
@@ -122,33 +171,37 @@ void TableView::rebuildItems() {
         long long below;
     };
     std::optional<Place> place;
-    std::vector<std::vector<int>> measuredHeights;
     if (!items_.empty()) {
         recomputeOffsets();
         const int y0 = verticalScrollBar()->value();
         if (const int first = itemAt(y0); first >= 0)
             place = Place{items_[first].kind, items_[first].section, items_[first].row,
                           y0 - offsets_[first]};
-        measuredHeights.resize(rowCounts_.size());
-        for (const Item& item : items_)
-            if (item.kind == Kind::Row) {
-                auto& heights = measuredHeights[item.section];
-                if (static_cast<int>(heights.size()) <= item.row) heights.resize(item.row + 1, -1);
-                heights[item.row] = item.known ? item.height : -1;
-            }
     }
-    // Pooled in reverse, the cells come back to the same rows when the same rows are in view.
+    // The cells in view stay shown until the layout that follows: the same rows usually take
+    // them again, and hiding and showing them again would cost a layout of each. Pooled in
+    // reverse, the cells come back to the same rows when the same rows are in view.
     for (auto it = visibleCells_.rbegin(); it != visibleCells_.rend(); ++it)
-        enqueue(it->second);
+        enqueue(it->second, false);
     visibleCells_.clear();
     for (auto& [index, label] : visibleHeaders_) {
         label->hide();
         headerPool_.push_back(label);
     }
     visibleHeaders_.clear();
+    // The old items are kept for their measured heights, by section and row.
+    previousItems_.swap(items_);
     items_.clear();
-    rowCounts_.clear();
-    sectionStart_.clear();
+    std::vector<int> previousCounts, previousStarts;
+    previousCounts.swap(rowCounts_);
+    previousStarts.swap(sectionStart_);
+    auto keptHeight = [&](int s, int r) {
+        if (s >= static_cast<int>(previousCounts.size()) || r >= previousCounts[s]) return -1;
+        std::size_t index = static_cast<std::size_t>(previousStarts[s]);
+        if (previousItems_[index].kind == Kind::Header) ++index;
+        const Item& old = previousItems_[index + static_cast<std::size_t>(r)];
+        return old.known ? old.height : -1;
+    };
     if (!dataSource_) {
         offsetsDirty_ = true;
         return;
@@ -164,10 +217,9 @@ void TableView::rebuildItems() {
         for (int r = 0; r < rows; ++r) {
             int fixed = rowHeightFor({s, r});
             int height = fixed >= 0 ? fixed : estimate;
-            const bool kept = fixed < 0 && s < static_cast<int>(measuredHeights.size()) &&
-                              r < static_cast<int>(measuredHeights[s].size()) &&
-                              measuredHeights[s][r] > 0;
-            if (kept) height = measuredHeights[s][r];
+            const int previous = fixed < 0 ? keptHeight(s, r) : -1;
+            const bool kept = previous > 0;
+            if (kept) height = previous;
             // A row with a kept height is still measured again when shown: its content may
             // have changed.
             items_.push_back({Kind::Row, s, r, height, fixed >= 0, fixed >= 0 || kept});
@@ -255,6 +307,9 @@ void TableView::reloadData() {
     const IndexPath acted = current_.value_or(IndexPath{});
     rebuildItems();
     layoutVisible();
+    hidePooledCells();
+    // The rows may show other content in the same cells and places: the list is drawn again.
+    viewport()->update();
     if (!before || current_ != acted) return;
     TableViewCell* after = cellForRowAtIndexPath(acted);
     if (!after) return;
@@ -319,8 +374,13 @@ void TableView::layoutVisible() {
         }
 
         bool heightsChanged = false;
+        // Where the rows handled so far end with their measured heights: once measuring has
+        // pushed the rest below the view, they are left for the next pass, which drops them.
+        long long bottom = wanted.empty() ? 0 : offsets_[wanted.front()];
         for (int i : wanted) {
+            if (heightsChanged && bottom >= y1) break;
             Item& item = items_[i];
+            bottom += item.height; // grown below if measuring changes it
             if (item.kind != Kind::Row) {
                 if (!visibleHeaders_.count(i)) {
                     QLabel* l = takeHeaderLabel();
@@ -334,24 +394,36 @@ void TableView::layoutVisible() {
             }
             auto found = visibleCells_.find(i);
             TableViewCell* cell = found == visibleCells_.end() ? nullptr : found->second;
+            const bool placed = !cell;
             if (!cell) {
                 cell = dataSource_->cellForRowAtIndexPath(*this, {item.section, item.row});
                 if (!cell) cell = dequeueReusableCell(QStringLiteral("__missing"));
-                cell->setParent(viewport());
+                if (cell->parentWidget() != viewport()) cell->setParent(viewport());
                 visibleCells_[i] = cell;
                 cell->layoutSubviews();
             }
             if (!item.measured) {
-                cell->resize(width, item.height);
-                int h = measure(cell);
+                // A cell filled with what it showed at its last measure keeps that height.
+                int h = cell->measuredHeight_;
+                if (!cell->keepsHeight_ || cell->measuredWidth_ != width || h <= 0) {
+                    cell->resize(width, item.height);
+                    h = measure(cell);
+                    cell->measuredWidth_ = width;
+                    cell->measuredHeight_ = h;
+                }
                 item.measured = true;
                 item.known = true;
                 if (h != item.height) {
+                    bottom += h - item.height;
                     item.height = h;
                     offsetsDirty_ = true;
                     heightsChanged = true;
                 }
+            } else if (placed) {
+                // Filled and not measured: its last measure may be of other content.
+                cell->measuredWidth_ = -1;
             }
+            cell->keepsHeight_ = false;
         }
         if (heightsChanged) continue;
 

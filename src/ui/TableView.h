@@ -85,6 +85,14 @@ public:
         return dequeueReusableCell(reuseIdentifier);
     }
 
+    // Makes one cell of the identifier ahead of need, into the pool, while fewer are pooled than
+    // rows at the estimated height fill the view; false when there are enough. For idle time
+    // before rows come, so that the first fill does not build its cells.
+    bool prepareCell(const QString& reuseIdentifier);
+    // The same, one cell per pass of the event loop, starting once the view has been drawn, until
+    // enough cells are pooled or the table has rows.
+    void prepareCells(const QString& reuseIdentifier);
+
     void setRowHeight(double h);
     double rowHeight() const { return rowHeight_; }
     void setEstimatedRowHeight(double h);
@@ -125,6 +133,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     enum class Kind { Header, Row, Footer };
@@ -154,7 +163,10 @@ private:
     int itemIndexFor(const IndexPath& ip) const;
     int rowHeightFor(const IndexPath& ip) const;
     int measure(TableViewCell* cell) const;
-    void enqueue(TableViewCell* cell);
+    // Pools the cell; a cell not hidden now stays in place until the layout that follows.
+    void enqueue(TableViewCell* cell, bool hideNow = true);
+    void hidePooledCells();
+    TableViewCell* makeCell(const QString& reuseIdentifier);
     QLabel* takeHeaderLabel();
     // The row item after (step 1) or before (step -1) the item, or -1.
     int nextRowItem(int item, int step) const;
@@ -172,6 +184,10 @@ private:
     std::vector<int> rowCounts_;
     std::vector<int> sectionStart_; // item index of each section's first item
     std::vector<Item> items_;
+    std::vector<Item> previousItems_; // the items before a reload, read while rebuilding
+    QString preparing_;               // the identifier prepareCells works for, if any
+    bool drawn_ = false;              // the viewport has been painted
+    void prepareNextCell();
     std::vector<long long> offsets_; // items_.size() + 1 entries
     bool offsetsDirty_ = true;
     std::optional<Anchor> anchor_;

@@ -128,11 +128,15 @@ void TableViewCell::setAccessoryType(AccessoryType t) {
         accessoryMark_->setText(QStringLiteral("✓"));
         break;
     }
-    accessoryMark_->setProperty("kind", t == AccessoryType::Checkmark ? "check" : "disclosure");
+    const QString kind =
+        t == AccessoryType::Checkmark ? QStringLiteral("check") : QStringLiteral("disclosure");
     // The style rules follow the property only once the mark is polished again (the checkmark
-    // takes the tint colour).
-    accessoryMark_->style()->unpolish(accessoryMark_);
-    accessoryMark_->style()->polish(accessoryMark_);
+    // takes the tint colour); polishing costs, so a mark of the same kind is left as it is.
+    if (accessoryMark_->property("kind").toString() != kind) {
+        accessoryMark_->setProperty("kind", kind);
+        accessoryMark_->style()->unpolish(accessoryMark_);
+        accessoryMark_->style()->polish(accessoryMark_);
+    }
     layoutSubviews();
 }
 
@@ -170,6 +174,7 @@ void TableViewCell::setShowsSeparator(bool on) {
 }
 
 void TableViewCell::prepareForReuse() {
+    keepsHeight_ = false;
     checkable_ = false;
     setSelected(false, false);
     setHighlighted(false);

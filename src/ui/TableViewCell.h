@@ -62,6 +62,9 @@ public:
     virtual void prepareForReuse();
     // Brings the built-in parts in line with their content before the row is measured.
     virtual void layoutSubviews();
+    // Said by a fill that left the cell showing what it showed when the table last measured it:
+    // the table takes that height again instead of measuring at the same width.
+    void keepMeasuredHeight() { keepsHeight_ = true; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -82,6 +85,11 @@ private:
     bool selected_ = false;
     bool highlighted_ = false;
     bool separator_ = true;
+    // Kept by the table: whether the last fill kept the content, and the last measure.
+    friend class TableView;
+    bool keepsHeight_ = false;
+    int measuredWidth_ = -1;
+    int measuredHeight_ = -1;
 };
 
 // A cell whose interface comes from the .ui file named after it (Form is its uic class); the
