@@ -7,6 +7,7 @@
 #include "store/StoreManagerSupport.h"
 #include "util/MyUtils.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -45,6 +46,21 @@ namespace {
 // refuses a member: the caller parses the text in full then. The stored parts are written as
 // such objects, so that is rare. Bytes inside texts are not checked (the store's writer wrote
 // them as valid UTF-8).
+// Whether any byte of the text is below 0x20, eight bytes at a time (a byte below n sets its top
+// bit in (x - n·ones) & ~x, for n up to 128): the scan reads every stored text.
+bool hasControlByte(std::string_view t) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= t.size(); i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, t.data() + i, 8);
+        if ((x - kOnes * 0x20) & ~x & kTops) return true;
+    }
+    for (; i < t.size(); ++i)
+        if (static_cast<unsigned char>(t[i]) < 0x20) return true;
+    return false;
+}
+
 // Whether the escapes of a JSON text's inside are all ones a JSON reader takes: one of
 // \" \\ \/ \b \f \n \r \t, or \u with four hex digits, surrogates in pairs.
 bool validEscapes(std::string_view t) {
@@ -122,8 +138,7 @@ template <class Take> bool scanFlatTexts(std::string_view s, Take&& take) {
         if (end == std::string_view::npos) return false;
         out = s.substr(start, end - start);
         // A raw control character makes the text no JSON: the full reading decides then.
-        for (const char c : out)
-            if (static_cast<unsigned char>(c) < 0x20) return false;
+        if (hasControlByte(out)) return false;
         escaped = std::memchr(out.data(), '\\', out.size()) != nullptr;
         if (escaped && !validEscapes(out)) return false;
         i = end + 1;
