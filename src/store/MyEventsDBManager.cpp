@@ -177,43 +177,53 @@ template <class Take> bool scanFlatTexts(std::string_view s, Take&& take) {
     }
 }
 
-// The listed fields of one part: the fast scan, or the full reading of the part when the scan
-// cannot tell. `slot` names the field a key fills (null: not listed).
-template <class Part, class Slot, class Full>
-void readListed(const std::string& json, Part& part, const Slot& slot, const Full& full) {
+// A field the list reads: the stored text's key and the member it fills.
+template <class Part> struct ListedField {
+    std::string_view key;
+    std::string Part::*member;
+};
+
+constexpr ListedField<MyEvent_Details> kListedDetails[] = {
+    {"ID", &MyEvent_Details::eventId},
+    {"post_title", &MyEvent_Details::title},
+    {"post_status", &MyEvent_Details::status},
+};
+constexpr ListedField<MyEvent_CustomFields> kListedFields[] = {
+    {"citta", &MyEvent_CustomFields::city},
+    {"location", &MyEvent_CustomFields::location},
+    {"categoria", &MyEvent_CustomFields::event_type},
+    {"crediti_ecm", &MyEvent_CustomFields::ecm_credits},
+    {"data_fine", &MyEvent_CustomFields::end_date},
+    {"data_inizio", &MyEvent_CustomFields::start_date},
+    {"professione", &MyEvent_CustomFields::professions},
+    {"specializzazioni", &MyEvent_CustomFields::specializations},
+    {"provincia", &MyEvent_CustomFields::province},
+};
+constexpr ListedField<MyEvent_Images> kListedImages[] = {
+    {"medium_large", &MyEvent_Images::medium_large},
+};
+
+// The listed fields of one part: the fast scan, or, when the scan cannot tell, the part read in
+// full by `readFull` with only its listed fields kept.
+template <class Part, std::size_t N, class ReadFull>
+void readListed(const std::string& json, Part& part, const ListedField<Part> (&listed)[N],
+                const ReadFull& readFull) {
     const bool scanned =
         scanFlatTexts(json, [&](std::string_view key, std::string_view value, bool escaped) {
-            std::string* into = slot(part, key);
-            if (!into) return true;
-            if (escaped) return false; // its escapes are for the JSON reader to undo
-            into->assign(value);
+            for (const auto& f : listed) {
+                if (f.key != key) continue;
+                if (escaped) return false; // its escapes are for the JSON reader to undo
+                (part.*f.member).assign(value);
+                return true;
+            }
             return true;
         });
-    if (!scanned) full(part);
-}
-
-std::string* detailsSlot(MyEvent_Details& d, std::string_view key) {
-    if (key == "ID") return &d.eventId;
-    if (key == "post_title") return &d.title;
-    if (key == "post_status") return &d.status;
-    return nullptr;
-}
-
-std::string* fieldsSlot(MyEvent_CustomFields& f, std::string_view key) {
-    if (key == "citta") return &f.city;
-    if (key == "location") return &f.location;
-    if (key == "categoria") return &f.event_type;
-    if (key == "crediti_ecm") return &f.ecm_credits;
-    if (key == "data_fine") return &f.end_date;
-    if (key == "data_inizio") return &f.start_date;
-    if (key == "professione") return &f.professions;
-    if (key == "specializzazioni") return &f.specializations;
-    if (key == "provincia") return &f.province;
-    return nullptr;
-}
-
-std::string* imagesSlot(MyEvent_Images& images, std::string_view key) {
-    return key == "medium_large" ? &images.medium_large : nullptr;
+    if (scanned) return;
+    Part all;
+    readFull(all, json);
+    part = Part{};
+    for (const auto& f : listed)
+        part.*f.member = std::move(all.*f.member);
 }
 
 const std::string* textAt(const DB_Events& row, std::size_t attribute) {
@@ -225,36 +235,15 @@ const std::string* textAt(const DB_Events& row, std::size_t attribute) {
 MyEvent MyEventsDBManager::listedEventFromRow(const DB_Events& row) {
     MyEvent event;
     if (const auto* json = textAt(row, DB_Events::k_json_details))
-        readListed(*json, event.details, detailsSlot, [json](MyEvent_Details& d) {
-            MyEvent_Details all;
-            all.setFromLocalJson(*json);
-            d = MyEvent_Details{};
-            d.eventId = std::move(all.eventId);
-            d.title = std::move(all.title);
-            d.status = std::move(all.status);
-        });
+        readListed(*json, event.details, kListedDetails,
+                   [](MyEvent_Details& all, const std::string& t) { all.setFromLocalJson(t); });
     if (const auto* json = textAt(row, DB_Events::k_json_fields))
-        readListed(*json, event.customFields, fieldsSlot, [json](MyEvent_CustomFields& f) {
-            MyEvent_CustomFields all;
-            all.setFromLocalJson(*json);
-            f = MyEvent_CustomFields{};
-            f.city = std::move(all.city);
-            f.location = std::move(all.location);
-            f.event_type = std::move(all.event_type);
-            f.ecm_credits = std::move(all.ecm_credits);
-            f.end_date = std::move(all.end_date);
-            f.start_date = std::move(all.start_date);
-            f.professions = std::move(all.professions);
-            f.specializations = std::move(all.specializations);
-            f.province = std::move(all.province);
-        });
+        readListed(
+            *json, event.customFields, kListedFields,
+            [](MyEvent_CustomFields& all, const std::string& t) { all.setFromLocalJson(t); });
     if (const auto* json = textAt(row, DB_Events::k_json_images))
-        readListed(*json, event.images, imagesSlot, [json](MyEvent_Images& images) {
-            MyEvent_Images all;
-            all.setFromJson(*json);
-            images = MyEvent_Images{};
-            images.medium_large = std::move(all.medium_large);
-        });
+        readListed(*json, event.images, kListedImages,
+                   [](MyEvent_Images& all, const std::string& t) { all.setFromJson(t); });
     return event;
 }
 
