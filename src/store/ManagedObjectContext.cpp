@@ -229,6 +229,24 @@ ManagedObjectContext::executeCommitted(const FetchRequest& request,
                                          });
 }
 
+std::optional<StoreError>
+ManagedObjectContext::executeCommittedTexts(const FetchRequest& request,
+                                            const std::vector<std::string>& attributes,
+                                            const PersistentStoreCoordinator::TextsHandler& onRow) {
+    const EntityDescription* entity = nullptr;
+    std::optional<std::size_t> sortIndex;
+    if (auto e = resolve(request, entity, sortIndex)) return e;
+    std::vector<std::size_t> columns;
+    columns.reserve(attributes.size());
+    for (const auto& name : attributes) {
+        auto index = entity->indexOf(name);
+        if (!index) return StoreError{0, "entity " + entity->name() + " has no attribute " + name};
+        columns.push_back(*index);
+    }
+    return coordinator_->selectCommittedTexts(*entity, columns, request.predicate, request.limit,
+                                              onRow);
+}
+
 std::optional<StoreError> ManagedObjectContext::save() {
     if (!hasChanges()) return std::nullopt;
     using Change = PersistentStoreCoordinator::Change;

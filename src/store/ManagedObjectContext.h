@@ -51,6 +51,11 @@ public:
     std::optional<StoreError>
     executeCommitted(const FetchRequest& request,
                      const std::function<void(const ManagedObject& row)>& onRow);
+    // Only some attributes of those rows, as the texts the file holds, no row object made: for
+    // long reads that scan a few texts of every row.
+    std::optional<StoreError>
+    executeCommittedTexts(const FetchRequest& request, const std::vector<std::string>& attributes,
+                          const PersistentStoreCoordinator::TextsHandler& onRow);
     std::optional<StoreError> save();
 
     // Saves made while the coordinator holds a transaction open are remembered until it ends:

@@ -188,6 +188,18 @@ bool MyCoreDataManager::forEachCommittedEntityOfType(
     return !context->executeCommitted(store::FetchRequest{entityName, predicate, limit}, onRow);
 }
 
+bool MyCoreDataManager::forEachCommittedTextsOfType(
+    const std::string& entityName, const std::vector<std::string>& attributes,
+    const std::optional<Predicate>& predicate,
+    const std::function<void(std::span<const std::optional<std::string_view>>)>& onRow,
+    std::size_t limit) {
+    if (!contextReady_ || store::StoreLock::heldOnThisThread()) return false;
+    auto context = managedObjectContext();
+    if (!context || context->mayHaveChanges()) return false;
+    return !context->executeCommittedTexts(store::FetchRequest{entityName, predicate, limit},
+                                           attributes, onRow);
+}
+
 std::optional<Rows> MyCoreDataManager::fetchAllEntitiesOfType(const std::string& entityName) {
     MyUtils::logCurrentMethod("MyCoreDataManager:fetchAllEntitiesOfType");
     store::StoreLock lock;

@@ -15,7 +15,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The one local object store of the process: the entity definitions, the store file and the
@@ -71,6 +73,13 @@ public:
                                       const std::optional<store::Predicate>& predicate,
                                       const std::function<void(const store::ManagedObject&)>& onRow,
                                       std::size_t limit = 0);
+    // The same read of only some attributes, handed over as the texts the file holds (null for
+    // a NULL): views that last until onRow returns. No row object is made.
+    bool forEachCommittedTextsOfType(
+        const std::string& entityName, const std::vector<std::string>& attributes,
+        const std::optional<store::Predicate>& predicate,
+        const std::function<void(std::span<const std::optional<std::string_view>>)>& onRow,
+        std::size_t limit = 0);
     // The row with the largest (smallest) value of the column; null when there is none.
     std::shared_ptr<store::ManagedObject>
     fetchMaxValueOfType(const std::string& entityName, const std::string& columnName,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 using store::Comparison;
@@ -206,7 +207,7 @@ constexpr ListedField<MyEvent_Images> kListedImages[] = {
 // The listed fields of one part: the fast scan, or, when the scan cannot tell, the part read in
 // full by `readFull` with only its listed fields kept.
 template <class Part, std::size_t N, class ReadFull>
-void readListed(const std::string& json, Part& part, const ListedField<Part> (&listed)[N],
+void readListed(std::string_view json, Part& part, const ListedField<Part> (&listed)[N],
                 const ReadFull& readFull) {
     const bool scanned =
         scanFlatTexts(json, [&](std::string_view key, std::string_view value, bool escaped) {
@@ -220,31 +221,40 @@ void readListed(const std::string& json, Part& part, const ListedField<Part> (&l
         });
     if (scanned) return;
     Part all;
-    readFull(all, json);
+    readFull(all, std::string(json));
     part = Part{};
     for (const auto& f : listed)
         part.*f.member = std::move(all.*f.member);
 }
 
-const std::string* textAt(const DB_Events& row, std::size_t attribute) {
-    return std::get_if<std::string>(&row.valueAt(attribute));
+std::optional<std::string_view> textAt(const DB_Events& row, std::size_t attribute) {
+    if (const auto* text = std::get_if<std::string>(&row.valueAt(attribute))) return *text;
+    return std::nullopt;
 }
 
 } // namespace
 
-MyEvent MyEventsDBManager::listedEventFromRow(const DB_Events& row) {
+MyEvent MyEventsDBManager::listedEventFromTexts(std::optional<std::string_view> details,
+                                                std::optional<std::string_view> fields,
+                                                std::optional<std::string_view> images) {
     MyEvent event;
-    if (const auto* json = textAt(row, DB_Events::k_json_details))
-        readListed(*json, event.details, kListedDetails,
+    if (details)
+        readListed(*details, event.details, kListedDetails,
                    [](MyEvent_Details& all, const std::string& t) { all.setFromLocalJson(t); });
-    if (const auto* json = textAt(row, DB_Events::k_json_fields))
+    if (fields)
         readListed(
-            *json, event.customFields, kListedFields,
+            *fields, event.customFields, kListedFields,
             [](MyEvent_CustomFields& all, const std::string& t) { all.setFromLocalJson(t); });
-    if (const auto* json = textAt(row, DB_Events::k_json_images))
-        readListed(*json, event.images, kListedImages,
+    if (images)
+        readListed(*images, event.images, kListedImages,
                    [](MyEvent_Images& all, const std::string& t) { all.setFromJson(t); });
     return event;
+}
+
+MyEvent MyEventsDBManager::listedEventFromRow(const DB_Events& row) {
+    return listedEventFromTexts(textAt(row, DB_Events::k_json_details),
+                                textAt(row, DB_Events::k_json_fields),
+                                textAt(row, DB_Events::k_json_images));
 }
 
 std::optional<MyEvent> MyEventsDBManager::getEventById(const std::string& eventId) {
@@ -334,13 +344,16 @@ std::optional<MyEventList> MyEventsDBManager::listedAvailable(std::size_t atMost
             events.push_back(std::make_shared<const MyEvent>(std::move(event)));
     };
     const Predicate predicate = availablePredicate();
-    // Row by row, so the rows' texts are never all held at once; one row past the limit tells
-    // that there are more.
-    if (MyApp::coreDataManager()->forEachCommittedEntityOfType(
-            DB_Events::entityDescription().name(), predicate,
-            [&consider](const store::ManagedObject& r) {
-                if (const auto* row = dynamic_cast<const DB_Events*>(&r))
-                    consider(listedEventFromRow(*row));
+    // Row by row, straight from the texts SQLite holds, so the rows' texts are never copied nor
+    // all held at once; one row past the limit tells that there are more.
+    static const std::vector<std::string> kJsonColumns{
+        DB_Events::entityDescription().attributes()[DB_Events::k_json_details].name,
+        DB_Events::entityDescription().attributes()[DB_Events::k_json_fields].name,
+        DB_Events::entityDescription().attributes()[DB_Events::k_json_images].name};
+    if (MyApp::coreDataManager()->forEachCommittedTextsOfType(
+            DB_Events::entityDescription().name(), kJsonColumns, predicate,
+            [&consider](std::span<const std::optional<std::string_view>> texts) {
+                consider(listedEventFromTexts(texts[0], texts[1], texts[2]));
             },
             atMost ? atMost + 1 : 0)) {
         if (atMost && rowsRead > atMost) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     // specializations and province; the medium-large picture. Each field holds what
     // eventFromRow gives; the others stay empty.
     static MyEvent listedEventFromRow(const DB_Events& row);
+    // The same from the row's three JSON texts as stored (details, custom fields, images).
+    static MyEvent listedEventFromTexts(std::optional<std::string_view> details,
+                                        std::optional<std::string_view> fields,
+                                        std::optional<std::string_view> images);
     // Rows whose start day lies in the year.
     std::vector<std::shared_ptr<DB_Events>> getAllDBEventsByYear(int year);
     // Those rows' events with the status "publish" or "future" that are over.

@@ -403,38 +403,90 @@ PersistentStoreCoordinator::select(const EntityDescription& entity,
     return selectOn(db_, statements_, entity, predicate, sortAttribute, ascending, limit, onRow);
 }
 
+std::optional<StoreError> PersistentStoreCoordinator::openReader() {
+    if (!readPath_) return StoreError{SQLITE_MISUSE, "no persistent store"};
+    if (readDb_) return std::nullopt;
+    int rc = sqlite3_open_v2(readPath_->c_str(), &readDb_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(readDb_, 1);
+        sqlite3_busy_timeout(readDb_, 5000);
+        rc = sqlite3_exec(readDb_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        StoreError e{rc, "cannot open " + readPath_->string() + " to read: " +
+                             (readDb_ ? sqlite3_errmsg(readDb_) : sqlite3_errstr(rc))};
+        sqlite3_close_v2(readDb_);
+        readDb_ = nullptr;
+        return e;
+    }
+    return std::nullopt;
+}
+
 std::optional<StoreError> PersistentStoreCoordinator::selectCommitted(
     const EntityDescription& entity, const std::optional<Predicate>& predicate,
     std::optional<std::size_t> sortAttribute, bool ascending, std::size_t limit,
     const RowHandler& onRow) {
     std::lock_guard lock(readMutex_);
-    if (!readPath_) return StoreError{SQLITE_MISUSE, "no persistent store"};
-    if (!readDb_) {
-        int rc = sqlite3_open_v2(readPath_->c_str(), &readDb_, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_extended_result_codes(readDb_, 1);
-            sqlite3_busy_timeout(readDb_, 5000);
-            rc = sqlite3_exec(readDb_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-        }
-        if (rc != SQLITE_OK) {
-            StoreError e{rc, "cannot open " + readPath_->string() + " to read: " +
-                                 (readDb_ ? sqlite3_errmsg(readDb_) : sqlite3_errstr(rc))};
-            sqlite3_close_v2(readDb_);
-            readDb_ = nullptr;
-            return e;
-        }
-    }
+    if (auto e = openReader()) return e;
     return selectOn(readDb_, readStatements_, entity, predicate, sortAttribute, ascending, limit,
                     onRow);
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::selectCommittedTexts(
+    const EntityDescription& entity, const std::vector<std::size_t>& columns,
+    const std::optional<Predicate>& predicate, std::size_t limit, const TextsHandler& onRow) {
+    std::lock_guard lock(readMutex_);
+    if (auto e = openReader()) return e;
+    for (auto c : columns)
+        if (c >= entity.attributes().size())
+            return StoreError{SQLITE_MISUSE,
+                              "entity " + entity.name() + " has no column " + std::to_string(c)};
+    std::vector<std::optional<std::string_view>> texts(columns.size());
+    return stepSelect(readDb_, readStatements_, entity, columns, predicate, std::nullopt, true,
+                      limit, [&](sqlite3_stmt* st) {
+                          for (std::size_t c = 0; c < columns.size(); ++c) {
+                              const int at = static_cast<int>(c) + 1;
+                              if (sqlite3_column_type(st, at) == SQLITE_NULL) {
+                                  texts[c].reset();
+                                  continue;
+                              }
+                              // The text first, then its length: SQLite measures what it made.
+                              auto* text =
+                                  reinterpret_cast<const char*>(sqlite3_column_text(st, at));
+                              const auto size =
+                                  static_cast<std::size_t>(sqlite3_column_bytes(st, at));
+                              texts[c] = text ? std::string_view(text, size) : std::string_view();
+                          }
+                          onRow(std::span<const std::optional<std::string_view>>(texts));
+                      });
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::selectOn(
     sqlite3* db, Statements& cache, const EntityDescription& entity,
     const std::optional<Predicate>& predicate, std::optional<std::size_t> sortAttribute,
     bool ascending, std::size_t limit, const RowHandler& onRow) {
+    const auto& attributes = entity.attributes();
+    std::vector<std::size_t> all(attributes.size());
+    for (std::size_t c = 0; c < all.size(); ++c)
+        all[c] = c;
+    return stepSelect(
+        db, cache, entity, all, predicate, sortAttribute, ascending, limit, [&](sqlite3_stmt* st) {
+            std::vector<Value> values;
+            values.reserve(attributes.size());
+            for (std::size_t c = 0; c < attributes.size(); ++c)
+                values.push_back(columnValue(st, static_cast<int>(c) + 1, attributes[c].type));
+            onRow(sqlite3_column_int64(st, 0), std::move(values));
+        });
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::stepSelect(
+    sqlite3* db, Statements& cache, const EntityDescription& entity,
+    const std::vector<std::size_t>& columns, const std::optional<Predicate>& predicate,
+    std::optional<std::size_t> sortAttribute, bool ascending, std::size_t limit,
+    const std::function<void(sqlite3_stmt*)>& onStep) {
     std::string sql = "SELECT rowid";
-    for (const auto& a : entity.attributes())
-        sql += ", " + quoted(a.name);
+    for (auto c : columns)
+        sql += ", " + quoted(entity.attributes().at(c).name);
     sql += " FROM " + quoted(entity.name());
     std::vector<Value> bindings;
     if (predicate) {
@@ -454,15 +506,9 @@ std::optional<StoreError> PersistentStoreCoordinator::selectOn(
     for (const auto& v : bindings)
         bindValue(st, i++, v);
     if (limit > 0) sqlite3_bind_int64(st, i, static_cast<sqlite3_int64>(limit));
-    const auto& attributes = entity.attributes();
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        std::vector<Value> values;
-        values.reserve(attributes.size());
-        for (std::size_t c = 0; c < attributes.size(); ++c)
-            values.push_back(columnValue(st, static_cast<int>(c) + 1, attributes[c].type));
-        onRow(sqlite3_column_int64(st, 0), std::move(values));
-    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        onStep(st);
     if (rc != SQLITE_DONE)
         return StoreError{sqlite3_extended_errcode(db),
                           "fetch " + entity.name() + ": " + sqlite3_errmsg(db) + " (" +

@@ -14,7 +14,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -68,6 +70,14 @@ public:
                                               std::optional<std::size_t> sortAttribute,
                                               bool ascending, std::size_t limit,
                                               const RowHandler& onRow);
+    // Some columns of the committed rows as the texts SQLite holds (null for NULL), for reads
+    // that only scan them: the views last until the handler returns. Columns are attribute
+    // indexes, in the order the handler gets them.
+    using TextsHandler = std::function<void(std::span<const std::optional<std::string_view>>)>;
+    std::optional<StoreError> selectCommittedTexts(const EntityDescription& entity,
+                                                   const std::vector<std::size_t>& columns,
+                                                   const std::optional<Predicate>& predicate,
+                                                   std::size_t limit, const TextsHandler& onRow);
 
     struct Change {
         enum class Kind { Insert, Update, Delete } kind = Kind::Insert;
@@ -148,6 +158,12 @@ private:
     selectOn(sqlite3* db, Statements& cache, const EntityDescription& entity,
              const std::optional<Predicate>& predicate, std::optional<std::size_t> sortAttribute,
              bool ascending, std::size_t limit, const RowHandler& onRow);
+    static std::optional<StoreError>
+    stepSelect(sqlite3* db, Statements& cache, const EntityDescription& entity,
+               const std::vector<std::size_t>& columns, const std::optional<Predicate>& predicate,
+               std::optional<std::size_t> sortAttribute, bool ascending, std::size_t limit,
+               const std::function<void(sqlite3_stmt*)>& onStep);
+    std::optional<StoreError> openReader();
     void closeReader();
     StoreError lastError(const std::string& context) const;
     std::optional<StoreError> exec(const std::string& sql);

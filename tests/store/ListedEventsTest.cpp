@@ -7,6 +7,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sqlite3.h>
 #include <thread>
 
 using platform::Json;
@@ -159,4 +160,37 @@ TEST_F(ListedEventsStore, TheListFormHoldsWhatTheFullReadingGivesForEveryKindOfS
         const MyEvent full = MyEventsDBManager::eventFromRow(*row);
         EXPECT_EQ(MyEventsDBManager::listedEventFromRow(*row), listedPart(full));
     }
+}
+
+// The list reads its texts straight from the rows SQLite hands over. Whatever another program
+// left in a JSON column (a number, bytes, a zero byte inside a text, nothing), it lists what the
+// full reading gives, and the rows around it are listed whole.
+TEST_F(ListedEventsStore, TheListReadsWhatTheFullReadingGivesFromAnyValueTheFileHolds) {
+    for (int id = 1; id <= 7; ++id)
+        store(id, "20990101");
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(storeFile().c_str(), &raw), SQLITE_OK);
+        const char* sql =
+            "UPDATE DB_Events SET json_images = 7 WHERE eventId = '2';"
+            "UPDATE DB_Events SET json_fields = 1.5 WHERE eventId = '3';"
+            "UPDATE DB_Events SET json_fields = X'7B226369747461223A22526F6D61227D'"
+            " WHERE eventId = '4';"
+            "UPDATE DB_Events SET json_fields = '{\"citta\":\"Ro' || char(0) || 'ma\"}'"
+            " WHERE eventId = '5';"
+            "UPDATE DB_Events SET json_images = NULL, json_fields = NULL WHERE eventId = '6';";
+        ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+    const auto listed = events()->getListedEventsAvailable();
+    const auto full = events()->getAllEventsAvailable();
+    ASSERT_EQ(ids(listed), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+    ASSERT_EQ(ids(full), ids(listed));
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        SCOPED_TRACE(full[i].details.eventId);
+        EXPECT_EQ(*listed[i], listedPart(full[i]));
+    }
+    EXPECT_EQ(listed[3]->customFields.city, "Roma") << "bytes are read as the text they hold";
+    EXPECT_EQ(listed[6]->customFields.city, "Roma");
 }
