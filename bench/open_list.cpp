@@ -260,6 +260,9 @@ void BM_BigKindList(benchmark::State& state) {
             f.raw.push_back(millis(Clock::now() - readStart));
             benchmark::DoNotOptimize(raw.data());
             raw = {};
+            // The baseline's freed rows are given back, so that the click does not pay for
+            // consolidating them.
+            malloc_trim(0);
 
             if (!open()) {
                 state.SkipWithError("the list was never painted with rows");

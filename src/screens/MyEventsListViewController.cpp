@@ -116,7 +116,14 @@ MyEventsListViewController::MyEventsListViewController(Source source, QString ti
     selectOnly(typeFilter);
 }
 
-MyEventsListViewController::~MyEventsListViewController() = default;
+MyEventsListViewController::~MyEventsListViewController() {
+    auto queue = _freeOn.lock();
+    if (!queue || (!_allEvents && _byStart.empty())) return;
+    queue->post([all = std::move(_allEvents), byStart = std::move(_byStart)]() mutable {
+        byStart = {};
+        all.reset();
+    });
+}
 
 void MyEventsListViewController::viewDidLoad() {
     CatalogueScreen::viewDidLoad();
@@ -164,6 +171,7 @@ void MyEventsListViewController::startLoading() {
             if (list.isViewLoaded()) list.reloadData();
         });
     };
+    _freeOn = platform::current().background;
     platform::current().mainLoop->post(
         [read = std::move(read)] { platform::current().background->post(read); });
     // The cards of the first screenful are made while the read runs, after the first frame, so

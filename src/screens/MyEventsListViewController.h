@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/MyEvent.h"
+#include "platform/Dispatch.h"
 #include "screens/CatalogueScreen.h"
 #include "screens/TapRecognizer.h"
 #include "services/MyEventFilterManager.h"
@@ -96,6 +97,9 @@ private:
 
     std::shared_ptr<const MyEventList> _allEvents;
     MyEventList _byStart; // _allEvents sorted by start date
+    // Where a catalogue read off the main thread is also freed: freeing tens of thousands of
+    // events would stall the way back.
+    std::weak_ptr<platform::Queue> _freeOn;
     Source _source;
     bool _loading = false;
     QString _titleStr;

@@ -121,6 +121,24 @@ TEST_F(ListLoadingTest, ABigCatalogueIsReadOffTheMainThreadAndFillsTheShownListW
     auto filter = top<MyEventsListFilterViewController>();
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->allEvents().size(), 251u);
+
+    // Back twice: the courses are freed on the background queue, not on the way back.
+    const std::weak_ptr<const MyEventList> courses = all;
+    all.reset();
+    platform::current().background = held;
+    real_input::click(filter->view()->findChild<QPushButton*>("backButton"));
+    pump();
+    filter.reset();
+    real_input::click(list->view()->findChild<QPushButton*>("backButton"));
+    pump();
+    list.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(top<MyEventsListViewController>(), nullptr);
+    EXPECT_FALSE(courses.expired()) << "still held by the work that frees them";
+    EXPECT_EQ(held->held(), 1u);
+    held->runAll();
+    platform::current().background = pool;
+    EXPECT_TRUE(courses.expired());
 }
 
 TEST_F(ListLoadingTest, ASearchThatHidesEveryCourseOfAKindListSaysSoUntilTheTextIsGone) {
