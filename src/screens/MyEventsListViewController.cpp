@@ -1,5 +1,6 @@
 #include "screens/MyEventsListViewController.h"
 
+#include "platform/Memory.h"
 #include "screens/MyEventDetailsViewController.h"
 #include "screens/MyEventTableViewCell.h"
 #include "screens/MyEventsListFilterViewController.h"
@@ -121,7 +122,9 @@ MyEventsListViewController::~MyEventsListViewController() {
     if (!queue || (!_allEvents && _byStart.empty())) return;
     queue->post([all = std::move(_allEvents), byStart = std::move(_byStart)]() mutable {
         byStart = {};
+        if (all.use_count() > 1) return; // another screen still shows them
         all.reset();
+        platform::giveBackFreeMemory();
     });
 }
 
