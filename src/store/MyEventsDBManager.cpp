@@ -1,6 +1,7 @@
 #include "store/MyEventsDBManager.h"
 
 #include "model/RecordConversion.h"
+#include "platform/JsonText.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "store/StoreLock.h"
@@ -8,7 +9,6 @@
 #include "util/MyUtils.h"
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -47,72 +47,6 @@ namespace {
 // refuses a member: the caller parses the text in full then. The stored parts are written as
 // such objects, so that is rare. Bytes inside texts are not checked (the store's writer wrote
 // them as valid UTF-8).
-// Whether any byte of the text is below 0x20, eight bytes at a time (a byte below n sets its top
-// bit in (x - n·ones) & ~x, for n up to 128): the scan reads every stored text.
-bool hasControlByte(std::string_view t) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x8080808080808080ULL;
-    std::size_t i = 0;
-    for (; i + 8 <= t.size(); i += 8) {
-        std::uint64_t x = 0;
-        std::memcpy(&x, t.data() + i, 8);
-        if ((x - kOnes * 0x20) & ~x & kTops) return true;
-    }
-    for (; i < t.size(); ++i)
-        if (static_cast<unsigned char>(t[i]) < 0x20) return true;
-    return false;
-}
-
-// Whether the escapes of a JSON text's inside are all ones a JSON reader takes: one of
-// \" \\ \/ \b \f \n \r \t, or \u with four hex digits, surrogates in pairs.
-bool validEscapes(std::string_view t) {
-    auto hex4 = [&](std::size_t at, unsigned& out) {
-        if (at + 4 > t.size()) return false;
-        out = 0;
-        for (std::size_t k = at; k < at + 4; ++k) {
-            const char c = t[k];
-            const int d = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
-            if (d < 0) return false;
-            out = out * 16 + static_cast<unsigned>(d);
-        }
-        return true;
-    };
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] != '\\') continue;
-        if (++i >= t.size()) return false;
-        switch (t[i]) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-            continue;
-        case 'u': {
-            unsigned unit = 0;
-            if (!hex4(i + 1, unit)) return false;
-            i += 4;
-            if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                unsigned low = 0;
-                if (i + 2 >= t.size() || t[i + 1] != '\\' || t[i + 2] != 'u' || !hex4(i + 3, low) ||
-                    low < 0xDC00 || low > 0xDFFF)
-                    return false;
-                i += 6;
-            }
-            continue;
-        }
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
 template <class Take> bool scanFlatTexts(std::string_view s, Take&& take) {
     const std::size_t n = s.size();
     std::size_t i = 0;
@@ -120,29 +54,14 @@ template <class Take> bool scanFlatTexts(std::string_view s, Take&& take) {
         while (i < n && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t'))
             ++i;
     };
-    // The closing quote of the text that starts at `start` (after its opening quote).
-    auto textEnd = [&](std::size_t start) -> std::size_t {
-        for (std::size_t from = start;;) {
-            const void* quote = std::memchr(s.data() + from, '"', n - from);
-            if (!quote) return std::string_view::npos;
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(quote) - s.data());
-            std::size_t b = at;
-            while (b > start && s[b - 1] == '\\')
-                --b;
-            if ((at - b) % 2 == 0) return at;
-            from = at + 1;
-        }
-    };
+    // A text checked as a JSON reader checks it (a raw control character or an escape JSON
+    // does not have makes it no JSON: the full reading decides then).
     auto text = [&](std::string_view& out, bool& escaped) {
         if (i >= n || s[i] != '"') return false;
-        const std::size_t start = ++i, end = textEnd(start);
-        if (end == std::string_view::npos) return false;
-        out = s.substr(start, end - start);
-        // A raw control character makes the text no JSON: the full reading decides then.
-        if (hasControlByte(out)) return false;
-        escaped = std::memchr(out.data(), '\\', out.size()) != nullptr;
-        if (escaped && !validEscapes(out)) return false;
-        i = end + 1;
+        const std::size_t start = i + 1;
+        escaped = false;
+        if (!platform::json::skipString(s, i, escaped)) return false;
+        out = s.substr(start, i - 1 - start);
         return true;
     };
     blanks();

@@ -1,5 +1,6 @@
 #include "platform/rtdb/Node.h"
 
+#include "platform/JsonText.h"
 #include "platform/rtdb/Types.h"
 #include "platform/rtdb/ViewEngine.h"
 
@@ -26,12 +27,7 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using platform::json::hexDigit;
 
 // A member of an object or an element of an array, as read.
 struct Raw {
@@ -200,74 +196,7 @@ private:
     }
 
     Status string(std::size_t& p, bool& escaped) {
-        const std::size_t n = t_.size();
-        ++p;
-        for (;;) {
-            // Eight bytes at a time while none of them ends the run of plain characters.
-            constexpr std::uint64_t ones = 0x0101010101010101ULL;
-            constexpr std::uint64_t highs = 0x8080808080808080ULL;
-            while (p + 8 <= n) {
-                std::uint64_t v;
-                std::memcpy(&v, t_.data() + p, 8);
-                std::uint64_t quote = v ^ (ones * '"');
-                std::uint64_t slash = v ^ (ones * '\\');
-                std::uint64_t special = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) |
-                                        ((v - ones * 0x20) & ~v);
-                if (special & highs) break;
-                p += 8;
-            }
-            while (p < n) {
-                auto ch = static_cast<unsigned char>(t_[p]);
-                if (ch == '"' || ch == '\\' || ch < 0x20) break;
-                ++p;
-            }
-            if (p >= n) return Status::Invalid;
-            if (t_[p] == '"') {
-                ++p;
-                return Status::Ok;
-            }
-            if (t_[p] != '\\' || p + 1 >= n) return Status::Invalid; // a control character
-            escaped = true;
-            switch (t_[p + 1]) {
-            case '"':
-            case '\\':
-            case '/':
-            case 'b':
-            case 'f':
-            case 'n':
-            case 'r':
-            case 't':
-                p += 2;
-                break;
-            case 'u': {
-                int unit = codeUnit(p);
-                if (unit < 0) return Status::Invalid;
-                p += 6;
-                if (unit >= 0xDC00 && unit <= 0xDFFF) return Status::Invalid;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    if (p + 1 >= n || t_[p] != '\\' || t_[p + 1] != 'u') return Status::Invalid;
-                    int low = codeUnit(p);
-                    if (low < 0xDC00 || low > 0xDFFF) return Status::Invalid;
-                    p += 6;
-                }
-                break;
-            }
-            default:
-                return Status::Invalid;
-            }
-        }
-    }
-
-    // The code unit of the "\uXXXX" at p, or -1.
-    int codeUnit(std::size_t p) const {
-        if (p + 6 > t_.size()) return -1;
-        int unit = 0;
-        for (std::size_t i = p + 2; i < p + 6; ++i) {
-            int d = hexDigit(t_[i]);
-            if (d < 0) return -1;
-            unit = unit * 16 + d;
-        }
-        return unit;
+        return platform::json::skipString(t_, p, escaped) ? Status::Ok : Status::Invalid;
     }
 
     Status literal(std::size_t& p, std::string_view word) {
