@@ -1,6 +1,7 @@
 // First attach of a 10,000-child node through each backend, beside parsing the same JSON alone.
 // The listener reads every child's value, as the app's do: a backend that hands values over
 // unread pays for reading them there.
+#include "Loopback.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -9,13 +10,11 @@
 #include "platform/rtdb/LocalBackend.h"
 #include "platform/rtdb/RestBackend.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <netinet/in.h>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -81,15 +80,7 @@ int attach(const std::shared_ptr<rtdb::Database>& db, platform::ManualMainLoop& 
 class StreamServer {
 public:
     StreamServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listen_, 16);
-        socklen_t len = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        listen_ = bench::listenOnLoopback(16, port_);
         body_ = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n"
                 "event: put\ndata: {\"path\":\"/\",\"data\":" +
                 nodeText() + "}\n\n";

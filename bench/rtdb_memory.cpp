@@ -1,13 +1,13 @@
 // Peak memory of the REST backend fed one event that never ends: on six streams at once, as the
 // catalogue's synchronisation opens them, and on one single read. The figure is the peak growth
 // of the resident size over the event size cap, measured in the same run.
+#include "Loopback.h"
 #include "ProcessMemory.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/rtdb/Database.h"
 #include "platform/rtdb/RestBackend.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -15,7 +15,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -38,15 +37,7 @@ using bench::statusKiB;
 class EndlessServer {
 public:
     EndlessServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listen_, 64);
-        socklen_t len = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        listen_ = bench::listenOnLoopback(64, port_);
         acceptor_ = std::thread([this] { accept(); });
     }
     ~EndlessServer() {
