@@ -1,9 +1,10 @@
 #pragma once
-// What the store and synchronisation benchmarks share: a scratch folder, a pinned day, a course
-// post of realistic size, and raw SQLite inserting and committing event rows one at a time with
-// the store's pragmas (their common baseline).
+// What the benchmarks share: a scratch folder (with the test services on it), a pinned day, a
+// course post of realistic size, and raw SQLite inserting and committing event rows one at a time
+// with the store's pragmas (their common baseline).
 #include "platform/Json.h"
 #include "platform/LocalCalendar.h"
+#include "platform/Platform.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -26,6 +27,16 @@ struct Home {
     }
     Home(const Home&) = delete;
     Home& operator=(const Home&) = delete;
+};
+
+// A scratch folder with the test services installed on it: a main loop run by hand, a clock at
+// the epoch.
+struct ScratchPlatform {
+    Home home;
+    platform::ScopedPlatform scoped{
+        platform::Platform::makeForTests(home.root, platform::fromMillis(0))};
+    const std::filesystem::path& root() const { return home.root; }
+    platform::ManualMainLoop& loop() { return *scoped.get().manualLoop(); }
 };
 
 inline platform::TimePoint benchNow() {

@@ -1,6 +1,7 @@
 // First attach of a 10,000-child node through each backend, beside parsing the same JSON alone.
 // The listener reads every child's value, as the app's do: a backend that hands values over
 // unread pays for reading them there.
+#include "BenchSupport.h"
 #include "Loopback.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <map>
 #include <poll.h>
-#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -52,18 +52,6 @@ const std::string& nodeText() {
     }();
     return text;
 }
-
-struct BenchPlatform {
-    std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                 ("ecm-bench-rtdb-" + std::to_string(std::random_device{}()));
-    platform::ScopedPlatform scoped{
-        platform::Platform::makeForTests(root, platform::fromMillis(0))};
-    ~BenchPlatform() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    platform::ManualMainLoop& loop() { return *scoped.get().manualLoop(); }
-};
 
 int attach(const std::shared_ptr<rtdb::Database>& db, platform::ManualMainLoop& loop) {
     int received = 0;
@@ -140,8 +128,8 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LocalFirstAttach(benchmark::State& state) {
     platform::setLogEnabled(false);
-    BenchPlatform bp;
-    auto file = bp.root / "tree.json";
+    bench::ScratchPlatform bp;
+    auto file = bp.root() / "tree.json";
     platform::writeFileAtomically(file, "{\"prod\":{\"events\":" + nodeText() + "}}");
     for (auto _ : state) {
         // Loading the file is part of a first attach on a fresh start.
@@ -156,11 +144,11 @@ BENCHMARK(BM_LocalFirstAttach)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RestFirstAttach(benchmark::State& state) {
     platform::setLogEnabled(false);
-    BenchPlatform bp;
+    bench::ScratchPlatform bp;
     StreamServer server;
     for (auto _ : state) {
         rtdb::RestOptions options;
-        options.cacheDirectory = bp.root / "cache";
+        options.cacheDirectory = bp.root() / "cache";
         auto db = std::make_shared<rtdb::Database>(
             std::make_shared<rtdb::RestBackend>(server.url(), options));
         if (attach(db, bp.loop()) != kChildren) state.SkipWithError("children missing");

@@ -1,6 +1,7 @@
 // Peak memory of the REST backend fed one event that never ends: on six streams at once, as the
 // catalogue's synchronisation opens them, and on one single read. The figure is the peak growth
 // of the resident size over the event size cap, measured in the same run.
+#include "BenchSupport.h"
 #include "Loopback.h"
 #include "ProcessMemory.h"
 #include "platform/Log.h"
@@ -16,7 +17,6 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
-#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -104,19 +104,6 @@ private:
     std::vector<std::thread> served_;
 };
 
-struct BenchPlatform {
-    std::filesystem::path root =
-        std::filesystem::temp_directory_path() /
-        ("ecm-bench-rtdb-memory-" + std::to_string(std::random_device{}()));
-    platform::ScopedPlatform scoped{
-        platform::Platform::makeForTests(root, platform::fromMillis(0))};
-    ~BenchPlatform() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    platform::ManualMainLoop& loop() { return *scoped.get().manualLoop(); }
-};
-
 rtdb::RestOptions options(const std::filesystem::path& root) {
     rtdb::RestOptions o;
     o.cacheDirectory = root / "cache";
@@ -135,7 +122,7 @@ std::map<std::string, double>& figures() {
 // the server has sent eight caps' worth of it.
 void BM_EndlessEventOnSixStreams(benchmark::State& state) {
     platform::setLogEnabled(false);
-    BenchPlatform bp;
+    bench::ScratchPlatform bp;
     double worst = 0;
     for (auto _ : state) {
         EndlessServer server;
@@ -144,7 +131,7 @@ void BM_EndlessEventOnSixStreams(benchmark::State& state) {
         int cancelled = 0;
         {
             auto db = std::make_shared<rtdb::Database>(
-                std::make_shared<rtdb::RestBackend>(server.url(), options(bp.root)));
+                std::make_shared<rtdb::RestBackend>(server.url(), options(bp.root())));
             std::vector<rtdb::Handle> handles;
             for (const char* location : {"prod/EventType", "prod/EventLeaders", "prod/Constants",
                                          "prod/Media", "prod/News", "prod/Events"})
@@ -164,7 +151,7 @@ BENCHMARK(BM_EndlessEventOnSixStreams)->Unit(benchmark::kMillisecond)->UseRealTi
 // One single read whose answer never ends, until it fails above the cap.
 void BM_EndlessSingleRead(benchmark::State& state) {
     platform::setLogEnabled(false);
-    BenchPlatform bp;
+    bench::ScratchPlatform bp;
     double worst = 0;
     for (auto _ : state) {
         EndlessServer server;
@@ -173,7 +160,7 @@ void BM_EndlessSingleRead(benchmark::State& state) {
         bool failed = false;
         {
             auto db = std::make_shared<rtdb::Database>(
-                std::make_shared<rtdb::RestBackend>(server.url(), options(bp.root)));
+                std::make_shared<rtdb::RestBackend>(server.url(), options(bp.root())));
             db->reference("prod/EventType")
                 .observeSingleValue([](const rtdb::DataSnapshot&) {},
                                     [&](const rtdb::DatabaseError&) { failed = true; });
