@@ -217,19 +217,6 @@ std::optional<Rows> ManagedObjectContext::executeCommitted(const FetchRequest& r
 }
 
 std::optional<StoreError>
-ManagedObjectContext::executeCommitted(const FetchRequest& request,
-                                       const std::function<void(const ManagedObject& row)>& onRow) {
-    const EntityDescription* entity = nullptr;
-    std::optional<std::size_t> sortIndex;
-    if (auto e = resolve(request, entity, sortIndex)) return e;
-    return coordinator_->selectCommitted(*entity, request.predicate, sortIndex, request.ascending,
-                                         request.limit,
-                                         [&](std::int64_t rowId, std::vector<Value>&& values) {
-                                             onRow(*storedRow(*entity, rowId, std::move(values)));
-                                         });
-}
-
-std::optional<StoreError>
 ManagedObjectContext::executeCommittedTexts(const FetchRequest& request,
                                             const std::vector<std::string>& attributes,
                                             const PersistentStoreCoordinator::TextsHandler& onRow) {

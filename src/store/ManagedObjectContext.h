@@ -47,12 +47,8 @@ public:
     // a writer; new row objects that no one else holds. Unsaved changes are not seen: use it
     // only when mayHaveChanges() is false, and execute() otherwise.
     std::optional<Rows> executeCommitted(const FetchRequest& request, StoreError* error = nullptr);
-    // The same rows handed over one at a time and not kept, so a long read holds one row at once.
-    std::optional<StoreError>
-    executeCommitted(const FetchRequest& request,
-                     const std::function<void(const ManagedObject& row)>& onRow);
-    // Only some attributes of those rows, as the texts the file holds, no row object made: for
-    // long reads that scan a few texts of every row.
+    // Only some attributes of those rows, handed over one row at a time as the texts the file
+    // holds, no row object made: for long reads that scan a few texts of every row.
     std::optional<StoreError>
     executeCommittedTexts(const FetchRequest& request, const std::vector<std::string>& attributes,
                           const PersistentStoreCoordinator::TextsHandler& onRow);

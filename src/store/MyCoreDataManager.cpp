@@ -177,17 +177,6 @@ MyCoreDataManager::fetchCommittedEntitiesOfType(const std::string& entityName,
     return context->executeCommitted(store::FetchRequest{entityName, predicate});
 }
 
-bool MyCoreDataManager::forEachCommittedEntityOfType(
-    const std::string& entityName, const std::optional<Predicate>& predicate,
-    const std::function<void(const store::ManagedObject&)>& onRow, std::size_t limit) {
-    MyUtils::logCurrentMethod("MyCoreDataManager:fetchCommittedEntitiesOfType");
-    if (!contextReady_ || store::StoreLock::heldOnThisThread()) return false;
-    auto context = managedObjectContext();
-    if (!context || context->mayHaveChanges()) return false;
-    // A failure is left to the fetch through the lock, which tells it and mends the store.
-    return !context->executeCommitted(store::FetchRequest{entityName, predicate, limit}, onRow);
-}
-
 bool MyCoreDataManager::forEachCommittedTextsOfType(
     const std::string& entityName, const std::vector<std::string>& attributes,
     const std::optional<Predicate>& predicate,

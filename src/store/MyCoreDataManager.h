@@ -65,16 +65,10 @@ public:
     std::optional<store::Rows>
     fetchCommittedEntitiesOfType(const std::string& entityName,
                                  const std::optional<store::Predicate>& predicate);
-    // The same read handing the rows over one at a time, none kept: false where
-    // fetchCommittedEntitiesOfType answers null (after a failure part way, the rows handed
-    // over are the caller's to drop).
-    // A limit above 0 stops after that many rows.
-    bool forEachCommittedEntityOfType(const std::string& entityName,
-                                      const std::optional<store::Predicate>& predicate,
-                                      const std::function<void(const store::ManagedObject&)>& onRow,
-                                      std::size_t limit = 0);
-    // The same read of only some attributes, handed over as the texts the file holds (null for
-    // a NULL): views that last until onRow returns. No row object is made.
+    // The same read of only some attributes, handed over one row at a time as the texts the file
+    // holds (null for a NULL): views that last until onRow returns, no row object made. False
+    // where fetchCommittedEntitiesOfType answers null (after a failure part way, the rows handed
+    // over are the caller's to drop). A limit above 0 stops after that many rows.
     bool forEachCommittedTextsOfType(
         const std::string& entityName, const std::vector<std::string>& attributes,
         const std::optional<store::Predicate>& predicate,
