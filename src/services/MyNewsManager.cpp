@@ -1,5 +1,6 @@
 #include "services/MyNewsManager.h"
 
+#include "platform/Log.h"
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
 #include "store/MyDBManager.h"
@@ -17,6 +18,11 @@ std::optional<MyNews> MyNewsManager::getNews(const std::string& newsId) const {
 
 void MyNewsManager::saveNews(const MyNews& news) {
     MyUtils::logCurrentMethod("MyNewsManager:saveNews");
+    // The item's row was refused; its media would be stored under ids no item ever reads.
+    if (news.details.newsId.empty()) {
+        platform::log("MyNewsManager:saveNews: media of a news item without id not stored");
+        return;
+    }
     for (const auto& element : news.medias.elements)
         checkMedia(element, news.details.newsId);
 }

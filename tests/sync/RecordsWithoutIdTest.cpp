@@ -1,0 +1,89 @@
+// A record the cloud sends without an id is refused whole: neither its row nor the media
+// entries of its pictures reach the store.
+
+#include "SyncFixture.h"
+#include "services/MyApp.h"
+#include "store/MyCoreDataManager.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace sync_test {
+namespace {
+
+std::set<std::string> storedTexts(const char* entity, const char* key) {
+    std::set<std::string> texts;
+    auto rows = MyApp::coreDataManager()->fetchAllEntitiesOfType(entity);
+    if (!rows) return texts;
+    for (const auto& row : *rows) {
+        auto value = row->value(key);
+        if (auto text = std::get_if<std::string>(&value)) texts.insert(*text);
+    }
+    return texts;
+}
+
+Json newsWithMedia(Json details) {
+    return Json{{"details", std::move(details)},
+                {"medias",
+                 {{"m1",
+                   {{"mediaId", "m1"},
+                    {"sequence", 1},
+                    {"file_type", "IMAGE"},
+                    {"file_url", "http://pictures.invalid/orphan.jpg"}}},
+                  {"m2",
+                   {{"mediaId", "m2"},
+                    {"sequence", 2},
+                    {"file_type", "PDF"},
+                    {"file_url", "http://pictures.invalid/orphan.pdf"}}}}}};
+}
+
+class RecordsWithoutIdTest : public SyncFixture {};
+
+TEST_F(RecordsWithoutIdTest, NewsWithoutAnIdStoresNeitherItsRowNorItsMedia) {
+    // No id, an empty one and the cloud's "null", each with a stamp the news query reports.
+    const std::string stamp = "2024-05-12 09:00:00";
+    backend_->set("prod/News/x1", newsWithMedia({{"title", "Senza id"}, {"timestamp_update", stamp}}));
+    backend_->set("prod/News/x2",
+                  newsWithMedia({{"newsId", ""}, {"title", "Id vuoto"}, {"timestamp_update", stamp}}));
+    backend_->set("prod/News/x3", newsWithMedia({{"newsId", "NULL"},
+                                                 {"title", "Id nullo"},
+                                                 {"timestamp_update", stamp}}));
+    configure();
+
+    EXPECT_EQ(storedTexts("DB_News", "newsId"), (std::set<std::string>{"n1", "n2"}));
+    const auto media = storedTexts("DB_Media", "mediaId");
+    // The items with ids keep theirs.
+    EXPECT_TRUE(media.count("news_n1_image_1")) << ::testing::PrintToString(media);
+    for (const auto& id : media) {
+        EXPECT_NE(id.rfind("news__", 0), 0u) << id;
+        EXPECT_EQ(id.find("orphan"), std::string::npos) << id;
+    }
+    for (const auto& row : *MyApp::coreDataManager()->fetchAllEntitiesOfType("DB_Media")) {
+        auto url = row->value("data_url");
+        if (auto text = std::get_if<std::string>(&url))
+            EXPECT_EQ(text->find("orphan"), std::string::npos) << *text;
+    }
+}
+
+TEST_F(RecordsWithoutIdTest, CoursesWithoutAnIdStoreNoPictureEntries) {
+    Json noId = post(901, kRES, "20240601", "20240602");
+    noId.erase("ID");
+    Json emptyId = post(902, kRES, "20240601", "20240602");
+    emptyId["ID"] = "";
+    Json nullId = post(903, kRES, "20240601", "20240602");
+    nullId["ID"] = nullptr;
+    backend_->set("prod/wp/posts/post/901", noId);
+    backend_->set("prod/wp/posts/post/902", emptyId);
+    backend_->set("prod/wp/posts/post/903", nullId);
+    configure();
+
+    const auto events = storedTexts("DB_Events", "eventId");
+    EXPECT_EQ(events.count(""), 0u);
+    const auto media = storedTexts("DB_Media", "mediaId");
+    EXPECT_TRUE(media.count("event_102_image_medium")) << ::testing::PrintToString(media);
+    for (const auto& id : media)
+        EXPECT_NE(id.rfind("event__", 0), 0u) << id;
+}
+
+} // namespace
+} // namespace sync_test
