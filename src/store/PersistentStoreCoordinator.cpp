@@ -672,29 +672,105 @@ std::optional<StoreError> PersistentStoreCoordinator::commitTransaction() {
     return std::nullopt;
 }
 
+namespace {
+
+// Reads a store file through a connection of its own, read-only; errors name the step.
+class FileReader {
+public:
+    explicit FileReader(const std::filesystem::path& path) {
+        rc_ = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        if (rc_ != SQLITE_OK) {
+            fail("cannot open " + path.string());
+            return;
+        }
+        sqlite3_busy_timeout(db_, 5000);
+    }
+    ~FileReader() { sqlite3_close_v2(db_); }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    const std::optional<StoreError>& error() const { return error_; }
+
+    void exec(const char* sql) {
+        if (error_) return;
+        rc_ = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc_ != SQLITE_OK) fail(std::string("cannot run ") + sql);
+    }
+
+    // The first problem quick_check finds; nothing when the file is whole.
+    void check() {
+        if (error_) return;
+        sqlite3_stmt* st = nullptr;
+        rc_ = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &st, nullptr);
+        if (rc_ == SQLITE_OK) rc_ = sqlite3_step(st);
+        std::string verdict;
+        if (rc_ == SQLITE_ROW)
+            if (auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                verdict = text;
+        sqlite3_finalize(st);
+        if (rc_ != SQLITE_ROW) {
+            fail("cannot check the file");
+            return;
+        }
+        if (verdict != "ok")
+            error_ = StoreError{SQLITE_CORRUPT,
+                                std::string("the file is damaged: ") +
+                                    sqlite3_errstr(SQLITE_CORRUPT) + " (" + verdict + ")"};
+    }
+
+    std::optional<std::int64_t> count(const std::string& table) {
+        if (error_) return std::nullopt;
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "SELECT COUNT(*) FROM " + quoted(table);
+        rc_ = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+        if (rc_ == SQLITE_OK) rc_ = sqlite3_step(st);
+        const std::int64_t rows = rc_ == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        if (rc_ != SQLITE_ROW) {
+            fail("cannot count " + table);
+            return std::nullopt;
+        }
+        return rows;
+    }
+
+private:
+    void fail(const std::string& what) {
+        error_ = StoreError{rc_, what + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc_))};
+    }
+
+    sqlite3* db_ = nullptr;
+    int rc_ = SQLITE_OK;
+    std::optional<StoreError> error_;
+};
+
+} // namespace
+
 std::optional<std::int64_t>
 PersistentStoreCoordinator::countRowsInFile(const std::filesystem::path& path,
                                             const std::string& table, StoreError* error) {
-    sqlite3* db = nullptr;
-    auto fail = [&](int rc, const std::string& what) -> std::optional<std::int64_t> {
-        if (error)
-            *error = StoreError{rc, what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
-        sqlite3_close_v2(db);
+    FileReader reader(path);
+    auto rows = reader.count(table);
+    if (!rows && error) *error = *reader.error();
+    return rows;
+}
+
+std::optional<std::vector<std::int64_t>>
+PersistentStoreCoordinator::countRowsInCheckedFile(const std::filesystem::path& path,
+                                                   const std::vector<std::string>& tables,
+                                                   StoreError* error) {
+    FileReader reader(path);
+    // One read transaction: a commit landing between the check and the counts is not counted.
+    reader.exec("BEGIN");
+    reader.check();
+    std::vector<std::int64_t> counts;
+    for (const auto& table : tables)
+        if (auto rows = reader.count(table)) counts.push_back(*rows);
+    reader.exec("COMMIT");
+    if (reader.error()) {
+        if (error) *error = *reader.error();
         return std::nullopt;
-    };
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "cannot open " + path.string());
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* st = nullptr;
-    const std::string sql = "SELECT COUNT(*) FROM " + quoted(table);
-    rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "cannot count " + table);
-    rc = sqlite3_step(st);
-    std::int64_t count = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW) return fail(rc, "cannot count " + table);
-    sqlite3_close_v2(db);
-    return count;
+    }
+    return counts;
 }
 
 PersistentStoreCoordinator::Fault PersistentStoreCoordinator::faultOf(const StoreError& error) {

@@ -109,6 +109,13 @@ public:
     static std::optional<std::int64_t> countRowsInFile(const std::filesystem::path& path,
                                                        const std::string& table,
                                                        StoreError* error = nullptr);
+    // The same for several tables once the whole file has been checked (every page of every
+    // table and index, PRAGMA quick_check), in one read, so that the counts are of the file
+    // checked: a count alone may be answered from an index and miss a damaged table. Damage found
+    // is an error whose fault is Corrupt.
+    static std::optional<std::vector<std::int64_t>>
+    countRowsInCheckedFile(const std::filesystem::path& path,
+                           const std::vector<std::string>& tables, StoreError* error = nullptr);
     // The SQLite connection, for what the model does not cover (checks in tests).
     sqlite3* connection() const { return db_; }
 

@@ -5,8 +5,13 @@
 // main thread is kept from running while a snapshot arrives: the snapshot's records are still
 // on their way to the store when the tool looks.
 // ECM_TEST_DAMAGE_BEFORE_COUNT=1: before the tool's first count the store file is damaged on
-// disk (every page after the first, the schema, overwritten), as by another program once the
-// last write has landed.
+// disk, as by another program once the last write has landed (the log is copied into the file
+// first, so that the damage is not hidden by a newer copy of a page there).
+// ECM_TEST_DAMAGE_DURING_RUN=<bytes>: the store file is damaged on disk at the first look at
+// which it holds at least that many bytes, while the run goes on.
+// ECM_TEST_DAMAGE_AT=<fraction>[,<fraction>…]: where the damage goes: a page of random bytes at
+// each fraction of the file's size (never in the first page, the schema). Unset: every page
+// after the first overwritten.
 
 #include "platform/Platform.h"
 #include "platform/rtdb/Database.h"
@@ -15,6 +20,7 @@
 #include "store/MyDBManager.h"
 #include "util/MyUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,9 +29,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sqlite3.h>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,14 +76,56 @@ void holdFirstLook() {
     std::fprintf(stderr, "fault point: the first look was held in vain\n");
 }
 
+// The fractions of ECM_TEST_DAMAGE_AT; empty: the whole file.
+std::vector<double> damagePoints() {
+    std::vector<double> points;
+    const char* at = std::getenv("ECM_TEST_DAMAGE_AT");
+    if (!at) return points;
+    std::stringstream list(at);
+    std::string item;
+    while (std::getline(list, item, ','))
+        points.push_back(std::atof(item.c_str()));
+    return points;
+}
+
+void damage(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::int64_t(std::filesystem::file_size(file, ec));
+    if (ec || size <= kFirstPage) {
+        std::fprintf(stderr, "fault point: no store pages to damage in %s\n", file.c_str());
+        return;
+    }
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    const auto points = damagePoints();
+    if (points.empty()) {
+        out.seekp(kFirstPage);
+        const std::string junk(std::size_t(size - kFirstPage), '\x5a');
+        out.write(junk.data(), std::streamsize(junk.size()));
+        return;
+    }
+    for (double point : points) {
+        const auto at = std::clamp(std::int64_t(double(size) * point), kFirstPage,
+                                   std::max(kFirstPage, size - kFirstPage));
+        // The same bytes at the same place in every run.
+        std::mt19937 random(std::uint32_t(at));
+        std::string junk(std::size_t(kFirstPage), '\0');
+        for (auto& c : junk)
+            c = char(random() & 0xff);
+        out.seekp(at);
+        out.write(junk.data(), std::streamsize(junk.size()));
+        std::fprintf(stderr, "fault point: %zu random bytes written at %lld of %lld\n",
+                     junk.size(), static_cast<long long>(at), static_cast<long long>(size));
+    }
+}
+
 void damageBeforeCount() {
     static bool damaged = false;
-    const char* damage = std::getenv("ECM_TEST_DAMAGE_BEFORE_COUNT");
-    if (damaged || !damage || std::strcmp(damage, "1") != 0) return;
+    const char* when = std::getenv("ECM_TEST_DAMAGE_BEFORE_COUNT");
+    if (damaged || !when || std::strcmp(when, "1") != 0) return;
     damaged = true;
     const std::filesystem::path file = MyApp::coreDataManager()->storeFile();
     // Everything the log holds goes into the file first, so that every row lies in the pages
-    // overwritten below and no reader finds a newer copy in the log.
+    // damaged below and no reader finds a newer copy in the log.
     sqlite3* db = nullptr;
     int logged = -1, copied = -1;
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -86,16 +137,19 @@ void damageBeforeCount() {
         std::fprintf(stderr, "fault point: checkpoint before the damage failed: %s\n",
                      db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
+    damage(file);
+}
+
+void damageDuringRun() {
+    static bool damaged = false;
+    const char* bytes = std::getenv("ECM_TEST_DAMAGE_DURING_RUN");
+    if (damaged || !bytes) return;
+    const std::filesystem::path file = MyApp::coreDataManager()->storeFile();
     std::error_code ec;
-    const auto size = std::int64_t(std::filesystem::file_size(file, ec));
-    if (ec || size <= kFirstPage) {
-        std::fprintf(stderr, "fault point: no store pages to damage in %s\n", file.c_str());
-        return;
-    }
-    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-    out.seekp(kFirstPage);
-    const std::string junk(std::size_t(size - kFirstPage), '\x5a');
-    out.write(junk.data(), std::streamsize(junk.size()));
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || std::int64_t(size) < std::atoll(bytes)) return;
+    damaged = true;
+    damage(file);
 }
 
 } // namespace
@@ -104,6 +158,9 @@ extern "C" void catalogueSyncFaultPoint(const char* point);
 
 extern "C" void catalogueSyncFaultPoint(const char* point) {
     if (std::strcmp(point, "configure") == 0) occupyPool();
-    if (std::strcmp(point, "look") == 0) holdFirstLook();
+    if (std::strcmp(point, "look") == 0) {
+        holdFirstLook();
+        damageDuringRun();
+    }
     if (std::strcmp(point, "count") == 0) damageBeforeCount();
 }

@@ -1,187 +1,20 @@
 // catalogue-sync run as a user runs it: its exit status, its message and its counts, against
-// bad databases, a store that cannot be written, a store damaged between two runs, while a run
-// goes on or after its last write, and a main loop held back while records arrive.
+// bad databases, a store that cannot be written, a store damaged between two runs or at a commit
+// of the run, and a main loop held back while records arrive.
 
 #include "../platform/rtdb/LoopbackServer.h"
-#include "platform/Json.h"
-#include "support/TestSupport.h"
+#include "CatalogueSyncFixture.h"
 
-#include <chrono>
-#include <csignal>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <netinet/in.h>
-#include <optional>
-#include <sqlite3.h>
-#include <sstream>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
-namespace fs = std::filesystem;
-using platform::Json;
-
-namespace {
-
-struct ToolRun {
-    int status = -1;
-    bool overran = false; // still running at the deadline, and stopped
-    std::string out;
-    std::string err;
-    std::map<std::string, long long> counts() const {
-        std::map<std::string, long long> result;
-        std::istringstream lines(out);
-        std::string entity;
-        long long n = 0;
-        while (lines >> entity >> n)
-            result[entity] = n;
-        return result;
-    }
-};
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs the shell command in a process group of its own until it ends, or stops the group at the
-// deadline. Answers the raw wait status, or nothing when the deadline came first.
-std::optional<int> runUntil(const std::string& command, std::chrono::seconds deadline) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (pid < 0) return std::nullopt;
-    setpgid(pid, pid);
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    int raw = 0;
-    while (waitpid(pid, &raw, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, &raw, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return raw;
-}
-
-// "yyyyMMdd" of the local day `days` from today.
-std::string dayFromToday(int days) {
-    std::time_t t = std::time(nullptr) + std::time_t(days) * 24 * 3600;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d", &local);
-    return text;
-}
-
-// A catalogue of `count` coming courses of realistic size (each with three pictures), titled
-// with `edition` so that a second edition changes every one of them.
-Json coursesTree(int count, const std::string& edition) {
-    Json posts = Json::object();
-    const std::string text(600, 'c');
-    for (int i = 0; i < count; ++i) {
-        const std::string id = std::to_string(500000 + i);
-        const std::string pic = "https://pictures.invalid/" + id;
-        posts[id] = {{"ID", 500000 + i},
-                     {"post_title", "Corso " + id + " " + edition},
-                     {"post_content", text},
-                     {"post_status", "publish"},
-                     {"post_modified", "2024-02-01 12:00:00"},
-                     {"image",
-                      {{"medium", pic + "-m.jpg"},
-                       {"medium_large", pic + "-ml.jpg"},
-                       {"large", pic + "-l.jpg"}}},
-                     {"fields",
-                      {{"data_inizio", dayFromToday(2 + i % 200)},
-                       {"data_fine", dayFromToday(4 + i % 200)},
-                       {"citta", "Roma"},
-                       {"categoria", Json::array({"59a2104ef3237945cd8378a51f853ca8"})},
-                       {"utente", "42"}}}};
-    }
-    return Json{{"prod", {{"wp", {{"posts", {{"post", posts}}}}}}}};
-}
-
-class CatalogueSync : public ::testing::Test {
-protected:
-    testing_support::TempDir dir;
-    fs::path home = dir.path() / "home";
-
-    // Runs the tool with the database address (empty: the sample catalogue) and extra
-    // environment. The first-snapshot limit is generous, so a busy machine does not fail a
-    // database that answers; the test of that limit passes a short one. A run still going at
-    // the deadline is stopped and reported as overrun.
-    ToolRun run(const std::string& database, const std::string& env = {},
-                const char* tool = CATALOGUE_SYNC,
-                const std::string& limits = "--first-snapshot 60 --timeout 120",
-                std::chrono::seconds deadline = std::chrono::seconds(240)) {
-        std::string command =
-            "env -u ECM_CATALOGUE_DATABASE_URL ECM_CATALOGUE_HOME=" + quote(home.string()) + " ";
-        if (!database.empty()) command += "ECM_CATALOGUE_DATABASE_URL=" + quote(database) + " ";
-        command += env + " " + quote(tool) + " --calm 300 " + limits + " > " +
-                   quote((dir.path() / "out").string()) + " 2> " +
-                   quote((dir.path() / "err").string());
-        ToolRun r;
-        auto raw = runUntil(command, deadline);
-        r.overran = !raw;
-        r.status = raw && WIFEXITED(*raw) ? WEXITSTATUS(*raw) : -1;
-        r.out = readAll(dir.path() / "out");
-        r.err = readAll(dir.path() / "err");
-        return r;
-    }
-
-    fs::path writeTree(const std::string& name, const Json& tree) {
-        const auto path = dir.path() / name;
-        std::ofstream(path) << tree.dump();
-        return path;
-    }
-
-    bool storeKeptAside() const {
-        for (const auto& entry : fs::directory_iterator(storeFile().parent_path()))
-            if (entry.path().filename().string().rfind("MyDataBase.sqlite.corrupt-", 0) == 0)
-                return true;
-        return false;
-    }
-
-    fs::path storeFile() const { return home / "documents" / "MyDataBase.sqlite"; }
-
-    // The rows of each entity as the file holds them, read apart from the tool.
-    std::map<std::string, long long> fileCounts() const {
-        std::map<std::string, long long> counts;
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(storeFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
-        for (const char* entity : {"DB_Events", "DB_EventType", "DB_EventLeaders", "DB_News",
-                                   "DB_Constants", "DB_Media"}) {
-            sqlite3_stmt* st = nullptr;
-            std::string sql = std::string("SELECT COUNT(*) FROM ") + entity;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW)
-                counts[entity] = sqlite3_column_int64(st, 0);
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
-        return counts;
-    }
-};
-
-} // namespace
+namespace catalogue_sync_test {
 
 TEST_F(CatalogueSync, ACatalogueThatReadsIsCountedAsTheStoreFileHoldsIt) {
     ToolRun r = run("");
@@ -378,25 +211,6 @@ TEST_F(CatalogueSync, AStoreDamagedWhileTheRunGoesOnIsRebuiltWithEveryRow) {
     EXPECT_EQ(fileCounts(), expected);
 }
 
-TEST_F(CatalogueSync, AStoreDamagedAfterTheLastWriteIsRebuiltWithinTheSameRun) {
-    ToolRun first = run("");
-    ASSERT_EQ(first.status, 0) << first.err;
-    const auto expected = fileCounts();
-    ASSERT_GT(expected.at("DB_Events"), 0);
-
-    // The damage lands once every write is in, before the count: the count meets it, and the
-    // run keeps the file aside and fills a new one with every row (the update stamps of the
-    // damaged store ask for nothing any more).
-    ToolRun r = run("", "ECM_TEST_DAMAGE_BEFORE_COUNT=1", CATALOGUE_SYNC_FAULTY);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("malformed"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("keeping the file aside and synchronising again"), std::string::npos)
-        << r.err;
-    EXPECT_TRUE(storeKeptAside());
-    EXPECT_EQ(r.counts(), expected);
-    EXPECT_EQ(fileCounts(), expected);
-}
-
 TEST_F(CatalogueSync, RecordsStillOnTheirWayToTheStoreAreWaitedFor) {
     // Large enough to be loaded off the main thread. The first look at the store is held until
     // the snapshot has arrived and the store has been quiet for the calm time: what the
@@ -444,3 +258,5 @@ TEST_F(CatalogueSync, AFullDiskEndsALargeRunWithinItsTimeoutNamingTheFullDisk) {
     EXPECT_NE(r.err.find("full"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 }
+
+} // namespace catalogue_sync_test

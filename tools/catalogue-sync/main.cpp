@@ -1,9 +1,10 @@
 // Runs the catalogue's core without screens: opens the configured database, synchronises it
-// into the local store until the store is calm, and prints one line per entity with the number
-// of rows the store file holds. A store file found damaged when it is counted is kept aside,
-// rebuilt and synchronised again within the same time-out. Exits non-zero, with the reason,
-// when the database cannot be read, a listener is cancelled or brings no first snapshot in
-// time, a save fails, or the store is not calm in time.
+// into the local store until the store is calm, checks the whole store file and prints one line
+// per entity with the number of rows it holds. A store file found damaged by that check is kept
+// aside, rebuilt and synchronised again within the same time-out. A store filled and checked
+// whole counts as the app's first update, so the app's first start does not wait for one of its
+// own. Exits non-zero, with the reason, when the database cannot be read, a listener is
+// cancelled or brings no first snapshot in time, a save fails, or the store is not calm in time.
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -72,69 +73,129 @@ std::optional<long> positive(const char* text) {
     return value;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     long timeoutSeconds = 300;
     long firstSnapshotSeconds = 60;
     long calmMilliseconds = MyDBManager::kCalmMilliseconds;
     bool verbose = false;
+};
+
+// The options, or the status to exit with (the usage was printed).
+std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
         std::optional<long> value;
         if (std::strcmp(argv[i], "--verbose") == 0) {
-            verbose = true;
+            options.verbose = true;
             continue;
         }
         if (i + 1 < argc) value = positive(argv[i + 1]);
         if (std::strcmp(argv[i], "--timeout") == 0 && value) {
-            timeoutSeconds = *value;
+            options.timeoutSeconds = *value;
         } else if (std::strcmp(argv[i], "--first-snapshot") == 0 && value) {
-            firstSnapshotSeconds = *value;
+            options.firstSnapshotSeconds = *value;
         } else if (std::strcmp(argv[i], "--calm") == 0 && value) {
-            calmMilliseconds = *value;
+            options.calmMilliseconds = *value;
         } else {
             usage();
-            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+            exitStatus = std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+            return std::nullopt;
         }
         ++i;
     }
+    return options;
+}
 
-    // Errors and warnings always reach stderr, each under its category; every line with --verbose.
-    if (verbose) platform::setTraceEnabled(true);
+constexpr const char* kEntities[] = {"DB_Events",    "DB_EventType", "DB_EventLeaders",
+                                     "DB_News",      "DB_Constants", "DB_Media"};
 
-    auto& services = platform::current();
-    auto loop = std::dynamic_pointer_cast<platform::RunLoop>(services.mainLoop);
-    if (!loop) {
-        std::fprintf(stderr, "catalogue-sync: no main loop to run on\n");
-        return 1;
+// One run of the tool: synchronise until calm, check and count the file, rebuild it when the
+// check finds it damaged, report.
+class SyncRun {
+public:
+    explicit SyncRun(const Options& options) : options_(options) {}
+    SyncRun(const SyncRun&) = delete;
+    SyncRun& operator=(const SyncRun&) = delete;
+
+    int execute() {
+        if (!open()) return status_;
+        start();
+        for (int rebuilds = 0;; ++rebuilds) {
+            loop_->run();
+            if (!settle()) break;
+            auto damage = checkAndCount();
+            if (!damage) {
+                recordFilled();
+                break;
+            }
+            if (!rebuild(*damage, rebuilds)) break;
+        }
+        return report();
     }
 
-    auto opened = CatalogueDatabase::installConfigured();
-    if (!opened.database) {
-        std::fprintf(stderr, "catalogue-sync: cannot read the database: %s\n",
-                     opened.error.c_str());
-        return 2;
+private:
+    // Options: the loop to run on and the configured database.
+    bool open() {
+        auto& services = platform::current();
+        loop_ = std::dynamic_pointer_cast<platform::RunLoop>(services.mainLoop);
+        if (!loop_) {
+            std::fprintf(stderr, "catalogue-sync: no main loop to run on\n");
+            status_ = 1;
+            return false;
+        }
+        auto opened = CatalogueDatabase::installConfigured();
+        if (!opened.database) {
+            std::fprintf(stderr, "catalogue-sync: cannot read the database: %s\n",
+                         opened.error.c_str());
+            status_ = 2;
+            return false;
+        }
+        std::fprintf(stderr, "catalogue-sync: synchronising %s\n", opened.description.c_str());
+        pool_ = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(services.background);
+        return true;
     }
-    std::fprintf(stderr, "catalogue-sync: synchronising %s\n", opened.description.c_str());
 
-    auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(services.background);
-    int status = 0;
-    std::string problem;
-    bool done = false;
-    bool answered = false; // the first read came back
-    platform::TimerHandle poll;
-    auto finish = [&](int code, std::string why) {
-        if (done) return;
-        done = true;
-        status = code;
-        problem = std::move(why);
-        if (poll) poll->cancel();
-        loop->quit();
-    };
-    const auto deadline = SteadyClock::now() + std::chrono::seconds(timeoutSeconds);
-    auto timeout = loop->after(std::chrono::seconds(timeoutSeconds), [&] {
-        const std::string limit = std::to_string(timeoutSeconds) + " s";
-        if (!answered) {
+    // Run: the time-outs, then a first read that tells an unreachable or refusing database
+    // apart from an empty one before the listeners attach.
+    void start() {
+        deadline_ = SteadyClock::now() + std::chrono::seconds(options_.timeoutSeconds);
+        timeout_ = loop_->after(std::chrono::seconds(options_.timeoutSeconds),
+                                [this] { timedOut(); });
+        waitingSince_ = SteadyClock::now();
+        firstRead_ = loop_->after(std::chrono::seconds(options_.firstSnapshotSeconds), [this] {
+            finish(1, "cannot read the database: no answer within " +
+                          std::to_string(options_.firstSnapshotSeconds) + " s");
+        });
+        loop_->post([this] {
+            platform::rtdb::Database::instance()
+                ->reference("prod/EventType")
+                .observeSingleValue(
+                    [this](const platform::rtdb::DataSnapshot&) {
+                        firstRead_->cancel();
+                        if (done_) return;
+                        answered_ = true;
+                        faultPoint("configure");
+                        MyApp::configure();
+                        watchUntilCalm();
+                    },
+                    [this](const platform::rtdb::DatabaseError& error) {
+                        finish(1, "cannot read the database: " + error.description());
+                    });
+        });
+    }
+
+    void finish(int code, std::string why) {
+        if (done_) return;
+        done_ = true;
+        status_ = code;
+        problem_ = std::move(why);
+        if (poll_) poll_->cancel();
+        loop_->quit();
+    }
+
+    void timedOut() {
+        const std::string limit = std::to_string(options_.timeoutSeconds) + " s";
+        if (!answered_) {
             finish(1, "nothing arrived from the database within " + limit);
             return;
         }
@@ -147,16 +208,15 @@ int main(int argc, char** argv) {
             finish(1, "nothing arrived within " + limit + " from " + listed(waiting));
         else
             finish(1, "the store was not calm after " + limit);
-    });
-    const auto firstSnapshotLimit = std::chrono::seconds(firstSnapshotSeconds);
-    // Since when some listener has been waiting for its first snapshot.
-    std::optional<SteadyClock::time_point> waitingSince = SteadyClock::now();
-    auto firstRead = loop->after(firstSnapshotLimit, [&] {
-        finish(1, "cannot read the database: no answer within " +
-                      std::to_string(firstSnapshotSeconds) + " s");
-    });
+    }
 
-    auto watch = [&] {
+    // Calm: looked at every 100 ms until the store has been quiet for the calm time.
+    void watchUntilCalm() {
+        done_ = false;
+        poll_ = loop_->every(milliseconds(100), [this] { look(); });
+    }
+
+    void look() {
         faultPoint("look");
         auto network = MyApp::networkManager();
         auto core = MyApp::coreDataManager();
@@ -168,67 +228,51 @@ int main(int argc, char** argv) {
             finish(1, "cannot save to the store: " + *failure);
             return;
         }
+        const auto firstSnapshotLimit = std::chrono::seconds(options_.firstSnapshotSeconds);
         auto waiting = platform::rtdb::Database::instance()->waitingLocations();
         if (waiting.empty()) {
-            waitingSince.reset();
+            waitingSince_.reset();
         } else {
             // Listeners attached again (a store rebuilt after damage) get the limit afresh.
-            if (!waitingSince) waitingSince = SteadyClock::now();
-            if (SteadyClock::now() - *waitingSince < firstSnapshotLimit) return;
-            finish(1, "no first snapshot within " + std::to_string(firstSnapshotSeconds) +
+            if (!waitingSince_) waitingSince_ = SteadyClock::now();
+            if (SteadyClock::now() - *waitingSince_ < firstSnapshotLimit) return;
+            finish(1, "no first snapshot within " + std::to_string(options_.firstSnapshotSeconds) +
                           " s from " + listed(waiting));
             return;
         }
         // A snapshot that arrived is not stored yet while its callbacks wait on this loop or its
         // records on the pool; a busy machine may leave them there longer than the calm time.
         // The pool first: a task it ends may post to this loop, which runs nothing else now.
-        if (pool && !pool->idle()) return;
-        if (loop->hasPendingTasks()) return;
+        if (pool_ && !pool_->idle()) return;
+        if (loop_->hasPendingTasks()) return;
         auto quiet = MyUtils::getCurrentTimestampNumber() - MyApp::dbManager()->lastWriteTime();
-        if (quiet > calmMilliseconds) finish(0, {});
-    };
+        if (quiet > options_.calmMilliseconds) finish(0, {});
+    }
 
-    // A first read tells an unreachable or refusing database apart from an empty one.
-    loop->post([&] {
-        platform::rtdb::Database::instance()
-            ->reference("prod/EventType")
-            .observeSingleValue(
-                [&](const platform::rtdb::DataSnapshot&) {
-                    firstRead->cancel();
-                    if (done) return;
-                    answered = true;
-                    faultPoint("configure");
-                    MyApp::configure();
-                    poll = loop->every(milliseconds(100), watch);
-                },
-                [&](const platform::rtdb::DatabaseError& error) {
-                    finish(1, "cannot read the database: " + error.description());
-                });
-    });
-
-    std::vector<std::pair<const char*, long long>> counts;
-    for (int rebuilds = 0;; ++rebuilds) {
-        loop->run();
-
-        // Let the listeners' last background work end, then tell what the file holds. A run
-        // that failed stops them first: what they still hold would only be stored to be thrown
-        // away.
-        if (status != 0) MyApp::networkManager()->removeAllHandlers();
-        if (pool) pool->waitIdle();
-        if (status != 0) break;
+    // Lets the listeners' last background work end; false when the run failed. A run that
+    // failed stops them first: what they still hold would only be stored to be thrown away.
+    bool settle() {
+        if (status_ != 0) MyApp::networkManager()->removeAllHandlers();
+        if (pool_) pool_->waitIdle();
+        if (status_ != 0) return false;
         auto core = MyApp::coreDataManager();
         if (auto failure = core->saveFailure()) {
-            status = 1;
-            problem = "cannot save to the store: " + *failure;
+            status_ = 1;
+            problem_ = "cannot save to the store: " + *failure;
         } else if (core->hasUnsavedChanges()) {
-            status = 1;
-            problem = "changes were left unsaved";
+            status_ = 1;
+            problem_ = "changes were left unsaved";
         } else if (core->failedSaveCount() > 0) {
-            status = 1;
-            problem = std::to_string(core->failedSaveCount()) + " save(s) failed";
+            status_ = 1;
+            problem_ = std::to_string(core->failedSaveCount()) + " save(s) failed";
         }
-        if (status != 0) break;
+        return status_ == 0;
+    }
 
+    // Final check: the whole file is checked, then its rows counted, through a connection of
+    // its own; the error when it cannot be read.
+    std::optional<store::StoreError> checkAndCount() {
+        auto core = MyApp::coreDataManager();
         {
             // A catalogue with nothing to store never opened the store: its file is made now,
             // so that it is counted empty instead of missing.
@@ -236,51 +280,82 @@ int main(int argc, char** argv) {
             core->persistentStoreCoordinator();
         }
         faultPoint("count");
-        const auto file = core->storeFile();
-        counts.clear();
-        std::optional<store::StoreError> unread;
-        std::string unreadEntity;
-        for (const char* entity : {"DB_Events", "DB_EventType", "DB_EventLeaders", "DB_News",
-                                   "DB_Constants", "DB_Media"}) {
-            store::StoreError error;
-            auto rows = store::PersistentStoreCoordinator::countRowsInFile(file, entity, &error);
-            if (!rows) {
-                unread = error;
-                unreadEntity = entity;
-                break;
-            }
-            counts.emplace_back(entity, *rows);
-        }
-        if (!unread) break;
-        const std::string why =
-            "cannot read " + unreadEntity + " from the store: " + unread->message;
-        // Damage that landed after the last write is mended as damage met during the run is:
-        // the file is kept aside and the listeners fill a new one, within the same time-out.
-        const bool damaged = store::PersistentStoreCoordinator::faultOf(*unread) ==
+        const std::vector<std::string> entities(std::begin(kEntities), std::end(kEntities));
+        store::StoreError error;
+        auto rows =
+            store::PersistentStoreCoordinator::countRowsInCheckedFile(core->storeFile(), entities,
+                                                                      &error);
+        if (!rows) return error;
+        counts_.clear();
+        for (std::size_t i = 0; i < entities.size(); ++i)
+            counts_.emplace_back(kEntities[i], (*rows)[i]);
+        return std::nullopt;
+    }
+
+    // Rebuild: damage that landed after the last write, or that the store's own operations did
+    // not meet, is mended as damage met during the run is: the file is kept aside and the
+    // listeners fill a new one, within the same time-out. False when the run ends here.
+    bool rebuild(const store::StoreError& unread, int rebuilds) {
+        const std::string why = "cannot read the store: " + unread.message;
+        const bool damaged = store::PersistentStoreCoordinator::faultOf(unread) ==
                              store::PersistentStoreCoordinator::Fault::Corrupt;
-        if (!damaged || rebuilds >= kMostRebuilds || SteadyClock::now() >= deadline) {
-            status = 1;
-            problem = why;
-            break;
+        if (!damaged || rebuilds >= kMostRebuilds || SteadyClock::now() >= deadline_) {
+            status_ = 1;
+            problem_ = why;
+            return false;
         }
         std::fprintf(stderr, "catalogue-sync: %s; keeping the file aside and synchronising again\n",
                      why.c_str());
-        done = false;
-        core->storeFileDamaged(*unread);
-        poll = loop->every(milliseconds(100), watch);
+        MyApp::coreDataManager()->storeFileDamaged(unread);
+        watchUntilCalm();
+        return true;
     }
-    timeout->cancel();
-    firstRead->cancel();
 
-    if (status == 0) {
-        for (const auto& [entity, rows] : counts)
-            std::printf("%s %lld\n", entity, rows);
-    } else {
-        std::fprintf(stderr, "catalogue-sync: %s\n", problem.c_str());
+    // A store the tool filled, calm and checked whole, is what the app's first start waits
+    // for: that start need not wait for a first update of its own.
+    void recordFilled() { MyApp::setFirstOpeningDone(); }
+
+    // Report: the counts, or the reason.
+    int report() {
+        if (timeout_) timeout_->cancel();
+        if (firstRead_) firstRead_->cancel();
+        if (status_ == 0) {
+            for (const auto& [entity, rows] : counts_)
+                std::printf("%s %lld\n", entity, rows);
+        } else {
+            std::fprintf(stderr, "catalogue-sync: %s\n", problem_.c_str());
+        }
+        std::fflush(stdout);
+        // Detach the listeners before the process ends, so that no stream outlives its database.
+        MyApp::networkManager()->removeAllHandlers();
+        if (pool_) pool_->waitIdle();
+        return status_;
     }
-    std::fflush(stdout);
-    // Detach the listeners before the process ends, so that no stream outlives its database.
-    MyApp::networkManager()->removeAllHandlers();
-    if (pool) pool->waitIdle();
-    return status;
+
+    const Options options_;
+    std::shared_ptr<platform::RunLoop> loop_;
+    std::shared_ptr<platform::ThreadPoolQueue> pool_;
+    int status_ = 0;
+    std::string problem_;
+    bool done_ = false;
+    bool answered_ = false; // the first read came back
+    platform::TimerHandle poll_;
+    platform::TimerHandle timeout_;
+    platform::TimerHandle firstRead_;
+    SteadyClock::time_point deadline_;
+    // Since when some listener has been waiting for its first snapshot.
+    std::optional<SteadyClock::time_point> waitingSince_;
+    std::vector<std::pair<const char*, long long>> counts_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int exitStatus = 0;
+    auto options = parseOptions(argc, argv, exitStatus);
+    if (!options) return exitStatus;
+    // Errors and warnings always reach stderr, each under its category; every line with --verbose.
+    if (options->verbose) platform::setTraceEnabled(true);
+    SyncRun run(*options);
+    return run.execute();
 }
