@@ -713,9 +713,9 @@ public:
             return;
         }
         if (verdict != "ok")
-            error_ = StoreError{SQLITE_CORRUPT,
-                                std::string("the file is damaged: ") +
-                                    sqlite3_errstr(SQLITE_CORRUPT) + " (" + verdict + ")"};
+            error_ = StoreError{SQLITE_CORRUPT, std::string("the file is damaged: ") +
+                                                    sqlite3_errstr(SQLITE_CORRUPT) + " (" +
+                                                    verdict + ")"};
     }
 
     std::optional<std::int64_t> count(const std::string& table) {
@@ -754,10 +754,8 @@ PersistentStoreCoordinator::countRowsInFile(const std::filesystem::path& path,
     return rows;
 }
 
-std::optional<std::vector<std::int64_t>>
-PersistentStoreCoordinator::countRowsInCheckedFile(const std::filesystem::path& path,
-                                                   const std::vector<std::string>& tables,
-                                                   StoreError* error) {
+std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::countRowsInCheckedFile(
+    const std::filesystem::path& path, const std::vector<std::string>& tables, StoreError* error) {
     FileReader reader(path);
     // One read transaction: a commit landing between the check and the counts is not counted.
     reader.exec("BEGIN");

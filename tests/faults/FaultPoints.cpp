@@ -113,8 +113,8 @@ void damage(const std::filesystem::path& file) {
             c = char(random() & 0xff);
         out.seekp(at);
         out.write(junk.data(), std::streamsize(junk.size()));
-        std::fprintf(stderr, "fault point: %zu random bytes written at %lld of %lld\n",
-                     junk.size(), static_cast<long long>(at), static_cast<long long>(size));
+        std::fprintf(stderr, "fault point: %zu random bytes written at %lld of %lld\n", junk.size(),
+                     static_cast<long long>(at), static_cast<long long>(size));
     }
 }
 

@@ -42,12 +42,14 @@ class RecordsWithoutIdTest : public SyncFixture {};
 TEST_F(RecordsWithoutIdTest, NewsWithoutAnIdStoresNeitherItsRowNorItsMedia) {
     // No id, an empty one and the cloud's "null", each with a stamp the news query reports.
     const std::string stamp = "2024-05-12 09:00:00";
-    backend_->set("prod/News/x1", newsWithMedia({{"title", "Senza id"}, {"timestamp_update", stamp}}));
-    backend_->set("prod/News/x2",
-                  newsWithMedia({{"newsId", ""}, {"title", "Id vuoto"}, {"timestamp_update", stamp}}));
-    backend_->set("prod/News/x3", newsWithMedia({{"newsId", "NULL"},
-                                                 {"title", "Id nullo"},
-                                                 {"timestamp_update", stamp}}));
+    backend_->set("prod/News/x1",
+                  newsWithMedia({{"title", "Senza id"}, {"timestamp_update", stamp}}));
+    backend_->set(
+        "prod/News/x2",
+        newsWithMedia({{"newsId", ""}, {"title", "Id vuoto"}, {"timestamp_update", stamp}}));
+    backend_->set(
+        "prod/News/x3",
+        newsWithMedia({{"newsId", "NULL"}, {"title", "Id nullo"}, {"timestamp_update", stamp}}));
     configure();
 
     EXPECT_EQ(storedTexts("DB_News", "newsId"), (std::set<std::string>{"n1", "n2"}));

@@ -48,7 +48,8 @@ protected:
 
     // A run that ended well left a whole file holding `expected`, and what it found damaged
     // is kept aside as it was.
-    void expectWholeAndKeptAside(const ToolRun& r, const std::map<std::string, long long>& expected) {
+    void expectWholeAndKeptAside(const ToolRun& r,
+                                 const std::map<std::string, long long>& expected) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(integrityOf(storeFile()), "ok");
         EXPECT_EQ(r.counts(), expected) << r.out;
@@ -71,8 +72,8 @@ TEST_F(CatalogueSyncDamage, DamageAfterTheLastWriteIsFoundAndRebuiltWithinTheSam
         // The damage lands once every write is in, before the final check: the run keeps the
         // file aside and fills a new one with every row (the update stamps of the damaged store
         // ask for nothing any more).
-        ToolRun r = run("", "ECM_TEST_DAMAGE_BEFORE_COUNT=1 " + damageEnv(damage),
-                        CATALOGUE_SYNC_FAULTY);
+        ToolRun r =
+            run("", "ECM_TEST_DAMAGE_BEFORE_COUNT=1 " + damageEnv(damage), CATALOGUE_SYNC_FAULTY);
         EXPECT_NE(r.err.find("malformed"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("keeping the file aside and synchronising again"), std::string::npos)
             << r.err;

@@ -41,8 +41,8 @@ TEST_F(CatalogueSyncFirstStart, ARunThatFailsRecordsNoFirstUpdate) {
 }
 
 TEST_F(CatalogueSyncFirstStart, AStoreRebuiltAfterDamageCountsOnceCheckedWhole) {
-    ToolRun r = run("", "ECM_TEST_DAMAGE_BEFORE_COUNT=1 ECM_TEST_DAMAGE_AT=0.5",
-                    CATALOGUE_SYNC_FAULTY);
+    ToolRun r =
+        run("", "ECM_TEST_DAMAGE_BEFORE_COUNT=1 ECM_TEST_DAMAGE_AT=0.5", CATALOGUE_SYNC_FAULTY);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(storeKeptAside());
     EXPECT_EQ(firstOpeningSeenByTheApp(), "YES");

@@ -26,7 +26,6 @@ namespace catalogue_sync_test {
 namespace fs = std::filesystem;
 using platform::Json;
 
-
 struct ToolRun {
     int status = -1;
     bool overran = false; // still running at the deadline, and stopped
@@ -170,7 +169,8 @@ protected:
         std::string verdict;
         int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* st = nullptr;
-        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_step(st);
         if (rc == SQLITE_ROW)
             verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -202,6 +202,5 @@ protected:
         return counts;
     }
 };
-
 
 } // namespace catalogue_sync_test

@@ -106,8 +106,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
     return options;
 }
 
-constexpr const char* kEntities[] = {"DB_Events",    "DB_EventType", "DB_EventLeaders",
-                                     "DB_News",      "DB_Constants", "DB_Media"};
+constexpr const char* kEntities[] = {"DB_Events", "DB_EventType", "DB_EventLeaders",
+                                     "DB_News",   "DB_Constants", "DB_Media"};
 
 // One run of the tool: synchronise until calm, check and count the file, rebuild it when the
 // check finds it damaged, report.
@@ -159,8 +159,8 @@ private:
     // apart from an empty one before the listeners attach.
     void start() {
         deadline_ = SteadyClock::now() + std::chrono::seconds(options_.timeoutSeconds);
-        timeout_ = loop_->after(std::chrono::seconds(options_.timeoutSeconds),
-                                [this] { timedOut(); });
+        timeout_ =
+            loop_->after(std::chrono::seconds(options_.timeoutSeconds), [this] { timedOut(); });
         waitingSince_ = SteadyClock::now();
         firstRead_ = loop_->after(std::chrono::seconds(options_.firstSnapshotSeconds), [this] {
             finish(1, "cannot read the database: no answer within " +
@@ -282,9 +282,8 @@ private:
         faultPoint("count");
         const std::vector<std::string> entities(std::begin(kEntities), std::end(kEntities));
         store::StoreError error;
-        auto rows =
-            store::PersistentStoreCoordinator::countRowsInCheckedFile(core->storeFile(), entities,
-                                                                      &error);
+        auto rows = store::PersistentStoreCoordinator::countRowsInCheckedFile(core->storeFile(),
+                                                                              entities, &error);
         if (!rows) return error;
         counts_.clear();
         for (std::size_t i = 0; i < entities.size(); ++i)
