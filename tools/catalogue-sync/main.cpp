@@ -56,7 +56,7 @@ void faultPoint(const char* point) {
     if (catalogueSyncFaultPoint) catalogueSyncFaultPoint(point);
 }
 
-// A store file found damaged at the count is rebuilt at most this often in one run.
+// A store file found damaged by the final check is rebuilt at most this often in one run.
 constexpr int kMostRebuilds = 3;
 
 std::string listed(const std::vector<std::string>& locations) {
@@ -123,12 +123,12 @@ public:
         for (int rebuilds = 0;; ++rebuilds) {
             loop_->run();
             if (!settle()) break;
-            auto damage = checkAndCount();
-            if (!damage) {
+            auto unreadable = checkAndCount();
+            if (!unreadable) {
                 recordFilled();
                 break;
             }
-            if (!rebuild(*damage, rebuilds)) break;
+            if (!rebuild(*unreadable, rebuilds)) break;
         }
         return report();
     }
@@ -294,9 +294,9 @@ private:
     // Rebuild: damage that landed after the last write, or that the store's own operations did
     // not meet, is mended as damage met during the run is: the file is kept aside and the
     // listeners fill a new one, within the same time-out. False when the run ends here.
-    bool rebuild(const store::StoreError& unread, int rebuilds) {
-        const std::string why = "cannot read the store: " + unread.message;
-        const bool damaged = store::PersistentStoreCoordinator::faultOf(unread) ==
+    bool rebuild(const store::StoreError& error, int rebuilds) {
+        const std::string why = "cannot read the store: " + error.message;
+        const bool damaged = store::PersistentStoreCoordinator::faultOf(error) ==
                              store::PersistentStoreCoordinator::Fault::Corrupt;
         if (!damaged || rebuilds >= kMostRebuilds || SteadyClock::now() >= deadline_) {
             status_ = 1;
@@ -305,7 +305,7 @@ private:
         }
         std::fprintf(stderr, "catalogue-sync: %s; keeping the file aside and synchronising again\n",
                      why.c_str());
-        MyApp::coreDataManager()->storeFileDamaged(unread);
+        MyApp::coreDataManager()->storeFileDamaged(error);
         watchUntilCalm();
         return true;
     }
