@@ -1,6 +1,7 @@
 #include "services/MyEventsManager.h"
 
 #include "model/RecordConversion.h"
+#include "platform/Log.h"
 #include "services/MyApp.h"
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
@@ -91,6 +92,11 @@ std::vector<MyEvent> MyEventsManager::getLastMinuteSubscripitionEventRES() const
 void MyEventsManager::saveEvent(const MyEvent& event) {
     MyUtils::logCurrentMethod("MyEventsManager:saveEvent");
     const std::string& id = event.details.eventId;
+    // The event's row was refused; its pictures would be stored under ids no event ever reads.
+    if (id.empty()) {
+        platform::log("MyEventsManager:saveEvent: pictures of an event without id not stored");
+        return;
+    }
     checkMediaEvent(event, MyMediaManager::getMediaIdEventImageMedium(id), event.images.medium);
     checkMediaEvent(event, MyMediaManager::getMediaIdEventImageMediumLarge(id),
                     event.images.medium_large);

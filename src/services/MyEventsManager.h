@@ -34,7 +34,8 @@ public:
     // constant's order.
     std::vector<MyEvent> getLastMinuteSubscripitionEventRES() const;
 
-    // Records the medium, medium-large and large pictures as media entries.
+    // Records the medium, medium-large and large pictures as media entries; none for an event
+    // without id, whose row is refused.
     void saveEvent(const MyEvent& event);
     // Creates or updates one picture entry; a new entry, or a changed address, marks its bytes
     // not valid.

@@ -9,7 +9,8 @@
 class MyNewsManager {
 public:
     std::optional<MyNews> getNews(const std::string& newsId) const;
-    // One media entry per media element of the item, in list order.
+    // One media entry per media element of the item, in list order; none for an item without
+    // id, whose row is refused.
     void saveNews(const MyNews& news);
     // Creates or updates the entry of one element: a new entry, or a changed file (thumbnail)
     // address, marks the bytes (thumbnail) not valid.

@@ -107,7 +107,7 @@ void damage(const std::filesystem::path& file) {
         const auto at = std::clamp(std::int64_t(double(size) * point), kFirstPage,
                                    std::max(kFirstPage, size - kFirstPage));
         // The same bytes at the same place in every run.
-        std::mt19937 random(std::uint32_t(at));
+        std::mt19937 random{static_cast<std::uint32_t>(at)};
         std::string junk(std::size_t(kFirstPage), '\0');
         for (auto& c : junk)
             c = char(random() & 0xff);

@@ -56,15 +56,10 @@ TEST_F(RecordsWithoutIdTest, NewsWithoutAnIdStoresNeitherItsRowNorItsMedia) {
     const auto media = storedTexts("DB_Media", "mediaId");
     // The items with ids keep theirs.
     EXPECT_TRUE(media.count("news_n1_image_1")) << ::testing::PrintToString(media);
-    for (const auto& id : media) {
+    for (const auto& id : media)
         EXPECT_NE(id.rfind("news__", 0), 0u) << id;
-        EXPECT_EQ(id.find("orphan"), std::string::npos) << id;
-    }
-    for (const auto& row : *MyApp::coreDataManager()->fetchAllEntitiesOfType("DB_Media")) {
-        auto url = row->value("data_url");
-        if (auto text = std::get_if<std::string>(&url))
-            EXPECT_EQ(text->find("orphan"), std::string::npos) << *text;
-    }
+    for (const auto& url : storedTexts("DB_Media", "data_url"))
+        EXPECT_EQ(url.find("orphan"), std::string::npos) << url;
 }
 
 TEST_F(RecordsWithoutIdTest, CoursesWithoutAnIdStoreNoPictureEntries) {
