@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <set>
 #include <sqlite3.h>
 
@@ -712,6 +713,8 @@ public:
             fail("cannot check the file");
             return;
         }
+        // Problems come one a line; an error is told on one.
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');
         if (verdict != "ok")
             error_ = StoreError{SQLITE_CORRUPT, std::string("the file is damaged: ") +
                                                     sqlite3_errstr(SQLITE_CORRUPT) + " (" +

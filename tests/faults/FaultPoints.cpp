@@ -131,9 +131,14 @@ void damageBeforeCount() {
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, 30000);
+        // A connection that has read nothing has no log open yet, and its checkpoint would copy
+        // nothing while saying it copied all.
+        rc = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) {
         rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
     }
-    if (rc != SQLITE_OK || logged != copied)
+    if (rc != SQLITE_OK || logged < 0 || logged != copied)
         std::fprintf(stderr, "fault point: checkpoint before the damage failed: %s\n",
                      db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
