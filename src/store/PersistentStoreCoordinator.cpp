@@ -698,7 +698,7 @@ public:
         if (rc_ != SQLITE_OK) fail(std::string("cannot run ") + sql);
     }
 
-    // The first problem quick_check finds; nothing when the file is whole.
+    // Damage when quick_check finds a problem; the first one it finds is told.
     void check() {
         if (error_) return;
         sqlite3_stmt* st = nullptr;
