@@ -39,7 +39,8 @@ std::string afterScheme(const std::string& url) {
 
 // The searched place when the address is the maps page's search.
 std::optional<QString> mapPlace(const std::string& url) {
-    std::string page = platform::current().settings->string(MyUtils::kMapsSearchUrlKey).value_or("");
+    std::string page =
+        platform::current().settings->string(MyUtils::kMapsSearchUrlKey).value_or("");
     if (page.empty()) page = MyUtils::kMapsSearchUrlDefault;
     if (url.size() <= page.size() || url.compare(0, page.size(), page) != 0) return std::nullopt;
     const std::string query = url.substr(page.size());
@@ -61,7 +62,8 @@ QString title(const std::string& url) {
         return ui::locFormat("strlocHandOff_Mail", {recipients});
     }
     if (startsWithNoCase(url, "http:") || startsWithNoCase(url, "https:")) {
-        if (auto place = mapPlace(url)) return ui::locFormat("strlocHandOff_Map", {shortened(*place)});
+        if (auto place = mapPlace(url))
+            return ui::locFormat("strlocHandOff_Map", {shortened(*place)});
         return ui::locFormat("strlocHandOff_Page", {shortened(decoded(url))});
     }
     if (startsWithNoCase(url, "file:")) {

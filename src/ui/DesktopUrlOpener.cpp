@@ -125,7 +125,9 @@ void DesktopUrlOpener::handOver(const std::string& url, Completion done) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [program = program_, patience = patience_, address = *address,
-         done = std::move(done)]() mutable { runOpener(program, patience, address, std::move(done)); },
+         done = std::move(done)]() mutable {
+            runOpener(program, patience, address, std::move(done));
+        },
         Qt::QueuedConnection);
 }
 

@@ -39,8 +39,7 @@ std::string fieldName(std::string_view field) {
 }
 
 bool isMailField(const std::string& name) {
-    static constexpr std::array<std::string_view, 5> kKept = {"to", "cc", "bcc", "subject",
-                                                              "body"};
+    static constexpr std::array<std::string_view, 5> kKept = {"to", "cc", "bcc", "subject", "body"};
     for (auto kept : kKept)
         if (name == kept) return true;
     return false;

@@ -177,7 +177,8 @@ JourneyTest::JourneyTest() {
     p.mainLoop = std::make_shared<ui::QtMainLoop>();
     // Addresses go through the desktop adapter, as in the app, to an opener that records them.
     desktop_ = std::make_unique<testing_support::FakeOpener>();
-    p.urlOpener = std::make_shared<ui::DesktopUrlOpener>(QString::fromStdString(desktop_->program()));
+    p.urlOpener =
+        std::make_shared<ui::DesktopUrlOpener>(QString::fromStdString(desktop_->program()));
     p.calendar = std::make_shared<platform::LocalCalendar>(
         std::string(), ui::Strings::dateLocale(ui::Strings::shared().language()));
     platform_.emplace(std::move(p));

@@ -1,9 +1,10 @@
 // A hand-off the desktop does not take is told in an alert naming what could not be opened, and
 // the mail composer keeps what the user wrote until a mail program has the mail. The desktop's
 // opener is a fake program; clicks and keys go through the window.
+#include "screens/HandOffAlerts.h"
+
 #include "../ui/RealInput.h"
 #include "ScreensTestSupport.h"
-#include "screens/HandOffAlerts.h"
 #include "screens/MyContattiViewController.h"
 #include "support/FakeOpener.h"
 #include "ui/DesktopUrlOpener.h"
@@ -72,8 +73,8 @@ TEST_F(HandOffAlertsTest, TheComposerKeepsItsTextUntilAMailProgramHasTheMail) {
     pump();
     auto sheet = alertOnTop();
     ASSERT_NE(sheet, nullptr);
-    clickAction(*sheet, ui::loc("strlocInfo_Contatti_Email") +
-                            " segreteria@quorvel-education.example");
+    clickAction(*sheet,
+                ui::loc("strlocInfo_Contatti_Email") + " segreteria@quorvel-education.example");
     auto composer = std::dynamic_pointer_cast<ui::MailComposer>(topmost());
     ASSERT_NE(composer, nullptr);
     real_input::click(composer->view()->findChild<QLineEdit*>("subjectField"));

@@ -212,6 +212,7 @@ TEST_F(InfoTest, ContactsMapSheetAndMaps) {
 class NoCallProgram final : public platform::UrlOpener {
 public:
     std::vector<std::string> asked;
+
 protected:
     void handOver(const std::string& url, Completion done) override {
         asked.push_back(url);

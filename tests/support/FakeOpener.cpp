@@ -19,11 +19,15 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
 FakeOpener::FakeOpener(int exitStatus) {
     const std::string dir = dir_.path().string();
     // Single quotes: the folder's name is taken as it stands.
-    writeFile(dir_ / "opener",
-              "#!/bin/sh\n"
-              "printf '%s\\n' \"$1\" >> '" + dir + "/opened'\n"
-              "while [ -e '" + dir + "/held' ]; do sleep 0.01; done\n"
-              "exit $(cat '" + dir + "/status')\n");
+    writeFile(dir_ / "opener", "#!/bin/sh\n"
+                               "printf '%s\\n' \"$1\" >> '" +
+                                   dir +
+                                   "/opened'\n"
+                                   "while [ -e '" +
+                                   dir +
+                                   "/held' ]; do sleep 0.01; done\n"
+                                   "exit $(cat '" +
+                                   dir + "/status')\n");
     std::filesystem::permissions(dir_ / "opener", std::filesystem::perms::owner_all);
     setExitStatus(exitStatus);
 }

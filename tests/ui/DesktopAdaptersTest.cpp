@@ -169,4 +169,3 @@ TEST(DesktopUrlOpener, PhoneLinksReachTheDesktopAsStandardPhoneNumbersAndNothing
 }
 
 } // namespace
-

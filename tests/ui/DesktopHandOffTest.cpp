@@ -64,8 +64,8 @@ TEST_F(DesktopHandOffTest, TheOpenersExitStatusSaysWhetherTheAddressWasTaken) {
         }
         EXPECT_EQ(answer, c.handedOver);
         // Whoever asked, a failure reaches the one place that tells the user.
-        EXPECT_EQ(reported, c.handedOver ? std::vector<std::string>{}
-                                         : std::vector<std::string>{url});
+        EXPECT_EQ(reported,
+                  c.handedOver ? std::vector<std::string>{} : std::vector<std::string>{url});
     }
 }
 
@@ -132,7 +132,8 @@ TEST(MailLink, OnlyTheFieldsOfAMailPassOn) {
          "mailto:a@example.org?%73ubject=ok"},
         {"mailto:?to=a@example.org&cc=b@example.org&bcc=c@example.org&subject=s&body=b",
          "mailto:?to=a@example.org&cc=b@example.org&bcc=c@example.org&subject=s&body=b"},
-        {"mailto:a@example.org?CC=b@example.org&Subject=S", "mailto:a@example.org?CC=b@example.org&Subject=S"},
+        {"mailto:a@example.org?CC=b@example.org&Subject=S",
+         "mailto:a@example.org?CC=b@example.org&Subject=S"},
         {"mailto:a@example.org?from=capo@example.org&x-mailer=y&in-reply-to=%3Cid%3E",
          "mailto:a@example.org"},
         {"mailto:a@example.org#attach=/etc/passwd", "mailto:a@example.org"},
@@ -141,7 +142,8 @@ TEST(MailLink, OnlyTheFieldsOfAMailPassOn) {
         {"mailto:a@example.org?attach=/etc/passwd?subject=x", "mailto:a@example.org"},
         {"mailto:a@example.org?subjectx=1&bodyy=2&attach", "mailto:a@example.org"},
         {"mailto:a@example.org", "mailto:a@example.org"},
-        {"mailto:a@example.org,b@example.org?body=100%25", "mailto:a@example.org,b@example.org?body=100%25"},
+        {"mailto:a@example.org,b@example.org?body=100%25",
+         "mailto:a@example.org,b@example.org?body=100%25"},
         {"https://example.org/?attach=x", nullptr},
         {"mail:a@example.org", nullptr},
     };

@@ -132,8 +132,8 @@ TEST_F(MapNoTilesNoticeTest, TheMapSaysWhenItHasNoTilesAndOnlyThen) {
             // Whole, on the map, and clear of the pin at its middle.
             EXPECT_TRUE(map->rect().contains(label->geometry()));
             EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-            EXPECT_FALSE(label->geometry().contains(map->pointForCoordinate({45.4669, 9.1894}).toPoint() -
-                                                    QPoint(0, 8)));
+            EXPECT_FALSE(label->geometry().contains(
+                map->pointForCoordinate({45.4669, 9.1894}).toPoint() - QPoint(0, 8)));
             ui_test::snapshot(&window, "map-no-tiles");
         }
         delete map;
