@@ -214,6 +214,8 @@ void MapView::placeNotice() {
     if (!notice_) return;
     // At the top of the map, clear of the pin in its middle and of the attribution below.
     const int margin = 8;
+    // The style sheet's padding counts in the height only once it is applied.
+    notice_->ensurePolished();
     const int w = std::max(40, std::min(width() - 2 * margin, 320));
     const int h = std::min(notice_->heightForWidth(w), std::max(0, height() - 2 * margin));
     notice_->setGeometry((width() - w) / 2, margin, w, h);

@@ -25,9 +25,9 @@ using ui::MapView;
 namespace {
 
 // Tiles of one colour on 127.0.0.1, or a 404 for every one when told to have none.
-class TileServer {
+class NoticeTileServer {
 public:
-    explicit TileServer(bool hasTiles) {
+    explicit NoticeTileServer(bool hasTiles) {
         std::signal(SIGPIPE, SIG_IGN);
         QImage image(256, 256, QImage::Format_RGB32);
         image.fill(QColor("#3a7bd5"));
@@ -46,7 +46,7 @@ public:
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
-    ~TileServer() {
+    ~NoticeTileServer() {
         server_.stop();
         thread_.join();
     }
@@ -105,7 +105,7 @@ protected:
 TEST_F(MapNoTilesNoticeTest, TheMapSaysWhenItHasNoTilesAndOnlyThen) {
     struct Case {
         const char* what;
-        std::unique_ptr<TileServer> server;
+        std::unique_ptr<NoticeTileServer> server;
         std::string tiles;
         bool told = false;
     } cases[3];
@@ -114,11 +114,11 @@ TEST_F(MapNoTilesNoticeTest, TheMapSaysWhenItHasNoTilesAndOnlyThen) {
     cases[0].tiles = closedPattern();
     cases[0].told = true;
     cases[1].what = "the server has no tiles";
-    cases[1].server = std::make_unique<TileServer>(false);
+    cases[1].server = std::make_unique<NoticeTileServer>(false);
     cases[1].tiles = cases[1].server->pattern();
     cases[1].told = true;
     cases[2].what = "every tile arrives";
-    cases[2].server = std::make_unique<TileServer>(true);
+    cases[2].server = std::make_unique<NoticeTileServer>(true);
     cases[2].tiles = cases[2].server->pattern();
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
