@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 #include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -80,11 +81,16 @@ protected:
     MapNoTilesNoticeTest() {
         window.setRootViewController(root);
         window.makeKeyAndVisible();
+        layout_ = new QVBoxLayout(root->view());
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->addStretch();
     }
     MapView* showMap(const std::string& tiles) {
         platform::current().settings->setString(MapView::kTileUrlKey, tiles);
-        auto* map = new MapView(root->view());
-        map->setGeometry(0, 0, 390, 300);
+        // As on the contacts screen, the map takes the window's width.
+        auto* map = new MapView;
+        map->setFixedHeight(300);
+        layout_->insertWidget(0, map);
         map->setRegion({45.4669, 9.1894}, 0.00725, 0.00725);
         map->addAnnotation({{45.4669, 9.1894}, "Via Giuseppe Verdi 14, 20121 Milano"});
         map->show();
@@ -100,6 +106,7 @@ protected:
     platform::http::ScopedHttpClient http{std::make_shared<platform::http::CurlHttpClient>()};
     ui::Window window;
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    QVBoxLayout* layout_ = nullptr;
 };
 
 TEST_F(MapNoTilesNoticeTest, TheMapSaysWhenItHasNoTilesAndOnlyThen) {
