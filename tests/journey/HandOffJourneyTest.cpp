@@ -2,13 +2,34 @@
 // in the composer stays until a mail program takes it, and the contacts map says it has no tiles.
 #include "JourneySupport.h"
 #include "ui/Strings.h"
+#include "ui/Window.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 
 namespace journey {
 namespace {
 
-class HandOffJourney : public JourneyTest {};
+class HandOffJourney : public JourneyTest {
+protected:
+    // Waits until a label of the window shows `wanted`, however an alert wrapped it (an address
+    // breaks after its hyphen).
+    [[nodiscard]] bool waitForWrapped(const QString& wanted) {
+        auto squeezed = [](const QString& text) {
+            QString out;
+            for (QChar c : text)
+                if (!c.isSpace() && c != QChar(0x200B) && c != QChar(0x00AD)) out += c;
+            return out;
+        };
+        const bool shown = eventually([&] {
+            for (auto* label : window()->findChildren<QLabel*>())
+                if (label->isVisible() && squeezed(label->text()) == squeezed(wanted)) return true;
+            return false;
+        });
+        EXPECT_TRUE(shown) << "no alert saying \"" << wanted.toStdString() << "\"";
+        return shown;
+    }
+};
 
 TEST_F(HandOffJourney, RefusedHandOffsAreToldAndTheMailWaitsInTheComposer) {
     ASSERT_NO_FATAL_FAILURE(startApp());
@@ -31,8 +52,8 @@ TEST_F(HandOffJourney, RefusedHandOffsAreToldAndTheMailWaitsInTheComposer) {
     std::size_t before = opened().size();
     ASSERT_TRUE(tap("Invia"));
     ASSERT_TRUE(nextOpened(before));
-    ASSERT_TRUE(
-        waitForText(ui::locFormat("strlocHandOff_Mail", {"segreteria@quorvel-education.example"})));
+    ASSERT_TRUE(waitForWrapped(
+        ui::locFormat("strlocHandOff_Mail", {"segreteria@quorvel-education.example"})));
     ASSERT_TRUE(tapAction("Ok"));
     ASSERT_TRUE(waitForTitle("Nuovo messaggio"));
     auto* body = qobject_cast<QPlainTextEdit*>(findNamed("bodyField"));
@@ -54,7 +75,7 @@ TEST_F(HandOffJourney, RefusedHandOffsAreToldAndTheMailWaitsInTheComposer) {
     before = opened().size();
     ASSERT_TRUE(tapAction("Chiama +390287364400"));
     ASSERT_TRUE(nextOpened(before));
-    ASSERT_TRUE(waitForText(ui::locFormat("strlocCall_NotAvailable", {"+390287364400"})));
+    ASSERT_TRUE(waitForWrapped(ui::locFormat("strlocCall_NotAvailable", {"+390287364400"})));
     ASSERT_TRUE(tapAction("Ok"));
     ASSERT_TRUE(waitForTitle("Contatti"));
 }
