@@ -69,6 +69,9 @@ void runOpener(const QString& program, std::chrono::milliseconds patience,
         QObject::disconnect(process, nullptr, nullptr, nullptr);
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     });
+    // An app that quits is told nothing more: the alert and the screens are going.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process,
+                     [process] { QObject::disconnect(process, nullptr, nullptr, nullptr); });
     process->start();
 }
 
