@@ -51,11 +51,8 @@ bool CatalogueScreen::callPhoneNumber(const QString& number) {
         ui::alertWithTitle(ui::locFormat("strlocCall_NotANumber", {number}), std::nullopt);
         return false;
     }
-    if (!platform::current().urlOpener->open(link)) {
-        ui::alertWithTitle(ui::locFormat("strlocCall_NotAvailable", {number}), std::nullopt);
-        return false;
-    }
-    return true;
+    // A desktop that takes no phone links is told to the user by the hand-off alert.
+    return platform::current().urlOpener->open(link);
 }
 
 void CatalogueScreen::onClick_Back(QObject*) {

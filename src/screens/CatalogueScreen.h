@@ -28,7 +28,8 @@ public:
                                         ui::MailComposeResult result) override;
 
     // Opens "tel://<number>" with the number as it stands; a text that is not a phone number
-    // opens nothing, and the user is told when it is not one or when nothing can call it.
+    // opens nothing, and the user is told when it is not one or when nothing can call it (then
+    // perhaps after this returns).
     static bool callPhoneNumber(const QString& number);
 
 public slots:

@@ -1,5 +1,6 @@
 #include "screens/ScreensSetup.h"
 
+#include "screens/HandOffAlerts.h"
 #include "screens/MyEventsArchiveViewController.h"
 #include "screens/MyEventsFavoritesViewController.h"
 #include "screens/MyEventsLastMinuteSubcirptionViewController.h"
@@ -57,6 +58,7 @@ screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() con
 } // namespace
 
 void install() {
+    hand_off_alerts::install();
     screen_directory::registerMaker(Screen::Archive, [] {
         return std::make_shared<MyEventsArchiveViewController>(std::string());
     });

@@ -121,13 +121,30 @@ std::string MailComposer::mailtoUrl(const std::string& recipient, const std::str
 }
 
 void MailComposer::send() {
-    if (finished_) return;
+    if (finished_ || sending_) return;
     const std::string url =
         mailtoUrl(recipient().toStdString(), subject().toStdString(), body().toStdString());
     auto opener = platform::current().urlOpener;
-    bool ok = opener && opener->open(url);
-    if (!ok) platform::log("MailComposer: the mail could not be handed to the mail program");
-    finish(ok ? MailComposeResult::Sent : MailComposeResult::Failed);
+    if (!opener) {
+        platform::log("MailComposer: no way to hand the mail to a mail program");
+        return;
+    }
+    sending_ = true;
+    if (isViewLoaded()) ui.sendButton->setEnabled(false);
+    // The composer goes only once a mail program has the mail; until then what the user wrote
+    // stays, and a refusal (told to the user by the opener's alert) leaves it to be sent again.
+    std::weak_ptr<ViewController> weak = weakSelf();
+    opener->open(url, [weak](bool handedOver) {
+        auto self = std::static_pointer_cast<MailComposer>(weak.lock());
+        if (!self) return;
+        self->sending_ = false;
+        if (handedOver) {
+            self->finish(MailComposeResult::Sent);
+            return;
+        }
+        platform::log("MailComposer: the mail could not be handed to the mail program");
+        if (self->isViewLoaded()) self->ui.sendButton->setEnabled(true);
+    });
 }
 
 bool MailComposer::escapePressed() {

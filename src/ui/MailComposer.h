@@ -21,7 +21,8 @@ public:
 };
 
 // The compose screen: one recipient, a subject and a plain-text body. Send hands the mail to the
-// desktop mail program as a mailto: address through the URL opener.
+// desktop mail program as a mailto: address through the URL opener; the composer reports Sent
+// and goes once the opener answers that a program took it, and stays with its text otherwise.
 class MailComposer : public UiViewController<Ui::MailComposer> {
     Q_OBJECT
 public:
@@ -64,6 +65,8 @@ private:
     std::weak_ptr<MailComposeDelegate> delegate_;
     QString recipient_, subject_, body_;
     bool finished_ = false;
+    // Handed to the URL opener, its answer not yet come.
+    bool sending_ = false;
 };
 
 } // namespace ui

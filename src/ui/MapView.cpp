@@ -3,8 +3,10 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "ui/MapTileCache.h"
+#include "ui/Strings.h"
 
 #include <QGestureEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -50,6 +52,17 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(false);
     grabGesture(Qt::PinchGesture);
     setCursor(Qt::OpenHandCursor);
+    notice_ = new QLabel(loc("strlocMap_NoTiles"), this);
+    notice_->setObjectName("mapNoTilesNotice");
+    notice_->setWordWrap(true);
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->setTextFormat(Qt::PlainText);
+    // The map under it still pans and zooms.
+    notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice_->setStyleSheet("QLabel { background-color: rgba(255, 255, 255, 235); color: #1c1c1e; "
+                           "border: 1px solid rgba(0, 0, 0, 40); border-radius: 6px; "
+                           "padding: 6px 10px; }");
+    notice_->hide();
 }
 
 MapView::~MapView() {
@@ -176,6 +189,38 @@ MapView::TileRange MapView::visibleTiles() const {
     return r;
 }
 
+bool MapView::showsNoTilesNotice() const {
+    return notice_ && !notice_->isHidden();
+}
+
+void MapView::updateNotice() {
+    bool blank = false;
+    if (width() > 0 && height() > 0) {
+        const TileRange r = visibleTiles();
+        for (int ty = r.y0; ty <= r.y1 && !blank; ++ty)
+            for (int tx = r.x0; tx <= r.x1 && !blank; ++tx) {
+                const TileKey key{r.z, ((tx % r.count) + r.count) % r.count, ty};
+                // Offline, a tile not asked for is not coming either.
+                blank = !tiles_.contains(key) &&
+                        (failed_.contains(key) || (offline_ && !pending_.contains(key)));
+            }
+    }
+    if (blank == showsNoTilesNotice()) return;
+    notice_->setVisible(blank);
+    if (blank) placeNotice();
+}
+
+void MapView::placeNotice() {
+    if (!notice_) return;
+    // At the top of the map, clear of the pin in its middle and of the attribution below.
+    const int margin = 8;
+    // The style sheet's padding counts in the height only once it is applied.
+    notice_->ensurePolished();
+    const int w = std::max(40, std::min(width() - 2 * margin, 320));
+    const int h = std::min(notice_->heightForWidth(w), std::max(0, height() - 2 * margin));
+    notice_->setGeometry((width() - w) / 2, margin, w, h);
+}
+
 bool MapView::tilesSettled() const {
     if (tilesScheduled_ || !pending_.isEmpty()) return false;
     if (offline_ || width() <= 0 || height() <= 0) return true;
@@ -222,6 +267,7 @@ void MapView::requestTiles() {
         // Tile servers ask for few connections at a time; the rest follow as these end.
         if (!offline_ && pending_.size() < kMaxDownloads) download(key);
     }
+    updateNotice();
     // Memory holds what is in view and a margin of recent tiles.
     if (tiles_.size() > 4 * wanted.size() + 64)
         for (auto it = tiles_.begin(); it != tiles_.end();)
@@ -284,6 +330,7 @@ void MapView::download(const TileKey& key) {
 
 void MapView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    placeNotice();
     if (region_)
         fitRegion();
     else

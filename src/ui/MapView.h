@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
+
 namespace ui {
 
 class MapTileCache;
@@ -29,7 +31,8 @@ struct PointAnnotation {
 // A slippy map: raster tiles of the z/x/y scheme (Web Mercator, 256 px) from the tile server in
 // the setting kTileUrlKey, fetched through the shared HttpClient and kept on disk
 // (MapTileCache), with point pins and the data's attribution. Drag pans, the wheel and pinches
-// zoom. Where a tile is missing (offline, an error) it draws a plain background; the pins stay.
+// zoom. Where a tile is missing (offline, an error) it draws a plain background; the pins stay,
+// and a notice on the map says that the map could not be loaded.
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +75,9 @@ public:
     // Every tile in view drawn or given up (offline, the ones not asked for), and no request
     // on the way or about to be made.
     bool tilesSettled() const;
+    // Whether the notice that the map could not be loaded is up: some part of the map in view
+    // has no tile and will get none.
+    bool showsNoTilesNotice() const;
 
     QSize sizeHint() const override { return {300, 200}; }
 
@@ -108,6 +114,9 @@ private:
     // Shows the tile kept on disk, if any; false when there is none.
     bool loadFromDisk(const TileKey& key);
     void download(const TileKey& key);
+    // Shows the notice while a part of the map in view stays blank, and places it.
+    void updateNotice();
+    void placeNotice();
     void drawPins(QPainter& p);
     void drawAttribution(QPainter& p);
 
@@ -127,6 +136,8 @@ private:
     QSet<TileKey> failed_;
     bool tilesScheduled_ = false;
     bool offline_ = false;
+
+    QLabel* notice_ = nullptr;
 
     bool dragging_ = false;
     QPoint lastDrag_;

@@ -29,7 +29,6 @@
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,8 +48,6 @@ namespace journey {
 namespace {
 
 constexpr int kPatienceMs = 15000;
-// What the desktop adapter may hand on: web pages, mail, phone calls, files.
-constexpr const char* kDesktopSchemes[] = {"http", "https", "mailto", "tel", "file"};
 
 // One QApplication for the program, offscreen, with the app's look.
 class JourneyEnvironment : public ::testing::Environment {
@@ -105,26 +102,6 @@ QString rowText(QWidget* cell) {
 }
 
 } // namespace
-
-DesktopRecorder::DesktopRecorder() {
-    for (const char* scheme : kDesktopSchemes)
-        QDesktopServices::setUrlHandler(scheme, this, "open");
-}
-
-DesktopRecorder::~DesktopRecorder() {
-    for (const char* scheme : kDesktopSchemes)
-        QDesktopServices::unsetUrlHandler(scheme);
-}
-
-std::vector<std::string> DesktopRecorder::opened() const {
-    std::lock_guard lock(mutex_);
-    return opened_;
-}
-
-void DesktopRecorder::open(const QUrl& url) {
-    std::lock_guard lock(mutex_);
-    opened_.push_back(url.toString(QUrl::FullyEncoded).toStdString());
-}
 
 // With ECM_SNAPSHOT_DIR set, a journey that loses its way leaves a picture of the window as
 // it was: <dir>/journey-<test>.png.
@@ -198,9 +175,10 @@ JourneyTest::JourneyTest() {
     ui::Strings::shared().load("it");
     auto p = platform::Platform::makeDefault();
     p.mainLoop = std::make_shared<ui::QtMainLoop>();
-    // Addresses go through the desktop adapter, as in the app, to the recorder.
-    desktop_ = std::make_unique<DesktopRecorder>();
-    p.urlOpener = std::make_shared<ui::DesktopUrlOpener>();
+    // Addresses go through the desktop adapter, as in the app, to an opener that records them.
+    desktop_ = std::make_unique<testing_support::FakeOpener>();
+    p.urlOpener =
+        std::make_shared<ui::DesktopUrlOpener>(QString::fromStdString(desktop_->program()));
     p.calendar = std::make_shared<platform::LocalCalendar>(
         std::string(), ui::Strings::dateLocale(ui::Strings::shared().language()));
     platform_.emplace(std::move(p));

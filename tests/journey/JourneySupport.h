@@ -6,6 +6,7 @@
 #include "platform/Json.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
+#include "support/FakeOpener.h"
 #include "support/TestSupport.h"
 
 #include <QObject>
@@ -47,23 +48,6 @@ QString shownText(const QWidget* w);
 bool showsText(const QString& shown, const QString& wanted);
 // The digits and the leading "+" of a phone number or of a "tel:" URI's number.
 std::string dialledNumber(const std::string& text);
-
-// Stands in for the desktop's programs: the app's desktop adapter hands its addresses to Qt,
-// which passes them here instead of to a browser, mail program or phone.
-class DesktopRecorder : public QObject {
-    Q_OBJECT
-public:
-    DesktopRecorder();
-    ~DesktopRecorder() override;
-    std::vector<std::string> opened() const;
-
-public slots:
-    void open(const QUrl& url);
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> opened_;
-};
 
 class JourneyTest : public ::testing::Test {
 protected:
@@ -148,7 +132,8 @@ protected:
     platform::Json catalogueTree() const;
 
     testing_support::TempDir home_;
-    std::unique_ptr<DesktopRecorder> desktop_;
+    // The desktop's opener: records what the app's desktop adapter hands it and opens nothing.
+    std::unique_ptr<testing_support::FakeOpener> desktop_;
     std::optional<platform::ScopedPlatform> platform_;
     std::unique_ptr<AppLaunch> launch_;
 };

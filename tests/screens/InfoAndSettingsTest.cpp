@@ -212,9 +212,11 @@ TEST_F(InfoTest, ContactsMapSheetAndMaps) {
 class NoCallProgram final : public platform::UrlOpener {
 public:
     std::vector<std::string> asked;
-    bool open(const std::string& url) override {
+
+protected:
+    void handOver(const std::string& url, Completion done) override {
         asked.push_back(url);
-        return false;
+        done(false);
     }
 };
 

@@ -4,7 +4,6 @@
 #include "ui/QtMainLoop.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QUrl>
 #include <atomic>
 #include <functional>
@@ -126,19 +125,7 @@ TEST_F(PresenterTest, AMissingNotificationServiceIsLoggedOnceAndNothingFails) {
     EXPECT_LE(lines, 1);
 }
 
-// Stands in for the desktop's program for a scheme: records what the desktop would hand it.
-class SchemeProgram : public QObject {
-    Q_OBJECT
-public:
-    std::vector<std::string> received;
-    Q_INVOKABLE void handle(const QUrl& url) {
-        received.push_back(url.toString(QUrl::FullyEncoded).toStdString());
-    }
-};
-
 TEST(DesktopUrlOpener, PhoneLinksReachTheDesktopAsStandardPhoneNumbersAndNothingElseDoes) {
-    SchemeProgram dialer;
-    QDesktopServices::setUrlHandler("tel", &dialer, "handle");
     struct Case {
         const char* link;
         const char* handedOver; // nullptr: refused, nothing reaches the desktop
@@ -172,18 +159,13 @@ TEST(DesktopUrlOpener, PhoneLinksReachTheDesktopAsStandardPhoneNumbersAndNothing
         {"tel://02%zz1234", nullptr},
         {"tel://+3902@evil.example", nullptr},
     };
-    ui::DesktopUrlOpener opener;
     for (const auto& c : cases) {
-        dialer.received.clear();
-        EXPECT_EQ(opener.open(c.link), c.handedOver != nullptr) << c.link;
+        const auto handed = ui::DesktopUrlOpener::desktopAddress(c.link);
         if (c.handedOver)
-            EXPECT_EQ(dialer.received, std::vector<std::string>{c.handedOver}) << c.link;
+            EXPECT_EQ(handed.value_or("(refused)"), c.handedOver) << c.link;
         else
-            EXPECT_TRUE(dialer.received.empty()) << c.link;
+            EXPECT_FALSE(handed) << c.link << " -> " << handed.value_or("");
     }
-    QDesktopServices::unsetUrlHandler("tel");
 }
 
 } // namespace
-
-#include "DesktopAdaptersTest.moc"

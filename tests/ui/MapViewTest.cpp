@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -241,8 +242,14 @@ TEST_F(MapViewTest, OfflineItDrawsThePlainBackgroundWithThePinsAndNoAlert) {
     auto root = std::make_shared<ui::ViewController>();
     window.setRootViewController(root);
     window.makeKeyAndVisible();
-    auto* map = new MapView(root->view());
-    map->setGeometry(0, 0, 390, 300);
+    // The map takes the window's width, as on a screen, so that its notice is checked whole at
+    // the small size too.
+    auto* layout = new QVBoxLayout(root->view());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* map = new MapView;
+    map->setFixedHeight(300);
+    layout->addWidget(map);
+    layout->addStretch();
     map->setRegion({45.4642, 9.19}, 0.00725, 0.00725);
     map->addAnnotation({{45.4642, 9.19}, "Via Roma 1, Milano"});
     map->show();

@@ -189,9 +189,31 @@ ReaderContentPage::linkFromAnnotation(const Object& annot) const {
     return ReaderDocumentLink::newWithRect(r, annot);
 }
 
+namespace {
+
+// The file a file specification names: a string, or a dictionary's Unicode or plain name.
+std::optional<std::string> specifiedFile(const Object& spec) {
+    if (spec.isString()) return spec.textString();
+    if (!spec.isDictionary()) return std::nullopt;
+    for (const char* key : {"UF", "F", "Unix", "DOS", "Mac"}) {
+        const Object name = spec.get(key);
+        if (name.isString()) return name.textString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 ReaderContentPage::Target ReaderContentPage::annotationLinkTarget(const Object& annotation) const {
     if (!pdfDocRef_) return {};
     const Object action = annotation.get("A");
+    const auto kind = action.isDictionary() ? action.get("S").name() : std::nullopt;
+    if (kind == "Launch" || kind == "GoToR" || kind == "GoToE") {
+        auto file = specifiedFile(action.get("F"));
+        if (!file && action.get("Win").isDictionary())
+            file = specifiedFile(action.get("Win").get("F"));
+        return OtherFileLink{file && !file->empty() ? *file : *kind};
+    }
     if (action.isDictionary() && action.get("S").name() == "URI") {
         const auto uri = action.get("URI").string();
         if (!uri) return {};
@@ -208,7 +230,8 @@ ReaderContentPage::Target ReaderContentPage::annotationLinkTarget(const Object& 
         }
         return url.toString(QUrl::FullyEncoded).toStdString();
     }
-    return ReaderDocumentOutline::outlineEntryTarget(annotation, *pdfDocRef_);
+    return std::visit([](auto&& target) -> Target { return target; },
+                      ReaderDocumentOutline::outlineEntryTarget(annotation, *pdfDocRef_));
 }
 
 ReaderContentPage::Target ReaderContentPage::processSingleTap(QPointF location, bool ended) const {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 // One page of a document, drawn tile by tile on background threads. Tiles are rendered for the
@@ -27,8 +28,14 @@ public:
                       const std::string& password, QWidget* parent = nullptr);
     ~ReaderContentPage() override;
 
-    // A link's target: a URL text, a page number, or nothing.
-    using Target = DocumentOutlineEntry::Target;
+    // A link that leaves the document for another file (a program to launch, another PDF): the
+    // file it names, or the action's kind when it names none. Never followed.
+    struct OtherFileLink {
+        std::string file;
+        bool operator==(const OtherFileLink&) const = default;
+    };
+    // A link's target: a URL text, a page number, another file, or nothing.
+    using Target = std::variant<std::monostate, std::string, std::int64_t, OtherFileLink>;
 
     // Only a finished tap counts; the first link containing the point answers.
     Target processSingleTap(QPointF location, bool ended = true) const;

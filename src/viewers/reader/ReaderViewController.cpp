@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
 #include "ui/AlertController.h"
+#include "ui/MailLink.h"
 #include "ui/PhoneLink.h"
 #include "ui/Strings.h"
 #include "ui/Transition.h"
@@ -576,9 +577,9 @@ void ReaderViewController::stopPageTurn() {
     pageTurn_.reset();
 }
 
-// A document's link reaches the desktop only as a web page, a mail or a phone call, as web PDF
-// viewers allow; a file, a share, a launcher or a script named by a downloaded document is
-// refused and the user is told which address it was.
+// A document's link reaches the desktop only as a web page, a mail (with a mail's fields only) or
+// a phone call, as web PDF viewers allow; a file, a share, a launcher or a script named by a
+// downloaded document is refused and the user is told which address it was.
 void ReaderViewController::openLink(const std::string& text) {
     QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     if (url.scheme().isEmpty() && QString::fromStdString(text).startsWith("www"))
@@ -588,13 +589,17 @@ void ReaderViewController::openLink(const std::string& text) {
     if ((scheme == "http" || scheme == "https") && !url.host().isEmpty())
         address = url.toString(QUrl::FullyEncoded).toStdString();
     else if (scheme == "mailto" && !url.path().isEmpty())
-        address = url.toString(QUrl::FullyEncoded).toStdString();
+        address = ui::mailtoWithMailFieldsOnly(url.toString(QUrl::FullyEncoded).toStdString());
     else if (ui::isPhoneLink(text))
         address = ui::phoneCallUri(text);
     if (address) {
         (void)platform::current().urlOpener->open(*address);
         return;
     }
+    refuseLink(text);
+}
+
+void ReaderViewController::refuseLink(const std::string& text) {
     platform::log("ReaderViewController: refused a document link to " + text);
     QString shown = QString::fromStdString(text);
     constexpr int kShownLength = 200;
@@ -621,6 +626,8 @@ void ReaderViewController::handleSingleTap(QPointF location, bool ended) {
         }
         if (const auto* text = std::get_if<std::string>(&target)) {
             openLink(*text);
+        } else if (const auto* other = std::get_if<ReaderContentPage::OtherFileLink>(&target)) {
+            refuseLink(other->file);
         } else if (const auto* number = std::get_if<std::int64_t>(&target)) {
             showDocumentPage(*number);
         } else {

@@ -136,6 +136,8 @@ private:
     void scrollViewDidScroll();
     void resetOtherZooms();
     void openLink(const std::string& text);
+    // Tells the user the document's link was not followed, naming where it led.
+    void refuseLink(const std::string& text);
     void filterTouches(QWidget* widget);
     // Paging by dragging, flicking, the wheel and the keys.
     bool handlePointer(QWidget* widget, QEvent* event);

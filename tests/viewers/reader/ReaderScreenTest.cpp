@@ -175,10 +175,11 @@ TEST_F(ReaderScreenTest, LinksAnswerTapsInListOrder) {
     ASSERT_EQ(opener->opened().size(), 1u);
     EXPECT_EQ(opener->opened()[0], "http://www.ecm.it/a%20b");
 
-    // A Launch action answers nothing, and the tap stays on the page.
+    // A Launch action leads out of the document to the file it names, which is never followed.
     reader->showDocumentPage(2);
     ReaderContentPage* page2 = reader->contentViews().at(2)->contentPage();
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(page2->processSingleTap(QPointF(10, 10))));
+    EXPECT_EQ(page2->processSingleTap(QPointF(10, 10)),
+              ReaderContentPage::Target(ReaderContentPage::OtherFileLink{"x"}));
 }
 
 TEST_F(ReaderScreenTest, BarsHideOnTouchAndComeBackAfterDelay) {
