@@ -1,0 +1,108 @@
+// A user who walks a kind's list with the keyboard and a screen reader: the row the keys mark is
+// the one shown and the one heard, Page Down and End keep it in sight, Return opens it.
+#include "../ui/CachingScreenReader.h"
+#include "JourneySupport.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+
+namespace journey {
+namespace {
+
+class ListKeysJourney : public JourneyTest {
+protected:
+    ui::TableViewCell* markedCell() const {
+        ui::TableView* list = table();
+        auto ip = list ? list->currentIndexPath() : std::nullopt;
+        return ip ? list->cellForRowAtIndexPath(*ip) : nullptr;
+    }
+    int markedRow() const {
+        auto ip = table()->currentIndexPath();
+        return ip ? ip->row : -1;
+    }
+    // The marked row is drawn as marked and lies whole in the list's view.
+    bool markedInSight() const {
+        ui::TableViewCell* cell = markedCell();
+        if (!cell || !cell->isVisible() || !cell->isHighlighted()) return false;
+        return table()->viewport()->rect().contains(cell->geometry());
+    }
+    static QString courseTitle(const QWidget* cell) {
+        auto* title = cell ? cell->findChild<QLabel*>("titleLabel") : nullptr;
+        return title ? title->text() : QString();
+    }
+    static QAccessibleInterface* accessible(QObject* o) {
+        return QAccessible::queryAccessibleInterface(o);
+    }
+};
+
+TEST_F(ListKeysJourney, TheRowTheKeysMarkIsTheRowShownHeardAndOpened) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Corsi FAD"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(eventually([&] { return visibleRows().size() >= 2; }));
+    ui::TableView* list = table();
+    ASSERT_TRUE(list);
+    const int count = list->numberOfRowsInSection(0);
+    ASSERT_GE(count, 8);
+
+    // A list, named by what the user chose on the home screen.
+    QAccessibleInterface* listed = accessible(list);
+    EXPECT_EQ(listed->role(), QAccessible::List);
+    EXPECT_EQ(listed->text(QAccessible::Name), "Corsi FAD");
+    ASSERT_NE(listed->tableInterface(), nullptr);
+    EXPECT_EQ(listed->tableInterface()->rowCount(), count);
+
+    CachingScreenReader reader;
+    ASSERT_TRUE(tapNamed("searchField"));
+    for (int i = 0; i < 10 && QApplication::focusWidget() != list; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+
+    key(Qt::Key_Home);
+    QString before;
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row + 1));
+        if (row > 0) key(Qt::Key_Down);
+        ASSERT_TRUE(eventually([&] { return markedRow() == row; }));
+        ASSERT_TRUE(markedInSight());
+        ui::TableViewCell* cell = markedCell();
+        const QString title = courseTitle(cell);
+        ASSERT_FALSE(title.isEmpty());
+        ASSERT_NE(title, before) << "two rows alike would not show a stale name";
+        before = title;
+        // What the reader holds for the focus, and what a fresh read of the focused row says.
+        ASSERT_FALSE(reader.heard.empty());
+        EXPECT_TRUE(reader.heard.back().contains(title)) << reader.heard.back().toStdString();
+        QAccessibleInterface* focused = listed->focusChild();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->object(), cell);
+        EXPECT_EQ(focused->text(QAccessible::Name), reader.heard.back());
+        ASSERT_NE(focused->tableCellInterface(), nullptr);
+        EXPECT_EQ(focused->tableCellInterface()->rowIndex(), row);
+    }
+
+    // Page Down: the mark moves on and stays in sight.
+    for (int press = 0; press < 2; ++press) {
+        const int from = markedRow();
+        key(Qt::Key_PageDown);
+        ASSERT_TRUE(eventually([&] { return markedRow() > from; })) << "press " << press + 1;
+        EXPECT_TRUE(markedInSight()) << "press " << press + 1;
+        EXPECT_TRUE(reader.heard.back().contains(courseTitle(markedCell())));
+    }
+
+    // End marks the last course in sight at once; Return opens that one.
+    key(Qt::Key_End);
+    ASSERT_TRUE(eventually([&] { return markedRow() == count - 1; }));
+    ASSERT_TRUE(markedInSight());
+    const QString last = courseTitle(markedCell());
+    EXPECT_TRUE(reader.heard.back().contains(last));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForTitle("Dettaglio corso"));
+    EXPECT_TRUE(waitForText(last));
+}
+
+} // namespace
+} // namespace journey
