@@ -23,12 +23,11 @@ namespace {
 
 using screen_directory::Screen;
 
-QAccessibleInterface* accessible(QObject* o) {
-    return QAccessible::queryAccessibleInterface(o);
-}
-
 class ListAccessibilityTest : public ScreensTest {
 protected:
+    static QAccessibleInterface* accessible(QObject* o) {
+        return QAccessible::queryAccessibleInterface(o);
+    }
     void SetUp() override {
         storeKinds();
         storeEvent(701, kRES, "20240620", "20240621");
@@ -134,7 +133,7 @@ TEST_F(ListAccessibilityTest, SpaceTicksAPickerRowAsReturnDoes) {
         const bool before = checked(1);
         real_input::press(key);
         pump();
-        EXPECT_NE(checked(1), before) << QTest::toString(key);
+        EXPECT_NE(checked(1), before) << (key == Qt::Key_Space ? "Space" : "Return");
         EXPECT_FALSE(checked(0));
         EXPECT_FALSE(checked(2));
     }

@@ -9,13 +9,32 @@
 #include <map>
 #include <vector>
 
+// Qt passes on no accessibility event while no assistive technology has turned its platform
+// accessibility on, and the offscreen platform has none to do it. The reader turns it on as the
+// desktop's screen-reader bridge does, through the two functions of Qt's platform layer it needs;
+// Qt installs no public header for that layer.
+class QPlatformAccessibility {
+public:
+    void setActive(bool active);
+};
+class QPlatformIntegration {
+public:
+    QPlatformAccessibility* accessibility() const;
+};
+class QGuiApplicationPrivate {
+public:
+    static QPlatformIntegration* platform_integration;
+};
+
 class CachingScreenReader {
 public:
     CachingScreenReader() {
         self = this;
         previous_ = QAccessible::installUpdateHandler(&CachingScreenReader::handle);
+        setOn(true);
     }
     ~CachingScreenReader() {
+        setOn(false);
         QAccessible::installUpdateHandler(previous_);
         self = nullptr;
     }
@@ -26,6 +45,11 @@ public:
     std::vector<QString> heard;
 
 private:
+    static void setOn(bool on) {
+        if (QPlatformIntegration* platform = QGuiApplicationPrivate::platform_integration)
+            if (QPlatformAccessibility* accessibility = platform->accessibility())
+                accessibility->setActive(on);
+    }
     static void handle(QAccessibleEvent* event) {
         if (!self || !qobject_cast<ui::TableViewCell*>(event->object())) return;
         QAccessibleInterface* iface = event->accessibleInterface();

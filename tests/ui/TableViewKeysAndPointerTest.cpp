@@ -177,7 +177,7 @@ TEST_F(TableViewKeysAndPointerTest, ReturnAndSpaceOpenTheMarkedRowInSight) {
     press(Qt::Key_Return);
     EXPECT_TRUE(rows.opened.empty());
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
-        SCOPED_TRACE(QTest::toString(key));
+        SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
         rows.opened.clear();
         press(Qt::Key_Home);
         press(Qt::Key_Down);
