@@ -68,15 +68,15 @@ void install() {
                                     [] { return std::make_shared<MyNewsViewController>(); });
     screen_directory::registerMaker(Screen::EventsList,
                                     [] { return std::make_shared<MyEventsListViewController>(); });
-    screen_directory::registerMaker(Screen::EventsFSC,
-                                    kindList(&MyEventTypeManager::getEventTypeID_FSC,
-                                             "strlocHome_EventsFSC"));
-    screen_directory::registerMaker(Screen::EventsFAD,
-                                    kindList(&MyEventTypeManager::getEventTypeID_FAD,
-                                             "strlocHome_EventsFAD"));
-    screen_directory::registerMaker(Screen::EventsRES,
-                                    kindList(&MyEventTypeManager::getEventTypeID_RES,
-                                             "strlocHome_EventsRES"));
+    screen_directory::registerMaker(
+        Screen::EventsFSC,
+        kindList(&MyEventTypeManager::getEventTypeID_FSC, "strlocHome_EventsFSC"));
+    screen_directory::registerMaker(
+        Screen::EventsFAD,
+        kindList(&MyEventTypeManager::getEventTypeID_FAD, "strlocHome_EventsFAD"));
+    screen_directory::registerMaker(
+        Screen::EventsRES,
+        kindList(&MyEventTypeManager::getEventTypeID_RES, "strlocHome_EventsRES"));
     screen_directory::registerMaker(Screen::LastMinute, [] {
         return std::make_shared<MyEventsLastMinuteSubcirptionViewController>();
     });

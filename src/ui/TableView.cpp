@@ -687,9 +687,9 @@ void TableView::startGlide(double velocity) {
 
 void TableView::stepGlide() {
     if (!glide_) return;
-    const double t = std::chrono::duration<double, std::milli>(platform::current().clock->now() -
-                                                               glide_->start)
-                         .count();
+    const double t =
+        std::chrono::duration<double, std::milli>(platform::current().clock->now() - glide_->start)
+            .count();
     const double distance = glide_->velocity * kGlideTimeConstant;
     const double left = std::abs(distance) * std::exp(-t / kGlideTimeConstant);
     const double wanted =

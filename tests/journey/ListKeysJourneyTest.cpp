@@ -19,9 +19,21 @@ protected:
         auto ip = list ? list->currentIndexPath() : std::nullopt;
         return ip ? list->cellForRowAtIndexPath(*ip) : nullptr;
     }
+    // The marked row's place among all the rows of the list (a course list has a section of
+    // one row per course).
     int markedRow() const {
         auto ip = table()->currentIndexPath();
-        return ip ? ip->row : -1;
+        if (!ip) return -1;
+        int place = ip->row;
+        for (int s = 0; s < ip->section; ++s)
+            place += table()->numberOfRowsInSection(s);
+        return place;
+    }
+    int rowCount() const {
+        int rows = 0;
+        for (int s = 0; s < table()->numberOfSections(); ++s)
+            rows += table()->numberOfRowsInSection(s);
+        return rows;
     }
     // The marked row is drawn as marked and lies whole in the list's view.
     bool markedInSight() const {
@@ -45,7 +57,7 @@ TEST_F(ListKeysJourney, TheRowTheKeysMarkIsTheRowShownHeardAndOpened) {
     ASSERT_TRUE(eventually([&] { return visibleRows().size() >= 2; }));
     ui::TableView* list = table();
     ASSERT_TRUE(list);
-    const int count = list->numberOfRowsInSection(0);
+    const int count = rowCount();
     ASSERT_GE(count, 8);
 
     // A list, named by what the user chose on the home screen.
@@ -84,14 +96,18 @@ TEST_F(ListKeysJourney, TheRowTheKeysMarkIsTheRowShownHeardAndOpened) {
         EXPECT_EQ(focused->tableCellInterface()->rowIndex(), row);
     }
 
-    // Page Down: the mark moves on and stays in sight.
-    for (int press = 0; press < 2; ++press) {
+    // Page Down: the mark moves on and stays in sight, to the end of the list.
+    for (int press = 1; markedRow() < count - 1; ++press) {
+        ASSERT_LT(press, count) << "Page Down is stuck at row " << markedRow() + 1;
         const int from = markedRow();
         key(Qt::Key_PageDown);
-        ASSERT_TRUE(eventually([&] { return markedRow() > from; })) << "press " << press + 1;
-        EXPECT_TRUE(markedInSight()) << "press " << press + 1;
+        ASSERT_TRUE(eventually([&] { return markedRow() > from; }))
+            << "press " << press << " from row " << from + 1 << " of " << count;
+        EXPECT_TRUE(markedInSight()) << "press " << press;
         EXPECT_TRUE(reader.heard.back().contains(courseTitle(markedCell())));
     }
+    key(Qt::Key_Home);
+    ASSERT_TRUE(eventually([&] { return markedRow() == 0; }));
 
     // End marks the last course in sight at once; Return opens that one.
     key(Qt::Key_End);

@@ -44,8 +44,8 @@ protected:
             for (ui::TableViewCell* cell : table->visibleCells()) {
                 QAccessibleInterface* row = accessible(cell);
                 if (!row->tableCellInterface()) continue;
-                rows[row->tableCellInterface()->rowIndex()] = {
-                    row->text(QAccessible::Name), row->text(QAccessible::Description)};
+                rows[row->tableCellInterface()->rowIndex()] = {row->text(QAccessible::Name),
+                                                               row->text(QAccessible::Description)};
             }
             if (bar->value() >= bar->maximum()) break;
         }
@@ -61,7 +61,7 @@ TEST_F(ListAccessibilityTest, ListsAreNamedByTheirScreenAndRowsThatReadAlikeSayT
     const struct {
         const char* screen;
         Make make;
-        QString name; // empty: the title the screen shows
+        QString name;  // empty: the title the screen shows
         QString alike; // a row name that more than one section has
     } cases[] = {
         {"archive", fromDirectory(Screen::Archive), {}, "Anno 2019"},

@@ -8,9 +8,9 @@
 #include "ui/ViewAdditions.h"
 
 #include <QPointingDevice>
-#include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using ui::IndexPath;
@@ -41,9 +41,7 @@ public:
         cell->textLabel()->setText(text(ip.row));
         return cell;
     }
-    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
-        opened.push_back(ip);
-    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { opened.push_back(ip); }
 };
 
 class TableViewKeysAndPointerTest : public ui_test::UiTest {
