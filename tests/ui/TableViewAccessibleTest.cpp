@@ -24,6 +24,13 @@ public:
     std::vector<QString> sections{"RES", "FAD", "FSC"};
     int perSection = 6;
     QString prefix = QStringLiteral("Anno ");
+    // Each row named by its place instead ("Corso 7"), so that no two rows read alike.
+    bool byPlace = false;
+
+    QString text(const IndexPath& ip) const {
+        if (byPlace) return prefix + QString::number(ip.section * perSection + ip.row + 1);
+        return prefix + QString::number(2019 + ip.row);
+    }
 
     int numberOfSectionsInTableView(TableView&) override { return int(sections.size()); }
     int numberOfRowsInSection(TableView&, int) override { return perSection; }
@@ -31,7 +38,7 @@ public:
     TableViewCell* cellForRowAtIndexPath(TableView& t, const IndexPath& ip) override {
         TableViewCell* cell = t.dequeueReusableCell("year", ip);
         ui::resetCell(cell);
-        cell->textLabel()->setText(prefix + QString::number(2019 + ip.row));
+        cell->textLabel()->setText(text(ip));
         return cell;
     }
 };
@@ -121,12 +128,16 @@ TEST_F(TableViewAccessibleTest, AListNamedByItsScreenHoldsItsRowsWithTheirPlaceA
 // Down through the whole list: each row the keys reach is heard by its own name, though its cell
 // showed another row before; so is a row whose cell the list fills with other texts in place.
 TEST_F(TableViewAccessibleTest, TheMarkedRowIsHeardByItsOwnNameAfterCellsAreRecycled) {
+    years.byPlace = true;
+    years.prefix = QStringLiteral("Corso ");
+    table->reloadData();
+    pump();
     CachingScreenReader reader;
     real_input::press(Qt::Key_Home);
-    std::vector<QString> expected{"Anno 2019"};
+    std::vector<QString> expected{"Corso 1"};
     for (int i = 1; i < 18; ++i) {
         real_input::press(Qt::Key_Down);
-        expected.push_back("Anno " + QString::number(2019 + i % 6));
+        expected.push_back("Corso " + QString::number(i + 1));
     }
     pump();
     ASSERT_GT(table->cellWidgetCount(), 0);
@@ -138,12 +149,12 @@ TEST_F(TableViewAccessibleTest, TheMarkedRowIsHeardByItsOwnNameAfterCellsAreRecy
     EXPECT_EQ(accessible(table)->focusChild(), accessible(table->cellForRowAtIndexPath(last)));
 
     // The same rows with other texts, in the same cells: the focus heard next says the new text.
-    years.prefix = QStringLiteral("Year ");
+    years.prefix = QStringLiteral("Course ");
     table->reloadData();
     pump();
     real_input::press(Qt::Key_Up);
     ASSERT_FALSE(reader.heard.empty());
-    EXPECT_EQ(reader.heard.back(), "Year 2023");
+    EXPECT_EQ(reader.heard.back(), "Course 17");
 }
 
 } // namespace

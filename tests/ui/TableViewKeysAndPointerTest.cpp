@@ -127,8 +127,9 @@ TEST_F(TableViewKeysAndPointerTest, EndAndHomeMarkAndShowTheLastAndFirstRowInOne
         press(Qt::Key_End);
         EXPECT_EQ(markedRow(), rows.count - 1);
         EXPECT_EQ(bar()->value(), bar()->maximum());
-        EXPECT_EQ(table().cellForRowAtIndexPath({0, rows.count - 1})->geometry().bottom(),
-                  viewHeight() - 1)
+        TableViewCell* last = table().cellForRowAtIndexPath({0, rows.count - 1});
+        ASSERT_NE(last, nullptr) << "the last row is not laid out";
+        EXPECT_EQ(last->geometry().bottom(), viewHeight() - 1)
             << "the last row ends at the bottom of the view";
         press(Qt::Key_Home);
         EXPECT_EQ(markedRow(), 0);
