@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 
 namespace journey {
 namespace {
@@ -118,6 +119,49 @@ TEST_F(ListKeysJourney, TheRowTheKeysMarkIsTheRowShownHeardAndOpened) {
     key(Qt::Key_Return);
     ASSERT_TRUE(waitForTitle("Dettaglio corso"));
     EXPECT_TRUE(waitForText(last));
+}
+
+// The pointer: a drag up the list scrolls it and opens nothing; a click on a card cut by the
+// bottom of the list opens it without moving the list, which is where the user left it when
+// they come back.
+TEST_F(ListKeysJourney, ADragScrollsTheListAndAClickedCardLeavesItWhereItWas) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Corsi FAD"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(eventually([&] { return visibleRows().size() >= 2; }));
+    ui::TableView* list = table();
+    ASSERT_TRUE(list);
+    QWidget* port = list->viewport();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), port->height() / 2);
+
+    const int top = bar->value();
+    drag(port->mapTo(window(), QPoint(port->width() / 2, port->height() * 3 / 4)),
+         port->mapTo(window(), QPoint(port->width() / 2, port->height() / 4)));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_GT(bar->value(), top) << "the list did not move under the drag";
+    EXPECT_EQ(screenTitle(), "EVENTI") << "a drag opened a course";
+
+    // A card cut by the bottom edge, most of it out of sight.
+    ui::TableViewCell* cut = nullptr;
+    for (int notch = 0; notch < 20 && !cut; ++notch) {
+        for (ui::TableViewCell* cell : list->visibleCells())
+            if (cell->isVisible() && cell->geometry().bottom() >= port->height() &&
+                cell->geometry().top() < port->height() - 40)
+                cut = cell;
+        if (!cut) wheel(centreOf(port), 1);
+    }
+    ASSERT_TRUE(cut) << "no card is cut by the bottom of the list";
+    const QString title = courseTitle(cut);
+    const int left = bar->value();
+    ASSERT_TRUE(
+        clickAt(port->mapTo(window(), QPoint(port->width() / 2, (cut->y() + port->height()) / 2))));
+    ASSERT_TRUE(waitForTitle("Dettaglio corso"));
+    EXPECT_TRUE(waitForText(title));
+    ASSERT_TRUE(tapNamed("backButton"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(table()->verticalScrollBar()->value(), left);
 }
 
 } // namespace
