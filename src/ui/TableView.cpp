@@ -467,7 +467,9 @@ void TableView::layoutVisible() {
 
 void TableView::tellChangedNames(const std::vector<TableViewCell*>& placed) {
     // A recycled cell speaks for its new row at once: a screen reader that keeps the names it
-    // has read would otherwise say the row the cell showed before.
+    // has read would otherwise say the row the cell showed before. Without one, Qt drops the
+    // events, and the texts are not read for them.
+    if (!QAccessible::isActive()) return;
     for (TableViewCell* cell : placed) {
         if (!cell->isVisibleTo(viewport())) continue;
         QString name = cell->spokenName();
