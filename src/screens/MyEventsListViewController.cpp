@@ -139,6 +139,7 @@ void MyEventsListViewController::viewDidLoad() {
     ui.searchBar->setDelegate(this);
     ui.searchBar->setPlaceholder(ui::loc("strlocSearch_Placeholder"));
     ui.titlePage->setText(_titleStr);
+    if (!_listName.isEmpty()) ui.tableView->setAccessibleName(_listName);
     if (_loading) startLoading();
 }
 
@@ -260,6 +261,11 @@ void MyEventsListViewController::showEmptyLine(const QString& text) {
     if (!_emptyText.isEmpty() && !_emptyLabel)
         event_list_table::showEmptyLine(*ui.tableView, _emptyLabel, _emptyText);
     event_list_table::showEmptyLine(*ui.tableView, _emptyLabel, text);
+}
+
+void MyEventsListViewController::setListName(const QString& name) {
+    _listName = name;
+    if (isViewLoaded()) ui.tableView->setAccessibleName(name);
 }
 
 void MyEventsListViewController::setEmptyListText(const QString& text) {

@@ -52,6 +52,9 @@ public:
     // (an archive year without courses of the kind); empty: nothing is shown then. A search
     // that hides every course says so in any list.
     void setEmptyListText(const QString& text);
+    // What a screen reader calls the list when the screen's title does not tell it apart
+    // ("Corsi FAD" where the title says "EVENTI").
+    void setListName(const QString& name);
     QLabel* emptyListLabel() const { return _emptyLabel; }
     // The events shown, as copies (for callers that keep them); shownEvents() shares them.
     std::vector<MyEvent> toShow() const;
@@ -103,6 +106,7 @@ private:
     Source _source;
     bool _loading = false;
     QString _titleStr;
+    QString _listName;
     // Positions in _byStart: those passing the facets as last selected, and those shown.
     std::optional<MyEventFilterManager::Selections> _facetsTested;
     std::vector<std::size_t> _facetPassed;

@@ -39,10 +39,12 @@ std::shared_ptr<MyEventTypeManager> types() {
 // frame.
 constexpr std::size_t kListedAtOnce = 200;
 
-// A kind list of the events available from today, titled "EVENTI". The screen is shown at once;
-// a catalogue of more courses than kListedAtOnce is read on the background queue.
-screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() const) {
-    return [kindId]() -> std::shared_ptr<ui::ViewController> {
+// A kind list of the events available from today, titled "EVENTI" and heard as the kind's name.
+// The screen is shown at once; a catalogue of more courses than kListedAtOnce is read on the
+// background queue.
+screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() const,
+                                 const char* nameKey) {
+    return [kindId, nameKey]() -> std::shared_ptr<ui::ViewController> {
         auto t = types();
         auto e = events();
         MyEventsListViewController::Source source;
@@ -50,8 +52,10 @@ screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() con
             source.few = [e] { return e->getListedEventsAvailable(kListedAtOnce); };
             source.all = [e] { return e->getListedEventsAvailable(); };
         }
-        return std::make_shared<MyEventsListViewController>(
+        auto list = std::make_shared<MyEventsListViewController>(
             std::move(source), QStringLiteral("EVENTI"), t ? ((*t).*kindId)() : std::string());
+        list->setListName(ui::loc(nameKey));
+        return list;
     };
 }
 
@@ -66,12 +70,15 @@ void install() {
                                     [] { return std::make_shared<MyNewsViewController>(); });
     screen_directory::registerMaker(Screen::EventsList,
                                     [] { return std::make_shared<MyEventsListViewController>(); });
-    screen_directory::registerMaker(Screen::EventsFSC,
-                                    kindList(&MyEventTypeManager::getEventTypeID_FSC));
-    screen_directory::registerMaker(Screen::EventsFAD,
-                                    kindList(&MyEventTypeManager::getEventTypeID_FAD));
-    screen_directory::registerMaker(Screen::EventsRES,
-                                    kindList(&MyEventTypeManager::getEventTypeID_RES));
+    screen_directory::registerMaker(
+        Screen::EventsFSC,
+        kindList(&MyEventTypeManager::getEventTypeID_FSC, "strlocHome_EventsFSC"));
+    screen_directory::registerMaker(
+        Screen::EventsFAD,
+        kindList(&MyEventTypeManager::getEventTypeID_FAD, "strlocHome_EventsFAD"));
+    screen_directory::registerMaker(
+        Screen::EventsRES,
+        kindList(&MyEventTypeManager::getEventTypeID_RES, "strlocHome_EventsRES"));
     screen_directory::registerMaker(Screen::LastMinute, [] {
         return std::make_shared<MyEventsLastMinuteSubcirptionViewController>();
     });

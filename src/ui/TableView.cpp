@@ -1,11 +1,15 @@
 #include "ui/TableView.h"
 
 #include "platform/Log.h"
+#include "platform/Platform.h"
+#include "ui/TableViewAccessible.h"
+#include "ui/Transition.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -17,6 +21,14 @@ namespace {
 constexpr int kHeaderHeight = 34;
 constexpr int kFooterHeight = 28;
 constexpr int kTapSlop = 10;
+// Faster than this, in points per millisecond, a release is a flick; a flick glides at most this
+// fast, slowing down exponentially with the time constant (ms) until within half a point of its
+// rest.
+constexpr double kFlickSpeed = 0.5;
+constexpr double kMaxGlideSpeed = 8.0;
+constexpr double kGlideTimeConstant = 400.0;
+// Enough rounds of scrolling and measuring for a row to settle in view from any estimate.
+constexpr int kSettleRounds = 64;
 
 // A layout forgets what it computed, down through its nested layouts, which invalidate() alone
 // leaves alone (a nested column would keep answering that nothing in it wraps).
@@ -38,6 +50,7 @@ TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setObjectName("tableViewport");
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(24);
+    installTableViewAccessibility();
 }
 
 TableView::~TableView() = default;
@@ -103,6 +116,8 @@ void TableView::prepareNextCell() {
 }
 
 bool TableView::viewportEvent(QEvent* e) {
+    // The wheel takes over from a glide.
+    if (e->type() == QEvent::Wheel) stopGlide();
     const bool handled = QAbstractScrollArea::viewportEvent(e);
     if (e->type() == QEvent::Paint && !drawn_) {
         drawn_ = true;
@@ -330,6 +345,7 @@ void TableView::layoutVisible() {
     laying_ = true;
     const int width = viewport()->width();
     const int viewHeight = viewport()->height();
+    std::vector<TableViewCell*> placedCells;
     for (int pass = 0; pass < 6; ++pass) {
         recomputeOffsets();
         const int total = static_cast<int>(offsets_.empty() ? 0 : offsets_.back());
@@ -400,6 +416,7 @@ void TableView::layoutVisible() {
                 if (!cell) cell = dequeueReusableCell(QStringLiteral("__missing"));
                 if (cell->parentWidget() != viewport()) cell->setParent(viewport());
                 visibleCells_[i] = cell;
+                placedCells.push_back(cell);
                 cell->layoutSubviews();
             }
             if (!item.measured) {
@@ -445,6 +462,22 @@ void TableView::layoutVisible() {
     if (viewHeight > 0) anchor_.reset();
     laying_ = false;
     showCurrentMark();
+    tellChangedNames(placedCells);
+}
+
+void TableView::tellChangedNames(const std::vector<TableViewCell*>& placed) {
+    // A recycled cell speaks for its new row at once: a screen reader that keeps the names it
+    // has read would otherwise say the row the cell showed before. Without one, Qt drops the
+    // events, and the texts are not read for them.
+    if (!QAccessible::isActive()) return;
+    for (TableViewCell* cell : placed) {
+        if (!cell->isVisibleTo(viewport())) continue;
+        QString name = cell->spokenName();
+        if (name == cell->toldName_) continue;
+        cell->toldName_ = std::move(name);
+        QAccessibleEvent changed(cell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void TableView::keepChildrenInRowOrder(const std::vector<int>& shown) {
@@ -509,24 +542,31 @@ std::optional<std::pair<int, int>> TableView::rectForRow(const IndexPath& ip) co
 }
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& ip) {
+    const int item = itemIndexFor(ip);
+    if (item < 0) return;
     anchor_.reset();
-    // Measuring the row may move it; two rounds settle it.
-    for (int round = 0; round < 2; ++round) {
-        auto r = rectForRow(ip);
-        if (!r) return;
-        QScrollBar* bar = verticalScrollBar();
-        const int top = r->first, bottom = r->first + r->second;
-        if (top < bar->value())
-            bar->setValue(top);
-        else if (bottom > bar->value() + viewport()->height())
-            bar->setValue(std::min(top, bottom - viewport()->height()));
+    stopGlide();
+    // Rows measured as they come into view move the row and the end of the list: scroll again
+    // until the row, measured, stays in view.
+    QScrollBar* bar = verticalScrollBar();
+    for (int round = 0; round < kSettleRounds; ++round) {
         layoutVisible();
+        recomputeOffsets();
+        const int top = static_cast<int>(offsets_[item]);
+        const int bottom = top + items_[item].height;
+        int wanted = bar->value();
+        if (top < wanted)
+            wanted = top;
+        else if (bottom > wanted + viewport()->height())
+            wanted = std::min(top, bottom - viewport()->height());
+        // In view after a layout, the row is measured: where it is now is where it stays.
+        if (wanted == bar->value()) return;
+        bar->setValue(wanted);
     }
 }
 
 void TableView::tapRowAtIndexPath(const IndexPath& ip) {
     if (itemIndexFor(ip) < 0) return;
-    scrollToRowAtIndexPath(ip);
     TableViewCell* cell = cellForRowAtIndexPath(ip);
     if (cell && !cell->isUserInteractionEnabled()) return;
     if (delegate_) delegate_->didSelectRowAtIndexPath(*this, ip);
@@ -553,6 +593,11 @@ void TableView::resizeEvent(QResizeEvent* e) {
     layoutVisible();
 }
 
+void TableView::hideEvent(QHideEvent* e) {
+    stopGlide();
+    QAbstractScrollArea::hideEvent(e);
+}
+
 void TableView::showEvent(QShowEvent* e) {
     QAbstractScrollArea::showEvent(e);
     layoutVisible();
@@ -568,6 +613,15 @@ void TableView::mousePressEvent(QMouseEvent* e) {
     pressedItem_ = -1;
     if (e->button() != Qt::LeftButton) return;
     pressPos_ = e->position().toPoint();
+    drag_ = Drag{};
+    drag_.pressed = true;
+    drag_.stoppedGlide = isGliding();
+    stopGlide();
+    drag_.start = pressPos_;
+    drag_.startValue = verticalScrollBar()->value();
+    drag_.samples.emplace_back(pressPos_.y(), platform::current().clock->nowMillis());
+    // A press that stops a glide only stops it.
+    if (drag_.stoppedGlide) return;
     int index = itemAt(verticalScrollBar()->value() + pressPos_.y());
     if (index < 0 || items_[index].kind != Kind::Row) return;
     pressedItem_ = index;
@@ -579,18 +633,37 @@ void TableView::mousePressEvent(QMouseEvent* e) {
 }
 
 void TableView::mouseMoveEvent(QMouseEvent* e) {
-    if (pressedItem_ < 0) return;
-    if ((e->position().toPoint() - pressPos_).manhattanLength() > kTapSlop) {
+    if (!drag_.pressed || !(e->buttons() & Qt::LeftButton)) return;
+    const QPoint at = e->position().toPoint();
+    const std::int64_t now = platform::current().clock->nowMillis();
+    drag_.samples.emplace_back(at.y(), now);
+    // The speed is that of the last tenth of a second.
+    while (drag_.samples.size() > 2 && now - drag_.samples.front().second > 100)
+        drag_.samples.erase(drag_.samples.begin());
+    if (!drag_.moving && (at - drag_.start).manhattanLength() <= kTapSlop) return;
+    if (!drag_.moving) {
+        // Dragging the list is no tap and shows no highlight.
+        drag_.moving = true;
         if (auto it = visibleCells_.find(pressedItem_); it != visibleCells_.end())
             it->second->setHighlighted(false);
         pressedItem_ = -1;
     }
+    verticalScrollBar()->setValue(drag_.startValue - (at.y() - drag_.start.y()));
 }
 
 void TableView::mouseReleaseEvent(QMouseEvent* e) {
     int pressed = pressedItem_;
     pressedItem_ = -1;
-    if (pressed < 0 || e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton) return;
+    const Drag drag = std::exchange(drag_, Drag{});
+    if (drag.moving && drag.samples.size() >= 2) {
+        const auto& [fromY, fromMs] = drag.samples.front();
+        const auto& [toY, toMs] = drag.samples.back();
+        // Positive: the pointer went down, towards the top of the list.
+        const double speed = toMs > fromMs ? double(toY - fromY) / double(toMs - fromMs) : 0.0;
+        if (std::abs(speed) > kFlickSpeed) startGlide(-speed);
+    }
+    if (pressed < 0) return;
     if (auto it = visibleCells_.find(pressed); it != visibleCells_.end())
         it->second->setHighlighted(false);
     int index = itemAt(verticalScrollBar()->value() + e->position().toPoint().y());
@@ -598,10 +671,68 @@ void TableView::mouseReleaseEvent(QMouseEvent* e) {
     tapRowAtIndexPath({items_[index].section, items_[index].row});
 }
 
+void TableView::startGlide(double velocity) {
+    stopGlide();
+    velocity = std::clamp(velocity, -kMaxGlideSpeed, kMaxGlideSpeed);
+    QScrollBar* bar = verticalScrollBar();
+    const double from = bar->value();
+    if (!Transition::enabled() || !isVisible()) {
+        bar->setValue(static_cast<int>(std::lround(from + velocity * kGlideTimeConstant)));
+        return;
+    }
+    glide_ = Glide{from, velocity, platform::current().clock->now(), nullptr};
+    QPointer<TableView> self(this);
+    glide_->ticks = platform::current().mainLoop->every(platform::Milliseconds(16), [self] {
+        if (self) self->stepGlide();
+    });
+}
+
+void TableView::stepGlide() {
+    if (!glide_) return;
+    const double t =
+        std::chrono::duration<double, std::milli>(platform::current().clock->now() - glide_->start)
+            .count();
+    const double distance = glide_->velocity * kGlideTimeConstant;
+    const double left = std::abs(distance) * std::exp(-t / kGlideTimeConstant);
+    const double wanted =
+        glide_->from + (left < 0.5 ? distance : distance * (1 - std::exp(-t / kGlideTimeConstant)));
+    QScrollBar* bar = verticalScrollBar();
+    const int target = static_cast<int>(std::lround(wanted));
+    bar->setValue(target);
+    // At rest, or against the top or the end of the list.
+    if (left < 0.5 || bar->value() != target) stopGlide();
+}
+
+void TableView::stopGlide() {
+    if (!glide_) return;
+    if (glide_->ticks) glide_->ticks->cancel();
+    glide_.reset();
+}
+
 int TableView::nextRowItem(int item, int step) const {
     for (int i = item + step; i >= 0 && i < static_cast<int>(items_.size()); i += step)
         if (items_[i].kind == Kind::Row) return i;
     return -1;
+}
+
+int TableView::pageRowItem(int item, int step) const {
+    const_cast<TableView*>(this)->recomputeOffsets();
+    const long long page = std::max(1, viewport()->height());
+    // The edge a screenful on from the row: below its top, or above its bottom.
+    const long long y =
+        step > 0 ? offsets_[item] + page : offsets_[item] + items_[item].height - page;
+    int to = y < 0 ? -1 : y >= offsets_.back() ? -1 : itemAt(static_cast<int>(y));
+    if (to < 0) return nextRowItem(step > 0 ? static_cast<int>(items_.size()) : -1, -step);
+    if (items_[to].kind != Kind::Row) {
+        const int row = nextRowItem(to, step > 0 ? -1 : 1);
+        to = row >= 0 ? row : nextRowItem(to, step);
+    }
+    // A row taller than the view moves on by one.
+    if (to == item || to < 0) {
+        const int next = nextRowItem(item, step);
+        return next < 0 ? item : next;
+    }
+    return to;
 }
 
 void TableView::moveCurrentTo(int item) {
@@ -613,9 +744,20 @@ void TableView::moveCurrentTo(int item) {
     current_ = ip;
     scrollToRowAtIndexPath(ip);
     showCurrentMark();
-    TableViewCell* cell = cellForRowAtIndexPath(ip);
+    tellCurrentFocused();
+}
+
+void TableView::tellCurrentFocused() {
+    if (!current_) return;
+    TableViewCell* cell = cellForRowAtIndexPath(*current_);
     if (!cell) return;
-    // A screen reader reads the row it moved to (named by its texts).
+    // A screen reader reads the row it moved to, by the name it has now.
+    QString name = cell->spokenName();
+    if (name != cell->toldName_) {
+        cell->toldName_ = std::move(name);
+        QAccessibleEvent changed(cell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
     QAccessibleEvent focus(cell, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
 }
@@ -654,13 +796,39 @@ void TableView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_End:
         moveCurrentTo(nextRowItem(static_cast<int>(items_.size()), -1));
         return;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        if (current < 0) {
+            moveCurrentTo(step(1));
+            return;
+        }
+        // The screenful on from the marked row is laid out, so measured, before the row at its
+        // far edge is chosen: the marked row at the top for Page Down, at the bottom for Up.
+        const int direction = e->key() == Qt::Key_PageDown ? 1 : -1;
+        scrollToRowAtIndexPath(*current_);
+        recomputeOffsets();
+        const long long top = offsets_[current];
+        verticalScrollBar()->setValue(static_cast<int>(
+            direction > 0 ? top : top + items_[current].height - viewport()->height()));
+        layoutVisible();
+        moveCurrentTo(pageRowItem(current, direction));
+        return;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!current_) {
+    case Qt::Key_Space:
+        if (!current_ || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
             e->ignore(); // for the screen's own default action, if any
             return;
         }
-        tapRowAtIndexPath(IndexPath(*current_));
+        {
+            // The row opened is the one the user sees marked.
+            const IndexPath ip = *current_;
+            keyboardLeads_ = true;
+            scrollToRowAtIndexPath(ip);
+            showCurrentMark();
+            tapRowAtIndexPath(ip);
+        }
         return;
     default:
         QAbstractScrollArea::keyPressEvent(e);
@@ -670,6 +838,8 @@ void TableView::keyPressEvent(QKeyEvent* e) {
 void TableView::focusInEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusInEvent(e);
     showCurrentMark();
+    // As a list view does, the focus coming to the list is heard as its current row.
+    if (keyboardLeads_) tellCurrentFocused();
 }
 
 void TableView::focusOutEvent(QFocusEvent* e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
 #include "ui/TableViewCell.h"
 
 #include <QAbstractScrollArea>
@@ -58,8 +60,11 @@ public:
 // A virtualised list of sections and rows: only the rows in view have cell widgets; cells that
 // leave the view go to a pool per reuse identifier and are handed out again by dequeue. With an
 // automatic row height, rows count at the estimate until they are first shown and measured.
-// From the keyboard, Up and Down move a current row (marked and scrolled into view, announced to
-// screen readers) and Enter or Return taps it.
+// From the keyboard, Up, Down, Home, End, Page Up and Page Down move a current row (marked and
+// scrolled into view, announced to screen readers) and Enter, Return or Space taps it. The pointer
+// taps a row where it is, and a press that moves drags the list (a flick glides on); a touch
+// screen's swipe comes as the same drag. Screen readers meet the table as a list named by its
+// screen, whose rows know their place in it and their section.
 class TableView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -112,16 +117,19 @@ public:
     std::optional<std::pair<int, int>> rectForRow(const IndexPath& ip) const;
     int contentHeight() const;
 
-    // Acts as a tap on the row: brings it into view and tells the delegate, unless the cell does
-    // not take interaction.
+    // Acts as a tap on the row where it is: tells the delegate, unless the cell does not take
+    // interaction.
     void tapRowAtIndexPath(const IndexPath& ip);
     void deselectRowAtIndexPath(const IndexPath& ip, bool animated);
 
     // Every cell widget the table holds, in view or pooled.
     int cellWidgetCount() const;
 
-    // The row that Up, Down and Enter act on: the last one moved to or tapped.
+    // The row that the keys act on: the last one moved to or tapped.
     std::optional<IndexPath> currentIndexPath() const { return current_; }
+
+    // Whether a flick's glide is still moving the list.
+    bool isGliding() const { return glide_.has_value(); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -133,9 +141,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool viewportEvent(QEvent* e) override;
 
 private:
+    friend struct TableViewAccessibility;
     enum class Kind { Header, Row, Footer };
     struct Item {
         Kind kind;
@@ -171,6 +181,15 @@ private:
     // The row item after (step 1) or before (step -1) the item, or -1.
     int nextRowItem(int item, int step) const;
     void moveCurrentTo(int item);
+    // The row at the edge a screenful below the item's top (step 1) or above its bottom (step
+    // -1): the last or first row past the ends, the next row when the edge is in the item.
+    int pageRowItem(int item, int step) const;
+    // Tells screen readers the new names of the cells that now show other rows or texts.
+    void tellChangedNames(const std::vector<TableViewCell*>& placed);
+    void tellCurrentFocused();
+    void startGlide(double velocity);
+    void stepGlide();
+    void stopGlide();
     // Marks the current row's cell while the keyboard leads and the table has the focus.
     void showCurrentMark();
 
@@ -196,6 +215,23 @@ private:
     double estimatedRowHeight_ = 44;
     int pressedItem_ = -1;
     QPoint pressPos_;
+    // The pointer's drag: where it was pressed, the scroll value then and its recent positions
+    // (y, milliseconds on the platform clock) for the speed of a flick.
+    struct Drag {
+        bool pressed = false;
+        bool moving = false;
+        bool stoppedGlide = false; // the press only stopped a glide: no tap
+        QPoint start;
+        int startValue = 0;
+        std::vector<std::pair<int, std::int64_t>> samples;
+    } drag_;
+    struct Glide {
+        double from = 0;
+        double velocity = 0; // points per millisecond of scroll value
+        platform::TimePoint start{};
+        platform::TimerHandle ticks;
+    };
+    std::optional<Glide> glide_;
     int lastWidth_ = -1;
     std::optional<IndexPath> current_;
     bool keyboardLeads_ = false;

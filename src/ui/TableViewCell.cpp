@@ -1,6 +1,7 @@
 #include "ui/TableViewCell.h"
 
-#include <QAccessibleWidget>
+#include "ui/TableViewAccessible.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStyle>
@@ -8,55 +9,10 @@
 
 namespace ui {
 
-namespace {
-
-// A row as a screen reader meets it: a list item named by its texts, checked or not when it
-// can be ticked, without the accessory glyph.
-class AccessibleCell : public QAccessibleWidget {
-public:
-    explicit AccessibleCell(TableViewCell* cell) : QAccessibleWidget(cell, QAccessible::ListItem) {}
-
-    int childCount() const override { return static_cast<int>(cell()->spokenParts().size()); }
-    QAccessibleInterface* child(int index) const override {
-        const auto parts = cell()->spokenParts();
-        if (index < 0 || index >= parts.size()) return nullptr;
-        return QAccessible::queryAccessibleInterface(parts[index]);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        if (!child) return -1;
-        return static_cast<int>(
-            cell()->spokenParts().indexOf(qobject_cast<QWidget*>(child->object())));
-    }
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name && cell()->accessibleName().isEmpty())
-            return cell()->spokenText();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        if (cell()->isCheckable()) {
-            s.checkable = true;
-            s.checked = cell()->isChecked();
-        }
-        return s;
-    }
-
-private:
-    TableViewCell* cell() const { return static_cast<TableViewCell*>(widget()); }
-};
-
-QAccessibleInterface* cellInterface(const QString&, QObject* object) {
-    if (auto* cell = qobject_cast<TableViewCell*>(object)) return new AccessibleCell(cell);
-    return nullptr;
-}
-
-} // namespace
-
 TableViewCell::TableViewCell(QString reuseIdentifier, QWidget* parent)
     : QWidget(parent), reuseIdentifier_(std::move(reuseIdentifier)) {
     // Before any interface of a cell is asked for.
-    static const bool accessible = (QAccessible::installFactory(&cellInterface), true);
-    (void)accessible;
+    installTableViewAccessibility();
     setObjectName("tableViewCell");
     setAttribute(Qt::WA_StyledBackground, true);
     auto* row = new QHBoxLayout(this);
@@ -102,6 +58,11 @@ QList<QWidget*> TableViewCell::spokenParts() const {
         if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow() && w != accessoryMark_)
             parts << w;
     return parts;
+}
+
+QString TableViewCell::spokenName() const {
+    const QString name = accessibleName();
+    return name.isEmpty() ? spokenText() : name;
 }
 
 QString TableViewCell::spokenText() const {

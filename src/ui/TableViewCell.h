@@ -45,6 +45,8 @@ public:
     QString spokenText() const;
     // The parts a screen reader meets inside the row, in reading order.
     QList<QWidget*> spokenParts() const;
+    // The row's name for a screen reader: its accessible name when set, else its spoken text.
+    QString spokenName() const;
 
     void setUserInteractionEnabled(bool on) { interaction_ = on; }
     bool isUserInteractionEnabled() const { return interaction_; }
@@ -90,6 +92,8 @@ private:
     bool keepsHeight_ = false;
     int measuredWidth_ = -1;
     int measuredHeight_ = -1;
+    // The name screen readers were last told for this cell.
+    QString toldName_;
 };
 
 // A cell whose interface comes from the .ui file named after it (Form is its uic class); the

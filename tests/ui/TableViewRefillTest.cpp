@@ -5,6 +5,7 @@
 #include "ui/ViewAdditions.h"
 
 #include <QEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
@@ -176,17 +177,22 @@ TEST_F(TableViewRefillTest, CellsPreparedAheadAreUsedByTheFirstFill) {
         ++prepared;
     ++prepared; // the last call made one too, and said there were enough
     EXPECT_EQ(made, prepared);
-    EXPECT_LE(prepared, 600 / 44 + 2);
     EXPECT_FALSE(table.prepareCell("counting"));
     EXPECT_FALSE(table.prepareCell("unregistered"));
     EXPECT_EQ(shownCells(), 0) << "prepared cells wait hidden";
 
+    // Rows at the estimated height: the first fill and a scroll by half a row, which shows one
+    // row more, make no cell and leave none of the prepared ones unused.
     for (int i = 0; i < 30; ++i)
         rows.texts.push_back(refillLines(2));
-    table.reloadData();
+    table.setRowHeight(44);
     pump();
     EXPECT_EQ(made, prepared);
-    EXPECT_GT(shownCells(), 5);
+    EXPECT_EQ(shownCells(), prepared - 1);
+    table.verticalScrollBar()->setValue(22);
+    pump();
+    EXPECT_EQ(made, prepared);
+    EXPECT_EQ(shownCells(), prepared);
 }
 
 TEST_F(TableViewRefillTest, CellsArePreparedOnceTheViewIsDrawnUntilAScreenfulOrRowsCome) {
@@ -201,13 +207,29 @@ TEST_F(TableViewRefillTest, CellsArePreparedOnceTheViewIsDrawnUntilAScreenfulOrR
     EXPECT_EQ(fresh.cellWidgetCount(), 0) << "nothing before the first frame";
 
     fresh.show();
-    // The first frame, then one cell per pass of the event loop.
+    // The first frame, then one cell per pass of the event loop, until the preparing stops.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-    for (int pass = 0; pass < 200 && fresh.cellWidgetCount() < 600 / 44 + 2; ++pass)
+    int prepared = 0;
+    for (int pass = 0, still = 0; pass < 400 && still < 20; ++pass) {
         QCoreApplication::processEvents();
-    EXPECT_EQ(fresh.cellWidgetCount(), 600 / 44 + 2);
+        const int now = fresh.cellWidgetCount();
+        still = now == prepared ? still + 1 : 0;
+        prepared = now;
+    }
     pump();
-    EXPECT_EQ(fresh.cellWidgetCount(), 600 / 44 + 2) << "no more than a screenful";
+    EXPECT_EQ(fresh.cellWidgetCount(), prepared);
+    // As many as rows at the estimated height show while the list scrolls: no cell is made
+    // for them, and every one prepared is in use.
+    rows.texts.assign(30, refillLines(2));
+    fresh.setRowHeight(44);
+    fresh.verticalScrollBar()->setValue(22);
+    pump();
+    int shown = 0;
+    for (auto* cell : fresh.viewport()->findChildren<TableViewCell*>())
+        if (cell->isVisible()) ++shown;
+    EXPECT_EQ(fresh.cellWidgetCount(), prepared) << "the prepared cells were enough";
+    EXPECT_EQ(shown, prepared) << "no more were prepared than a screenful uses";
+    rows.texts.clear();
 
     // Rows that come stop the preparing at once.
     TableView other;
