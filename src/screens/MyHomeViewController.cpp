@@ -6,11 +6,15 @@
 #include "screens/ScreenBar.h"
 #include "screens/ScreenDirectory.h"
 #include "ui/NavigationController.h"
+#include "ui/PlainText.h"
 #include "ui/PostToMain.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 using screen_directory::Screen;
 
@@ -34,6 +38,66 @@ QIcon kindBadge(const QString& kind) {
     p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, kind);
     return QIcon(pm);
 }
+
+// A tile shows its whole text in any window from the smallest up: a line too wide for the tile
+// goes on to further lines, indented as its first, so the tile is never wider than the window.
+class TileText : public QObject {
+public:
+    explicit TileText(QPushButton* button) : QObject(button), button_(button) {
+        takeText();
+        // The layout gives the tile the window's width; its text follows that width.
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        const auto type = e->type();
+        if (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange)
+            fit();
+        return false;
+    }
+
+private:
+    void takeText() {
+        full_ = button_->text();
+        shown_ = full_;
+        button_->setProperty("ecmTitle", full_);
+    }
+    int room() const {
+        QStyleOptionButton opt;
+        opt.initFrom(button_);
+        opt.text = full_;
+        opt.icon = button_->icon();
+        opt.iconSize = button_->iconSize();
+        int width =
+            button_->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button_).width();
+        if (!opt.icon.isNull()) width -= opt.iconSize.width() + 4;
+        return width;
+    }
+    void fit() {
+        // A text set since (a new language) is the tile's text from now on.
+        if (button_->text() != shown_) takeText();
+        const QFontMetrics fm = button_->fontMetrics();
+        const int width = room();
+        QStringList lines;
+        for (const QString& paragraph : full_.split('\n')) {
+            qsizetype start = 0;
+            while (start < paragraph.size() && paragraph.at(start) == ' ')
+                ++start;
+            const QString indent = paragraph.left(start);
+            const int available = std::max(1, width - fm.horizontalAdvance(indent));
+            for (const QString& line : ui::wrappedLines(paragraph.mid(start), fm, available))
+                lines << indent + line;
+        }
+        shown_ = lines.join('\n');
+        if (shown_ != button_->text()) button_->setText(shown_);
+    }
+
+    QPushButton* button_;
+    QString full_;
+    QString shown_;
+};
 
 } // namespace
 
@@ -65,6 +129,9 @@ void MyHomeViewController::viewDidLoad() {
         t.button->setIcon(kindBadge(t.kind));
         t.button->setIconSize(QSize(48, 48));
     }
+    for (QPushButton* tile : {ui.btnEventiFAD, ui.btnEventiRES, ui.btnEventiFSC,
+                              ui.btnEventiLastMinute, ui.btnArchive, ui.btnNews})
+        new TileText(tile);
     hud_ = std::make_unique<ui::HudController>(view(), ui::loc("strlocLoggingIn"));
 
     if (!core_access::isFirstOpeningDone()) {

@@ -63,10 +63,10 @@ public:
         connect(cancel_, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
             if (onCancel) onCancel();
         });
-        placeCancel();
         show();
         raise();
         hud_->showHUD();
+        placeCancel();
         // The cancel button comes with the overlay, after the same delay.
         revealTimer_ = platform::current().mainLoop->after(ui::HudController::kShowDelay,
                                                            [self = QPointer<DownloadShield>(this)] {
@@ -96,10 +96,16 @@ protected:
     }
 
 private:
+    // On the overlay's panel, below its text: the button ends the wait the panel tells of, and
+    // stays inside it in any window.
     void placeCancel() {
         cancel_->adjustSize();
-        const QSize s(std::max(120, cancel_->width()), std::max(36, cancel_->height()));
-        cancel_->setGeometry((width() - s.width()) / 2, height() / 2 + 70, s.width(), s.height());
+        const ui::ProgressOverlay* overlay = hud_->hud();
+        const QRect panel = overlay ? overlay->panelRect().translated(overlay->pos())
+                                    : QRect(width() / 2 - 120, height() / 2 - 70, 240, 140);
+        const int w = std::min(std::max(120, cancel_->width()), panel.width() - 28);
+        const int h = cancel_->height();
+        cancel_->setGeometry(panel.center().x() - w / 2, panel.bottom() - 10 - h, w, h);
     }
 
     std::unique_ptr<ui::HudController> hud_;

@@ -3,17 +3,21 @@
 #include "QtTestSupport.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Window.h"
+#include "ui/WrappingLineEdit.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTextLayout>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -198,6 +202,99 @@ void checkToolButton(QToolButton* b, QStringList& faults) {
                       .arg(room);
 }
 
+// A field shows its whole text: a cut address hides where the mail goes. A field the user types
+// in scrolls its text as it must.
+void checkLineEdit(QLineEdit* e, QStringList& faults) {
+    if (e->text().isEmpty() || e->echoMode() != QLineEdit::Normal || e->hasFocus()) return;
+    if (auto* wrapping = qobject_cast<ui::WrappingLineEdit*>(e)) {
+        // Its lines, one under the other, in the room it draws them in.
+        const QRect r = wrapping->textRectAt(e->width());
+        const QFontMetrics fm = e->fontMetrics();
+        const QStringList lines = wrapping->linesAt(e->width());
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        const int tall = static_cast<int>(lines.size()) * fm.lineSpacing() - fm.leading();
+        if (widest > r.width() + kSlack || tall > r.height() + kSlack)
+            faults << QStringLiteral("%1 \"%2\" needs %3×%4 px, has %5×%6")
+                          .arg(nameOf(e), shown(e->text()))
+                          .arg(widest)
+                          .arg(tall)
+                          .arg(r.width())
+                          .arg(r.height());
+        return;
+    }
+    // As QLineEdit lays its text out: the style's contents rect, the text margins, and two
+    // pixels of its own on each side.
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth =
+        e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect contents = e->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &opt, e)
+                               .marginsRemoved(e->textMargins());
+    const int room = contents.width() - 4;
+    const int needed = e->fontMetrics().horizontalAdvance(e->text());
+    if (needed > room + kSlack)
+        faults << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
+                      .arg(nameOf(e), shown(e->text()))
+                      .arg(needed)
+                      .arg(room);
+}
+
+// Nothing is wider than the window: a view that scrolls sideways hides part of what it holds
+// (and slides under a horizontal wheel). A zoomed picture pans on purpose ("ecmPans").
+void checkSideways(QAbstractScrollArea* area, QStringList& faults) {
+    if (area->property("ecmPans").toBool() || area->inherits("viewers::ZoomingScrollView")) return;
+    const int over = area->horizontalScrollBar()->maximum();
+    if (over > kSlack)
+        faults << QStringLiteral("%1 holds what is %2 px wider than its view (%3 px)")
+                      .arg(nameOf(area))
+                      .arg(over)
+                      .arg(area->viewport()->width());
+}
+
+// What a busy overlay offers (a cancel button) lies on its panel, not half over the dimmed
+// screen: its own children and whatever is stacked above it over its area.
+void checkOverOverlay(ui::ProgressOverlay* overlay, QStringList& faults) {
+    if (!overlay->isShown()) return;
+    const QRect panel = overlay->panelRect();
+    auto check = [&](QWidget* w, const QRect& where) {
+        if (!panel.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(where))
+            faults << QStringLiteral("%1 \"%2\" lies outside the panel of %3 (%4×%5 at %6,%7, "
+                                     "panel %8×%9 at %10,%11)")
+                          .arg(nameOf(w), shown(w->property("text").toString()), nameOf(overlay))
+                          .arg(where.width())
+                          .arg(where.height())
+                          .arg(where.x())
+                          .arg(where.y())
+                          .arg(panel.width())
+                          .arg(panel.height())
+                          .arg(panel.x())
+                          .arg(panel.y());
+    };
+    for (QObject* o : overlay->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && w->isVisible())
+            check(w, w->geometry());
+    QWidget* parent = overlay->parentWidget();
+    if (!parent) return;
+    // Siblings later in the list are drawn above it.
+    bool above = false;
+    for (QObject* o : parent->children()) {
+        if (o == overlay) {
+            above = true;
+            continue;
+        }
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!above || !w || w->isWindow() || !w->isVisible()) continue;
+        if (w->geometry().intersects(overlay->geometry()))
+            check(w, w->geometry().translated(-overlay->pos()));
+    }
+}
+
 bool layoutHolds(QLayout* layout, QWidget* w) {
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
@@ -276,8 +373,14 @@ void walk(QWidget* w, QWidget* root, QStringList& faults) {
     } else if (auto* t = qobject_cast<QToolButton*>(w)) {
         checkToolButton(t, faults);
         checkClipping(t, root, faults);
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        checkLineEdit(e, faults);
+        checkClipping(e, root, faults);
     } else if (auto* o = qobject_cast<ui::ProgressOverlay*>(w)) {
         checkOverlayPanel(o, faults);
+        checkOverOverlay(o, faults);
+    } else if (auto* a = qobject_cast<QAbstractScrollArea*>(w)) {
+        checkSideways(a, faults);
     }
     checkSiblings(w, faults);
     for (QObject* o : w->children())
@@ -309,12 +412,17 @@ void checkLayout(QWidget* window, const QString& point) {
         ADD_FAILURE() << point.toStdString() << " at " << window->width() << "×" << window->height()
                       << ": " << f.toStdString();
     if (!window->isWindow()) return;
+    // The phone size and the smallest window the app is made for, whatever size the test chose.
     const QSize size = window->size();
-    window->resize(320, 568);
-    settle();
-    for (const QString& f : layoutFaults(window))
-        ADD_FAILURE() << point.toStdString() << " at 320×568: " << f.toStdString();
-    qt_test::saveSnapshot(window, point.toStdString() + "-320x568");
+    for (const QSize other : {QSize(390, 844), QSize(320, 568)}) {
+        if (other == size) continue;
+        window->resize(other);
+        settle();
+        const std::string at = std::to_string(other.width()) + "x" + std::to_string(other.height());
+        for (const QString& f : layoutFaults(window))
+            ADD_FAILURE() << point.toStdString() << " at " << at << ": " << f.toStdString();
+        if (other.width() == 320) qt_test::saveSnapshot(window, point.toStdString() + "-" + at);
+    }
     window->resize(size);
     settle();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A look at a laid-out window as a user would take it: texts that do not fit, siblings drawn on
-// top of each other, presented screens the screen below shows through.
+// A look at a laid-out window as a user would take it: texts that do not fit, fields that cut
+// their text, siblings drawn on top of each other, views wider than the window, presented
+// screens the screen below shows through, a busy overlay's button off its panel.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -10,8 +11,9 @@ namespace ui_test {
 // The faults found in the visible widgets under `root`, one line each.
 QStringList layoutFaults(QWidget* root);
 
-// Checks the window as it is and at the small phone size (320 × 568), then gives it back its
-// size; every fault is a test failure naming the snapshot point.
+// Checks the window as it is, at the phone size (390 × 844) and at the small phone size
+// (320 × 568), then gives it back its size; every fault is a test failure naming the snapshot
+// point.
 void checkLayout(QWidget* window, const QString& point);
 
 } // namespace ui_test
