@@ -34,20 +34,20 @@ std::shared_ptr<MyEventTypeManager> types() {
     return data ? data->eventTypeManager() : nullptr;
 }
 
-// The most events a kind list reads on the main thread: a read that small takes well under a
-// frame.
-constexpr std::size_t kListedAtOnce = 200;
-
 // A kind list of the events available from today, titled "EVENTI". The screen is shown at once;
-// a catalogue of more courses than kListedAtOnce is read on the background queue.
+// a catalogue of more courses than kReadAtOnce is read on the background queue.
 screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() const) {
     return [kindId]() -> std::shared_ptr<ui::ViewController> {
         auto t = types();
         auto e = events();
         MyEventsListViewController::Source source;
         if (e) {
-            source.few = [e] { return e->getListedEventsAvailable(kListedAtOnce); };
-            source.all = [e] { return e->getListedEventsAvailable(); };
+            source.few = [e] {
+                return e->getListedEventsAvailable(MyEventsListViewController::kReadAtOnce);
+            };
+            source.all = [e](std::stop_token stop) {
+                return e->getListedEventsAvailable(std::move(stop));
+            };
         }
         return std::make_shared<MyEventsListViewController>(
             std::move(source), QStringLiteral("EVENTI"), t ? ((*t).*kindId)() : std::string());
