@@ -170,6 +170,8 @@ TEST_F(ListWhileLoadingTest,
 
     // Gone after its read, before the main thread took the courses: they are freed on the
     // background queue, not where the user goes back.
+    reads = 0;
+    courses.clear();
     list = push(std::make_shared<MyEventsListViewController>(source(), "EVENTI", kRES));
     held->runAll();
     ASSERT_EQ(reads, 1);
@@ -203,7 +205,9 @@ TEST_F(ListWhileLoadingTest, AnArchiveYearAlreadyReadOpensAtOnceAndIsReadInTheBa
     EXPECT_TRUE(year->isLoading());
     EXPECT_EQ(year->titlePage()->text(), QStringLiteral("Anno 2023"));
     EXPECT_EQ(archive->hud() ? archive->hud()->isShown() : false, false);
-    EXPECT_GE(held->held(), 1u) << "the read waits on the background queue";
+    pump();
+    EXPECT_TRUE(year->isLoading());
+    EXPECT_EQ(held->held(), 1u) << "the read waits on the background queue";
     release();
     EXPECT_FALSE(year->isLoading());
     EXPECT_EQ(year->shownCount(), 230u) << "the year's RES courses";
