@@ -8,6 +8,12 @@
 //   substring scan of the same six fields of the same courses;
 // - the peak resident memory added by opening the list, over the stored text of the events it
 //   shows.
+// Two more cases, each over one 16 ms frame:
+// - an archive year already read (about 9% of the courses lie in it): the main thread's time from
+//   the click on the year to the year's first frame;
+// - "Corsi FAD", back at once while its courses are read, then "Corsi RES": the longest the main
+//   thread is busy in one go from the way back until the second list has its courses (the pass
+//   that takes them in, which the first ratio's kind already pays, left out).
 // The cards' pictures are not in the store (their entries have an address and no bytes): they
 // are asked for and never arrive, so no frame waits for them.
 #include "BenchSupport.h"
@@ -15,11 +21,13 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "screens/MyEventsArchiveViewController.h"
 #include "screens/MyEventsListViewController.h"
 #include "screens/MyHomeViewController.h"
 #include "screens/ScreensSetup.h"
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
+#include "services/MyEventConstantsManager.h"
 #include "services/MyEventsManager.h"
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
@@ -47,6 +55,7 @@
 #include <map>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 using platform::Json;
@@ -82,6 +91,9 @@ struct Figures {
     std::vector<double> firstFrame, shown, raw, key, scan, listRead;
     double memory = 0, text = 0;
     int rows = 0;
+    // The archive year's first frame, and the longest main-thread pass of back-and-open.
+    std::vector<double> yearFrame, backAndOpen;
+    int yearRows = 0;
 };
 std::map<int, Figures> gFigures;
 
@@ -324,6 +336,214 @@ void BM_BigKindList(benchmark::State& state) {
 }
 BENCHMARK(BM_BigKindList)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The app's services on a scratch folder, with `count` FAD courses available from today; every
+// course i with i % 32 in {3, 13, 23} instead ran in 2023, a year marked read.
+struct Scene {
+    bench::Home home;
+    platform::ScopedPlatform scoped{
+        platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome")};
+    platform::ManualMainLoop& loop = *platform::current().manualLoop();
+
+    explicit Scene(int count) {
+        platform::setLogEnabled(false);
+        ui::Strings::shared().load("it");
+        platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
+        MyApp::resetForTests();
+        MyApp::dataManager()->initialize();
+        MyApp::dbManager()->initialize();
+        screens_setup::install();
+        auto types = MyApp::dbManager()->eventTypesDBManager();
+        for (auto [id, name] : {std::pair{kFAD, "FAD"}, {kFSC, "FSC"}, {kRES, "RES"}})
+            types->insertUpdateEventType(id, Json{{"details", {{"id", id}, {"name", name}}}});
+        auto events = MyApp::dbManager()->eventsDBManager();
+        auto media = MyApp::dbManager()->mediaDBManager();
+        // 2023 runs from 500 to 138 days before the pinned day.
+        for (int first = 1; first <= count; first += 1000) {
+            MyCoreDataManager::SaveGroup group;
+            for (int i = first; i < first + 1000 && i <= count; ++i) {
+                const bool past = i % 32 == 3 || i % 32 == 13 || i % 32 == 23;
+                const int start = past ? -500 + i % 360 : (i % 4 == 0 ? -(i % 20) - 1 : i % 200);
+                Json post = bench::coursePost(i, bench::dayText(start), bench::dayText(start + 2));
+                post["fields"]["categoria"] = Json::array({kFAD});
+                events->insertUpdateEvent(std::to_string(i), post);
+                MyMedia picture;
+                picture.mediaId =
+                    MyMediaManager::getMediaIdEventImageMediumLarge(std::to_string(i));
+                picture.data_url = post["image"]["medium_large"].get<std::string>();
+                media->insertUpdateMedia(picture);
+            }
+        }
+        MyEventConstantsManager::setDownloadedEventByYear(2023);
+    }
+    ~Scene() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(
+                platform::current().background))
+            pool->waitIdle();
+        MyApp::resetForTests();
+        loop.runPending();
+    }
+    void pump() { ::pump(loop); }
+};
+
+// The home screen in a window, with the list paints noted.
+struct Shown {
+    ui::Window window;
+    std::shared_ptr<MyHomeViewController> home = std::make_shared<MyHomeViewController>();
+    std::shared_ptr<ui::NavigationController> nav =
+        std::make_shared<ui::NavigationController>(home);
+    Paints paints{*nav};
+    explicit Shown(Scene& scene) {
+        window.setRootViewController(nav);
+        window.makeKeyAndVisible();
+        nav->setNavigationBarHidden(true);
+        for (int i = 0; i < 5; ++i)
+            scene.pump();
+        qApp->installEventFilter(&paints);
+    }
+    ~Shown() {
+        qApp->removeEventFilter(&paints);
+        nav->popToRootViewControllerAnimated(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QPushButton* button(const char* name) const {
+        return home->view()->findChild<QPushButton*>(name);
+    }
+    std::shared_ptr<MyEventsListViewController> list() const {
+        return std::dynamic_pointer_cast<MyEventsListViewController>(nav->topViewController());
+    }
+};
+
+void BM_ArchiveYear(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Figures& f = gFigures[count];
+    Scene scene(count);
+    {
+        Shown shown(scene);
+        auto archive = std::make_shared<MyEventsArchiveViewController>(std::string());
+        shown.nav->pushViewController(archive, false);
+        for (int i = 0; i < 5; ++i)
+            scene.pump();
+        for (auto _ : state) {
+            // FAD 2023: the second section's fifth year.
+            ui::TableView* table = archive->tableView();
+            table->scrollToRowAtIndexPath({1, 4});
+            scene.pump();
+            ui::TableViewCell* cell = table->cellForRowAtIndexPath({1, 4});
+            if (!cell) {
+                state.SkipWithError("the archive shows no FAD 2023 row");
+                break;
+            }
+            malloc_trim(0);
+            shown.paints.reset();
+            const auto tap = Clock::now();
+            // Through the window, at the row, as the user clicks.
+            QTest::mouseClick(shown.window.windowHandle(), Qt::LeftButton, {},
+                              cell->mapTo(&shown.window, cell->rect().center()));
+            while (!shown.paints.first && Clock::now() < tap + std::chrono::seconds(60))
+                scene.pump();
+            if (!shown.paints.first) {
+                state.SkipWithError("the year's list was never painted");
+                break;
+            }
+            f.yearFrame.push_back(millis(*shown.paints.first - tap));
+            // Its courses, before going back for the next round.
+            auto year = shown.list();
+            while (year && year->isLoading() && Clock::now() < tap + std::chrono::seconds(60))
+                scene.pump();
+            if (year) f.yearRows = static_cast<int>(year->allEvents()->size());
+            state.PauseTiming();
+            shown.nav->popViewControllerAnimated(false);
+            year.reset();
+            for (int i = 0; i < 5; ++i)
+                scene.pump();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["year_frame_ms"] = median(f.yearFrame);
+}
+BENCHMARK(BM_ArchiveYear)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_BackAndOpenAnother(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Figures& f = gFigures[count];
+    Scene scene(count);
+    {
+        Shown shown(scene);
+        QPushButton* fad = shown.button("btnEventiFAD");
+        QPushButton* res = shown.button("btnEventiRES");
+        if (!fad || !res) {
+            state.SkipWithError("the home screen has no kind buttons");
+            return;
+        }
+        for (auto _ : state) {
+            malloc_trim(0);
+            shown.paints.reset();
+            fad->click();
+            const auto deadline = Clock::now() + std::chrono::seconds(60);
+            while (!shown.paints.first && Clock::now() < deadline)
+                scene.pump();
+            // The read has started and is well into its scan.
+            for (int i = 0; i < 3; ++i)
+                scene.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            auto first = shown.list();
+            if (!first || !first->isLoading()) {
+                state.SkipWithError("the first list was not reading its courses");
+                break;
+            }
+            first.reset();
+            double longest = 0;
+            auto timed = [&longest](const std::function<void()>& pass) {
+                const auto start = Clock::now();
+                pass();
+                longest = std::max(longest, millis(Clock::now() - start));
+            };
+            timed([&] {
+                auto top = shown.list();
+                top->view()->findChild<QPushButton*>("backButton")->click();
+            });
+            // Until the home screen is drawn again.
+            for (int i = 0; i < 3; ++i)
+                timed([&] { scene.pump(); });
+            timed([&] {
+                shown.paints.reset();
+                res->click();
+            });
+            auto second = shown.list();
+            // The pass that takes the second list's courses in is the cost of any big list.
+            while (second && second->isLoading() && Clock::now() < deadline) {
+                const auto start = Clock::now();
+                scene.pump();
+                if (second->isLoading()) longest = std::max(longest, millis(Clock::now() - start));
+            }
+            // And a while after, when the first list's read would have answered.
+            const auto after = Clock::now() + std::chrono::milliseconds(300);
+            while (Clock::now() < after)
+                timed([&] { scene.pump(); });
+            f.backAndOpen.push_back(longest);
+            state.PauseTiming();
+            second.reset();
+            shown.nav->popToRootViewControllerAnimated(false);
+            for (int i = 0; i < 5; ++i)
+                scene.pump();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(
+                    platform::current().background))
+                pool->waitIdle();
+            scene.pump();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["longest_pass_ms"] = median(f.backAndOpen);
+}
+BENCHMARK(BM_BackAndOpenAnother)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -333,6 +553,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (const auto& [count, f] : gFigures) {
+        if (!f.yearFrame.empty())
+            std::printf("An archive year already read, %d courses in the store (%d in the year): "
+                        "click to the year's first frame on the main thread %.1f ms (worst %.1f); "
+                        "one frame %.0f ms; ratio %.2f (goal <= 1)\n",
+                        count, f.yearRows, median(f.yearFrame),
+                        *std::max_element(f.yearFrame.begin(), f.yearFrame.end()), kFrameMs,
+                        median(f.yearFrame) / kFrameMs);
+        if (!f.backAndOpen.empty())
+            std::printf("\"Corsi FAD\", back at once, \"Corsi RES\", %d courses: longest "
+                        "main-thread pass %.1f ms (worst %.1f); one frame %.0f ms; ratio %.2f "
+                        "(goal <= 1)\n",
+                        count, median(f.backAndOpen),
+                        *std::max_element(f.backAndOpen.begin(), f.backAndOpen.end()), kFrameMs,
+                        median(f.backAndOpen) / kFrameMs);
         if (f.shown.empty()) continue;
         const double first = median(f.firstFrame), shown = median(f.shown), raw = median(f.raw),
                      key = median(f.key), scan = median(f.scan);

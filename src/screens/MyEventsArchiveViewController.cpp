@@ -106,44 +106,69 @@ void MyEventsArchiveViewController::didSelectRowAtIndexPath(ui::TableView&,
 }
 
 void MyEventsArchiveViewController::openYear(std::int32_t year, const std::string& eventTypeId) {
-    showHUD(
-        ui::Strings::fill(QStringLiteral("Caricamento archivio anno %d"), {QString::number(year)}));
     auto data = MyApp::dataManager();
     auto events = data ? data->eventsManager() : nullptr;
     if (!events) {
         yearAnswered(year, eventTypeId, std::nullopt, true);
         return;
     }
+    if (events->isYearStored(year)) {
+        // A year already read opens at once, as a kind list does: its courses are read on the
+        // background queue unless they are few.
+        MyEventsListViewController::Source source;
+        source.few = [events, year] {
+            return events->getListedEventsByYear(year, MyEventsListViewController::kReadAtOnce);
+        };
+        source.all = [events, year](std::stop_token stop) {
+            return events->getListedEventsByYear(year, std::move(stop));
+        };
+        pushYear(std::make_shared<MyEventsListViewController>(std::move(source), yearTitle(year),
+                                                              eventTypeId));
+        return;
+    }
+    showHUD(
+        ui::Strings::fill(QStringLiteral("Caricamento archivio anno %d"), {QString::number(year)}));
     auto weak = std::weak_ptr<MyEventsArchiveViewController>(self<MyEventsArchiveViewController>());
     events->getAllEventsByYear(
         year, [weak, year, eventTypeId](std::optional<std::vector<MyEvent>> found,
                                         std::optional<platform::GenericError> error) {
             const bool failed = error.has_value();
-            // A year already read answers at once on the main thread; a cloud read answers on
-            // a background queue.
+            std::optional<MyEventList> shared;
+            if (found) shared = event_list_table::shared(std::move(*found));
+            // A year read meanwhile answers at once on the main thread; a cloud read answers on
+            // a background queue, where its courses are also shared and, if the screen is gone,
+            // freed.
             if (platform::current().mainLoop->isCurrent()) {
                 if (auto screen = weak.lock())
-                    screen->yearAnswered(year, eventTypeId, std::move(found), failed);
+                    screen->yearAnswered(year, eventTypeId, std::move(shared), failed);
                 return;
             }
-            ui::postToMain(weak, [year, eventTypeId, found = std::move(found),
-                                  failed](MyEventsArchiveViewController& screen) mutable {
-                screen.yearAnswered(year, eventTypeId, std::move(found), failed);
-            });
+            ui::postToMain(
+                weak,
+                [year, eventTypeId, shared = std::move(shared),
+                 failed](MyEventsArchiveViewController& screen) mutable {
+                    screen.yearAnswered(year, eventTypeId, std::move(shared), failed);
+                },
+                platform::current().background);
         });
 }
 
+QString MyEventsArchiveViewController::yearTitle(int year) {
+    return ui::Strings::fill(QStringLiteral("Anno %d"), {QString::number(year)});
+}
+
 void MyEventsArchiveViewController::yearAnswered(int year, const std::string& eventTypeId,
-                                                 std::optional<std::vector<MyEvent>> events,
-                                                 bool failed) {
+                                                 std::optional<MyEventList> events, bool failed) {
     hideHUD();
     if (failed) {
         ui::alertWithTitle(ui::loc("strlocErrorConnection"), std::nullopt);
         return;
     }
-    auto list = std::make_shared<MyEventsListViewController>(
-        events.value_or(std::vector<MyEvent>{}),
-        ui::Strings::fill(QStringLiteral("Anno %d"), {QString::number(year)}), eventTypeId);
+    pushYear(std::make_shared<MyEventsListViewController>(events.value_or(MyEventList{}),
+                                                          yearTitle(year), eventTypeId));
+}
+
+void MyEventsArchiveViewController::pushYear(std::shared_ptr<MyEventsListViewController> list) {
     // A year without courses is no failed read: the list says so.
     list->setEmptyListText(ui::loc("strlocArchiveNoEventsInYear"));
     if (auto* nav = navigationController()) nav->pushViewController(list, true);

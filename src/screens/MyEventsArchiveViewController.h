@@ -13,6 +13,8 @@
 
 // The archive: the years from 2019 to the current one, for each kind (or for one kind); a year
 // opens the list of that year's past events, read from the cloud the first time.
+class MyEventsListViewController;
+
 class MyEventsArchiveViewController : public UiCatalogueScreen<Ui::MyEventsArchiveViewController>,
                                       public ui::TableViewDataSource,
                                       public ui::TableViewDelegate {
@@ -50,8 +52,10 @@ public:
 private:
     bool allKinds() const;
     // The work of a year's answer, on the main queue.
-    void yearAnswered(int year, const std::string& eventTypeId,
-                      std::optional<std::vector<MyEvent>> events, bool failed);
+    void yearAnswered(int year, const std::string& eventTypeId, std::optional<MyEventList> events,
+                      bool failed);
+    void pushYear(std::shared_ptr<MyEventsListViewController> list);
+    static QString yearTitle(int year);
 
     std::string _eventTypeId;
     std::vector<int> _yearsToShow;

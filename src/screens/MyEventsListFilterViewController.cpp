@@ -1,5 +1,6 @@
 #include "screens/MyEventsListFilterViewController.h"
 
+#include "screens/MyEventsListViewController.h"
 #include "screens/MyPickerStringMultiValueKeyViewController.h"
 #include "ui/NavigationController.h"
 #include "ui/PlainText.h"
@@ -7,6 +8,8 @@
 #include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
 #include "viewers/AutoSingleLabelTableViewCell.h"
+
+#include <utility>
 
 namespace {
 
@@ -97,20 +100,26 @@ void resetSelection(MyEventFilterManager::Facet facet) {
 
 } // namespace
 
-MyEventsListFilterViewController::MyEventsListFilterViewController(std::vector<MyEvent> events) {
-    auto shared = std::make_shared<MyEventList>();
-    shared->reserve(events.size());
-    for (auto& e : events)
-        shared->push_back(std::make_shared<const MyEvent>(std::move(e)));
-    _allEvents = std::move(shared);
+MyEventsListFilterViewController::MyEventsListFilterViewController(std::vector<MyEvent> events)
+    : _allEvents(std::make_shared<const MyEventList>(event_list_table::shared(std::move(events)))) {
 }
 
 MyEventsListFilterViewController::MyEventsListFilterViewController(
     std::shared_ptr<const MyEventList> events)
-    : _allEvents(events ? std::move(events) : std::make_shared<const MyEventList>()) {}
+    : _allEvents(std::move(events)) {}
+
+MyEventsListFilterViewController::~MyEventsListFilterViewController() = default;
+
+void MyEventsListFilterViewController::setEvents(std::shared_ptr<const MyEventList> events) {
+    _allEvents = events ? std::move(events) : std::make_shared<const MyEventList>();
+    _facetIndex.reset();
+    if (_hud) _hud->hideHUD();
+    if (auto facet = std::exchange(_pendingFacet, std::nullopt)) openFacet(*facet);
+}
 
 std::vector<MyEvent> MyEventsListFilterViewController::allEvents() const {
     std::vector<MyEvent> out;
+    if (!_allEvents) return out;
     out.reserve(_allEvents->size());
     for (const auto& e : *_allEvents)
         out.push_back(*e);
@@ -207,6 +216,21 @@ void MyEventsListFilterViewController::didSelectRowAtIndexPath(ui::TableView&,
                                                                const ui::IndexPath& ip) {
     if (ip.section < 0 || ip.section > 4) return;
     const Facet facet = facetOfSection(ip.section);
+    if (isWaiting()) {
+        // The facet's values and counts need the events: it opens when they come, and the
+        // screen says meanwhile that it waits for them.
+        _pendingFacet = facet;
+        if (!_hud)
+            _hud =
+                std::make_unique<ui::HudController>(ui.tableView, ui::loc("strlocEvents_Loading"));
+        _hud->showHUD();
+        _hud->showHudNow();
+        return;
+    }
+    openFacet(facet);
+}
+
+void MyEventsListFilterViewController::openFacet(Facet facet) {
     if (MyUtils::isStringEmptyOrNull(selectionText(facet)))
         modifyFilter(facet);
     else
@@ -243,7 +267,9 @@ void MyEventsListFilterViewController::modifyFilter(Facet facet) {
 }
 
 const MyEventFilterIndex& MyEventsListFilterViewController::facetIndex() {
-    if (!_facetIndex) _facetIndex = std::make_unique<MyEventFilterIndex>(*_allEvents);
+    static const MyEventList kNone;
+    if (!_facetIndex)
+        _facetIndex = std::make_unique<MyEventFilterIndex>(_allEvents ? *_allEvents : kNone);
     return *_facetIndex;
 }
 

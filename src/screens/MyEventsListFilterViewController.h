@@ -4,10 +4,12 @@
 #include "screens/CatalogueScreen.h"
 #include "services/MyEventFilterIndex.h"
 #include "services/MyEventFilterManager.h"
+#include "ui/ProgressOverlay.h"
 #include "ui/TableView.h"
 #include "ui_MyEventsListFilterViewController.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The five facets of the shared event filter for the list that opened it: each section shows
@@ -21,8 +23,15 @@ public:
     using Facet = MyEventFilterManager::Facet;
 
     explicit MyEventsListFilterViewController(std::vector<MyEvent> events);
-    // The list's own events, shared.
+    // The list's own events, shared; null while the list still reads them: the screen then
+    // waits for setEvents, and a facet asked for meanwhile shows the loading overlay and opens
+    // when they come, so its counts are never made over no events.
     explicit MyEventsListFilterViewController(std::shared_ptr<const MyEventList> events);
+    ~MyEventsListFilterViewController() override;
+
+    void setEvents(std::shared_ptr<const MyEventList> events);
+    bool isWaiting() const { return !_allEvents; }
+    ui::ProgressOverlay* hud() const { return _hud ? _hud->hud() : nullptr; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -56,11 +65,16 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& ip) override;
 
 private:
+    // The picker, or the Modify / Reset sheet when the facet has a selection.
+    void openFacet(Facet facet);
     void openOptions(Facet facet);
     void modifyFilter(Facet facet);
     const MyEventFilterIndex& facetIndex();
 
     std::shared_ptr<const MyEventList> _allEvents;
+    // While waiting: the overlay over the rows once a facet is asked for, and that facet.
+    std::unique_ptr<ui::HudController> _hud;
+    std::optional<Facet> _pendingFacet;
     // The events read once for the pickers' counts, on the first picker opened.
     std::unique_ptr<MyEventFilterIndex> _facetIndex;
 };

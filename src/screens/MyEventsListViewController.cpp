@@ -21,6 +21,14 @@
 
 namespace event_list_table {
 
+MyEventList shared(std::vector<MyEvent>&& events) {
+    MyEventList out;
+    out.reserve(events.size());
+    for (auto& e : events)
+        out.push_back(std::make_shared<const MyEvent>(std::move(e)));
+    return out;
+}
+
 void registerCells(ui::TableView* table) {
     table->registerClass<ui::TableViewCell>(QStringLiteral("cellIdentifier"));
     table->registerClass<AutoSingleLabelTableViewCell>(QStringLiteral("cellAutoIdentifier"));
@@ -85,14 +93,6 @@ void selectOnly(const std::string& typeFilter) {
     filter.setFilter_EventType({typeFilter});
 }
 
-MyEventList shared(std::vector<MyEvent>&& events) {
-    MyEventList out;
-    out.reserve(events.size());
-    for (auto& e : events)
-        out.push_back(std::make_shared<const MyEvent>(std::move(e)));
-    return out;
-}
-
 } // namespace
 
 MyEventsListViewController::MyEventsListViewController() = default;
@@ -100,7 +100,8 @@ MyEventsListViewController::MyEventsListViewController() = default;
 MyEventsListViewController::MyEventsListViewController(std::vector<MyEvent> events,
                                                        QString titlePage,
                                                        const std::string& typeFilter)
-    : MyEventsListViewController(shared(std::move(events)), std::move(titlePage), typeFilter) {}
+    : MyEventsListViewController(event_list_table::shared(std::move(events)), std::move(titlePage),
+                                 typeFilter) {}
 
 MyEventsListViewController::MyEventsListViewController(MyEventList events, QString titlePage,
                                                        const std::string& typeFilter)
@@ -118,6 +119,7 @@ MyEventsListViewController::MyEventsListViewController(Source source, QString ti
 }
 
 MyEventsListViewController::~MyEventsListViewController() {
+    _stop.request_stop();
     auto queue = _freeOn.lock();
     if (!queue || (!_allEvents && _byStart.empty())) return;
     queue->post([all = std::move(_allEvents), byStart = std::move(_byStart)]() mutable {
@@ -157,30 +159,45 @@ void MyEventsListViewController::startLoading() {
         _loading = false;
         return;
     }
-    _hud = std::make_unique<ui::HudController>(view(), ui::loc("strlocEvents_Loading"));
+    // Over the rows only: the search field and the way back take input while the read runs.
+    _hud = std::make_unique<ui::HudController>(ui.tableView, ui::loc("strlocEvents_Loading"));
     _hud->showHUD();
     auto weak = std::weak_ptr<MyEventsListViewController>(self<MyEventsListViewController>());
+    _freeOn = platform::current().background;
     // The read, the shared events and their sorted order are made off the main thread; the
     // list takes them in one step. The read starts on the next turn of the main loop, once the
-    // screen's first frame is on its way, so that the two do not compete.
-    auto read = [weak, load = std::move(source.all)] {
-        auto all = std::make_shared<const MyEventList>(load());
+    // screen's first frame is on its way, so that the two do not compete. A list gone by then
+    // gets nothing, and what was read is freed where it was made.
+    auto read = [weak, freeOn = _freeOn, stop = _stop.get_token(), load = std::move(source.all)] {
+        if (stop.stop_requested()) return;
+        auto all = std::make_shared<const MyEventList>(load(stop));
+        if (stop.stop_requested()) return;
         MyEventList byStart = *all;
         sortByStartDate(byStart);
-        ui::postToMain(weak, [all = std::move(all), byStart = std::move(byStart)](
-                                 MyEventsListViewController& list) mutable {
-            list._loading = false;
-            if (list._hud) list._hud->hideHUD();
-            list.setEvents(std::move(all), std::move(byStart));
-            if (list.isViewLoaded()) list.reloadData();
-        });
+        ui::postToMain(
+            weak,
+            [all = std::move(all),
+             byStart = std::move(byStart)](MyEventsListViewController& list) mutable {
+                list.eventsArrived(std::move(all), std::move(byStart));
+            },
+            freeOn);
     };
-    _freeOn = platform::current().background;
-    platform::current().mainLoop->post(
-        [read = std::move(read)] { platform::current().background->post(read); });
+    platform::current().mainLoop->post([read = std::move(read), stop = _stop.get_token()] {
+        if (!stop.stop_requested()) platform::current().background->post(read);
+    });
     // The cards of the first screenful are made while the read runs, after the first frame, so
     // that the courses show without waiting for cards to be built.
     ui.tableView->prepareCells(QStringLiteral("cellEventIdentifier"));
+}
+
+void MyEventsListViewController::eventsArrived(std::shared_ptr<const MyEventList> all,
+                                               MyEventList byStart) {
+    _loading = false;
+    if (_hud) _hud->hideHUD();
+    setEvents(std::move(all), std::move(byStart));
+    if (isViewLoaded()) reloadData();
+    if (auto filter = _filter.lock()) filter->setEvents(_allEvents);
+    _filter.reset();
 }
 
 void MyEventsListViewController::setEvents(std::shared_ptr<const MyEventList> all,
@@ -321,11 +338,13 @@ void MyEventsListViewController::viewTapped() {
 }
 
 void MyEventsListViewController::onClick_Filter(QObject*) {
-    if (auto* nav = navigationController())
-        nav->pushViewController(
-            std::make_shared<MyEventsListFilterViewController>(
-                _allEvents ? _allEvents : std::make_shared<const MyEventList>()),
-            true);
+    auto* nav = navigationController();
+    if (!nav) return;
+    // Before the events come, the filter screen waits for them rather than count none.
+    auto filter = std::make_shared<MyEventsListFilterViewController>(
+        _loading ? nullptr : (_allEvents ? _allEvents : std::make_shared<const MyEventList>()));
+    if (_loading) _filter = filter;
+    nav->pushViewController(filter, true);
 }
 
 void MyEventsListViewController::onClick_Favorite(QObject*) {

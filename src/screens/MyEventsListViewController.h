@@ -13,7 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
+
+class MyEventsListFilterViewController;
 
 // The events of one kind (or of one archive year), narrowed by the shared event filter and the
 // search text each time the list is shown, sorted by start date, one event per section. The
@@ -34,13 +37,16 @@ public:
                                const std::string& typeFilter);
     // Where the events come from when the view is loaded: `few` answers at once when they are
     // few (none when there are more); otherwise `all` reads them on the background queue, and
-    // until they come the list is empty and a progress overlay is asked for (shown if the read
-    // takes a while).
+    // until they come the list is empty and a progress overlay is asked for over its rows
+    // (shown if the read takes a while); the search bar and the top bar stay free. `all` is
+    // asked to stop once the list is gone.
     struct Source {
         std::function<std::optional<MyEventList>()> few;
-        std::function<MyEventList()> all;
+        std::function<MyEventList(std::stop_token)> all;
     };
     MyEventsListViewController(Source source, QString titlePage, const std::string& typeFilter);
+    // The most events a `few` read gives: a read that small takes well under a frame.
+    static constexpr std::size_t kReadAtOnce = 200;
     ~MyEventsListViewController() override;
 
     void viewDidLoad() override;
@@ -94,6 +100,8 @@ public slots:
 
 private:
     void setEvents(std::shared_ptr<const MyEventList> all, MyEventList byStart);
+    // The background read's answer: shown, and handed to a filter screen waiting for it.
+    void eventsArrived(std::shared_ptr<const MyEventList> all, MyEventList byStart);
     void startLoading();
     void showEmptyLine(const QString& text);
     const MyEvent& shownAt(std::size_t i) const { return *_byStart[_shown[i]]; }
@@ -104,6 +112,10 @@ private:
     // events would stall the way back.
     std::weak_ptr<platform::Queue> _freeOn;
     Source _source;
+    // Asked when the list goes: its read stops early.
+    std::stop_source _stop;
+    // The filter screen opened before the events came: it gets them when they do.
+    std::weak_ptr<MyEventsListFilterViewController> _filter;
     bool _loading = false;
     QString _titleStr;
     QString _listName;
@@ -119,6 +131,8 @@ private:
 
 // The table habits the three event lists share.
 namespace event_list_table {
+// The events, shared, in the same order.
+MyEventList shared(std::vector<MyEvent>&& events);
 void registerCells(ui::TableView* table);
 ui::TableViewCell* cellForEvent(ui::TableView& table, const MyEvent& event);
 // A card that already shows this shared event is kept as it is.

@@ -35,12 +35,8 @@ std::shared_ptr<MyEventTypeManager> types() {
     return data ? data->eventTypeManager() : nullptr;
 }
 
-// The most events a kind list reads on the main thread: a read that small takes well under a
-// frame.
-constexpr std::size_t kListedAtOnce = 200;
-
 // A kind list of the events available from today, titled "EVENTI" and heard as the kind's name.
-// The screen is shown at once; a catalogue of more courses than kListedAtOnce is read on the
+// The screen is shown at once; a catalogue of more courses than kReadAtOnce is read on the
 // background queue.
 screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() const,
                                  const char* nameKey) {
@@ -49,8 +45,12 @@ screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() con
         auto e = events();
         MyEventsListViewController::Source source;
         if (e) {
-            source.few = [e] { return e->getListedEventsAvailable(kListedAtOnce); };
-            source.all = [e] { return e->getListedEventsAvailable(); };
+            source.few = [e] {
+                return e->getListedEventsAvailable(MyEventsListViewController::kReadAtOnce);
+            };
+            source.all = [e](std::stop_token stop) {
+                return e->getListedEventsAvailable(std::move(stop));
+            };
         }
         auto list = std::make_shared<MyEventsListViewController>(
             std::move(source), QStringLiteral("EVENTI"), t ? ((*t).*kindId)() : std::string());

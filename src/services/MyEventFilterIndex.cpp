@@ -93,15 +93,6 @@ std::string MyEventFilterIndex::Column::text(std::uint32_t text) const {
     return out;
 }
 
-namespace {
-const MyEvent& indexed(const std::vector<MyEvent>& events, std::size_t i) {
-    return events[i];
-}
-const MyEvent& indexed(const MyEventList& events, std::size_t i) {
-    return *events[i];
-}
-} // namespace
-
 MyEventFilterIndex::MyEventFilterIndex(const std::vector<MyEvent>& events, Facets read)
     : events_(&events), size_(events.size()), read_(read) {
     readColumns(events);
@@ -135,12 +126,12 @@ template <class Events> void MyEventFilterIndex::readColumns(const Events& event
                readSpecializations = reads(Facet::Specializations), readCity = reads(Facet::Cities),
                readMonth = reads(Facet::Month);
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const auto& e = indexed(events, i);
+        const auto& e = eventAt(events, i);
         const auto& f = e.customFields;
         // The lists lie elsewhere in memory: ask for those of a few events ahead.
         if (i + 4 < events.size()) {
-            __builtin_prefetch(indexed(events, i + 4).customFields.professions.data());
-            __builtin_prefetch(indexed(events, i + 4).customFields.specializations.data());
+            __builtin_prefetch(eventAt(events, i + 4).customFields.professions.data());
+            __builtin_prefetch(eventAt(events, i + 4).customFields.specializations.data());
         }
         if (readType) type.texts.push_back(typeNumber(f.event_type));
         if (readProfessions) professions.texts.push_back(professionsNumber(f.professions));

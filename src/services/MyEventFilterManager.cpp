@@ -209,13 +209,6 @@ void MyEventFilterManager::initialize() {
 
 namespace {
 
-const MyEvent& eventAt(const std::vector<MyEvent>& events, std::size_t i) {
-    return events[i];
-}
-const MyEvent& eventAt(const MyEventList& events, std::size_t i) {
-    return *events[i];
-}
-
 template <class Events>
 std::vector<std::size_t> passing(const Events& events, const MyEventFilterManager::Selections& s,
                                  const std::optional<std::string>& key,

@@ -11,6 +11,14 @@
 
 class MyEventFilterIndex;
 
+// The i-th event of a plain or a shared list, for code written once for both.
+inline const MyEvent& eventAt(const std::vector<MyEvent>& events, std::size_t i) {
+    return events[i];
+}
+inline const MyEvent& eventAt(const MyEventList& events, std::size_t i) {
+    return *events[i];
+}
+
 // Narrows event lists by five facets (kind, professions, specializations, city, start month) and
 // a search text. The one instance holds the selections (in memory only); the filtering itself
 // is a pure function of the events, the selections and the search text.

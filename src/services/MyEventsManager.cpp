@@ -26,14 +26,30 @@ std::vector<MyEvent> MyEventsManager::getAllEventsAvailable() const {
     return MyApp::dbManager()->eventsDBManager()->getAllEventsAvailable();
 }
 
-MyEventList MyEventsManager::getListedEventsAvailable() const {
+MyEventList MyEventsManager::getListedEventsAvailable(std::stop_token stop) const {
     MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
-    return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailable();
+    return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailable(std::move(stop));
 }
 
 std::optional<MyEventList> MyEventsManager::getListedEventsAvailable(std::size_t atMost) const {
     MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
     return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailable(atMost);
+}
+
+bool MyEventsManager::isYearStored(int year) {
+    std::lock_guard lock(eventsCacheSynch_);
+    return MyEventConstantsManager::isDownloadedByYear(year);
+}
+
+MyEventList MyEventsManager::getListedEventsByYear(int year, std::stop_token stop) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsByYear");
+    return MyApp::dbManager()->eventsDBManager()->getListedEventsByYear(year, std::move(stop));
+}
+
+std::optional<MyEventList> MyEventsManager::getListedEventsByYear(int year,
+                                                                  std::size_t atMost) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsByYear");
+    return MyApp::dbManager()->eventsDBManager()->getListedEventsByYear(year, atMost);
 }
 
 std::vector<MyEvent> MyEventsManager::storedYear(int year) const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,16 @@ public:
     // Events that start or end from the start of today, status "publish" or "future".
     std::vector<MyEvent> getAllEventsAvailable() const;
     // The same events in the form a list shows (MyEventsDBManager::listedEventFromRow), shared;
-    // safe on the background queue.
-    MyEventList getListedEventsAvailable() const;
+    // safe on the background queue. A stop asked for ends the read early, with no events.
+    MyEventList getListedEventsAvailable(std::stop_token stop = {}) const;
     // The same when at most `atMost` rows match; none when more do.
     std::optional<MyEventList> getListedEventsAvailable(std::size_t atMost) const;
+    // Whether the year's past events are in the store: getAllEventsByYear answers from it.
+    bool isYearStored(int year);
+    // The stored events of the year that are over, in list form, as getListedEventsAvailable
+    // reads them.
+    MyEventList getListedEventsByYear(int year, std::stop_token stop = {}) const;
+    std::optional<MyEventList> getListedEventsByYear(int year, std::size_t atMost) const;
     // The year's events that are over, from the store. The first request for a year reads that
     // year once from the cloud; a failed or empty read answers an error with code 0 and leaves
     // the year unread. The year counts as read once its rows are in the store file, so a read

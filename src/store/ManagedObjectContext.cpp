@@ -216,10 +216,9 @@ std::optional<Rows> ManagedObjectContext::executeCommitted(const FetchRequest& r
     return rows;
 }
 
-std::optional<StoreError>
-ManagedObjectContext::executeCommittedTexts(const FetchRequest& request,
-                                            const std::vector<std::string>& attributes,
-                                            const PersistentStoreCoordinator::TextsHandler& onRow) {
+std::optional<StoreError> ManagedObjectContext::executeCommittedTexts(
+    const FetchRequest& request, const std::vector<std::string>& attributes,
+    const PersistentStoreCoordinator::TextsHandler& onRow, std::stop_token stop) {
     const EntityDescription* entity = nullptr;
     std::optional<std::size_t> sortIndex;
     if (auto e = resolve(request, entity, sortIndex)) return e;
@@ -231,7 +230,7 @@ ManagedObjectContext::executeCommittedTexts(const FetchRequest& request,
         columns.push_back(*index);
     }
     return coordinator_->selectCommittedTexts(*entity, columns, request.predicate, request.limit,
-                                              onRow);
+                                              onRow, std::move(stop));
 }
 
 std::optional<StoreError> ManagedObjectContext::save() {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,12 +69,13 @@ public:
     // The same read of only some attributes, handed over one row at a time as the texts the file
     // holds (null for a NULL): views that last until onRow returns, no row object made. False
     // where fetchCommittedEntitiesOfType answers null (after a failure part way, the rows handed
-    // over are the caller's to drop). A limit above 0 stops after that many rows.
+    // over are the caller's to drop). A limit above 0 stops after that many rows; a stop asked
+    // for ends the read before the next row, as a failure.
     bool forEachCommittedTextsOfType(
         const std::string& entityName, const std::vector<std::string>& attributes,
         const std::optional<store::Predicate>& predicate,
         const std::function<void(std::span<const std::optional<std::string_view>>)>& onRow,
-        std::size_t limit = 0);
+        std::size_t limit = 0, std::stop_token stop = {});
     // The row with the largest (smallest) value of the column; null when there is none.
     std::shared_ptr<store::ManagedObject>
     fetchMaxValueOfType(const std::string& entityName, const std::string& columnName,

@@ -245,24 +245,52 @@ std::vector<MyEvent> MyEventsDBManager::getAllEventsAvailable() {
     return listedEvents(*this, availablePredicate(), [](const MyEvent&) { return true; });
 }
 
-MyEventList MyEventsDBManager::getListedEventsAvailable() {
-    return *listedAvailable(0);
+MyEventList MyEventsDBManager::getListedEventsAvailable(std::stop_token stop) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    return listed(availablePredicate(), nullptr, 0, std::move(stop)).value_or(MyEventList{});
 }
 
 std::optional<MyEventList> MyEventsDBManager::getListedEventsAvailable(std::size_t atMost) {
-    return listedAvailable(atMost);
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    return listed(availablePredicate(), nullptr, atMost, {});
 }
 
-std::optional<MyEventList> MyEventsDBManager::listedAvailable(std::size_t atMost) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+MyEventList MyEventsDBManager::getListedEventsByYear(int year, std::stop_token stop) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsByYear");
+    const auto now = platform::current().clock->now();
+    return listed(
+               yearPredicate(year), [now](const MyEvent& e) { return isOver(e, now); }, 0,
+               std::move(stop))
+        .value_or(MyEventList{});
+}
+
+std::optional<MyEventList> MyEventsDBManager::getListedEventsByYear(int year, std::size_t atMost) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsByYear");
+    const auto now = platform::current().clock->now();
+    return listed(yearPredicate(year), [now](const MyEvent& e) { return isOver(e, now); }, atMost,
+                  {});
+}
+
+bool MyEventsDBManager::isOver(const MyEvent& event, platform::TimePoint now) {
+    // Over from 00:00 of the last day (the first day without an end date). A date text that
+    // does not read gives no day to compare with: such an event is not listed.
+    auto day = MyUtils::isStringEmptyOrNull(event.customFields.end_date)
+                   ? event.customFields.getStartDate_asDate()
+                   : event.customFields.getEndDate_asDate();
+    return day && now > *day;
+}
+
+std::optional<MyEventList>
+MyEventsDBManager::listed(const Predicate& predicate,
+                          const std::function<bool(const MyEvent&)>& keep, std::size_t atMost,
+                          std::stop_token stop) {
     MyEventList events;
     std::size_t rowsRead = 0;
-    auto consider = [&events, &rowsRead](MyEvent&& event) {
+    auto consider = [&events, &rowsRead, &keep](MyEvent&& event) {
         ++rowsRead;
-        if (isListedStatus(event.details.status))
+        if (isListedStatus(event.details.status) && (!keep || keep(event)))
             events.push_back(std::make_shared<const MyEvent>(std::move(event)));
     };
-    const Predicate predicate = availablePredicate();
     // Row by row, straight from the texts SQLite holds, so the rows' texts are never copied nor
     // all held at once; one row past the limit tells that there are more.
     static const std::vector<std::string> kJsonColumns{
@@ -274,11 +302,14 @@ std::optional<MyEventList> MyEventsDBManager::listedAvailable(std::size_t atMost
             [&consider](std::span<const std::optional<std::string_view>> texts) {
                 consider(listedEventFromTexts(texts[0], texts[1], texts[2]));
             },
-            atMost ? atMost + 1 : 0)) {
+            atMost ? atMost + 1 : 0, stop)) {
         if (atMost && rowsRead > atMost) return std::nullopt;
         return events;
     }
+    // Whoever asked is gone: what was read is dropped, and nothing is read again.
+    if (stop.stop_requested()) return MyEventList{};
     events.clear();
+    rowsRead = 0;
     store::StoreLock::Reading reading;
     std::vector<std::shared_ptr<DB_Events>> rows;
     {
@@ -294,6 +325,7 @@ std::optional<MyEventList> MyEventsDBManager::listedAvailable(std::size_t atMost
     }
     if (atMost && rows.size() > atMost) return std::nullopt;
     for (const auto& row : rows) {
+        if (stop.stop_requested()) return MyEventList{};
         store::StoreLock lock;
         consider(listedEventFromRow(*row));
     }
@@ -310,14 +342,8 @@ std::vector<MyEvent> MyEventsDBManager::getAllEventsByYear(int year) {
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsByYear");
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllDBEventsByYear");
     auto now = platform::current().clock->now();
-    return listedEvents(*this, yearPredicate(year), [&now](const MyEvent& event) {
-        // Over from 00:00 of the last day (the first day without an end date). A date text
-        // that does not read gives no day to compare with: such an event is not listed.
-        auto day = MyUtils::isStringEmptyOrNull(event.customFields.end_date)
-                       ? event.customFields.getStartDate_asDate()
-                       : event.customFields.getEndDate_asDate();
-        return day && now > *day;
-    });
+    return listedEvents(*this, yearPredicate(year),
+                        [&now](const MyEvent& event) { return isOver(event, now); });
 }
 
 std::size_t MyEventsDBManager::digestOf(const platform::Json& dictionary) {

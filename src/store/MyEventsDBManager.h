@@ -1,12 +1,16 @@
 #pragma once
 
 #include "model/MyEvent.h"
+#include "platform/Clock.h"
 #include "platform/Json.h"
 #include "store/DB_Events.h"
+#include "store/Predicate.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,8 +31,9 @@ public:
     std::vector<std::shared_ptr<DB_Events>> getAllDBEventsAvailable();
     // Those rows' events with the status "publish" or "future".
     std::vector<MyEvent> getAllEventsAvailable();
-    // The same events in their list form (listedEventFromRow), in the same order.
-    MyEventList getListedEventsAvailable();
+    // The same events in their list form (listedEventFromRow), in the same order. A stop asked
+    // for ends the read early, with no events.
+    MyEventList getListedEventsAvailable(std::stop_token stop = {});
     // The same when at most `atMost` rows match (a read that small costs little on any
     // thread); none when more do.
     std::optional<MyEventList> getListedEventsAvailable(std::size_t atMost);
@@ -45,6 +50,12 @@ public:
     std::vector<std::shared_ptr<DB_Events>> getAllDBEventsByYear(int year);
     // Those rows' events with the status "publish" or "future" that are over.
     std::vector<MyEvent> getAllEventsByYear(int year);
+    // The same events in their list form, as getListedEventsAvailable reads them.
+    MyEventList getListedEventsByYear(int year, std::stop_token stop = {});
+    std::optional<MyEventList> getListedEventsByYear(int year, std::size_t atMost);
+    // Over from 00:00 of its last day (its start day without an end date); never when that date
+    // does not read.
+    static bool isOver(const MyEvent& event, platform::TimePoint now);
 
     // What insertUpdateEvent writes for a post whose event is not stored yet, worked out
     // without the store: a synchronisation prepares the next posts while it stores earlier ones.
@@ -73,8 +84,11 @@ public:
     bool holdsPost(const std::string& eventId, std::size_t digest);
 
 private:
-    // Every listed event available (atMost 0), or none when more than atMost rows match.
-    std::optional<MyEventList> listedAvailable(std::size_t atMost);
+    // The listed events of the matching rows that `keep` (when given) keeps: all of them
+    // (atMost 0), or none when more than atMost rows match.
+    std::optional<MyEventList> listed(const store::Predicate& predicate,
+                                      const std::function<bool(const MyEvent&)>& keep,
+                                      std::size_t atMost, std::stop_token stop);
 
     // Digests of the last post laid over each row of the store of postsGeneration_ (a store
     // replaced since holds none of them); guarded by the store lock.

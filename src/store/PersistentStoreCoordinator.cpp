@@ -143,14 +143,18 @@ sqlite3_stmt* PersistentStoreCoordinator::prepare(sqlite3* db, Statements& cache
     return st;
 }
 
-void PersistentStoreCoordinator::closeReader() {
-    std::lock_guard lock(readMutex_);
-    for (auto& [sql, st] : readStatements_)
+PersistentStoreCoordinator::Reader::~Reader() {
+    for (auto& [sql, st] : statements)
         sqlite3_finalize(st);
-    readStatements_.clear();
-    if (readDb_) sqlite3_close_v2(readDb_);
-    readDb_ = nullptr;
+    if (db) sqlite3_close_v2(db);
+}
+
+void PersistentStoreCoordinator::closeReader() {
+    std::unique_lock lock(readMutex_);
     readPath_.reset();
+    ++readGeneration_;
+    readersBack_.wait(lock, [this] { return readersLent_ == 0; });
+    idleReaders_.clear();
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::exec(const std::string& sql) {
@@ -404,62 +408,118 @@ PersistentStoreCoordinator::select(const EntityDescription& entity,
     return selectOn(db_, statements_, entity, predicate, sortAttribute, ascending, limit, onRow);
 }
 
-std::optional<StoreError> PersistentStoreCoordinator::openReader() {
-    if (!readPath_) return StoreError{SQLITE_MISUSE, "no persistent store"};
-    if (readDb_) return std::nullopt;
-    int rc = sqlite3_open_v2(readPath_->c_str(), &readDb_, SQLITE_OPEN_READWRITE, nullptr);
+static_assert(PersistentStoreCoordinator::kCancelled == SQLITE_INTERRUPT);
+
+// Hands a borrowed connection back however the read ends.
+struct PersistentStoreCoordinator::Lent {
+    PersistentStoreCoordinator& owner;
+    std::unique_ptr<Reader> reader;
+    ~Lent() {
+        if (reader) owner.returnReader(std::move(reader));
+    }
+};
+
+std::unique_ptr<PersistentStoreCoordinator::Reader>
+PersistentStoreCoordinator::borrowReader(StoreError& error) {
+    std::filesystem::path path;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(readMutex_);
+        if (!readPath_) {
+            error = StoreError{SQLITE_MISUSE, "no persistent store"};
+            return nullptr;
+        }
+        ++readersLent_;
+        if (!idleReaders_.empty()) {
+            auto reader = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+            return reader;
+        }
+        path = *readPath_;
+        generation = readGeneration_;
+    }
+    // Opened without the mutex: a read that starts meanwhile need not wait for it.
+    auto reader = std::make_unique<Reader>();
+    reader->generation = generation;
+    int rc = sqlite3_open_v2(path.c_str(), &reader->db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(readDb_, 1);
-        sqlite3_busy_timeout(readDb_, 5000);
-        rc = sqlite3_exec(readDb_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        sqlite3_extended_result_codes(reader->db, 1);
+        sqlite3_busy_timeout(reader->db, 5000);
+        rc = sqlite3_exec(reader->db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
-        StoreError e{rc, "cannot open " + readPath_->string() + " to read: " +
-                             (readDb_ ? sqlite3_errmsg(readDb_) : sqlite3_errstr(rc))};
-        sqlite3_close_v2(readDb_);
-        readDb_ = nullptr;
-        return e;
+        error = StoreError{rc, "cannot open " + path.string() + " to read: " +
+                                   (reader->db ? sqlite3_errmsg(reader->db) : sqlite3_errstr(rc))};
+        reader.reset();
+        returnReader(nullptr);
+        return nullptr;
     }
-    return std::nullopt;
+    return reader;
+}
+
+void PersistentStoreCoordinator::returnReader(std::unique_ptr<Reader> reader) {
+    // Few connections are kept: reads at the same time are rare, each holds a page cache.
+    constexpr std::size_t kIdleKept = 2;
+    std::unique_ptr<Reader> closing;
+    {
+        std::lock_guard lock(readMutex_);
+        if (reader && reader->generation == readGeneration_ && idleReaders_.size() < kIdleKept)
+            idleReaders_.push_back(std::move(reader));
+        else
+            closing = std::move(reader);
+        --readersLent_;
+    }
+    // Closed before the store may go: closeReader waits for this count.
+    closing.reset();
+    readersBack_.notify_all();
+}
+
+std::size_t PersistentStoreCoordinator::readsUnderWay() {
+    std::lock_guard lock(readMutex_);
+    return readersLent_;
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::selectCommitted(
     const EntityDescription& entity, const std::optional<Predicate>& predicate,
     std::optional<std::size_t> sortAttribute, bool ascending, std::size_t limit,
     const RowHandler& onRow) {
-    std::lock_guard lock(readMutex_);
-    if (auto e = openReader()) return e;
-    return selectOn(readDb_, readStatements_, entity, predicate, sortAttribute, ascending, limit,
-                    onRow);
+    StoreError error;
+    Lent lent{*this, borrowReader(error)};
+    if (!lent.reader) return error;
+    return selectOn(lent.reader->db, lent.reader->statements, entity, predicate, sortAttribute,
+                    ascending, limit, onRow);
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::selectCommittedTexts(
     const EntityDescription& entity, const std::vector<std::size_t>& columns,
-    const std::optional<Predicate>& predicate, std::size_t limit, const TextsHandler& onRow) {
-    std::lock_guard lock(readMutex_);
-    if (auto e = openReader()) return e;
+    const std::optional<Predicate>& predicate, std::size_t limit, const TextsHandler& onRow,
+    std::stop_token stop) {
     for (auto c : columns)
         if (c >= entity.attributes().size())
             return StoreError{SQLITE_MISUSE,
                               "entity " + entity.name() + " has no column " + std::to_string(c)};
+    StoreError error;
+    Lent lent{*this, borrowReader(error)};
+    if (!lent.reader) return error;
     std::vector<std::optional<std::string_view>> texts(columns.size());
-    return stepSelect(readDb_, readStatements_, entity, columns, predicate, std::nullopt, true,
-                      limit, [&](sqlite3_stmt* st) {
-                          for (std::size_t c = 0; c < columns.size(); ++c) {
-                              const int at = static_cast<int>(c) + 1;
-                              if (sqlite3_column_type(st, at) == SQLITE_NULL) {
-                                  texts[c].reset();
-                                  continue;
-                              }
-                              // The text first, then its length: SQLite measures what it made.
-                              auto* text =
-                                  reinterpret_cast<const char*>(sqlite3_column_text(st, at));
-                              const auto size =
-                                  static_cast<std::size_t>(sqlite3_column_bytes(st, at));
-                              texts[c] = text ? std::string_view(text, size) : std::string_view();
-                          }
-                          onRow(std::span<const std::optional<std::string_view>>(texts));
-                      });
+    return stepSelect(
+        lent.reader->db, lent.reader->statements, entity, columns, predicate, std::nullopt, true,
+        limit,
+        [&](sqlite3_stmt* st) {
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                const int at = static_cast<int>(c) + 1;
+                if (sqlite3_column_type(st, at) == SQLITE_NULL) {
+                    texts[c].reset();
+                    continue;
+                }
+                // The text first, then its length: SQLite measures what it made.
+                auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, at));
+                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st, at));
+                texts[c] = text ? std::string_view(text, size) : std::string_view();
+            }
+            onRow(std::span<const std::optional<std::string_view>>(texts));
+        },
+        stop);
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::selectOn(
@@ -484,7 +544,7 @@ std::optional<StoreError> PersistentStoreCoordinator::stepSelect(
     sqlite3* db, Statements& cache, const EntityDescription& entity,
     const std::vector<std::size_t>& columns, const std::optional<Predicate>& predicate,
     std::optional<std::size_t> sortAttribute, bool ascending, std::size_t limit,
-    const std::function<void(sqlite3_stmt*)>& onStep) {
+    const std::function<void(sqlite3_stmt*)>& onStep, const std::stop_token& stop) {
     std::string sql = "SELECT rowid";
     for (auto c : columns)
         sql += ", " + quoted(entity.attributes().at(c).name);
@@ -508,8 +568,11 @@ std::optional<StoreError> PersistentStoreCoordinator::stepSelect(
         bindValue(st, i++, v);
     if (limit > 0) sqlite3_bind_int64(st, i, static_cast<sqlite3_int64>(limit));
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (stop.stop_requested())
+            return StoreError{kCancelled, "fetch " + entity.name() + ": cancelled"};
         onStep(st);
+    }
     if (rc != SQLITE_DONE)
         return StoreError{sqlite3_extended_errcode(db),
                           "fetch " + entity.name() + ": " + sqlite3_errmsg(db) + " (" +

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -64,7 +65,8 @@ public:
 
     // The same read from what the file holds committed, through a connection of its own that
     // waits for no writer (WAL: it reads the last commit while a transaction is under way).
-    // Thread-safe, without the store lock; such reads take turns.
+    // Thread-safe, without the store lock; reads at the same time each get a connection, so a
+    // short read never waits behind a long one.
     std::optional<StoreError> selectCommitted(const EntityDescription& entity,
                                               const std::optional<Predicate>& predicate,
                                               std::optional<std::size_t> sortAttribute,
@@ -72,12 +74,18 @@ public:
                                               const RowHandler& onRow);
     // Some columns of the committed rows as the texts SQLite holds (null for NULL), for reads
     // that only scan them: the views last until the handler returns. Columns are attribute
-    // indexes, in the order the handler gets them.
+    // indexes, in the order the handler gets them. A stop asked for ends the read before the
+    // next row, with kCancelled.
     using TextsHandler = std::function<void(std::span<const std::optional<std::string_view>>)>;
     std::optional<StoreError> selectCommittedTexts(const EntityDescription& entity,
                                                    const std::vector<std::size_t>& columns,
                                                    const std::optional<Predicate>& predicate,
-                                                   std::size_t limit, const TextsHandler& onRow);
+                                                   std::size_t limit, const TextsHandler& onRow,
+                                                   std::stop_token stop = {});
+    // The code of a read ended by its stop token.
+    static constexpr int kCancelled = 9; // SQLITE_INTERRUPT
+    // Committed reads running now (tests).
+    std::size_t readsUnderWay();
 
     struct Change {
         enum class Kind { Insert, Update, Delete } kind = Kind::Insert;
@@ -169,8 +177,18 @@ private:
     stepSelect(sqlite3* db, Statements& cache, const EntityDescription& entity,
                const std::vector<std::size_t>& columns, const std::optional<Predicate>& predicate,
                std::optional<std::size_t> sortAttribute, bool ascending, std::size_t limit,
-               const std::function<void(sqlite3_stmt*)>& onStep);
-    std::optional<StoreError> openReader();
+               const std::function<void(sqlite3_stmt*)>& onStep, const std::stop_token& stop = {});
+    // A read-only connection with its statements, lent to one committed read at a time.
+    struct Reader {
+        sqlite3* db = nullptr;
+        Statements statements;
+        std::uint64_t generation = 0;
+        ~Reader();
+    };
+    struct Lent;
+    // A connection for one read: an idle one, or a new one when all are in use.
+    std::unique_ptr<Reader> borrowReader(StoreError& error);
+    void returnReader(std::unique_ptr<Reader> reader);
     void closeReader();
     StoreError lastError(const std::string& context) const;
     std::optional<StoreError> exec(const std::string& sql);
@@ -192,11 +210,14 @@ private:
     std::optional<StoreError> lost_; // why SQLite ended the open transaction on its own
     std::shared_ptr<Checkpointer> checkpointer_;
 
-    // The connection of committed reads, and the file it opens; guarded by readMutex_.
+    // The connections of committed reads and the file they open; guarded by readMutex_. Closing
+    // waits until every lent connection is back (the file may be moved aside afterwards).
     std::mutex readMutex_;
+    std::condition_variable readersBack_;
     std::optional<std::filesystem::path> readPath_;
-    sqlite3* readDb_ = nullptr;
-    Statements readStatements_;
+    std::uint64_t readGeneration_ = 0;
+    std::vector<std::unique_ptr<Reader>> idleReaders_;
+    std::size_t readersLent_ = 0;
 };
 
 } // namespace store

@@ -7,51 +7,21 @@
 #include "screens/ScreenDirectory.h"
 #include "services/MyEventFilterManager.h"
 #include "services/MyFavoriteManager.h"
+#include "support/HeldQueue.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Strings.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <deque>
 #include <gtest/gtest.h>
-#include <mutex>
 
 using namespace std::chrono_literals;
 
 namespace screens_test {
 namespace {
 
-// A background queue that runs its work only when told, so a test sees what the main thread
-// shows before the work is done.
-class HeldQueue final : public platform::Queue {
-public:
-    void post(platform::Task task) override {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    bool isCurrent() const override { return false; }
-    std::size_t held() {
-        std::lock_guard lock(mutex_);
-        return tasks_.size();
-    }
-    void runAll() {
-        while (true) {
-            platform::Task task;
-            {
-                std::lock_guard lock(mutex_);
-                if (tasks_.empty()) return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<platform::Task> tasks_;
-};
+using testing_support::HeldQueue;
 
 class ListLoadingTest : public ScreensTest {
 protected:
