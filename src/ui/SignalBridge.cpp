@@ -37,8 +37,7 @@ struct SignalBridge::Replaced {
     struct sigaction previous;
 };
 
-SignalBridge::SignalBridge(std::initializer_list<int> numbers, QObject* parent)
-    : QObject(parent) {
+SignalBridge::SignalBridge(std::initializer_list<int> numbers, QObject* parent) : QObject(parent) {
     if (writeEnd.load() >= 0) {
         platform::log("SignalBridge: another bridge already handles signals");
         return;
