@@ -9,6 +9,7 @@
 #include "ui/DesktopUrlOpener.h"
 #include "ui/QtLocationService.h"
 #include "ui/QtMainLoop.h"
+#include "ui/SignalBridge.h"
 #include "ui/SingleInstance.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -65,9 +67,17 @@ int main(int argc, char** argv) {
     case ui::SingleInstance::Role::Alone:
         break;
     }
-    // A quitting app answers no more: a start during its last waits takes over once it has gone.
+    // A logout (SIGHUP, SIGTERM) or Ctrl+C quits the app as closing its window does: the event
+    // loop ends and the last save below runs.
+    ui::SignalBridge signalBridge({SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(&signalBridge, &ui::SignalBridge::received, &app, [](int signal) {
+        platform::log("ecm-catalogue: quitting on signal " + std::to_string(signal));
+        QCoreApplication::quit();
+    });
+    // A quitting app answers no more: a start during its last steps waits for it to end and
+    // takes over then.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance,
-                     &ui::SingleInstance::stopListening);
+                     &ui::SingleInstance::quitting);
     {
         // The core's main queue is the Qt event loop; addresses go to the desktop; dates speak
         // the language of the strings in use.
@@ -106,10 +116,11 @@ int main(int argc, char** argv) {
         launch.start();
         result = app.exec();
     }
-    // Background work ends before the services it uses go away with the main loop.
+    // Background work ends before the services it uses go away with the main loop. It is
+    // stopped, not waited for: a first synchronisation would hold the quit for seconds.
     if (auto pool =
             std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background))
-        pool->waitIdle();
+        pool->stop();
     MyAppDelegate::instance()->applicationWillTerminate();
     platform::install(platform::Platform{});
     // Qt objects go before the application does.

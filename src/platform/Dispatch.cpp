@@ -252,9 +252,29 @@ ThreadPoolQueue::~ThreadPoolQueue() {
 void ThreadPoolQueue::post(Task task) {
     {
         std::lock_guard lock(mutex_);
+        if (stopped_.load(std::memory_order_relaxed)) return;
         tasks_.push_back(std::move(task));
     }
     cv_.notify_one();
+}
+
+void ThreadPoolQueue::stop() {
+    std::deque<Task> dropped;
+    {
+        std::unique_lock lock(mutex_);
+        stopped_.store(true, std::memory_order_relaxed);
+        dropped.swap(tasks_);
+        // The tasks' captures go outside the lock: their destructors may post.
+        lock.unlock();
+        dropped.clear();
+        lock.lock();
+        idle_.notify_all();
+        idle_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
+    }
+}
+
+bool ThreadPoolQueue::stopRequested() {
+    return currentPool && currentPool->stopped_.load(std::memory_order_relaxed);
 }
 
 bool ThreadPoolQueue::isCurrent() const {

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -131,6 +132,12 @@ public:
     void waitIdle();
     // No task is queued or running now.
     bool idle() const;
+    // Ends the pool's work for good: tasks not yet started are dropped (and so are those posted
+    // from now on), and the call returns once the running ones have ended. Long tasks end early
+    // by asking stopRequested() between steps they can stop after, leaving what they wrote whole.
+    void stop();
+    // True on a worker of a pool that is stopping: the task should end at its next safe point.
+    static bool stopRequested();
 
 private:
     void work();
@@ -140,6 +147,7 @@ private:
     std::deque<Task> tasks_;
     std::size_t running_ = 0;
     bool stopping_ = false;
+    std::atomic<bool> stopped_{false};
     std::vector<std::thread> workers_;
 };
 

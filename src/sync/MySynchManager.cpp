@@ -153,6 +153,8 @@ void MySynchManager::drain() {
             MyCoreDataManager::SaveGroup group;
             for (std::size_t stored = 0; stored < kRunLength;) {
                 if (stored > 0 && store::StoreLock::wanted()) break;
+                // A quit ends the run with what it stored, as one commit.
+                if (platform::ThreadPoolQueue::stopRequested()) break;
                 auto report = next();
                 if (!report) break;
                 const auto& [snapshot, added, prepared] = *report;
@@ -177,6 +179,7 @@ void MySynchManager::drain() {
         runStored();
         for (const auto* name : announcements)
             post(*name);
+        if (platform::ThreadPoolQueue::stopRequested()) return;
         // Checkpoints copy the log beside the runs; one that has fallen far behind is let
         // finish, so that the log starts over.
         if (checkpoints) checkpoints->waitWhileBehind(std::chrono::seconds(1));
@@ -228,6 +231,8 @@ void MySynchManager::readAll() {
                     // One commit for the node; released before anyone is told.
                     MyCoreDataManager::SaveGroup group;
                     for (const auto& [key, record] : value.items()) {
+                        // A quit commits what was stored so far; the next start reads it all.
+                        if (platform::ThreadPoolQueue::stopRequested()) break;
                         if (!isRecord(record)) {
                             if (!record.is_null()) logSkipped(texts, key);
                             continue;

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -13,10 +14,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace ui {
 
@@ -24,6 +27,8 @@ namespace {
 
 constexpr char kRaise[] = "raise";
 constexpr char kDone[] = "ok\n";
+// What the lock file holds while its holder quits.
+constexpr char kClosing[] = "closing\n";
 // Launchers' tokens are short; anything longer or with other bytes is no token of theirs.
 constexpr int kMaxToken = 255;
 constexpr int kMaxLine = kMaxToken + 16;
@@ -44,6 +49,9 @@ bool plainToken(const QByteArray& token) {
 // is made: the user's runtime folder may not exist yet.
 QString folderProblem(const QString& dir, uid_t user) {
     if (dir.isEmpty()) return QStringLiteral("no private runtime folder (XDG_RUNTIME_DIR)");
+    // The lock would be found from the working folder and the socket from the temporary one.
+    if (!QDir::isAbsolutePath(dir))
+        return QStringLiteral("the runtime folder %1 is not an absolute path").arg(dir);
     const QByteArray path = QFile::encodeName(dir);
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0 && errno == ENOENT &&
@@ -75,6 +83,26 @@ std::optional<uid_t> peerCredentials(qintptr fd) {
     return cred.uid;
 }
 
+// The user's runtime folder. The base-directory rules say a relative XDG_RUNTIME_DIR is to be
+// ignored: it is taken as unset, and the private folder that stands in for it is used, as Qt
+// names it.
+QString userRuntimeFolder() {
+    const QString fromEnvironment = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (fromEnvironment.isEmpty() || QDir::isAbsolutePath(fromEnvironment))
+        return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    platform::log("SingleInstance: XDG_RUNTIME_DIR is not an absolute path (" +
+                  fromEnvironment.toStdString() + "); ignored");
+    const uid_t uid = ::geteuid();
+    QString user = QString::number(uid);
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name && *found->pw_name)
+        user = QFile::decodeName(found->pw_name);
+    return QDir::tempPath() + QStringLiteral("/runtime-") + user;
+}
+
 // A short name for the folder: socket paths are limited to about a hundred bytes.
 QString nameFor(const std::filesystem::path& dataFolder) {
     std::error_code ec;
@@ -90,9 +118,7 @@ QString nameFor(const std::filesystem::path& dataFolder) {
 SingleInstance::SingleInstance(const std::filesystem::path& dataFolder, Options options,
                                QObject* parent)
     : QObject(parent), options_(std::move(options)) {
-    const QString folder = options_.runtimeFolder
-                               ? *options_.runtimeFolder
-                               : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString folder = options_.runtimeFolder ? *options_.runtimeFolder : userRuntimeFolder();
     const QString base = folder + QLatin1Char('/') + nameFor(dataFolder);
     socketPath_ = base + QStringLiteral(".socket");
     lockPath_ = base + QStringLiteral(".lock");
@@ -140,7 +166,28 @@ bool SingleInstance::takeLock() {
     int locked;
     while ((locked = ::flock(lockFd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
-    return locked == 0;
+    if (locked != 0) return false;
+    // A holder that crashed while quitting left its word behind.
+    if (::ftruncate(lockFd_, 0) != 0)
+        platform::log("SingleInstance: cannot clear " + lockPath_.toStdString() + ": " +
+                      std::strerror(errno));
+    return true;
+}
+
+bool SingleInstance::holderIsClosing() const {
+    char text[sizeof kClosing] = {};
+    const ssize_t n = ::pread(lockFd_, text, sizeof text - 1, 0);
+    return n == ssize_t(sizeof kClosing - 1) && std::strcmp(text, kClosing) == 0;
+}
+
+void SingleInstance::quitting() {
+    if (lockFd_ >= 0) {
+        const ssize_t n = ::pwrite(lockFd_, kClosing, sizeof kClosing - 1, 0);
+        if (n != ssize_t(sizeof kClosing - 1))
+            platform::log("SingleInstance: cannot mark " + lockPath_.toStdString() +
+                          " as closing; a start meanwhile may give up waiting");
+    }
+    stopListening();
 }
 
 bool SingleInstance::listen() {
@@ -222,6 +269,7 @@ SingleInstance::Role SingleInstance::handOver(std::chrono::milliseconds patience
     QByteArray answer;
     QString trouble;
     bool saidWaiting = false;
+    bool closingSeen = false;
     for (;;) {
         // The first start may hold the lock and not listen yet, or be closing and listen no more.
         if (socket.state() != QLocalSocket::ConnectedState) {
@@ -258,6 +306,14 @@ SingleInstance::Role SingleInstance::handOver(std::chrono::milliseconds patience
         if (takeLock()) {
             listen();
             return Role::Primary;
+        }
+        if (!closingSeen && holderIsClosing()) {
+            closingSeen = true;
+            patience = std::max(patience, std::chrono::milliseconds(clock.elapsed()) +
+                                              options_.closingPatience);
+            platform::log("SingleInstance: the app on this data folder is quitting; waiting up "
+                          "to " +
+                          std::to_string(left()) + " ms for it to end");
         }
         if (left() == 0) {
             reason_ =

@@ -17,8 +17,9 @@ namespace ui {
 
 // How a start finds the others (see SingleInstance).
 struct SingleInstanceOptions {
-    // The folder of the lock and the socket; unset: the user's runtime folder (Qt's), an
-    // empty one: none to be had.
+    // The folder of the lock and the socket; unset: the user's runtime folder (XDG_RUNTIME_DIR
+    // when it is an absolute path, else a private folder under the temporary folder), an empty
+    // one: none to be had. A relative one is no folder to share.
     std::optional<QString> runtimeFolder;
     // The user who must own that folder and be at the other end of the socket.
     uid_t user = ::geteuid();
@@ -26,6 +27,9 @@ struct SingleInstanceOptions {
     // at the other end of a connected socket (nullopt: unknown).
     std::function<void()> triedInVain;
     std::function<std::optional<uid_t>(qintptr socket)> peerUser;
+    // How long a second start waits, beyond its own patience, for a first one that said it is
+    // quitting: it ends on its own, soon.
+    std::chrono::milliseconds closingPatience = std::chrono::seconds(30);
 };
 
 // One running app per data folder. The first start holds a lock named after the folder and
@@ -60,6 +64,9 @@ public:
     QString socketPath() const { return socketPath_; }
     // An app that quits answers no more: a start from now on waits for the lock instead.
     void stopListening();
+    // Stops listening and tells the starts from now on that this app is ending, so that they
+    // wait for it (up to closingPatience) and then serve the folder themselves.
+    void quitting();
 
     // The token a start was given to bring a window to the front (XDG_ACTIVATION_TOKEN, else
     // DESKTOP_STARTUP_ID); empty when none or not a plain token.
@@ -71,6 +78,7 @@ signals:
 
 private:
     bool takeLock();
+    bool holderIsClosing() const;
     bool listen();
     Role handOver(std::chrono::milliseconds patience);
     bool trusted(const QLocalSocket& socket, QString* why) const;

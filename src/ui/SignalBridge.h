@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace ui {
+
+// Turns POSIX signals into a Qt signal on the thread that made the bridge. The handler only
+// writes the signal's number into a pipe (async-signal-safe); the event loop reads it and emits
+// `received`, so whatever the app does about a signal runs as ordinary code on the main loop.
+// One bridge at a time: its handlers are the process's while it lives, and the ones it replaced
+// come back when it goes.
+class SignalBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit SignalBridge(std::initializer_list<int> numbers, QObject* parent = nullptr);
+    ~SignalBridge() override;
+
+    SignalBridge(const SignalBridge&) = delete;
+    SignalBridge& operator=(const SignalBridge&) = delete;
+
+    // False when the pipe or a handler could not be set up (the signals keep their defaults).
+    bool isActive() const { return active_; }
+
+signals:
+    void received(int signal);
+
+private:
+    void readPending();
+
+    struct Replaced;
+    std::vector<std::unique_ptr<Replaced>> replaced_;
+    int fds_[2] = {-1, -1};
+    QSocketNotifier* notifier_ = nullptr;
+    bool active_ = false;
+};
+
+} // namespace ui
