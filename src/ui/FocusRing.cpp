@@ -56,8 +56,7 @@ void FocusRing::paintEvent(QPaintEvent*) {
     if (!target) return;
     // Drawn inside the control's own bounds, so whatever clips the control clips it the same way
     // and a control at the edge of the window keeps its whole ring.
-    const QPoint at =
-        target->mapTo(target->window(), QPoint()) - mapTo(window(), QPoint());
+    const QPoint at = target->mapTo(target->window(), QPoint()) - mapTo(window(), QPoint());
     const QRectF box(QRect(at, target->size()));
     const auto ring = [](QRectF outer, qreal width, qreal radius) {
         QPainterPath path;

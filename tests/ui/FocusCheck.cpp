@@ -59,7 +59,8 @@ QImage picture(QWidget* window, QRect area) {
 
 // Tab would be typed into a text field that keeps it.
 bool typesTab(QWidget* w) {
-    if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return !p->isReadOnly() && !p->tabChangesFocus();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        return !p->isReadOnly() && !p->tabChangesFocus();
     if (auto* t = qobject_cast<QTextEdit*>(w)) return !t->isReadOnly() && !t->tabChangesFocus();
     return false;
 }
@@ -154,8 +155,8 @@ QStringList focusFaults(QWidget* window) {
 void checkFocus(QWidget* window, const QString& point) {
     if (!window || !window->isWindow() || !window->isVisible()) return;
     for (const QString& f : focusFaults(window))
-        ADD_FAILURE() << point.toStdString() << " at " << window->width() << "×"
-                      << window->height() << ": " << f.toStdString();
+        ADD_FAILURE() << point.toStdString() << " at " << window->width() << "×" << window->height()
+                      << ": " << f.toStdString();
     const QSize size = window->size();
     if (size == QSize(320, 568)) return;
     window->resize(320, 568);
