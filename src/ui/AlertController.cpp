@@ -302,7 +302,7 @@ void AlertController::viewWillAppear(bool animated) {
     if (view()->accessibleName().isEmpty()) view()->setAccessibleName(openerName());
 }
 
-QString AlertController::openerName() const {
+QString AlertController::openerName() {
     QWidget* opener = QApplication::focusWidget();
     if (opener && !view()->isAncestorOf(opener)) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(opener);

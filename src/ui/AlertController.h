@@ -76,7 +76,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QString openerName() const;
+    QString openerName();
     void styleButtons();
     void placeActions();
     bool isPair() const;

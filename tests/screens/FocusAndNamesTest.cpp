@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -20,19 +21,18 @@ namespace screens_test {
 namespace {
 
 using real_input::focused;
-using real_input::press;
 
-QString spokenName(QObject* o) {
+QString heardName(QObject* o) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
     return a ? a->text(QAccessible::Name) : QString("<no interface>");
 }
 
 // The buttons under a node in the order a screen reader reads them.
-void readButtons(QAccessibleInterface* node, QStringList& out) {
+void buttonsHeard(QAccessibleInterface* node, QStringList& out) {
     if (!node || node->state().invisible) return;
     if (node->role() == QAccessible::Button) out << node->text(QAccessible::Name);
     for (int i = 0; i < node->childCount(); ++i)
-        readButtons(node->child(i), out);
+        buttonsHeard(node->child(i), out);
 }
 
 class FocusAndNamesTest : public ScreensTest {
@@ -49,6 +49,11 @@ protected:
         ASSERT_TRUE(event.has_value());
         details = push(std::make_shared<MyEventDetailsViewController>(*event));
         ASSERT_TRUE(real_input::activate(&window));
+    }
+    // A key as the keyboard sends it: to whatever holds the focus, else to the window.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+        pump();
     }
     // Tab until the widget holds the focus; false when Tab never reaches it.
     bool tabTo(QWidget* w) {
@@ -81,7 +86,7 @@ TEST_F(FocusAndNamesTest, TheStarKeepsTheFocusAsSpaceAddsAndRemovesTheFavourite)
     pump();
     EXPECT_FALSE(MyFavoriteManager::isFavoriteEvent("501"));
     EXPECT_EQ(focused(), details->favoriteOFF())
-        << "the focus went to " << (focused() ? spokenName(focused()).toStdString() : "nothing");
+        << "the focus went to " << (focused() ? heardName(focused()).toStdString() : "nothing");
     // And round once more: the star is still where Space works.
     press(Qt::Key_Space);
     pump();
@@ -96,7 +101,7 @@ TEST_F(FocusAndNamesTest, ASheetIsADialogNamedByTheRowOrTabThatOpenedIt) {
         ASSERT_TRUE(markRow(row));
         ui::TableViewCell* cell = details->tableView()->cellForRowAtIndexPath({0, row});
         ASSERT_TRUE(cell);
-        const QString rowName = spokenName(cell);
+        const QString rowName = heardName(cell);
         ASSERT_FALSE(rowName.isEmpty());
         press(Qt::Key_Return);
         pump();
@@ -117,8 +122,8 @@ TEST_F(FocusAndNamesTest, ASheetIsADialogNamedByTheRowOrTabThatOpenedIt) {
     pump();
     auto sheet = presentedAlert();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(spokenName(sheet->view()), spokenName(menu));
-    EXPECT_FALSE(spokenName(menu).isEmpty());
+    EXPECT_EQ(heardName(sheet->view()), heardName(menu));
+    EXPECT_FALSE(heardName(menu).isEmpty());
 }
 
 TEST_F(FocusAndNamesTest, TheCalendarAlertIsReadAndWalkedInTheOrderItShows) {
@@ -147,9 +152,9 @@ TEST_F(FocusAndNamesTest, TheCalendarAlertIsReadAndWalkedInTheOrderItShows) {
         });
         QStringList onScreen;
         for (auto* b : shown)
-            onScreen << spokenName(b);
+            onScreen << heardName(b);
         QStringList read;
-        readButtons(QAccessible::queryAccessibleInterface(alert->view()), read);
+        buttonsHeard(QAccessible::queryAccessibleInterface(alert->view()), read);
         EXPECT_EQ(read, onScreen);
 
         // Tab goes from each to the next one shown, and round.

@@ -29,7 +29,7 @@ double luminance(QRgb c) {
     return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
 }
 
-QString describe(QWidget* w) {
+QString focusedControl(QWidget* w) {
     QString name = w->objectName();
     if (name.isEmpty()) name = QString::fromLatin1(w->metaObject()->className());
     QString text = w->property("text").toString();
@@ -41,7 +41,7 @@ QString describe(QWidget* w) {
     return name;
 }
 
-QString spokenName(QWidget* w) {
+QString nameHeard(QWidget* w) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     return a ? a->text(QAccessible::Name).trimmed() : QString();
 }
@@ -52,7 +52,7 @@ QRect shownArea(QWidget* w, QWidget* window) {
     return r.translated(w->mapTo(window, QPoint())) & window->rect();
 }
 
-QImage picture(QWidget* window, QRect area) {
+QImage shotOf(QWidget* window, QRect area) {
     QCoreApplication::processEvents();
     return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -70,12 +70,12 @@ bool typesTab(QWidget* w) {
 void checkRing(QWidget* w, QWidget* window, QStringList& faults) {
     const QRect area = shownArea(w, window);
     if (area.isEmpty()) {
-        faults << describe(w) + " takes Tab but cannot be seen";
+        faults << focusedControl(w) + " takes Tab but cannot be seen";
         return;
     }
-    const QImage focused = picture(window, area);
+    const QImage focused = shotOf(window, area);
     w->clearFocus();
-    const QImage plain = picture(window, area);
+    const QImage plain = shotOf(window, area);
     w->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     int changed = 0;
@@ -93,11 +93,11 @@ void checkRing(QWidget* w, QWidget* window, QStringList& faults) {
         }
     const int needed = 2 * (area.width() + area.height());
     if (changed == 0)
-        faults << describe(w) + " looks the same with and without the focus";
+        faults << focusedControl(w) + " looks the same with and without the focus";
     else if (strong < needed)
         faults << QStringLiteral("%1 shows the focus by %2 changed pixels (%3 of them by 3:1, "
                                  "%4 needed; best %5:1)")
-                      .arg(describe(w))
+                      .arg(focusedControl(w))
                       .arg(changed)
                       .arg(strong)
                       .arg(needed)
@@ -137,7 +137,7 @@ QStringList focusFaults(QWidget* window) {
             std::find(reached.begin(), reached.end(), now) != reached.end())
             break;
         reached.push_back(now);
-        if (spokenName(now).isEmpty()) faults << describe(now) + " takes Tab but has no name";
+        if (nameHeard(now).isEmpty()) faults << focusedControl(now) + " takes Tab but has no name";
         checkRing(now, window, faults);
     }
 

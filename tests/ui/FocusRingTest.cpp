@@ -18,13 +18,13 @@ namespace {
 using ui_test::focusFaults;
 
 // The kinds of control the screens have, on the backgrounds they stand on.
-struct Fixture {
+struct RingFixture {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     QLineEdit* field = nullptr;
     QPushButton* redButton = nullptr;
     QWidget* bottomBar = nullptr;
 
-    Fixture() {
+    RingFixture() {
         window->setObjectName("window");
         window->resize(390, 500);
         auto* column = new QVBoxLayout(window.get());
@@ -75,14 +75,14 @@ struct Fixture {
 };
 
 // The colour drawn one pixel inside the control's left edge, half-way down.
-QRgb edgeOf(QWidget* w) {
+QRgb ringEdgeOf(QWidget* w) {
     QWidget* window = w->window();
     const QPoint at = w->mapTo(window, QPoint(1, w->height() / 2));
     return window->grab(QRect(at, QSize(1, 1))).toImage().pixel(0, 0);
 }
 
 TEST(FocusRingTest, EveryControlTabReachesShowsARingOfAtLeast3To1OnItsBackground) {
-    Fixture f;
+    RingFixture f;
     ASSERT_TRUE(real_input::activate(f.window.get()));
     const QStringList faults = focusFaults(f.window.get());
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
@@ -92,20 +92,20 @@ TEST(FocusRingTest, EveryControlTabReachesShowsARingOfAtLeast3To1OnItsBackground
 }
 
 TEST(FocusRingTest, AClickGivesTheFocusWithoutARingAndTheKeyboardBringsItBack) {
-    Fixture f;
+    RingFixture f;
     ASSERT_TRUE(real_input::activate(f.window.get()));
-    const QRgb plain = edgeOf(f.field);
+    const QRgb plain = ringEdgeOf(f.field);
     real_input::click(f.field);
     ASSERT_EQ(real_input::focused(), f.field);
-    EXPECT_EQ(edgeOf(f.field), plain) << "a ring after a click";
+    EXPECT_EQ(ringEdgeOf(f.field), plain) << "a ring after a click";
     real_input::press(Qt::Key_Tab);
     real_input::press(Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(real_input::focused(), f.field);
-    EXPECT_GE(ui_test::contrastRatio(edgeOf(f.field), plain), 3.0) << "no ring after Shift+Tab";
+    EXPECT_GE(ui_test::contrastRatio(ringEdgeOf(f.field), plain), 3.0) << "no ring after Shift+Tab";
 }
 
 TEST(FocusRingTest, WhenTheFocusedControlGoesTheRingFollowsTheNextOne) {
-    Fixture f;
+    RingFixture f;
     ASSERT_TRUE(real_input::activate(f.window.get()));
     auto* first = f.bottomBar->findChildren<QToolButton*>().front();
     first->setFocus(Qt::TabFocusReason);
@@ -115,7 +115,7 @@ TEST(FocusRingTest, WhenTheFocusedControlGoesTheRingFollowsTheNextOne) {
     QCoreApplication::processEvents();
     f.redButton->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
-    EXPECT_GE(ui_test::contrastRatio(edgeOf(f.redButton), QColor("#e30a0a").rgb()), 3.0);
+    EXPECT_GE(ui_test::contrastRatio(ringEdgeOf(f.redButton), QColor("#e30a0a").rgb()), 3.0);
     const QStringList faults = focusFaults(f.window.get());
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }

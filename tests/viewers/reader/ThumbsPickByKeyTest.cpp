@@ -71,10 +71,13 @@ TEST_F(ThumbsPickByKeyTest, ReturnAndSpaceShowThePageAndCloseTheGridAfterTheKey)
             gone = true;
             goneInKey = inKey;
         });
+        // Sent straight to the focused cell: the window's own path runs posted events too.
+        QWidget* cell = QApplication::focusWidget();
+        ASSERT_TRUE(cell);
         inKey = true;
-        QTest::keyPress(window.windowHandle(), pick);
+        QTest::keyPress(cell, pick);
         inKey = false;
-        QTest::keyRelease(window.windowHandle(), pick);
+        if (!gone) QTest::keyRelease(cell, pick);
         pump();
         pump();
         EXPECT_FALSE(grid());
