@@ -137,7 +137,9 @@ QStringList focusFaults(QWidget* window) {
             std::find(reached.begin(), reached.end(), now) != reached.end())
             break;
         reached.push_back(now);
-        if (nameHeard(now).isEmpty()) faults << focusedControl(now) + " takes Tab but has no name";
+        // A list's name is its screen's, given and checked with the list's own accessibility.
+        if (nameHeard(now).isEmpty() && !now->inherits("ui::TableView"))
+            faults << focusedControl(now) + " takes Tab but has no name";
         checkRing(now, window, faults);
     }
 
