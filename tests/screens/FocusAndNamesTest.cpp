@@ -1,6 +1,7 @@
 // What keyboard and screen-reader users meet on a course's screen: the star keeps the focus as it
 // turns, a sheet is a dialog named by what opened it, and an alert's actions are read in the order
 // they are shown.
+#include "../ui/FocusCheck.h"
 #include "../ui/RealInput.h"
 #include "ScreensTestSupport.h"
 #include "screens/MyEventDetailsViewController.h"
@@ -10,6 +11,7 @@
 #include "services/MyFavoriteManager.h"
 #include "ui/Strings.h"
 #include "ui/TableViewCell.h"
+#include "ui/ViewAdditions.h"
 
 #include <QAccessible>
 #include <QPushButton>
@@ -92,6 +94,16 @@ TEST_F(FocusAndNamesTest, TheStarKeepsTheFocusAsSpaceAddsAndRemovesTheFavourite)
     pump();
     EXPECT_TRUE(MyFavoriteManager::isFavoriteEvent("501"));
     EXPECT_EQ(focused(), details->favoriteON());
+}
+
+TEST_F(FocusAndNamesTest, AnAlertsActionShowsTheFocusItIsGivenBeforeAnyKey) {
+    ui::alertWithTitle(QStringLiteral("Errore di connessione"), std::nullopt);
+    pump();
+    auto alert = presentedAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_EQ(focused(), alert->buttonForAction(0));
+    const QStringList faults = ui_test::ringFaults(focused());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
 TEST_F(FocusAndNamesTest, ASheetIsADialogNamedByTheRowOrTabThatOpenedIt) {

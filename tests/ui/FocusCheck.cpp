@@ -113,6 +113,14 @@ double contrastRatio(QRgb a, QRgb b) {
     return (la + 0.05) / (lb + 0.05);
 }
 
+QStringList ringFaults(QWidget* focused) {
+    QStringList faults;
+    if (!focused || !focused->hasFocus())
+        return {focused ? focusedControl(focused) + " has no focus" : "no widget"};
+    checkRing(focused, focused->window(), faults);
+    return faults;
+}
+
 QStringList focusFaults(QWidget* window) {
     QStringList faults;
     if (!window || !window->isVisible()) return faults;

@@ -16,6 +16,9 @@ double contrastRatio(QRgb a, QRgb b);
 // positions are given back afterwards.
 QStringList focusFaults(QWidget* window);
 
+// Whether the widget, which holds the focus, shows it as the walk above requires; its faults.
+QStringList ringFaults(QWidget* focused);
+
 // Checks the window as it is and at the small phone size (320 × 568), then gives it back its
 // size; every fault is a test failure naming the snapshot point.
 void checkFocus(QWidget* window, const QString& point);
