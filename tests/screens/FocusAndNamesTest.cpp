@@ -122,7 +122,7 @@ TEST_F(FocusAndNamesTest, ASheetIsADialogNamedByTheRowOrTabThatOpenedIt) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(sheet->view());
         ASSERT_TRUE(a);
         EXPECT_EQ(a->role(), QAccessible::Dialog);
-        EXPECT_EQ(a->text(QAccessible::Name), rowName);
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), rowName.toStdString());
         press(Qt::Key_Escape);
         pump();
         ASSERT_FALSE(presentedAlert());
@@ -134,7 +134,7 @@ TEST_F(FocusAndNamesTest, ASheetIsADialogNamedByTheRowOrTabThatOpenedIt) {
     pump();
     auto sheet = presentedAlert();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(heardName(sheet->view()), heardName(menu));
+    EXPECT_EQ(heardName(sheet->view()).toStdString(), heardName(menu).toStdString());
     EXPECT_FALSE(heardName(menu).isEmpty());
 }
 
@@ -167,7 +167,7 @@ TEST_F(FocusAndNamesTest, TheCalendarAlertIsReadAndWalkedInTheOrderItShows) {
             onScreen << heardName(b);
         QStringList read;
         buttonsHeard(QAccessible::queryAccessibleInterface(alert->view()), read);
-        EXPECT_EQ(read, onScreen);
+        EXPECT_EQ(read.join(" | ").toStdString(), onScreen.join(" | ").toStdString());
 
         // Tab goes from each to the next one shown, and round.
         shown.front()->setFocus(Qt::TabFocusReason);
