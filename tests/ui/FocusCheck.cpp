@@ -52,8 +52,8 @@ QRect shownArea(QWidget* w, QWidget* window) {
     return r.translated(w->mapTo(window, QPoint())) & window->rect();
 }
 
+// Drawn as it is now: a focus change restyles and moves the ring at once.
 QImage shotOf(QWidget* window, QRect area) {
-    QCoreApplication::processEvents();
     return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -77,7 +77,6 @@ void checkRing(QWidget* w, QWidget* window, QStringList& faults) {
     w->clearFocus();
     const QImage plain = shotOf(window, area);
     w->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
     int changed = 0;
     int strong = 0;
     double best = 1.0;
