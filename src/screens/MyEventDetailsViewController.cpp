@@ -78,8 +78,14 @@ QString MyEventDetailsViewController::locationText() const {
 }
 
 void MyEventDetailsViewController::showFavoriteState(bool favorite) {
-    ui.favoriteON->setVisible(favorite);
-    ui.favoriteOFF->setVisible(!favorite);
+    QWidget* shown = favorite ? ui.favoriteON : ui.favoriteOFF;
+    QWidget* gone = favorite ? ui.favoriteOFF : ui.favoriteON;
+    // The star pressed from the keyboard hands the focus to its twin: hidden first, it would
+    // throw the focus on to whatever follows it.
+    const bool hadFocus = gone->hasFocus();
+    shown->setVisible(true);
+    if (hadFocus) shown->setFocus(Qt::OtherFocusReason);
+    gone->setVisible(false);
 }
 
 void MyEventDetailsViewController::reloadData() {

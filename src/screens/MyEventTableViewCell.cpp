@@ -51,7 +51,6 @@ bool isDistanceLearning(const std::optional<MyEventType>& kind) {
 
 bool isLastMinute(const MyEvent& event) {
     if (!tFacts) return event_requests::isLastMinuteSubscriptionActive(event);
-    if (event.isEventAlreadyStarted()) return false;
     if (!tFacts->lastMinuteIds) tFacts->lastMinuteIds = event_requests::lastMinuteEventIds();
     return event_requests::isLastMinuteSubscriptionActive(event, *tFacts->lastMinuteIds);
 }

@@ -67,7 +67,6 @@ void requestData(const std::string& address, const std::string& mediaId,
 } // namespace
 
 bool isLastMinuteSubscriptionActive(const MyEvent& event) {
-    if (event.isEventAlreadyStarted()) return false;
     return isLastMinuteSubscriptionActive(event, lastMinuteEventIds());
 }
 

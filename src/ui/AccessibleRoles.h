@@ -5,6 +5,14 @@ namespace ui {
 // Gives screen readers the roles Qt cannot tell from a plain widget: a presented alert is an
 // alert, a sheet a dialog, the progress overlay a busy indicator. Installed once; later calls do
 // nothing.
+//
+// Only the widgets that need no more than a role are answered here. A widget whose interface
+// reads its own state keeps its factory beside it, installed by its constructor before any
+// interface of it is asked for:
+// - ui::TableViewCell (src/ui/TableViewCell.cpp): a row named by its texts, checkable rows;
+// - ui::TabRow (src/ui/TabRow.cpp): a page tab list;
+// - ui::TabButton (src/ui/TabButton.cpp): a page tab, selected while its page shows;
+// - the reader's grid cells (src/viewers/reader/ReaderThumbsView.cpp): a button per page.
 void installAccessibleRoles();
 
 } // namespace ui

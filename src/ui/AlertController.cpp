@@ -1,10 +1,14 @@
 #include "ui/AlertController.h"
 
 #include "ui/AccessibleRoles.h"
+#include "ui/NavigationController.h"
 #include "ui/PlainText.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 #include "ui/Window.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -230,6 +234,7 @@ void AlertController::arrangePair() {
     row->setDirection(stacked_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     const bool hasText = card_->findChild<QLabel*>() != nullptr;
     bool leading = true;
+    QPushButton* before = nullptr;
     for (std::size_t i : displayOrder()) {
         QPushButton* b = buttons_[i];
         // The line above a button is left out only at the top of a card without text.
@@ -238,6 +243,10 @@ void AlertController::arrangePair() {
         b->style()->unpolish(b);
         b->style()->polish(b);
         row->addWidget(b, stacked_ ? 0 : 1);
+        // A screen reader reads the row's children, and Tab walks them, in the order shown.
+        b->raise();
+        if (before) QWidget::setTabOrder(before, b);
+        before = b;
         leading = false;
     }
 }
@@ -284,6 +293,31 @@ void AlertController::loadView() {
     const QString messageText = message_.value_or(QString());
     v->setAccessibleName(titleText.isEmpty() ? messageText : titleText);
     if (!titleText.isEmpty()) v->setAccessibleDescription(messageText);
+}
+
+void AlertController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    // A sheet without title or message is named by the control that opened it, which still
+    // holds the focus here.
+    if (view()->accessibleName().isEmpty()) view()->setAccessibleName(openerName());
+}
+
+QString AlertController::openerName() {
+    QWidget* opener = QApplication::focusWidget();
+    if (opener && !view()->isAncestorOf(opener)) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(opener);
+        // A list names the row marked in it.
+        if (auto* table = qobject_cast<TableView*>(opener); table && table->currentIndexPath())
+            if (TableViewCell* cell = table->cellForRowAtIndexPath(*table->currentIndexPath()))
+                a = QAccessible::queryAccessibleInterface(cell);
+        const QString name = a ? a->text(QAccessible::Name).trimmed() : QString();
+        if (!name.isEmpty()) return name;
+    }
+    // Else the screen it is presented over.
+    ViewController* below = presentingViewController();
+    if (auto* nav = dynamic_cast<NavigationController*>(below); nav && nav->topViewController())
+        return nav->topViewController()->title();
+    return below ? below->title() : QString();
 }
 
 void AlertController::viewDidAppear(bool animated) {

@@ -29,7 +29,8 @@ struct AlertAction {
 // action; a sheet's first action); Tab and the arrows move between the actions, Return and
 // Space press the focused one, Escape presses the cancel action (or the only one).
 // A screen reader gets an alert (a sheet: a dialog) named by its title and message, announced
-// when it appears.
+// when it appears; one with neither is named by the control that opened it (the row marked in a
+// list), else by the screen it covers. Its actions are read in the order shown.
 class AlertController : public ViewController {
     Q_OBJECT
 public:
@@ -69,11 +70,13 @@ public:
 
 protected:
     void loadView() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    QString openerName();
     void styleButtons();
     void placeActions();
     bool isPair() const;

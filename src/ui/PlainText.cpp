@@ -210,6 +210,8 @@ TextView::TextView(QWidget* parent) : QPlainTextEdit(parent) {
 void TextView::setFitsText(bool fits) {
     fitsText_ = fits;
     if (fits) {
+        // Shown whole, it has nothing to scroll: Tab passes it by, as it does a label.
+        setFocusPolicy(Qt::NoFocus);
         // Lined up with the labels around it.
         document()->setDocumentMargin(0);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -52,7 +52,7 @@ private:
 QString withBreaksAfterCommas(const QString& text);
 
 // A read-only, scrollable view of a long plain text. With fitsText it is as tall as its text at
-// its width and never scrolls (a short introduction above a form).
+// its width, never scrolls and Tab passes it by (a short introduction above a form).
 class TextView : public QPlainTextEdit {
     Q_OBJECT
     Q_PROPERTY(bool fitsText READ fitsText WRITE setFitsText)

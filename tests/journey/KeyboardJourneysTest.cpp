@@ -129,9 +129,11 @@ TEST_F(KeyboardJourney, TheComposerKeepsShiftTabAndEscapeSendsNothing) {
     // Shift+Tab goes back through the composer's fields, round and round; Space types.
     pressKeepingFocus({{Qt::Key_Backtab, Qt::ShiftModifier}});
     EXPECT_EQ(QApplication::focusWidget(), findNamed("subjectField")) << focusName().toStdString();
+    const QString subject = fieldText("subjectField");
     key(Qt::Key_End);
     key(Qt::Key_Space);
     EXPECT_EQ(screenTitle(), "Nuovo messaggio");
+    EXPECT_EQ(fieldText("subjectField"), subject + " ");
     for (int i = 0; i < 12; ++i)
         pressKeepingFocus({{Qt::Key_Backtab, Qt::ShiftModifier}});
     EXPECT_EQ(screenTitle(), "Nuovo messaggio");
@@ -158,8 +160,12 @@ TEST_F(KeyboardJourney, TheScreenUnderTheReaderIsOutOfReachOfTheKeys) {
         EXPECT_TRUE(focusOnTop()) << "after " << i + 1 << " Tab the focus is on "
                                   << focusName().toStdString();
     }
+    // The arrow turns the reader's page; nothing of the menu below moves or opens.
+    const std::int64_t page = readerPageInSight();
+    ASSERT_GT(page, 0);
     key(Qt::Key_Right);
     ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(readerPageInSight(), page + 1);
     EXPECT_EQ(opened().size(), before);
     EXPECT_FALSE(info->isVisible());
 }

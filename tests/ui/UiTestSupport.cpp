@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "FocusCheck.h"
 #include "LayoutCheck.h"
 #include "QtTestSupport.h"
 #include "platform/rtdb/Database.h"
@@ -51,6 +52,7 @@ void snapshot(QWidget* window, const std::string& name) {
     const std::string point = lang == "it" ? name : name + "-" + lang;
     qt_test::saveSnapshot(window, point);
     checkLayout(window, QString::fromStdString(point));
+    checkFocus(window, QString::fromStdString(point));
 }
 
 void UiTest::settle() {

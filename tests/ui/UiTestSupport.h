@@ -37,8 +37,8 @@ protected:
 // The language the UI tests run in: "it", or the one $ECM_TEST_LANGUAGE names.
 std::string testLanguage();
 
-// A snapshot point: writes the PNG (see qt_test::saveSnapshot) and checks the layout of the
-// window as it is and at the small phone size.
+// A snapshot point: writes the PNG (see qt_test::saveSnapshot) and checks the layout and what the
+// keyboard focus shows of the window, as it is and at the small phone size.
 void snapshot(QWidget* window, const std::string& name);
 
 } // namespace ui_test

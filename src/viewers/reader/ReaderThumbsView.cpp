@@ -396,7 +396,14 @@ bool ReaderThumbsView::handleCellKey(ReaderThumbView* cell, int key) {
     case Qt::Key_Enter:
     case Qt::Key_Space:
     case Qt::Key_Select:
-        if (delegate_) delegate_->thumbsViewDidSelectThumbWithIndex(*this, index);
+        // The choice may close the grid, and this runs inside the cell's own key handling: the
+        // grid goes once that has returned.
+        QMetaObject::invokeMethod(
+            this,
+            [this, index] {
+                if (delegate_) delegate_->thumbsViewDidSelectThumbWithIndex(*this, index);
+            },
+            Qt::QueuedConnection);
         return true;
     case Qt::Key_Left:
         target = index - 1;

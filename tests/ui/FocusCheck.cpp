@@ -1,0 +1,178 @@
+#include "FocusCheck.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+
+namespace ui_test {
+
+namespace {
+
+// Far more stops than any screen has: a walk that never comes round is cut here.
+constexpr int kMostStops = 120;
+constexpr double kLeastContrast = 3.0;
+
+double luminance(QRgb c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+QString focusedControl(QWidget* w) {
+    QString name = w->objectName();
+    if (name.isEmpty()) name = QString::fromLatin1(w->metaObject()->className());
+    QString text = w->property("text").toString();
+    text.replace('\n', ' ');
+    if (!text.isEmpty()) name += " \"" + text.left(30) + "\"";
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (p->property("ecmScreenView").toBool() && !p->objectName().isEmpty())
+            return p->objectName() + "/" + name;
+    return name;
+}
+
+QString nameHeard(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name).trimmed() : QString();
+}
+
+// The part of the widget a user can see, in the window's coordinates.
+QRect shownArea(QWidget* w, QWidget* window) {
+    const QRect r = w->visibleRegion().boundingRect();
+    return r.translated(w->mapTo(window, QPoint())) & window->rect();
+}
+
+// Drawn as it is now: a focus change restyles and moves the ring at once.
+QImage shotOf(QWidget* window, QRect area) {
+    return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Tab would be typed into a text field that keeps it.
+bool typesTab(QWidget* w) {
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        return !p->isReadOnly() && !p->tabChangesFocus();
+    if (auto* t = qobject_cast<QTextEdit*>(w)) return !t->isReadOnly() && !t->tabChangesFocus();
+    return false;
+}
+
+// How the focused widget looks against how it looked without the focus: the pixels that changed
+// by at least 3:1 must add up to a line of one pixel all round it.
+void checkRing(QWidget* w, QWidget* window, QStringList& faults) {
+    const QRect area = shownArea(w, window);
+    if (area.isEmpty()) {
+        faults << focusedControl(w) + " takes Tab but cannot be seen";
+        return;
+    }
+    const QImage focused = shotOf(window, area);
+    w->clearFocus();
+    const QImage plain = shotOf(window, area);
+    w->setFocus(Qt::TabFocusReason);
+    int changed = 0;
+    int strong = 0;
+    double best = 1.0;
+    for (int y = 0; y < focused.height() && y < plain.height(); ++y)
+        for (int x = 0; x < focused.width() && x < plain.width(); ++x) {
+            const QRgb a = focused.pixel(x, y);
+            const QRgb b = plain.pixel(x, y);
+            if (a == b) continue;
+            ++changed;
+            const double c = contrastRatio(a, b);
+            best = std::max(best, c);
+            if (c >= kLeastContrast) ++strong;
+        }
+    const int needed = 2 * (area.width() + area.height());
+    if (changed == 0)
+        faults << focusedControl(w) + " looks the same with and without the focus";
+    else if (strong < needed)
+        faults << QStringLiteral("%1 shows the focus by %2 changed pixels (%3 of them by 3:1, "
+                                 "%4 needed; best %5:1)")
+                      .arg(focusedControl(w))
+                      .arg(changed)
+                      .arg(strong)
+                      .arg(needed)
+                      .arg(best, 0, 'f', 2);
+}
+
+} // namespace
+
+double contrastRatio(QRgb a, QRgb b) {
+    double la = luminance(a);
+    double lb = luminance(b);
+    if (la < lb) std::swap(la, lb);
+    return (la + 0.05) / (lb + 0.05);
+}
+
+QStringList ringFaults(QWidget* focused) {
+    QStringList faults;
+    if (!focused || !focused->hasFocus())
+        return {focused ? focusedControl(focused) + " has no focus" : "no widget"};
+    checkRing(focused, focused->window(), faults);
+    return faults;
+}
+
+QStringList focusFaults(QWidget* window) {
+    QStringList faults;
+    if (!window || !window->isVisible()) return faults;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window, 10000)) {
+        faults << "the window cannot be made active";
+        return faults;
+    }
+    const QPointer<QWidget> start = QApplication::focusWidget();
+    std::vector<std::pair<QPointer<QScrollBar>, int>> scrolled;
+    for (QScrollBar* bar : window->findChildren<QScrollBar*>())
+        scrolled.emplace_back(bar, bar->value());
+
+    std::vector<QWidget*> reached;
+    for (int stop = 0; stop < kMostStops; ++stop) {
+        QWidget* before = QApplication::focusWidget();
+        if (before && typesTab(before)) break;
+        QTest::keyClick(before ? before : window, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now == before ||
+            std::find(reached.begin(), reached.end(), now) != reached.end())
+            break;
+        reached.push_back(now);
+        if (nameHeard(now).isEmpty())
+            faults << focusedControl(now) + " takes Tab but has no name";
+        checkRing(now, window, faults);
+    }
+
+    if (start)
+        start->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* f = QApplication::focusWidget())
+        f->clearFocus();
+    for (const auto& [bar, value] : scrolled)
+        if (bar) bar->setValue(value);
+    QCoreApplication::processEvents();
+    faults.removeDuplicates();
+    return faults;
+}
+
+void checkFocus(QWidget* window, const QString& point) {
+    if (!window || !window->isWindow() || !window->isVisible()) return;
+    for (const QString& f : focusFaults(window))
+        ADD_FAILURE() << point.toStdString() << " at " << window->width() << "×" << window->height()
+                      << ": " << f.toStdString();
+    const QSize size = window->size();
+    if (size == QSize(320, 568)) return;
+    window->resize(320, 568);
+    QCoreApplication::processEvents();
+    for (const QString& f : focusFaults(window))
+        ADD_FAILURE() << point.toStdString() << " at 320×568: " << f.toStdString();
+    window->resize(size);
+    QCoreApplication::processEvents();
+}
+
+} // namespace ui_test

@@ -1,0 +1,141 @@
+// The focus ring as a keyboard user sees it: on white, on the red of the buttons and bars and on
+// the reader's dark grey, a ring of at least 3:1; none after a mouse click; it follows the focus
+// when the control it was round goes.
+#include "FocusCheck.h"
+#include "RealInput.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using ui_test::focusFaults;
+
+// The kinds of control the screens have, on the backgrounds they stand on.
+struct RingFixture {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QLineEdit* field = nullptr;
+    QPushButton* redButton = nullptr;
+    QWidget* bottomBar = nullptr;
+
+    RingFixture() {
+        window->setObjectName("window");
+        window->resize(390, 500);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+
+        auto* topBar = new QWidget;
+        topBar->setObjectName("topBar");
+        topBar->setAttribute(Qt::WA_StyledBackground, true);
+        auto* top = new QHBoxLayout(topBar);
+        top->addWidget(new QPushButton("Indietro"));
+        auto* star = new QPushButton(QString::fromUtf8("☆"));
+        star->setFlat(true);
+        star->setAccessibleName("Aggiungi ai preferiti");
+        top->addWidget(star);
+        column->addWidget(topBar);
+
+        auto* page = new QWidget;
+        auto* body = new QVBoxLayout(page);
+        field = new QLineEdit;
+        field->setAccessibleName("Nome");
+        body->addWidget(field);
+        redButton = new QPushButton("Iscrizioni last minute");
+        body->addWidget(redButton);
+        auto* dark = new QWidget;
+        dark->setStyleSheet("background: #333333;");
+        auto* darkRow = new QHBoxLayout(dark);
+        auto* grey = new QPushButton("Fine");
+        grey->setStyleSheet("background: rgba(163, 163, 163, 240); color: #1c1c1e;");
+        darkRow->addWidget(grey);
+        body->addWidget(dark);
+        column->addWidget(page, 1);
+
+        bottomBar = new QWidget;
+        bottomBar->setObjectName("screenBar");
+        bottomBar->setAttribute(Qt::WA_StyledBackground, true);
+        auto* bar = new QHBoxLayout(bottomBar);
+        for (const char* name : {"Facebook", "Preferiti", "Info"}) {
+            auto* b = new QToolButton;
+            b->setText(name);
+            b->setAutoRaise(true);
+            b->setFocusPolicy(Qt::TabFocus);
+            bar->addWidget(b);
+        }
+        column->addWidget(bottomBar);
+        for (auto* b : window->findChildren<QPushButton*>())
+            b->setFocusPolicy(Qt::TabFocus);
+    }
+};
+
+// The colour drawn one pixel inside the control's left edge, half-way down.
+QRgb ringEdgeOf(QWidget* w) {
+    QWidget* window = w->window();
+    const QPoint at = w->mapTo(window, QPoint(1, w->height() / 2));
+    return window->grab(QRect(at, QSize(1, 1))).toImage().pixel(0, 0);
+}
+
+TEST(FocusRingTest, EveryControlTabReachesShowsARingOfAtLeast3To1OnItsBackground) {
+    RingFixture f;
+    ASSERT_TRUE(real_input::activate(f.window.get()));
+    const QStringList faults = focusFaults(f.window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    f.window->resize(320, 400);
+    const QStringList small = focusFaults(f.window.get());
+    EXPECT_TRUE(small.isEmpty()) << small.join("\n").toStdString();
+}
+
+TEST(FocusRingTest, AClickGivesTheFocusWithoutARingAndTheKeyboardBringsItBack) {
+    RingFixture f;
+    ASSERT_TRUE(real_input::activate(f.window.get()));
+    const QRgb plain = ringEdgeOf(f.field);
+    real_input::click(f.field);
+    ASSERT_EQ(real_input::focused(), f.field);
+    EXPECT_EQ(ringEdgeOf(f.field), plain) << "a ring after a click";
+    real_input::press(Qt::Key_Tab);
+    real_input::press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(real_input::focused(), f.field);
+    EXPECT_GE(ui_test::contrastRatio(ringEdgeOf(f.field), plain), 3.0) << "no ring after Shift+Tab";
+}
+
+TEST(FocusRingTest, WhenTheFocusedControlGoesTheRingFollowsTheNextOne) {
+    RingFixture f;
+    ASSERT_TRUE(real_input::activate(f.window.get()));
+    auto* first = f.bottomBar->findChildren<QToolButton*>().front();
+    first->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    // The bar goes with the ring's control in it.
+    delete f.bottomBar;
+    QCoreApplication::processEvents();
+    f.redButton->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_GE(ui_test::contrastRatio(ringEdgeOf(f.redButton), QColor("#e30a0a").rgb()), 3.0);
+    const QStringList faults = focusFaults(f.window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
+TEST(FocusRingTest, ContrastIsTheWcagRatio) {
+    const struct {
+        QRgb a, b;
+        double ratio;
+    } cases[] = {
+        {qRgb(0, 0, 0), qRgb(255, 255, 255), 21.0},
+        {qRgb(255, 255, 255), qRgb(0, 0, 0), 21.0},
+        {qRgb(0xe3, 0x0a, 0x0a), qRgb(0xe3, 0x0a, 0x0a), 1.0},
+        // The old ring on the red buttons, and white on them.
+        {qRgb(0xa0, 0x2b, 0x39), qRgb(0xe3, 0x0a, 0x0a), 1.49},
+        {qRgb(255, 255, 255), qRgb(0xe3, 0x0a, 0x0a), 4.87},
+        {qRgb(0x76, 0x76, 0x76), qRgb(255, 255, 255), 4.54},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ui_test::contrastRatio(c.a, c.b), c.ratio, 0.01)
+            << std::hex << c.a << " on " << c.b;
+}
+
+} // namespace
