@@ -2,8 +2,10 @@
 // available FAD courses in the store. Four ratios, each against a baseline timed in the same run:
 // - the main thread's time from the click on "Corsi FAD" to the list's first painted frame,
 //   over one 16 ms frame;
-// - the time until the list shows its courses (first frame painted with rows), over a raw
-//   SQLite read of the same rows and columns, copied out as texts, without JSON parsing;
+// - the time until the list shows its courses (first frame painted with rows, not hidden under
+//   a picture of a screen transition), over a raw SQLite read of the same rows and columns,
+//   copied out as texts, without JSON parsing; with screen transitions off and on (the list
+//   then slides in while its courses are read);
 // - one search keystroke (the key sent to the field, the filter and the repaint), over a plain
 //   substring scan of the same six fields of the same courses;
 // - the peak resident memory added by opening the list, over the stored text of the events it
@@ -32,6 +34,7 @@
 #include "ui/Strings.h"
 #include "ui/Style.h"
 #include "ui/TableView.h"
+#include "ui/Transition.h"
 #include "ui/Window.h"
 
 #include <QApplication>
@@ -83,7 +86,8 @@ struct Figures {
     double memory = 0, text = 0;
     int rows = 0;
 };
-std::map<int, Figures> gFigures;
+// By course count and animations (0 off, 1 on).
+std::map<std::pair<int, int>, Figures> gFigures;
 
 // Notes the paints of the shown list's viewport: the first one, and the first one with rows.
 class Paints : public QObject {
@@ -98,6 +102,9 @@ protected:
         auto list = std::dynamic_pointer_cast<MyEventsListViewController>(nav_.topViewController());
         if (!list || !list->isViewLoaded() || watched != list->tableView()->viewport())
             return false;
+        // A transition drawing pictures over the screens hides what the list paints.
+        for (auto* t : list->view()->window()->findChildren<ui::Transition*>())
+            if (t->isVisible() && !t->isLive()) return false;
         const auto now = Clock::now();
         if (!first) first = now;
         if (!withRows && list->tableView()->numberOfSections() > 0) withRows = now;
@@ -156,14 +163,15 @@ bool contains(const std::string& a, const std::string& b) {
 
 void BM_BigKindList(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    Figures& f = gFigures[count];
+    const bool animated = state.range(1) != 0;
+    Figures& f = gFigures[{count, static_cast<int>(animated)}];
     bench::Home home;
     platform::ScopedPlatform scoped(
         platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome"));
     platform::setLogEnabled(false);
     auto& loop = *platform::current().manualLoop();
     ui::Strings::shared().load("it");
-    platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
+    platform::current().settings->setString("KEY_UI_ANIMATIONS", animated ? "ENABLED" : "DISABLED");
     MyApp::resetForTests();
     MyApp::dataManager()->initialize();
     MyApp::dbManager()->initialize();
@@ -322,7 +330,14 @@ void BM_BigKindList(benchmark::State& state) {
     state.counters["shown_ms"] = median(f.shown);
     state.counters["key_ms"] = median(f.key);
 }
-BENCHMARK(BM_BigKindList)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigKindList)
+    ->ArgNames({"courses", "animated"})
+    ->Args({10000, 0})
+    ->Args({50000, 0})
+    ->Args({10000, 1})
+    ->Args({50000, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -332,11 +347,14 @@ int main(int argc, char** argv) {
     ui::applyStyle(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [count, f] : gFigures) {
+    for (const auto& [key, f] : gFigures) {
+        const auto [count, animated] = key;
         if (f.shown.empty()) continue;
         const double first = median(f.firstFrame), shown = median(f.shown), raw = median(f.raw),
                      key = median(f.key), scan = median(f.scan);
-        std::printf("\"Corsi FAD\" with %d courses in the store (%d listed):\n", count, f.rows);
+        std::printf("\"Corsi FAD\" with %d courses in the store (%d listed), screen transitions "
+                    "%s:\n",
+                    count, f.rows, animated ? "on" : "off");
         std::printf("  click to the list's first frame on the main thread: %.1f ms; one frame "
                     "%.0f ms; ratio %.2f (goal <= 1)\n",
                     first, kFrameMs, first / kFrameMs);

@@ -83,8 +83,9 @@ Transition::Transition(QWidget* host, QPixmap from, QPixmap to, Kind kind)
 
 void Transition::finishAll(QWidget* host) {
     if (!host) return;
+    // Also one over a host hidden meanwhile (under an alert), which still moves its screens.
     for (auto* running : host->findChildren<Transition*>(Qt::FindDirectChildrenOnly))
-        if (running->isVisible()) running->finish();
+        if (!running->ended_) running->finish();
 }
 
 QPixmap Transition::picture(QWidget* w) {
@@ -109,7 +110,8 @@ void Transition::place() {
 
 void Transition::finish() {
     if (animation_->state() == QAbstractAnimation::Running) animation_->stop();
-    if (!isVisible() && progress_ == 1) return;
+    if (ended_) return;
+    ended_ = true;
     progress_ = 1;
     hide();
     if (live_) {

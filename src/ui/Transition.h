@@ -40,6 +40,8 @@ public:
                              std::function<void()> done);
 
     Kind kind() const { return kind_; }
+    // Whether it moves the live screens (a push or pop) rather than pictures drawn over them.
+    bool isLive() const { return live_; }
     // 0 at the start, 1 at the end.
     double progress() const { return progress_; }
     // Jumps to the end and removes the transition.
@@ -67,6 +69,7 @@ private:
     std::function<void()> done_;
     bool live_ = false;
     bool layoutHeld_ = false;
+    bool ended_ = false;
     Kind kind_;
     double progress_ = 0;
     QVariantAnimation* animation_ = nullptr;
