@@ -56,7 +56,8 @@ void ProgressOverlay::showAnimated(bool animated) {
     if (std::find(shown.begin(), shown.end(), this) == shown.end()) shown.emplace_back(this);
     // Keys sent to what it covers are stopped on their way (see eventFilter).
     qApp->installEventFilter(this);
-    setFocusPolicy(Qt::StrongFocus);
+    // Tab and the overlay's own appearance bring the focus here; a click leaves it where it is.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (fade_) fade_->stop();
     if (parentWidget()) setGeometry(parentWidget()->rect());
@@ -155,7 +156,7 @@ void ProgressOverlay::updateMask() {
     QRegion through;
     for (auto* w : open)
         if (w->isVisibleTo(area) && (w == area || area->isAncestorOf(w)))
-            through += QRect(mapFrom(w, QPoint(0, 0)), w->size());
+            through += QRect(w->mapTo(area, QPoint(0, 0)) - pos(), w->size());
     if (through.isEmpty())
         clearMask();
     else
@@ -210,7 +211,11 @@ bool ProgressOverlay::eventFilter(QObject* watched, QEvent* e) {
     if (shown_ && (type == QEvent::KeyPress || type == QEvent::KeyRelease ||
                    type == QEvent::ShortcutOverride)) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w != this && isVisible() && covers(w)) {
+        // A key of the overlay or of a field left in reach passes on to their parents, which it
+        // covers: that is no key of theirs.
+        QWidget* focus = QApplication::focusWidget();
+        const bool fromReachable = focus && focus != w && !covers(focus);
+        if (w && w != this && isVisible() && covers(w) && !fromReachable) {
             // A covered widget that had the focus gives it to the overlay; its key is dropped,
             // and no shortcut acts on it.
             if (type == QEvent::ShortcutOverride) e->accept();

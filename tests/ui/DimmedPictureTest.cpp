@@ -71,7 +71,8 @@ TEST_F(DimmedPictureTest, AnOverlayFadingOutWhenTheAlertComesIsNotInThePicture) 
     hud.showHudNow();
     hud.hud()->finishFade();
     pump();
-    const QPoint panel = hud.hud()->panelRect().center();
+    // Inside the panel, clear of its spinner and text.
+    const QPoint panel = hud.hud()->panelRect().bottomLeft() + QPoint(20, -20);
     ASSERT_EQ(shown(panel), QColor(30, 30, 30)) << "the panel is up";
     // The wait ends and an alert comes at once, while the panel fades.
     hud.hideHUD();

@@ -85,7 +85,9 @@ TEST_F(LiveSlideTest, TheNewScreenMovesInLiveAndTakesClicksFromTheFirstFrame) {
               QColor(224, 224, 255));
 
     // A click on the new screen's button is taken; the old screen's, in sight at the left, is not.
-    real_input::click(b->button);
+    const QPoint onNewButton(host->mapTo(&window, QPoint((x + host->width()) / 2, 0)).x(),
+                             b->button->mapTo(&window, b->button->rect().center()).y());
+    real_input::click(b->button, b->button->mapFrom(&window, onNewButton));
     EXPECT_EQ(b->clicks, 1);
     const QPoint onOldButton(host->mapTo(&window, QPoint(x / 2, 0)).x(),
                              a->button->mapTo(&window, a->button->rect().center()).y());
