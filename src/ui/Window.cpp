@@ -194,6 +194,9 @@ void Window::showPresented(QWidget* view, QWidget* focus) {
         // A progress overlay fading out is gone from the screen the user comes back to.
         for (auto* overlay : findChildren<ProgressOverlay*>())
             if (!overlay->isShown()) overlay->finishFade();
+        // The focus goes into the view: the screen below shows no focused control under it,
+        // also when the picture is drawn again (a resize).
+        if (QWidget* focused = focusWidget()) focused->clearFocus();
         layer.below = grab();
     }
     view->setParent(this);
