@@ -113,7 +113,8 @@ void BM_PushFirstFrame(benchmark::State& state) {
         nav->setNavigationBarHidden(true);
         for (int i = 0; i < 5; ++i)
             pump(loop);
-        auto* button = homeScreen->view()->findChild<QPushButton*>(QString::fromStdString(buttonName));
+        auto* button =
+            homeScreen->view()->findChild<QPushButton*>(QString::fromStdString(buttonName));
         if (!button) {
             state.SkipWithError("the home screen has no such button");
             return;

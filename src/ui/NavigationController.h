@@ -3,8 +3,8 @@
 #include "ui/ViewController.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <map>
 

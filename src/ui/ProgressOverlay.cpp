@@ -202,9 +202,9 @@ bool ProgressOverlay::eventFilter(QObject* watched, QEvent* e) {
     if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
         type == QEvent::Hide) {
         // The app's events pass here too: only the widgets left in reach matter.
-        const bool open = qobject_cast<SearchBar*>(watched) ||
-                          std::find(reachable_.begin(), reachable_.end(), watched) !=
-                              reachable_.end();
+        const bool open =
+            qobject_cast<SearchBar*>(watched) ||
+            std::find(reachable_.begin(), reachable_.end(), watched) != reachable_.end();
         if (open && watched != parentWidget()) updateMask();
         return QWidget::eventFilter(watched, e);
     }

@@ -105,7 +105,8 @@ void Transition::place() {
     const QRect r = host->rect();
     const bool push = kind_ == Kind::Push;
     if (over_) over_->setGeometry(r.translated(static_cast<int>(w * (push ? 1 - t : t)), 0));
-    if (under_) under_->setGeometry(r.translated(-static_cast<int>(w / 3.0 * (push ? t : 1 - t)), 0));
+    if (under_)
+        under_->setGeometry(r.translated(-static_cast<int>(w / 3.0 * (push ? t : 1 - t)), 0));
 }
 
 void Transition::finish() {
@@ -126,7 +127,8 @@ void Transition::finish() {
             }
         }
         // The layout held back during the slide lays the screens out now.
-        if (host && layoutHeld_) QCoreApplication::postEvent(host, new QEvent(QEvent::LayoutRequest));
+        if (host && layoutHeld_)
+            QCoreApplication::postEvent(host, new QEvent(QEvent::LayoutRequest));
         if (auto done = std::move(done_)) done();
     }
     deleteLater();

@@ -8,10 +8,10 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
-#include <QLayout>
-#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
@@ -292,7 +292,8 @@ bool Window::goBack() {
     const auto buttons = layer->findChildren<QAbstractButton*>();
     for (auto* b : buttons) {
         if (!isBackButton(b) || !b->isVisible() || !b->isEnabled() ||
-            ProgressOverlay::covering(b) || leaving(b, layer)) continue;
+            ProgressOverlay::covering(b) || leaving(b, layer))
+            continue;
         b->click();
         return true;
     }

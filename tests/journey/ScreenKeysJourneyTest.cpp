@@ -45,8 +45,8 @@ void recordEvent(QAccessibleEvent* e) {
     if (!gHeard) return;
     QAccessibleInterface* a = e->accessibleInterface();
     if (!a) return;
-    gHeard->push_back({e->type(), a->text(QAccessible::Name),
-                       QString::number(static_cast<int>(a->role()))});
+    gHeard->push_back(
+        {e->type(), a->text(QAccessible::Name), QString::number(static_cast<int>(a->role()))});
 }
 
 class ScreenKeysJourney : public JourneyTest {
@@ -58,8 +58,8 @@ protected:
         QWidget* focus = QApplication::focusWidget();
         if (!focus) return "nothing";
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(focus);
-        return QString::fromLatin1(focus->metaObject()->className()) + " \"" +
-               focus->objectName() + "\" " + (a ? a->text(QAccessible::Name) : QString());
+        return QString::fromLatin1(focus->metaObject()->className()) + " \"" + focus->objectName() +
+               "\" " + (a ? a->text(QAccessible::Name) : QString());
     }
     QWidget* focusWidget() const { return QApplication::focusWidget(); }
 
@@ -120,7 +120,8 @@ TEST_F(ScreenKeysJourney, APushedScreenIsHeardByItsTitleAndTakesTheFocusAfterInd
     EXPECT_TRUE(focus->focusPolicy() & Qt::TabFocus) << focusName().toStdString();
     bool focusHeard = false;
     for (const auto& h : heard)
-        focusHeard = focusHeard || (h.type == QAccessible::Focus && h.name == a->text(QAccessible::Name));
+        focusHeard =
+            focusHeard || (h.type == QAccessible::Focus && h.name == a->text(QAccessible::Name));
     EXPECT_TRUE(focusHeard) << focusName().toStdString();
 
     // Back by key: the list's title is heard again.

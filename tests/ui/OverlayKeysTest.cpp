@@ -78,7 +78,8 @@ protected:
 TEST_F(OverlayKeysTest, KeysUnderTheOverlayActOnNothingAndTabSkipsWhatItCovers) {
     screen->open->setFocus();
     showOverlay();
-    EXPECT_EQ(real_input::focused(), hud->hud()) << "the overlay takes the focus from what it covers";
+    EXPECT_EQ(real_input::focused(), hud->hud())
+        << "the overlay takes the focus from what it covers";
     for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab,
                       Qt::Key_Space, Qt::Key_Return}) {
         real_input::press(k);
@@ -98,7 +99,8 @@ TEST_F(OverlayKeysTest, KeysUnderTheOverlayActOnNothingAndTabSkipsWhatItCovers) 
     // The mouse reaches the search field, which takes what is typed; not the covered button.
     real_input::click(screen->search->textField());
     real_input::type(QStringLiteral("cardio"));
-    EXPECT_TRUE(screen->search->text().endsWith(QStringLiteral("cardio"))) << screen->search->text().toStdString();
+    EXPECT_TRUE(screen->search->text().endsWith(QStringLiteral("cardio")))
+        << screen->search->text().toStdString();
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                       screen->open->mapTo(&window, screen->open->rect().center()));
     EXPECT_EQ(screen->opened, 0);

@@ -80,9 +80,8 @@ TEST_F(PresentationOrderTest, ScreensAskedForFromADismissalsCompletionWaitTheirT
 TEST_F(PresentationOrderTest, WithNothingWaitingADismissalsCompletionPresentsAtOnce) {
     nav->presentViewController(make("alert"), false);
     bool shown = false;
-    nav->dismissViewControllerAnimated(false, [&] {
-        nav->presentViewController(make("next"), false, [&] { shown = true; });
-    });
+    nav->dismissViewControllerAnimated(
+        false, [&] { nav->presentViewController(make("next"), false, [&] { shown = true; }); });
     EXPECT_TRUE(shown);
     EXPECT_EQ(presented(), "next");
     EXPECT_TRUE(nav->presentedViewController()->view()->isVisible());
