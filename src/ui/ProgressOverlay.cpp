@@ -93,6 +93,9 @@ void ProgressOverlay::hideAnimated(bool animated) {
         spin_.stop();
         QWidget::hide();
         setOpacity(1.0);
+        // Gone under an alert: the picture the alert dims shows the screen without it.
+        if (wasShown && parentWidget() && !parentWidget()->isVisible())
+            if (auto* w = qobject_cast<Window*>(window())) w->retakePictureBelow();
         return;
     }
     auto* a = new QPropertyAnimation(this, "opacity", this);

@@ -382,7 +382,6 @@ void Window::resizeEvent(QResizeEvent* e) {
 
 void Window::retakePictureBelow() {
     if (presented_.empty()) return;
-    if (!presented_.back().view || !dimsBelow(presented_.back().view)) return;
     Layer& top = presented_.back();
     if (!top.view || !dimsBelow(top.view) || top.below.isNull()) return;
     // The picture of the old size would be stretched: draw the hidden screen below again at

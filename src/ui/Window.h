@@ -96,7 +96,8 @@ public:
     // happened (no such button in reach, or something presented over the screens).
     bool goBack();
 
-    // Draws again the still picture under an alert or sheet, from the screen below as it is now.
+    // Draws again the still picture under an alert or sheet, from the screen below as it is now
+    // (after a resize, or when a progress overlay under it has gone).
     void retakePictureBelow();
 
 protected:

@@ -81,6 +81,21 @@ TEST_F(DimmedPictureTest, AnOverlayFadingOutWhenTheAlertComesIsNotInThePicture) 
     EXPECT_EQ(shown(panel), QColor(Qt::white));
 }
 
+TEST_F(DimmedPictureTest, AnOverlayThatEndsUnderTheAlertLeavesThePicture) {
+    ui::HudController hud(screen->view(), "Aggiornamento");
+    hud.showHUD();
+    hud.showHudNow();
+    hud.hud()->finishFade();
+    pump();
+    const QPoint panel = hud.hud()->panelRect().bottomLeft() + QPoint(20, -20);
+    nav->presentViewController(std::make_shared<SeeThroughAlert>(), false);
+    pump();
+    ASSERT_EQ(shown(panel), QColor(30, 30, 30)) << "still waiting when the alert came";
+    hud.hideHUD();
+    pump();
+    EXPECT_EQ(shown(panel), QColor(Qt::white));
+}
+
 TEST_F(DimmedPictureTest, AfterAResizeThePictureIsTheScreenAtTheNewSize) {
     nav->presentViewController(std::make_shared<SeeThroughAlert>(), false);
     pump();
