@@ -347,8 +347,8 @@ int main(int argc, char** argv) {
     ui::applyStyle(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [key, f] : gFigures) {
-        const auto [count, animated] = key;
+    for (const auto& [sizeAndMode, f] : gFigures) {
+        const auto [count, animated] = sizeAndMode;
         if (f.shown.empty()) continue;
         const double first = median(f.firstFrame), shown = median(f.shown), raw = median(f.raw),
                      key = median(f.key), scan = median(f.scan);

@@ -50,7 +50,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::map<std::string, std::vector<double>> gFirstFrame;
+std::map<std::string, std::vector<double>> gFirstFrame, gHandled;
 
 // Notes the first frame painted after the click that shows the slide: a paint of the running
 // transition, or of the screen that comes in while a transition runs.
@@ -122,10 +122,20 @@ void BM_PushFirstFrame(benchmark::State& state) {
         SlideFrames frames(window);
         qApp->installEventFilter(&frames);
         auto& figures = gFirstFrame[buttonName];
+        // One push first, uncounted: the process's first screen of a kind also loads its fonts
+        // and style rules.
+        button->click();
+        for (int i = 0; i < 30; ++i)
+            pump(loop);
+        ui::Transition::finishAll(nav->topViewController()->view()->parentWidget());
+        nav->popToRootViewControllerAnimated(false);
+        for (int i = 0; i < 5; ++i)
+            pump(loop);
         for (auto _ : state) {
             frames.first.reset();
             const auto tap = Clock::now();
             button->click();
+            gHandled[buttonName].push_back(millis(Clock::now() - tap));
             const auto deadline = tap + std::chrono::seconds(10);
             while (!frames.first && Clock::now() < deadline)
                 pump(loop);
@@ -170,6 +180,8 @@ int main(int argc, char** argv) {
                     "%.0f ms; ratio %.2f (goal <= 1)\n",
                     button.c_str(), first, *std::max_element(figures.begin(), figures.end()),
                     kFrameMs, first / kFrameMs);
+        std::printf("  (of which the click itself, the screen made and pushed: %.1f ms)\n",
+                    median(gHandled[button]));
     }
     benchmark::Shutdown();
     return 0;
