@@ -2,8 +2,10 @@
 // available FAD courses in the store. Four ratios, each against a baseline timed in the same run:
 // - the main thread's time from the click on "Corsi FAD" to the list's first painted frame,
 //   over one 16 ms frame;
-// - the time until the list shows its courses (first frame painted with rows), over a raw
-//   SQLite read of the same rows and columns, copied out as texts, without JSON parsing;
+// - the time until the list shows its courses (first frame painted with rows, not hidden under
+//   a picture of a screen transition), over a raw SQLite read of the same rows and columns,
+//   copied out as texts, without JSON parsing; with screen transitions off and on (the list
+//   then slides in while its courses are read);
 // - one search keystroke (the key sent to the field, the filter and the repaint), over a plain
 //   substring scan of the same six fields of the same courses;
 // - the peak resident memory added by opening the list, over the stored text of the events it
@@ -40,6 +42,7 @@
 #include "ui/Strings.h"
 #include "ui/Style.h"
 #include "ui/TableView.h"
+#include "ui/Transition.h"
 #include "ui/Window.h"
 
 #include <QApplication>
@@ -95,7 +98,8 @@ struct Figures {
     std::vector<double> yearFrame, backAndOpen;
     int yearRows = 0;
 };
-std::map<int, Figures> gFigures;
+// By course count and animations (0 off, 1 on).
+std::map<std::pair<int, int>, Figures> gFigures;
 
 // Notes the paints of the shown list's viewport: the first one, and the first one with rows.
 class Paints : public QObject {
@@ -110,6 +114,9 @@ protected:
         auto list = std::dynamic_pointer_cast<MyEventsListViewController>(nav_.topViewController());
         if (!list || !list->isViewLoaded() || watched != list->tableView()->viewport())
             return false;
+        // A transition drawing pictures over the screens hides what the list paints.
+        for (auto* t : list->view()->window()->findChildren<ui::Transition*>())
+            if (t->isVisible() && !t->isLive()) return false;
         const auto now = Clock::now();
         if (!first) first = now;
         if (!withRows && list->tableView()->numberOfSections() > 0) withRows = now;
@@ -168,14 +175,15 @@ bool contains(const std::string& a, const std::string& b) {
 
 void BM_BigKindList(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    Figures& f = gFigures[count];
+    const bool animated = state.range(1) != 0;
+    Figures& f = gFigures[{count, static_cast<int>(animated)}];
     bench::Home home;
     platform::ScopedPlatform scoped(
         platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome"));
     platform::setLogEnabled(false);
     auto& loop = *platform::current().manualLoop();
     ui::Strings::shared().load("it");
-    platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
+    platform::current().settings->setString("KEY_UI_ANIMATIONS", animated ? "ENABLED" : "DISABLED");
     MyApp::resetForTests();
     MyApp::dataManager()->initialize();
     MyApp::dbManager()->initialize();
@@ -334,7 +342,14 @@ void BM_BigKindList(benchmark::State& state) {
     state.counters["shown_ms"] = median(f.shown);
     state.counters["key_ms"] = median(f.key);
 }
-BENCHMARK(BM_BigKindList)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigKindList)
+    ->ArgNames({"courses", "animated"})
+    ->Args({10000, 0})
+    ->Args({50000, 0})
+    ->Args({10000, 1})
+    ->Args({50000, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The app's services on a scratch folder, with `count` FAD courses available from today; every
 // course i with i % 32 in {3, 13, 23} instead ran in 2023, a year marked read.
@@ -416,7 +431,8 @@ struct Shown {
 
 void BM_ArchiveYear(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    Figures& f = gFigures[count];
+    // The screen transitions are off in these scenes.
+    Figures& f = gFigures[{count, 0}];
     Scene scene(count);
     {
         Shown shown(scene);
@@ -467,7 +483,8 @@ BENCHMARK(BM_ArchiveYear)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark
 
 void BM_BackAndOpenAnother(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    Figures& f = gFigures[count];
+    // The screen transitions are off in these scenes.
+    Figures& f = gFigures[{count, 0}];
     Scene scene(count);
     {
         Shown shown(scene);
@@ -552,7 +569,8 @@ int main(int argc, char** argv) {
     ui::applyStyle(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [count, f] : gFigures) {
+    for (const auto& [sizeAndMode, f] : gFigures) {
+        const auto [count, animated] = sizeAndMode;
         if (!f.yearFrame.empty())
             std::printf("An archive year already read, %d courses in the store (%d in the year): "
                         "click to the year's first frame on the main thread %.1f ms (worst %.1f); "
@@ -570,7 +588,9 @@ int main(int argc, char** argv) {
         if (f.shown.empty()) continue;
         const double first = median(f.firstFrame), shown = median(f.shown), raw = median(f.raw),
                      key = median(f.key), scan = median(f.scan);
-        std::printf("\"Corsi FAD\" with %d courses in the store (%d listed):\n", count, f.rows);
+        std::printf("\"Corsi FAD\" with %d courses in the store (%d listed), screen transitions "
+                    "%s:\n",
+                    count, f.rows, animated ? "on" : "off");
         std::printf("  click to the list's first frame on the main thread: %.1f ms; one frame "
                     "%.0f ms; ratio %.2f (goal <= 1)\n",
                     first, kFrameMs, first / kFrameMs);

@@ -2,7 +2,9 @@
 
 #include "ui/Strings.h"
 #include "ui/Transition.h"
+#include "ui/Window.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -16,6 +18,8 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 NavigationController::~NavigationController() {
+    // A slide still running lets go of the screen it takes away first.
+    if (isViewLoaded() && stackHost_) Transition::finishAll(stackHost_);
     for (auto& vc : stack_) {
         vc->setParentViewController(nullptr);
         // The views belong to their screens, which may outlive this container.
@@ -84,6 +88,29 @@ std::vector<ViewController*> NavigationController::appearanceChildren() const {
     return {stack_.back().get()};
 }
 
+QString NavigationController::screenName() {
+    if (!title().isEmpty() || stack_.empty()) return ViewController::screenName();
+    return stack_.back()->screenName();
+}
+
+bool NavigationController::holdsFocus() const {
+    if (!isViewLoaded()) return false;
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* v = const_cast<NavigationController*>(this)->view();
+    return !focus || focus->window() != v->window() || v->isAncestorOf(focus);
+}
+
+void NavigationController::moveFocusTo(const std::shared_ptr<ViewController>& top, bool take) {
+    Window* win = window();
+    if (!win || !top) return;
+    QPointer<QWidget> left;
+    if (auto it = focusLeft_.find(top.get()); it != focusLeft_.end()) {
+        left = it->second;
+        focusLeft_.erase(it);
+    }
+    win->screenCameOnTop(top->view(), left, take);
+}
+
 std::shared_ptr<ViewController> NavigationController::topViewController() const {
     return stack_.empty() ? nullptr : stack_.back();
 }
@@ -110,18 +137,33 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> vc
     if (!vc) return;
     if (std::find(stack_.begin(), stack_.end(), vc) != stack_.end()) return;
     auto from = topViewController();
+    Transition::finishAll(stackHost_);
     const bool slide = animated && stackHost_ && stackHost_->isVisible() && Transition::enabled();
-    QPixmap before = slide ? Transition::picture(stackHost_) : QPixmap();
+    const bool take = holdsFocus();
+    if (from && from->isViewLoaded()) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && from->view()->isAncestorOf(focus)) {
+            focusLeft_[from.get()] = focus;
+            // Dropped before the screen hides, so that Qt does not hand it to the next widget
+            // on the way (a screen reader would read that one first).
+            focus->clearFocus();
+        }
+    }
     vc->setParentViewController(this);
     stack_.push_back(vc);
     if (isViewLoaded()) attach(vc);
     transition(from, vc, animated);
-    if (from && isViewLoaded() && from->isViewLoaded()) from->view()->hide();
+    moveFocusTo(vc, take);
+    if (!from || !isViewLoaded() || !from->isViewLoaded()) return;
+    QPointer<QWidget> old = from->view();
+    auto hideOld = [this, old] {
+        // Unless it came back on top meanwhile.
+        if (old && !stack_.empty() && stack_.back()->view() != old) old->hide();
+    };
     if (slide)
-        Transition::play(stackHost_, before, Transition::picture(stackHost_),
-                         Transition::Kind::Push);
+        Transition::slide(stackHost_, old, vc->view(), Transition::Kind::Push, hideOld);
     else
-        Transition::finishAll(stackHost_);
+        hideOld();
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
@@ -138,25 +180,43 @@ NavigationController::popToViewController(ViewController* target, bool animated)
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
     auto from = stack_.back();
     auto to = *it;
-    const bool slide = animated && stackHost_ && stackHost_->isVisible() && Transition::enabled();
-    QPixmap before = slide ? Transition::picture(stackHost_) : QPixmap();
+    Transition::finishAll(stackHost_);
+    const bool slide = animated && stackHost_ && stackHost_->isVisible() && Transition::enabled() &&
+                       from->isViewLoaded() && from->view()->isVisible();
+    const bool take = holdsFocus();
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && from->isViewLoaded() && from->view()->isAncestorOf(focus))
+        focus->clearFocus();
     stack_.erase(it + 1, stack_.end());
+    for (auto& vc : popped)
+        focusLeft_.erase(vc.get());
     const bool live = isVisible();
     if (live) from->beginAppearanceTransition(false, animated);
     if (live) to->beginAppearanceTransition(true, animated);
     showTop();
     if (isViewLoaded())
         for (auto& vc : popped)
-            detach(vc);
+            if (!slide || vc != from) detach(vc);
     if (live) from->endAppearanceTransition();
     if (live) to->endAppearanceTransition();
     for (auto& vc : popped)
         vc->setParentViewController(nullptr);
-    if (slide)
-        Transition::play(stackHost_, before, Transition::picture(stackHost_),
-                         Transition::Kind::Pop);
-    else
-        Transition::finishAll(stackHost_);
+    moveFocusTo(to, take);
+    if (slide) {
+        // The screen that goes slides out live: it stays with the transition until it has gone.
+        QWidget* leaving = from->view();
+        stackLayout_->removeWidget(leaving);
+        Transition::slide(stackHost_, leaving, to->view(), Transition::Kind::Pop,
+                          [this, from, weak = QPointer<NavigationController>(this)] {
+                              if (!weak || !from->isViewLoaded()) return;
+                              // Unless it was pushed again meanwhile.
+                              if (std::find(stack_.begin(), stack_.end(), from) != stack_.end())
+                                  return;
+                              QWidget* w = from->view();
+                              w->hide();
+                              w->setParent(nullptr);
+                          });
+    }
     return popped;
 }
 

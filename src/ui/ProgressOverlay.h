@@ -6,12 +6,18 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 namespace ui {
 
 // A progress overlay over a view: a spinner and a text label on an opaque dark rounded panel, over
 // a light dimming of the whole view. show() and hide() take effect at once for isShown(); an
 // animated hide fades the overlay out.
+// While shown it keeps the mouse and the keys from what it covers: it takes the keyboard focus
+// (a screen reader is then in it and hears its text), keys sent to a covered widget are dropped,
+// and Tab skips covered widgets. Some widgets stay in reach under it, for the mouse and the keys:
+// those given to leaveReachable() and every search bar (what is typed while a list loads is
+// kept for when it has loaded). When it goes, the focus returns to where it was.
 class ProgressOverlay : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
@@ -31,17 +37,33 @@ public:
     // Ends a running fade at its end value (snapshots).
     void finishFade();
 
+    // Leaves `w` (and what is in it) in reach of the mouse and the keys while the overlay is up;
+    // the overlay is not drawn over it.
+    void leaveReachable(QWidget* w);
+    // The overlay now shown that keeps `w` out of reach, if any.
+    static ProgressOverlay* covering(const QWidget* w);
+
     qreal opacity() const { return opacity_; }
     void setOpacity(qreal o);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    bool covers(const QWidget* w) const;
+    bool reachable(const QWidget* w) const;
+    // Lets the mouse through to the widgets left in reach.
+    void updateMask();
+    void takeFocus();
+    void giveFocusBack();
+
     QString text_;
     QTimer spin_;
     QPointer<QPropertyAnimation> fade_;
+    std::vector<QPointer<QWidget>> reachable_;
+    QPointer<QWidget> focusBefore_;
     qreal opacity_ = 1.0;
     int angle_ = 0;
     bool shown_ = false;
@@ -64,6 +86,8 @@ public:
     void hideHUD();
     // The value only says whether the hide is animated (non-zero) or immediate.
     void hideHUDWithDuration(double seconds);
+    // See ProgressOverlay::leaveReachable.
+    void leaveReachable(QWidget* w);
 
     ProgressOverlay* hud() const { return hud_; }
     bool isShowPending() const { return timer_ && timer_->isActive(); }
@@ -74,6 +98,7 @@ private:
     QPointer<QWidget> view_;
     QString defaultText_;
     QPointer<ProgressOverlay> hud_;
+    std::vector<QPointer<QWidget>> reachable_;
     platform::TimerHandle timer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
@@ -21,8 +22,44 @@ Transition* Transition::play(QWidget* host, QPixmap from, QPixmap to, Kind kind)
     auto* t = new Transition(host, std::move(from), std::move(to), kind);
     t->show();
     t->raise();
-    t->animation_->start();
+    t->start();
     return t;
+}
+
+Transition* Transition::slide(QWidget* host, QWidget* from, QWidget* to, Kind kind,
+                              std::function<void()> done) {
+    if (!host || !host->isVisible() || !enabled() || !from || !to ||
+        (kind != Kind::Push && kind != Kind::Pop)) {
+        if (done) done();
+        return nullptr;
+    }
+    finishAll(host);
+    auto* t = new Transition(host, {}, {}, kind);
+    t->live_ = true;
+    t->done_ = std::move(done);
+    // The shade lies between the screen underneath and the one that moves over it.
+    t->under_ = kind == Kind::Push ? from : to;
+    t->over_ = kind == Kind::Push ? to : from;
+    // Clicks pass through the shade to the screen that comes; the one that goes takes none.
+    t->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    from->setProperty("ecmSlidingOut", true);
+    from->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    for (QWidget* w : {from, to}) {
+        w->setGeometry(host->rect());
+        w->show();
+    }
+    t->under_->raise();
+    t->show();
+    t->raise();
+    t->over_->raise();
+    t->start();
+    return t;
+}
+
+void Transition::start() {
+    animation_->start();
+    // The first frame after the click already moves: the slide starts one frame in.
+    animation_->setCurrentTime(16);
 }
 
 Transition::Transition(QWidget* host, QPixmap from, QPixmap to, Kind kind)
@@ -38,6 +75,7 @@ Transition::Transition(QWidget* host, QPixmap from, QPixmap to, Kind kind)
     animation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         progress_ = v.toDouble();
+        if (live_) place();
         update();
     });
     connect(animation_, &QVariantAnimation::finished, this, &Transition::finish);
@@ -45,8 +83,9 @@ Transition::Transition(QWidget* host, QPixmap from, QPixmap to, Kind kind)
 
 void Transition::finishAll(QWidget* host) {
     if (!host) return;
+    // Also one over a host hidden meanwhile (under an alert), which still moves its screens.
     for (auto* running : host->findChildren<Transition*>(Qt::FindDirectChildrenOnly))
-        if (running->isVisible()) running->finish();
+        if (!running->ended_) running->finish();
 }
 
 QPixmap Transition::picture(QWidget* w) {
@@ -58,16 +97,53 @@ QPixmap Transition::picture(QWidget* w) {
     return w->grab();
 }
 
+void Transition::place() {
+    auto* host = parentWidget();
+    if (!host) return;
+    const double t = progress_;
+    const int w = host->width();
+    const QRect r = host->rect();
+    const bool push = kind_ == Kind::Push;
+    if (over_) over_->setGeometry(r.translated(static_cast<int>(w * (push ? 1 - t : t)), 0));
+    if (under_)
+        under_->setGeometry(r.translated(-static_cast<int>(w / 3.0 * (push ? t : 1 - t)), 0));
+}
+
 void Transition::finish() {
     if (animation_->state() == QAbstractAnimation::Running) animation_->stop();
+    if (ended_) return;
+    ended_ = true;
     progress_ = 1;
     hide();
+    if (live_) {
+        live_ = false;
+        auto* host = parentWidget();
+        for (QWidget* w : {under_.data(), over_.data()}) {
+            if (!w) continue;
+            if (host && w->parentWidget() == host) w->setGeometry(host->rect());
+            if (w->property("ecmSlidingOut").toBool()) {
+                w->setProperty("ecmSlidingOut", QVariant());
+                w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            }
+        }
+        // The layout held back during the slide lays the screens out now.
+        if (host && layoutHeld_)
+            QCoreApplication::postEvent(host, new QEvent(QEvent::LayoutRequest));
+        if (auto done = std::move(done_)) done();
+    }
     deleteLater();
 }
 
 bool Transition::eventFilter(QObject* watched, QEvent* e) {
-    // A resized host has screens that no longer match the pictures.
-    if (watched == parent() && e->type() == QEvent::Resize) finish();
+    if (watched == parent()) {
+        // A resized host has screens that no longer match the pictures or the slide.
+        if (e->type() == QEvent::Resize) finish();
+        // The host's layout would put the moving screens back in place mid-slide.
+        if (live_ && e->type() == QEvent::LayoutRequest) {
+            layoutHeld_ = true;
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, e);
 }
 
@@ -78,6 +154,11 @@ void Transition::paintEvent(QPaintEvent*) {
     auto shade = [&](double amount) {
         if (amount > 0) p.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(60 * amount)));
     };
+    if (live_) {
+        // The screen underneath darkens as the other covers it, and lightens as it goes.
+        shade(kind_ == Kind::Push ? t : 1 - t);
+        return;
+    }
     switch (kind_) {
     case Kind::Push:
         // The old screen moves a third of the way left, darkening, under the new one.

@@ -49,6 +49,25 @@ void ViewController::setView(QWidget* v) {
     }
 }
 
+QString ViewController::screenName() {
+    if (!title_.isEmpty()) return title_;
+    if (!view_) return {};
+    QWidget* bar = view_->findChild<QWidget*>(QStringLiteral("topBar"));
+    QWidget* where = bar ? bar : view_.data();
+    for (const char* name : {"pageTitle", "titlePage", "titleLabel"}) {
+        for (auto* label : where->findChildren<QLabel*>(QLatin1String(name))) {
+            // A label of a child screen or of a row is not this screen's title.
+            bool own = true;
+            for (QWidget* p = label->parentWidget(); p && p != view_; p = p->parentWidget())
+                if (p->property("ecmScreenView").toBool() || p->inherits("QAbstractScrollArea"))
+                    own = false;
+            if (own && !label->isHidden() && !label->text().trimmed().isEmpty())
+                return label->text().trimmed();
+        }
+    }
+    return {};
+}
+
 NavigationController* ViewController::navigationController() const {
     for (auto* p = parent_; p; p = p->parent_)
         if (auto* nav = qobject_cast<NavigationController*>(p)) return nav;
@@ -71,7 +90,9 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
                                            std::function<void()> completion) {
     if (!vc) return;
     ViewController* host = presentationHost();
-    if (host->presented_) {
+    // Screens already waiting go first, even when this one is asked for by the completion of
+    // the dismissal that lets them come.
+    if (host->presented_ || !host->pending_.empty()) {
         if (host->presented_ == vc) return;
         for (const auto& p : host->pending_)
             if (p.vc == vc) return;
@@ -101,6 +122,7 @@ void ViewController::presentNow(std::shared_ptr<ViewController> vc, bool animate
     else
         Transition::finishAll(win);
     if (win) win->updateOrientation();
+    if (win) win->updateScreenName();
     if (completion) completion();
 }
 
@@ -149,6 +171,7 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
     vc->presenting_ = nullptr;
     vc->endAppearanceTransition();
     if (win) win->updateOrientation();
+    if (win) win->updateScreenName();
     if (slide)
         Transition::play(win, leaving, QPixmap(), Transition::Kind::DismissDown);
     else

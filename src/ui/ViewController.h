@@ -28,6 +28,10 @@ public:
 
     QString title() const { return title_; }
     void setTitle(const QString& t) { title_ = t; }
+    // What a screen reader hears when the screen comes on top: its title, else the text of the
+    // title label of its top area ("pageTitle", "titlePage" or "titleLabel"); empty for a screen
+    // without either (an alert or a sheet, named by its own text).
+    virtual QString screenName();
 
     // Appearance callbacks, overridden by screens. Each override calls the base first.
     virtual void viewDidLoad() {}
@@ -43,7 +47,8 @@ public:
 
     // Presents a screen over the whole window, non-blocking. The presentation is made by the
     // outermost container of this screen; a host already presenting presents the new screen
-    // once the one it presents has gone, in the order asked.
+    // once the one it presents has gone, in the order asked (a screen asked for by a dismissal's
+    // completion comes after those already waiting).
     void presentViewController(std::shared_ptr<ViewController> vc, bool animated,
                                std::function<void()> completion = {});
     // Dismisses the screen this one presents, or this one when it presents none.

@@ -1,11 +1,17 @@
 #include "ui/Window.h"
 
+#include "ui/NavigationController.h"
+#include "ui/ProgressOverlay.h"
 #include "ui/Transition.h"
 #include "ui/ViewController.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
@@ -25,12 +31,53 @@ bool within(const QWidget* w, const QWidget* layer) {
     return w && layer && (w == layer || layer->isAncestorOf(w));
 }
 
-// Whether Tab may bring the focus to the widget of that layer.
-bool takesTab(QWidget* w, QWidget* layer) {
-    return within(w, layer) && !w->focusProxy() && w->isEnabled() &&
-           w->isVisibleTo(layer->window()) && (w->focusPolicy() & Qt::TabFocus);
+// A screen's Indietro: the screens' own back buttons and the navigation bar's.
+bool isBackButton(const QWidget* w) {
+    return w->objectName() == QLatin1String("backButton") ||
+           w->objectName() == QLatin1String("navigationBack");
+}
+
+bool isNamed(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a && !a->text(QAccessible::Name).trimmed().isEmpty();
+}
+
+// In a screen that slides away, still drawn while the next one comes in.
+bool leaving(const QWidget* w, const QWidget* layer) {
+    for (const QWidget* p = w; p && p != layer; p = p->parentWidget())
+        if (p->property("ecmSlidingOut").toBool()) return true;
+    return false;
 }
 } // namespace
+
+bool Window::takesTab(QWidget* w, QWidget* layer) {
+    return within(w, layer) && !w->focusProxy() && w->isEnabled() &&
+           w->isVisibleTo(layer->window()) && (w->focusPolicy() & Qt::TabFocus) &&
+           !ProgressOverlay::covering(w) && !leaving(w, layer);
+}
+
+QWidget* Window::firstControl(QWidget* screen) {
+    if (!screen) return nullptr;
+    QWidget* proxy = screen;
+    while (proxy->focusProxy())
+        proxy = proxy->focusProxy();
+    if (proxy != screen && takesTab(proxy, screen)) return proxy;
+    QWidget* anyControl = nullptr;
+    QWidget* back = nullptr;
+    QWidget* w = screen;
+    for (int guard = 0; guard < 100000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == screen) break;
+        if (!takesTab(w, screen)) continue;
+        if (isBackButton(w)) {
+            if (!back) back = w;
+            continue;
+        }
+        if (isNamed(w)) return w;
+        if (!anyControl) anyControl = w;
+    }
+    return anyControl ? anyControl : back;
+}
 
 Window::Window(QWidget* parent) : QWidget(parent) {
     setObjectName("window");
@@ -41,9 +88,18 @@ Window::Window(QWidget* parent) : QWidget(parent) {
     setBackgroundColor(Qt::white);
     auto* rotateShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     connect(rotateShortcut, &QShortcut::activated, this, &Window::rotate);
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Back)) {
+        // A plain Backspace edits text; only the platform's real Back keys go back.
+        if (keys == QKeySequence(Qt::Key_Backspace)) continue;
+        auto* back = new QShortcut(keys, this);
+        connect(back, &QShortcut::activated, this, [this] { goBack(); });
+    }
+    // The mouse's back button, wherever the pointer is in the window.
+    qApp->installEventFilter(this);
 }
 
 Window::~Window() {
+    qApp->removeEventFilter(this);
     if (root_ && root_->isViewLoaded()) root_->view()->setParent(nullptr);
     for (auto& p : presented_)
         if (p.view) p.view->setParent(nullptr);
@@ -62,6 +118,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> root) {
     v->show();
     v->lower();
     updateLayerVisibility();
+    updateScreenName();
 }
 
 void Window::makeKeyAndVisible() {
@@ -70,6 +127,7 @@ void Window::makeKeyAndVisible() {
     show();
     layoutLayers();
     if (root_) root_->endAppearanceTransition();
+    updateScreenName();
 }
 
 Window* Window::keyWindow() {
@@ -133,13 +191,19 @@ void Window::showPresented(QWidget* view, QWidget* focus) {
         // The screens under an alert stay in sight, dimmed, as a picture: the widgets themselves
         // are hidden so that nothing of them takes a key or is read out.
         Transition::finishAll(this);
+        // A progress overlay fading out is gone from the screen the user comes back to.
+        for (auto* overlay : findChildren<ProgressOverlay*>())
+            if (!overlay->isShown()) overlay->finishFade();
+        // The focus goes into the view: the screen below shows no focused control under it,
+        // also when the picture is drawn again (a resize).
+        if (QWidget* focused = focusWidget()) focused->clearFocus();
         layer.below = grab();
     }
     view->setParent(this);
     presented_.push_back(std::move(layer));
     layoutLayers();
     view->show();
-    focusInto(focus && within(focus, view) ? focus : view);
+    focusInto(focus && within(focus, view) ? focus : firstControl(view));
     updateLayerVisibility();
     update();
 }
@@ -154,10 +218,13 @@ void Window::hidePresented(QWidget* view) {
     if (wasTop) {
         // The focus goes back where it was before the view came, or to the screen now on top.
         QWidget* top = keyLayer();
-        if (back && within(back, top) && back->isEnabled() && back->isVisibleTo(this))
+        if (back && top && within(back, top) && back->isEnabled() && back->isVisibleTo(this) &&
+            back->focusPolicy() != Qt::NoFocus && !ProgressOverlay::covering(back))
             back->setFocus(Qt::OtherFocusReason);
+        else if (QWidget* busy = top ? ProgressOverlay::covering(back) : nullptr)
+            busy->setFocus(Qt::OtherFocusReason);
         else if (top)
-            focusInto(top);
+            focusInto(firstControl(top));
     }
     if (view && view->parentWidget() == this) {
         view->hide();
@@ -181,6 +248,68 @@ void Window::updateLayerVisibility() {
 
 void Window::focusInto(QWidget* target) {
     if (target && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
+}
+
+void Window::updateScreenName() {
+    ViewController* vc = topmostViewController();
+    QString name = vc ? vc->screenName() : QString();
+    // An alert or sheet is read by its own name; the window keeps the screen's.
+    for (ViewController* below = vc; name.isEmpty() && below;) {
+        below = below->presentingViewController();
+        if (below) name = below->screenName();
+    }
+    if (name.isEmpty()) return;
+    if (vc && vc->isViewLoaded()) {
+        ViewController* shown = vc;
+        while (auto* nav = qobject_cast<NavigationController*>(shown)) {
+            auto top = nav->topViewController();
+            if (!top) break;
+            shown = top.get();
+        }
+        if (shown->isViewLoaded() && !shown->screenName().isEmpty())
+            shown->view()->setAccessibleName(shown->screenName());
+    }
+    // Sends the name change a screen reader announces.
+    setAccessibleName(name);
+}
+
+void Window::screenCameOnTop(QWidget* to, QWidget* focus, bool take) {
+    updateScreenName();
+    if (!to || !take) return;
+    QWidget* layer = keyLayer();
+    // A screen pushed under a presented one gets the focus when that one goes.
+    if (!within(to, layer)) return;
+    if (focus && within(focus, to) && takesTab(focus, layer))
+        focus->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* first = firstControl(to))
+        first->setFocus(Qt::OtherFocusReason);
+}
+
+bool Window::goBack() {
+    if (!presentedViews().empty()) return false;
+    QWidget* layer = keyLayer();
+    if (!layer) return false;
+    const auto buttons = layer->findChildren<QAbstractButton*>();
+    for (auto* b : buttons) {
+        if (!isBackButton(b) || !b->isVisible() || !b->isEnabled() ||
+            ProgressOverlay::covering(b) || leaving(b, layer))
+            continue;
+        b->click();
+        return true;
+    }
+    return false;
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (me->button() == Qt::BackButton && w && w->window() == this) {
+            if (e->type() == QEvent::MouseButtonPress) goBack();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool Window::focusNextPrevChild(bool next) {
@@ -261,6 +390,11 @@ void Window::retakePictureBelow() {
                      : root_ && root_->isViewLoaded() ? root_->view()
                                                       : nullptr;
     if (!under || dimsBelow(under)) return;
+    // A hidden screen keeps the layout of its old size until asked: lay it out at this one.
+    under->setGeometry(rect());
+    for (auto* child : under->findChildren<QWidget*>())
+        if (child->layout()) child->layout()->activate();
+    if (under->layout()) under->layout()->activate();
     // As grab() saw it: the window's own background, then the screen.
     const qreal ratio = devicePixelRatioF();
     QPixmap picture(size() * ratio);
@@ -269,6 +403,7 @@ void Window::retakePictureBelow() {
     render(&picture, QPoint(), QRegion(rect()), QWidget::DrawWindowBackground);
     under->render(&picture, under->pos(), QRegion(), QWidget::DrawChildren);
     top.below = picture;
+    update();
 }
 
 void Window::layoutLayers() {

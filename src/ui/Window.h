@@ -27,7 +27,10 @@ enum InterfaceOrientationMask : unsigned {
 // The keyboard follows what the user sees: a presented view takes the focus when it comes,
 // Tab cycles inside it, the screens under it are hidden (an alert or sheet shows a still picture
 // of them under its dimming), so they take no key and are not showing to a screen reader; when
-// it goes, the focus returns to the widget that had it. Escape goes to the top screen.
+// it goes, the focus returns to the widget that had it. Escape goes to the top screen; the
+// platform's Back keys and the mouse's back button go back one screen, as its Indietro does, when
+// nothing is presented and no progress overlay covers that button. The window's accessible name
+// is the name of the screen on top, so a screen reader hears each screen as it comes.
 class Window : public QWidget {
     Q_OBJECT
 public:
@@ -59,8 +62,7 @@ public:
     void updateOrientation();
 
     // Used by screens: presented views and overlays cover the whole window. The focus goes to
-    // `focus` when given, else to the view when it takes focus, else to its first widget that
-    // Tab reaches.
+    // `focus` when given, else to the view's first control (see firstControl).
     void showPresented(QWidget* view, QWidget* focus = nullptr);
     void hidePresented(QWidget* view);
     void addOverlay(QWidget* overlay);
@@ -73,11 +75,37 @@ public:
     // The view that has the keyboard: the top presented view, else the root screen's view.
     QWidget* keyLayer() const;
 
+    // Where the focus goes when it moves into a screen: the control its view hands the focus to
+    // (a focus proxy), else the first named control Tab reaches after its Indietro, else the
+    // first control Tab reaches (Indietro itself last). Never a container; null when nothing in
+    // it takes Tab.
+    static QWidget* firstControl(QWidget* screen);
+    // Whether Tab may bring the focus to `w` of the key layer `layer`: shown, enabled, not under
+    // a busy overlay and not in a screen sliding away.
+    static bool takesTab(QWidget* w, QWidget* layer);
+
+    // Names the window after the screen now on top (its title), so that a screen reader hears
+    // it; an alert or sheet, which has a name of its own, leaves the name of the screen below.
+    void updateScreenName();
+    // A container's screen came on top (pushed or popped): when the keyboard was in the
+    // container's screens (`take`), the focus moves to `focus` if that is still in reach (the
+    // control that had it when the screen was left), else to the screen's first control.
+    void screenCameOnTop(QWidget* to, QWidget* focus, bool take);
+
+    // Goes back one screen by pressing the Indietro of the screen on top; false when nothing
+    // happened (no such button in reach, or something presented over the screens).
+    bool goBack();
+
+    // Draws again the still picture under an alert or sheet, from the screen below as it is now
+    // (after a resize, or when a progress overlay under it has gone).
+    void retakePictureBelow();
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     struct Layer {
@@ -88,7 +116,6 @@ private:
         QPixmap below;
     };
     void layoutLayers();
-    void retakePictureBelow();
     // Only the top layer is shown; the ones under it take no input.
     void updateLayerVisibility();
     static void focusInto(QWidget* layer);

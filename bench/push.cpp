@@ -1,0 +1,188 @@
+// A push as the user sees it, on the app's real screens offscreen with animations on: the time
+// from the click on a home button ("Archivio", "Corsi FAD", "Notizie") to the first frame of the
+// slide that shows the new screen moving in, over one 16 ms frame (goal <= 1). A small catalogue
+// (five courses): the wait is the slide's own, not the catalogue's.
+#include "BenchSupport.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "screens/MyHomeViewController.h"
+#include "screens/ScreensSetup.h"
+#include "services/MyApp.h"
+#include "services/MyDataManager.h"
+#include "store/MyCoreDataManager.h"
+#include "store/MyDBManager.h"
+#include "store/MyEventTypesDBManager.h"
+#include "store/MyEventsDBManager.h"
+#include "ui/NavigationController.h"
+#include "ui/Strings.h"
+#include "ui/Style.h"
+#include "ui/Transition.h"
+#include "ui/Window.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using platform::Json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kFAD = "4a33b233b0f34ca67343ae014441ec4b";
+constexpr double kFrameMs = 16.0;
+const char* const kButtons[] = {"btnArchive", "btnEventiFAD", "btnNews"};
+
+double millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::map<std::string, std::vector<double>> gFirstFrame, gHandled;
+
+// Notes the first frame painted after the click that shows the slide: a paint of the running
+// transition, or of the screen that comes in while a transition runs.
+class SlideFrames : public QObject {
+public:
+    explicit SlideFrames(ui::Window& window) : window_(window) {}
+    std::optional<Clock::time_point> first;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (first || event->type() != QEvent::Paint) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != &window_) return false;
+        for (auto* t : window_.findChildren<ui::Transition*>())
+            if (t->isVisible()) {
+                first = Clock::now();
+                break;
+            }
+        return false;
+    }
+
+private:
+    ui::Window& window_;
+};
+
+void pump(platform::ManualMainLoop& loop) {
+    QCoreApplication::processEvents();
+    loop.runPending();
+}
+
+void BM_PushFirstFrame(benchmark::State& state) {
+    const std::string buttonName = kButtons[state.range(0)];
+    bench::Home home;
+    platform::ScopedPlatform scoped(
+        platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome"));
+    platform::setLogEnabled(false);
+    auto& loop = *platform::current().manualLoop();
+    ui::Strings::shared().load("it");
+    platform::current().settings->setString(ui::Transition::kAnimationsKey, "ENABLED");
+    MyApp::resetForTests();
+    MyApp::dataManager()->initialize();
+    MyApp::dbManager()->initialize();
+    screens_setup::install();
+    MyApp::dbManager()->eventTypesDBManager()->insertUpdateEventType(
+        kFAD, Json{{"details", {{"id", kFAD}, {"name", "FAD"}}}});
+    {
+        MyCoreDataManager::SaveGroup group;
+        for (int i = 1; i <= 5; ++i) {
+            Json post = bench::coursePost(i, bench::dayText(i), bench::dayText(i + 30));
+            post["fields"]["categoria"] = Json::array({kFAD});
+            MyApp::dbManager()->eventsDBManager()->insertUpdateEvent(std::to_string(i), post);
+        }
+    }
+    {
+        ui::Window window;
+        auto homeScreen = std::make_shared<MyHomeViewController>();
+        auto nav = std::make_shared<ui::NavigationController>(homeScreen);
+        window.setRootViewController(nav);
+        window.makeKeyAndVisible();
+        nav->setNavigationBarHidden(true);
+        for (int i = 0; i < 5; ++i)
+            pump(loop);
+        auto* button =
+            homeScreen->view()->findChild<QPushButton*>(QString::fromStdString(buttonName));
+        if (!button) {
+            state.SkipWithError("the home screen has no such button");
+            return;
+        }
+        SlideFrames frames(window);
+        qApp->installEventFilter(&frames);
+        auto& figures = gFirstFrame[buttonName];
+        // One push first, uncounted: the process's first screen of a kind also loads its fonts
+        // and style rules.
+        button->click();
+        for (int i = 0; i < 30; ++i)
+            pump(loop);
+        ui::Transition::finishAll(nav->topViewController()->view()->parentWidget());
+        nav->popToRootViewControllerAnimated(false);
+        for (int i = 0; i < 5; ++i)
+            pump(loop);
+        for (auto _ : state) {
+            frames.first.reset();
+            const auto tap = Clock::now();
+            button->click();
+            gHandled[buttonName].push_back(millis(Clock::now() - tap));
+            const auto deadline = tap + std::chrono::seconds(10);
+            while (!frames.first && Clock::now() < deadline)
+                pump(loop);
+            if (!frames.first) {
+                state.SkipWithError("no frame of a slide was painted");
+                break;
+            }
+            figures.push_back(millis(*frames.first - tap));
+            state.PauseTiming();
+            ui::Transition::finishAll(nav->topViewController()->view()->parentWidget());
+            nav->popToRootViewControllerAnimated(false);
+            for (int i = 0; i < 5; ++i)
+                pump(loop);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            state.ResumeTiming();
+        }
+        qApp->removeEventFilter(&frames);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MyApp::resetForTests();
+    loop.runPending();
+    state.counters["first_frame_ms"] = median(gFirstFrame[buttonName]);
+}
+BENCHMARK(BM_PushFirstFrame)
+    ->ArgName("button")
+    ->DenseRange(0, 2)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::applyStyle(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& [button, figures] : gFirstFrame) {
+        if (figures.empty()) continue;
+        const double first = median(figures);
+        std::printf("click on \"%s\" to the slide's first frame: %.1f ms (worst %.1f); one frame "
+                    "%.0f ms; ratio %.2f (goal <= 1)\n",
+                    button.c_str(), first, *std::max_element(figures.begin(), figures.end()),
+                    kFrameMs, first / kFrameMs);
+        std::printf("  (of which the click itself, the screen made and pushed: %.1f ms)\n",
+                    median(gHandled[button]));
+    }
+    benchmark::Shutdown();
+    return 0;
+}
