@@ -144,8 +144,7 @@ QStringList focusFaults(QWidget* window) {
             std::find(reached.begin(), reached.end(), now) != reached.end())
             break;
         reached.push_back(now);
-        if (nameHeard(now).isEmpty())
-            faults << focusedControl(now) + " takes Tab but has no name";
+        if (nameHeard(now).isEmpty()) faults << focusedControl(now) + " takes Tab but has no name";
         checkRing(now, window, faults);
     }
 
