@@ -1,6 +1,7 @@
 // A keyboard and screen-reader user moving between screens: a pushed screen is heard by its title
 // and takes the focus on its first control after Indietro, the platform's Back keys and the mouse's
 // back button go back (never under an alert), and the keys under a busy overlay open nothing.
+#include "../ui/AccessibilityEvents.h"
 #include "JourneySupport.h"
 #include "screens/AppLaunch.h"
 #include "ui/ProgressOverlay.h"
@@ -15,21 +16,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-// Qt sends its accessibility events only while an assistive technology listens; the offscreen
-// platform has none, so the test turns them on as a screen reader's bridge does on a desktop.
-class QPlatformAccessibility {
-public:
-    void setActive(bool active);
-};
-class QPlatformIntegration {
-public:
-    QPlatformAccessibility* accessibility() const;
-};
-class QGuiApplicationPrivate {
-public:
-    static QPlatformIntegration* platform_integration;
-};
 
 namespace journey {
 namespace {
@@ -85,10 +71,10 @@ TEST_F(ScreenKeysJourney, APushedScreenIsHeardByItsTitleAndTakesTheFocusAfterInd
     std::vector<Heard> heard;
     gHeard = &heard;
     QAccessible::installUpdateHandler(recordEvent);
-    QGuiApplicationPrivate::platform_integration->accessibility()->setActive(true);
+    ui_test::setAccessibilityEventsOn(true);
     struct Reset {
         ~Reset() {
-            QGuiApplicationPrivate::platform_integration->accessibility()->setActive(false);
+            ui_test::setAccessibilityEventsOn(false);
             QAccessible::installUpdateHandler(nullptr);
             gHeard = nullptr;
         }

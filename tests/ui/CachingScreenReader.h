@@ -2,29 +2,13 @@
 // A screen reader that keeps the names it has read, as libatspi's cache does for Orca: an
 // object's name is read when first met and again only when the object says its name changed.
 // What it holds at each focus event on a list row is what the user hears.
+#include "AccessibilityEvents.h"
 #include "ui/TableViewCell.h"
 
 #include <QAccessible>
 #include <QString>
 #include <map>
 #include <vector>
-
-// Qt passes on no accessibility event while no assistive technology has turned its platform
-// accessibility on, and the offscreen platform has none to do it. The reader turns it on as the
-// desktop's screen-reader bridge does, through the two functions of Qt's platform layer it needs;
-// Qt installs no public header for that layer.
-class QPlatformAccessibility {
-public:
-    void setActive(bool active);
-};
-class QPlatformIntegration {
-public:
-    QPlatformAccessibility* accessibility() const;
-};
-class QGuiApplicationPrivate {
-public:
-    static QPlatformIntegration* platform_integration;
-};
 
 class CachingScreenReader {
 public:
@@ -45,11 +29,7 @@ public:
     std::vector<QString> heard;
 
 private:
-    static void setOn(bool on) {
-        if (QPlatformIntegration* platform = QGuiApplicationPrivate::platform_integration)
-            if (QPlatformAccessibility* accessibility = platform->accessibility())
-                accessibility->setActive(on);
-    }
+    static void setOn(bool on) { ui_test::setAccessibilityEventsOn(on); }
     static void handle(QAccessibleEvent* event) {
         if (!self || !qobject_cast<ui::TableViewCell*>(event->object())) return;
         QAccessibleInterface* iface = event->accessibleInterface();
