@@ -49,6 +49,12 @@ void MyPickerStringMultiValueKeyViewController::viewDidLoad() {
     ui.tableView->setDataSource(this);
     ui.tableView->setDelegate(this);
     ui.tableView->reloadData();
+    // The picker shows no title of its own: a screen reader hears the facet it edits, as the
+    // screen's name and the list's.
+    if (!_title.isEmpty()) {
+        setTitle(_title);
+        ui.tableView->setAccessibleName(_title);
+    }
     ui.rightSaveButton->setText(ui::loc("strlocSave"));
     ui.saveButton->setText(ui::loc("strlocSave"));
 }

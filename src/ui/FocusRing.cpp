@@ -1,10 +1,13 @@
 #include "ui/FocusRing.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
+#include <vector>
 
 namespace ui {
 
@@ -36,9 +39,31 @@ private:
         // The ring lives in whatever holds the focused control and goes when that goes.
         if (!ring_) ring_ = new FocusRing(w->parentWidget());
         ring_->setWidget(w);
+        followScrolling(w);
+    }
+
+    // A scroll area scrolls its focused control into view after the focus came, which moves
+    // the control without telling the ring: the ring is laid again on every scroll.
+    void followScrolling(QWidget* w) {
+        for (const auto& c : scrolls_)
+            disconnect(c);
+        scrolls_.clear();
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(p);
+            if (!area) continue;
+            for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+                scrolls_.push_back(connect(bar, &QScrollBar::valueChanged, this,
+                                           [this, target = QPointer<QWidget>(w)] {
+                                               if (!ring_ || !target || ring_->widget() != target)
+                                                   return;
+                                               ring_->setWidget(nullptr);
+                                               ring_->setWidget(target);
+                                           }));
+        }
     }
 
     QPointer<FocusRing> ring_;
+    std::vector<QMetaObject::Connection> scrolls_;
 };
 
 } // namespace
