@@ -191,7 +191,7 @@ ReaderContentPage::linkFromAnnotation(const Object& annot) const {
 
 namespace {
 
-// The file a file specification names: a string, or a dictionary's Unicode or plain name.
+// The file a link points to: a string, or a dictionary's Unicode or plain name.
 std::optional<std::string> specifiedFile(const Object& spec) {
     if (spec.isString()) return spec.textString();
     if (!spec.isDictionary()) return std::nullopt;
