@@ -26,7 +26,6 @@ constexpr int kTapSlop = 10;
 // rest.
 constexpr double kFlickSpeed = 0.5;
 constexpr double kMaxGlideSpeed = 8.0;
-constexpr double kGlideTimeConstant = 400.0;
 // Enough rounds of scrolling and measuring for a row to settle in view from any estimate.
 constexpr int kSettleRounds = 64;
 
@@ -677,35 +676,26 @@ void TableView::startGlide(double velocity) {
     QScrollBar* bar = verticalScrollBar();
     const double from = bar->value();
     if (!Transition::enabled() || !isVisible()) {
-        bar->setValue(static_cast<int>(std::lround(from + velocity * kGlideTimeConstant)));
+        bar->setValue(static_cast<int>(std::lround(Glide::restingOffset(from, velocity))));
         return;
     }
-    glide_ = Glide{from, velocity, platform::current().clock->now(), nullptr};
     QPointer<TableView> self(this);
-    glide_->ticks = platform::current().mainLoop->every(platform::Milliseconds(16), [self] {
+    glide_.emplace(from, velocity, [self] {
         if (self) self->stepGlide();
     });
 }
 
 void TableView::stepGlide() {
     if (!glide_) return;
-    const double t =
-        std::chrono::duration<double, std::milli>(platform::current().clock->now() - glide_->start)
-            .count();
-    const double distance = glide_->velocity * kGlideTimeConstant;
-    const double left = std::abs(distance) * std::exp(-t / kGlideTimeConstant);
-    const double wanted =
-        glide_->from + (left < 0.5 ? distance : distance * (1 - std::exp(-t / kGlideTimeConstant)));
+    const Glide::Step step = glide_->now();
     QScrollBar* bar = verticalScrollBar();
-    const int target = static_cast<int>(std::lround(wanted));
+    const int target = static_cast<int>(std::lround(step.offset));
     bar->setValue(target);
     // At rest, or against the top or the end of the list.
-    if (left < 0.5 || bar->value() != target) stopGlide();
+    if (step.atRest || bar->value() != target) stopGlide();
 }
 
 void TableView::stopGlide() {
-    if (!glide_) return;
-    if (glide_->ticks) glide_->ticks->cancel();
     glide_.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "ui/Glide.h"
 #include "ui/TableViewCell.h"
 
 #include <QAbstractScrollArea>
@@ -225,13 +226,7 @@ private:
         int startValue = 0;
         std::vector<std::pair<int, std::int64_t>> samples;
     } drag_;
-    struct Glide {
-        double from = 0;
-        double velocity = 0; // points per millisecond of scroll value
-        platform::TimePoint start{};
-        platform::TimerHandle ticks;
-    };
-    std::optional<Glide> glide_;
+    std::optional<ui::Glide> glide_;
     int lastWidth_ = -1;
     std::optional<IndexPath> current_;
     bool keyboardLeads_ = false;

@@ -27,7 +27,6 @@ constexpr int kTapSlop = 10;
 constexpr double kMaxGlideSpeed = 8.0;
 // A glide slows down exponentially with this time constant (ms) and stops within half a point
 // of where it would come to rest.
-constexpr double kGlideTimeConstant = 400.0;
 
 std::int64_t nowMs() {
     return platform::current().clock->nowMillis();
@@ -576,37 +575,27 @@ void ReaderThumbsView::startGlide(double velocity) {
     velocity = std::clamp(velocity, -kMaxGlideSpeed, kMaxGlideSpeed);
     const double from = contentOffset().y();
     if (!ui::Transition::enabled() || !isVisible()) {
-        const double rest =
-            std::clamp(from + velocity * kGlideTimeConstant, minimumOffsetY(), maximumOffsetY());
+        const double rest = std::clamp(ui::Glide::restingOffset(from, velocity), minimumOffsetY(),
+                                       maximumOffsetY());
         setContentOffset(QPointF(contentOffset().x(), rest));
         return;
     }
-    glide_ = Glide{from, velocity, platform::current().clock->now(), nullptr};
     QPointer<ReaderThumbsView> self(this);
-    glide_->ticks = platform::current().mainLoop->every(platform::Milliseconds(16), [self] {
+    glide_.emplace(from, velocity, [self] {
         if (self) self->stepGlide();
     });
 }
 
 void ReaderThumbsView::stepGlide() {
     if (!glide_) return;
-    const double t =
-        std::chrono::duration<double, std::milli>(platform::current().clock->now() - glide_->start)
-            .count();
-    const double distance = glide_->velocity * kGlideTimeConstant;
-    const double left = std::abs(distance) * std::exp(-t / kGlideTimeConstant);
-    const double wanted = left < 0.5
-                              ? glide_->from + distance
-                              : glide_->from + distance * (1 - std::exp(-t / kGlideTimeConstant));
-    const double target = std::clamp(wanted, minimumOffsetY(), maximumOffsetY());
+    const ui::Glide::Step step = glide_->now();
+    const double target = std::clamp(step.offset, minimumOffsetY(), maximumOffsetY());
     setContentOffset(QPointF(contentOffset().x(), target));
     // At rest, or against the top or the bottom of the grid.
-    if (left < 0.5 || target != wanted) stopGlide();
+    if (step.atRest || target != step.offset) stopGlide();
 }
 
 void ReaderThumbsView::stopGlide() {
-    if (!glide_) return;
-    if (glide_->ticks) glide_->ticks->cancel();
     glide_.reset();
 }
 

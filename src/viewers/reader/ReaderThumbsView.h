@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "ui/Glide.h"
 #include "viewers/reader/ReaderPointerSpeed.h"
 
 #include <QPointF>
@@ -179,11 +180,5 @@ private:
         double startOffset = 0;
         ReaderPointerSpeed speed;
     } drag_;
-    struct Glide {
-        double from = 0;
-        double velocity = 0; // points per ms of content offset
-        platform::TimePoint start{};
-        platform::TimerHandle ticks;
-    };
-    std::optional<Glide> glide_;
+    std::optional<ui::Glide> glide_;
 };
