@@ -168,6 +168,28 @@ std::string dialledNumber(const std::string& text) {
     return out;
 }
 
+platform::TimePoint HoldableClock::now() const {
+    std::lock_guard lock(mutex_);
+    return held_ ? *held_ : std::chrono::system_clock::now() + shift_;
+}
+
+void HoldableClock::hold() {
+    std::lock_guard lock(mutex_);
+    if (!held_) held_ = std::chrono::system_clock::now() + shift_;
+}
+
+void HoldableClock::advance(std::chrono::milliseconds d) {
+    std::lock_guard lock(mutex_);
+    if (held_) *held_ += d;
+}
+
+void HoldableClock::letGo() {
+    std::lock_guard lock(mutex_);
+    if (!held_) return;
+    shift_ = *held_ - std::chrono::system_clock::now();
+    held_.reset();
+}
+
 JourneyTest::JourneyTest() {
     // The data folder of this run, as the app finds it.
     ::setenv("ECM_CATALOGUE_HOME", home_.path().c_str(), 1);
@@ -175,6 +197,7 @@ JourneyTest::JourneyTest() {
     ui::Strings::shared().load("it");
     auto p = platform::Platform::makeDefault();
     p.mainLoop = std::make_shared<ui::QtMainLoop>();
+    p.clock = clock_;
     // Addresses go through the desktop adapter, as in the app, to an opener that records them.
     desktop_ = std::make_unique<testing_support::FakeOpener>();
     p.urlOpener =

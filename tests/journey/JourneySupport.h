@@ -3,6 +3,7 @@
 // embedded sample catalogue, driven only by mouse, key and wheel input at positions of its real
 // window; what the app hands to the desktop is recorded. Unlike main(), a journey claims no single
 // instance (several journeys may run at once) and writes no first-screen snapshot.
+#include "platform/Clock.h"
 #include "platform/Json.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -49,6 +51,22 @@ bool showsText(const QString& shown, const QString& wanted);
 // The digits and the leading "+" of a phone number or of a "tel:" URI's number.
 std::string dialledNumber(const std::string& text);
 
+// The system's clock, which a test can stop and move by hand for a while: an animation's first
+// frame or a flick's speed then does not hang on how busy the machine is. Once let go it runs
+// on from where it stood, never back.
+class HoldableClock final : public platform::Clock {
+public:
+    platform::TimePoint now() const override;
+    void hold();
+    void advance(std::chrono::milliseconds d);
+    void letGo();
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<platform::TimePoint> held_;
+    std::chrono::system_clock::duration shift_{};
+};
+
 class JourneyTest : public ::testing::Test {
 protected:
     JourneyTest();
@@ -63,6 +81,8 @@ protected:
 
     ui::Window* window() const;
     QWindow* handle() const;
+    // The app's clock: the system's, until the test holds it.
+    HoldableClock& clock() const { return *clock_; }
 
     // The screen the user sees: the top presented view (alert, sheet, composer, reader), else
     // the top screen of the navigation stack.
@@ -134,6 +154,7 @@ protected:
     testing_support::TempDir home_;
     // The desktop's opener: records what the app's desktop adapter hands it and opens nothing.
     std::unique_ptr<testing_support::FakeOpener> desktop_;
+    std::shared_ptr<HoldableClock> clock_ = std::make_shared<HoldableClock>();
     std::optional<platform::ScopedPlatform> platform_;
     std::unique_ptr<AppLaunch> launch_;
 };

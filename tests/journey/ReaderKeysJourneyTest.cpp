@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 
 namespace journey {
 namespace {
@@ -144,9 +145,12 @@ TEST_F(ReaderKeysJourney, WithAnimationsOnThePagesSlideAndTheGridGlides) {
     const int w = window()->width();
     const int h = window()->height();
 
-    // A page key starts a slide; the page counts once the pages rest.
+    // A page key starts a slide; the page counts once the pages rest. The clock stands still
+    // while the slide is looked at, so a busy machine cannot let it end before.
+    clock().hold();
     key(Qt::Key_Right);
     EXPECT_TRUE(reader()->isTurningPage()) << "the page turned without sliding";
+    clock().letGo();
     ASSERT_TRUE(waitForPage(2));
     EXPECT_DOUBLE_EQ(reader()->contentOffsetX(), reader()->scrollView()->width());
 
@@ -161,11 +165,17 @@ TEST_F(ReaderKeysJourney, WithAnimationsOnThePagesSlideAndTheGridGlides) {
     ReaderThumbsView* grid = this->grid()->thumbsView();
     ASSERT_EQ(grid->thumbsX(), 1);
     const double before = grid->contentOffset().y();
-    // One quick move: the flick's speed is its length over the time between two events.
-    drag(QPoint(125, 200), QPoint(125, 110), 1);
+    // One quick move: the flick's speed is its length over the time between two events, 90
+    // points in 20 ms on the held clock.
+    clock().hold();
+    QTest::mousePress(handle(), Qt::LeftButton, Qt::NoModifier, QPoint(125, 200));
+    clock().advance(std::chrono::milliseconds(20));
+    QTest::mouseMove(handle(), QPoint(125, 110));
+    QTest::mouseRelease(handle(), Qt::LeftButton, Qt::NoModifier, QPoint(125, 110));
     const double letGo = grid->contentOffset().y();
     EXPECT_GT(letGo, before) << "the drag did not move the grid with the pointer";
     EXPECT_TRUE(grid->isGliding()) << "the flick did not glide";
+    clock().letGo();
     ASSERT_TRUE(eventually([&] { return !grid->isGliding(); }));
     EXPECT_GT(grid->contentOffset().y(), letGo);
 
@@ -175,8 +185,10 @@ TEST_F(ReaderKeysJourney, WithAnimationsOnThePagesSlideAndTheGridGlides) {
     key(Qt::Key_Return);
     window()->resize(w, h);
     ASSERT_TRUE(waitForPage(3));
+    clock().hold();
     key(Qt::Key_Left);
     EXPECT_TRUE(reader()->isTurningPage());
+    clock().letGo();
     ASSERT_TRUE(waitForPage(2));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitForTitle("Informazioni"));

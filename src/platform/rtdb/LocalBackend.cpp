@@ -1,5 +1,6 @@
 #include "platform/rtdb/LocalBackend.h"
 
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
@@ -364,7 +365,10 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
                         at = self->nodeAt(spec.path);
                     }
                     ViewEngine::View fresh(spec);
-                    std::vector<ViewEngine::Change> changes = fresh.reset(at);
+                    std::vector<ViewEngine::Change> changes =
+                        fresh.reset(at, [] { return platform::ThreadPoolQueue::stopRequested(); });
+                    // A quitting app drops the half-loaded view instead of waiting for it.
+                    if (platform::ThreadPoolQueue::stopRequested()) return;
                     self->hub_->apply(viewId, serial, [&](ListenerHub::View& view) {
                         // A write loaded it meanwhile, with what the tree holds now.
                         if (view.loaded()) return std::vector<ViewEngine::Change>{};

@@ -271,14 +271,21 @@ ViewEngine::View::ordered(std::vector<std::pair<Change, Entry>> changes) const {
 }
 
 std::vector<ViewEngine::Change> ViewEngine::View::reset(const NodePtr& node) {
+    return reset(node, {});
+}
+
+std::vector<ViewEngine::Change> ViewEngine::View::reset(const NodePtr& node,
+                                                        const std::function<bool()>& stop) {
     std::vector<std::pair<Change, Entry>> changes;
     loaded_ = true;
     NodePtr object = Node::asObject(node);
     static const std::vector<Node::Member> none;
     const auto& members = object ? object->members() : none;
     changes.reserve(members.size());
-    for (const auto& m : members)
+    for (const auto& m : members) {
+        if (stop && stop()) return {};
         updateChild(m.key, m.node, changes);
+    }
     // Children the node no longer holds leave the view (both are in key order).
     auto at = members.begin();
     for (auto it = children_.begin(); it != children_.end();) {

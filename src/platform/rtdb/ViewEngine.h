@@ -58,6 +58,9 @@ public:
 
         // The location now holds `node`; answers the changes, in query order.
         std::vector<Change> reset(const NodePtr& node);
+        // As above, but `stop` is asked before each child; once it says so the load ends at
+        // once and the view is fit only to be dropped (a quit does not wait for a large one).
+        std::vector<Change> reset(const NodePtr& node, const std::function<bool()>& stop);
         // Only the listed children of `node` may differ from what the view holds.
         std::vector<Change> refresh(const NodePtr& node, const std::vector<std::string>& keys);
         // Every child as added, in query order (what a newly attached listener receives).

@@ -94,6 +94,23 @@ TEST(ViewEngine, ViewDiffReportsAddedChangedAndRemovedInQueryOrder) {
         view.refresh(Node::fromJson(Json::parse(R"({"a":{"d":"4","x":1}})")), {"a"}).empty());
 }
 
+TEST(ViewEngine, ALoadToldToStopEndsAtOnceWithoutReadingTheRest) {
+    Json children = Json::object();
+    for (int i = 0; i < 1000; ++i)
+        children["k" + std::to_string(i)] = Json{{"d", std::to_string(i)}};
+    auto node = Node::fromJson(children);
+
+    // A quitting app says stop while a large location is being loaded off the main thread.
+    ViewEngine::View stopped(QuerySpec{"events"});
+    int asked = 0;
+    auto changes = stopped.reset(node, [&] { return ++asked >= 10; });
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(asked, 10) << "children were still read after the stop";
+
+    ViewEngine::View whole(QuerySpec{"events"});
+    EXPECT_EQ(whole.reset(node, [] { return false; }).size(), 1000u);
+}
+
 TEST(ViewEngine, SingleValueIsAnObjectOfMatchesOrNull) {
     Json node = Json::parse(R"({"a":{"d":"4"},"b":{"d":"9"}})");
     EXPECT_EQ(ViewEngine::select(node, QuerySpec{"", "d", std::string("5"), {}}),
