@@ -4,33 +4,21 @@
 #include "ScreensTestSupport.h"
 #include "platform/http/CurlHttpClient.h"
 #include "screens/MyContattiViewController.h"
+#include "support/TestSupport.h"
 #include "ui/MapView.h"
 #include "ui/Strings.h"
 #include "util/MyUtils.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 // A tile address on 127.0.0.1 that nothing listens on.
 std::string unreachableTiles() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        throw std::runtime_error("cannot find a free port");
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/{z}/{x}/{y}.png";
+    return "http://127.0.0.1:" + std::to_string(testing_support::closedLoopbackPort()) +
+           "/{z}/{x}/{y}.png";
 }
 
 class ContattiOfflineMapTest : public screens_test::ScreensTest {

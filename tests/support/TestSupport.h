@@ -59,6 +59,9 @@ private:
     std::optional<platform::ScopedPlatform> scope_;
 };
 
+// A port on 127.0.0.1 that nothing listens on: a connection to it is refused at once.
+int closedLoopbackPort();
+
 // Sets an environment variable for a scope and restores it after.
 class ScopedEnv {
 public:

@@ -1,6 +1,7 @@
 // A map that cannot get its tiles says so on the map, and stays a map.
 #include "UiTestSupport.h"
 #include "platform/http/CurlHttpClient.h"
+#include "support/TestSupport.h"
 #include "ui/MapView.h"
 #include "ui/Strings.h"
 #include "ui/ViewController.h"
@@ -64,16 +65,8 @@ private:
 
 // An address on 127.0.0.1 that nothing listens on.
 std::string closedPattern() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        throw std::runtime_error("cannot find a free port");
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/tiles/{z}/{x}/{y}.png";
+    return "http://127.0.0.1:" + std::to_string(testing_support::closedLoopbackPort()) +
+           "/tiles/{z}/{x}/{y}.png";
 }
 
 class MapNoTilesNoticeTest : public ui_test::UiTest {

@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 #include "platform/Platform.h"
 #include "platform/http/CurlHttpClient.h"
+#include "support/TestSupport.h"
 #include "ui/MapTileCache.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
@@ -97,20 +98,6 @@ private:
     std::atomic<int> active_{0};
     std::atomic<int> mostAtOnce_{0};
 };
-
-// A port on 127.0.0.1 that nothing listens on: bound, never listening, released.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        throw std::runtime_error("cannot find a free port");
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 class MapViewTest : public ui_test::UiTest {
 protected:
@@ -236,7 +223,8 @@ TEST_F(MapViewTest, DragPansAndTheWheelZoomsAroundTheCursor) {
 TEST_F(MapViewTest, OfflineItDrawsThePlainBackgroundWithThePinsAndNoAlert) {
     // Nothing listens on the tile server's address any more.
     const std::string closed =
-        "http://127.0.0.1:" + std::to_string(closedPort()) + "/tiles/{z}/{x}/{y}.png";
+        "http://127.0.0.1:" + std::to_string(testing_support::closedLoopbackPort()) +
+        "/tiles/{z}/{x}/{y}.png";
     platform::current().settings->setString(MapView::kTileUrlKey, closed);
     ui::Window window;
     auto root = std::make_shared<ui::ViewController>();
