@@ -385,7 +385,7 @@ inline std::string listedEvent(const std::uint8_t* data, std::size_t size) {
     const MyEvent listed = MyEventsDBManager::listedEventFromRow(row);
     const MyEvent full = MyEventsDBManager::eventFromRow(row);
     for (const auto& part : parts)
-        if (part && platform::json::repairedUtf8(*part)) return {};
+        if (part && platform::json::repairedText(*part)) return {};
     if (listed != listedPart(full))
         return "listed event: the short reading differs from the full one";
     return {};

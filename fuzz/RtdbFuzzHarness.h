@@ -37,7 +37,7 @@ inline std::string describe(const Json& value) {
 
 inline std::string nodeParse(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string readable = platform::json::repairedUtf8(text).value_or(text);
+    const std::string readable = platform::json::repairedText(text).value_or(text);
     const bool accepted = !Json::parse(readable, nullptr, false).is_discarded();
     const auto tree = Node::parse(text);
     if (tree.has_value() != accepted)

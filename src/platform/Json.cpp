@@ -1,5 +1,6 @@
 #include "platform/Json.h"
 
+#include "platform/JsonText.h"
 #include "platform/Log.h"
 
 #include <optional>
@@ -61,32 +62,61 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
     return n;
 }
 
+// The length of the escape whose backslash is at `at` (a surrogate pair counts as one), and
+// whether it is a "\\u" of a surrogate without its other half, which JSON readers refuse.
+struct Escape {
+    std::size_t length;
+    bool lone;
+};
+Escape escapeAt(std::string_view t, std::size_t at) {
+    if (at + 1 >= t.size()) return {1, false};
+    if (t[at + 1] != 'u') return {2, false};
+    const int unit = codeUnit(t, at);
+    if (unit < 0) return {2, false}; // no escape at all: left for the reader to refuse
+    if (unit >= 0xdc00 && unit <= 0xdfff) return {6, true};
+    if (unit >= 0xd800 && unit <= 0xdbff) {
+        const int next = t.substr(at + 6, 2) == "\\u" ? codeUnit(t, at + 6) : -1;
+        if (next >= 0xdc00 && next <= 0xdfff) return {12, false};
+        return {6, true};
+    }
+    return {6, false};
+}
+
 } // namespace
 
-std::optional<std::string> repairedUtf8(std::string_view text) {
+std::optional<std::string> repairedText(std::string_view text) {
+    std::string out;
+    bool repairing = false;
+    std::size_t copied = 0; // text before this is in `out` already
     std::size_t at = 0;
-    while (at < text.size()) {
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
-            ++at;
-            continue;
+    auto replace = [&](std::size_t length, std::string_view with) {
+        if (!repairing) {
+            out.reserve(text.size() + 16);
+            repairing = true;
         }
-        std::size_t n = sequenceLength(text, at);
-        if (n == 0) break;
-        at += n;
-    }
-    if (at == text.size()) return std::nullopt;
-    std::string out(text.substr(0, at));
-    out.reserve(text.size() + 16);
+        out.append(text.substr(copied, at - copied));
+        out.append(with);
+        at += length;
+        copied = at;
+    };
     while (at < text.size()) {
-        std::size_t n = sequenceLength(text, at);
-        if (n == 0) {
-            out += "\xef\xbf\xbd";
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b == '\\') {
+            const Escape e = escapeAt(text, at);
+            if (e.lone)
+                replace(6, "\\ufffd");
+            else
+                at += e.length;
+        } else if (b < 0x80) {
             ++at;
+        } else if (const std::size_t n = sequenceLength(text, at); n == 0) {
+            replace(1, "\xef\xbf\xbd");
         } else {
-            out.append(text.substr(at, n));
             at += n;
         }
     }
+    if (!repairing) return std::nullopt;
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -115,7 +145,7 @@ Json parseCapped(std::string_view text) {
 } // namespace
 
 Json parseOrNull(std::string_view text) {
-    auto repaired = repairedUtf8(text);
+    auto repaired = repairedText(text);
     if (repaired) text = *repaired;
     Json value =
         tooDeep(text) ? parseCapped(text) : Json::parse(text.begin(), text.end(), nullptr, false);

@@ -90,6 +90,40 @@ TEST(Json, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
     }
 }
 
+TEST(Json, EscapesOfLoneSurrogatesReadAsReplacementCharacters) {
+    // Browsers' JSON writers escape a broken character as a lone surrogate, which strict readers
+    // refuse; one such title must not cost the record, nor the tree around it.
+    const std::string replacement = "\xef\xbf\xbd";
+    const std::string grin = "\xf0\x9f\x98\x80";
+    struct Case {
+        std::string escaped, expected;
+    } cases[] = {
+        {R"(\ud800)", replacement},                                 // lone high
+        {R"(\uDBFF)", replacement},                                 // upper-case hex
+        {R"(\udc00)", replacement},                                 // lone low
+        {R"(a\ud800)", "a" + replacement},                          // high at the end
+        {R"(\ud800\u0041)", replacement + "A"},                     // high, then no low
+        {R"(\ud83d\ude00\ud800)", grin + replacement},              // a pair, then lone
+        {R"(\ud800\ud83d\ude00)", replacement + grin},              // lone, then a pair
+        {R"(\udc00\ud800)", replacement + replacement},             // the halves reversed
+        {R"(\\ud800)", "\\ud800"},                                  // an escaped backslash
+        {R"(\"\ud800\"x)", "\"" + replacement + "\"x"},             // beside other escapes
+        {R"(a\u0000b)", std::string("a\0b", 3)},                    // NUL is a character
+    };
+    for (const auto& c : cases) {
+        const std::string text = "{\"t\":\"" + c.escaped + "\",\"n\":1}";
+        Json v = json::parseOrNull(text);
+        ASSERT_TRUE(v.is_object()) << c.escaped;
+        EXPECT_EQ(v["t"], c.expected) << c.escaped;
+        EXPECT_EQ(v["n"], 1) << c.escaped;
+    }
+    // Both repairs at once, and nothing to repair.
+    EXPECT_EQ(json::parse("[\"\\udfff\xff\"]")[0], replacement + replacement);
+    EXPECT_FALSE(json::repairedText(R"({"t":"\ud83d\ude00 \\udc00 \u00e8"})"));
+    // A bad escape that is no surrogate is still no JSON.
+    EXPECT_TRUE(json::parseOrNull(R"({"t":"\u12g4"})").is_null());
+}
+
 TEST(Json, DumpIsCompactUtf8AndReplacesInvalidBytes) {
     Json v = {{"titolo", "Corso ECM – città"}, {"n", 1}};
     EXPECT_EQ(json::dump(v), "{\"n\":1,\"titolo\":\"Corso ECM – città\"}");

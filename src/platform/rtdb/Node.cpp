@@ -460,7 +460,7 @@ NodePtr fromJsonText(std::string text) {
 } // namespace
 
 std::optional<NodePtr> Node::parse(std::string text) {
-    if (auto repaired = json::repairedUtf8(text)) text = std::move(*repaired);
+    if (auto repaired = json::repairedText(text)) text = std::move(*repaired);
     auto buffer = std::make_shared<const std::string>(std::move(text));
     Reader reader(buffer);
     std::size_t p = 0;

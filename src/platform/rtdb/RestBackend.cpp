@@ -364,7 +364,7 @@ private:
             const bool isPut = e.type == "put";
             std::string type = std::move(e.type);
             auto text = std::make_shared<std::string>(std::move(e.data));
-            if (auto repaired = json::repairedUtf8(*text)) *text = std::move(*repaired);
+            if (auto repaired = json::repairedText(*text)) *text = std::move(*repaired);
             std::shared_ptr<const std::string> buffer = text;
             auto message = readMessage(buffer, !isPut);
             if (!message || path::isMalformed(message->path)) return malformed(type, *buffer);
@@ -478,7 +478,7 @@ private:
         if (!persistence_) return;
         auto text = readFile(owner_.cacheFile(spec_));
         if (!text) return;
-        if (auto repaired = json::repairedUtf8(*text)) *text = std::move(*repaired);
+        if (auto repaired = json::repairedText(*text)) *text = std::move(*repaired);
         auto buffer = std::make_shared<const std::string>(std::move(*text));
         auto fields = Node::readObject(buffer, *buffer);
         std::optional<std::string> cachedLocation, cachedOrderBy;

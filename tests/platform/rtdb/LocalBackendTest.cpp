@@ -61,6 +61,18 @@ TEST_F(LocalBackendTest, AFileThatIsNotJsonKeepsTheTreeAndSaysWhy) {
     EXPECT_EQ(backend->value("prod/Constants/A/value"), Json("1"));
 }
 
+TEST_F(LocalBackendTest, ALoneSurrogateInOneValueCostsOnlyThatCharacter) {
+    ASSERT_FALSE(platform::writeFileAtomically(
+        file, R"({"prod": {"Constants": {"A": {"value": "broken \ud800 title"}, "B": {"value": "2"}}}})"));
+    auto backend = std::make_shared<LocalBackend>(file);
+    auto db = std::make_shared<Database>(backend);
+    Recorder r;
+    r.attach(db->reference("prod/Constants"));
+    platform.loop().runPending();
+    ASSERT_EQ(r.addedKeys(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(r.added[0].second["value"], "broken \xef\xbf\xbd title");
+}
+
 TEST_F(LocalBackendTest, ATreeThatCannotBeReadFailsEveryListenerAndReadUntilItCan) {
     const std::filesystem::path folder = platform.dir / "folder.json";
     std::filesystem::create_directories(folder);

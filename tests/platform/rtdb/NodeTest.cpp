@@ -86,16 +86,19 @@ TEST(Node, ReadsWhatTheLibraryReadsAndRefusesWhatItRefuses) {
 
     for (std::string bad :
          {"",          " ",          "{",     "{\"a\":1,}",  "[1,]",        "01",
-          "{\"a\" 1}", "tru",        "nul",   "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"",
+          "{\"a\" 1}", "tru",        "nul",
           "\"\\x\"",   "\"a\x01\"",  "1e999", "-",           "1.",          "1e",
           "{} x",      "{\"a\":1}}", "[1 2]", "{1:2}",       "\"\\u12g4\""}) {
         EXPECT_FALSE(Node::parse(bad)) << bad;
         EXPECT_TRUE(platform::json::parseOrNull(bad).is_null()) << bad;
     }
-    // Invalid UTF-8 is repaired as the library's reader repairs it.
-    auto repaired = Node::parse("{\"a\":\"x\xff\"}");
-    ASSERT_TRUE(repaired);
-    EXPECT_EQ(Node::toJson(*repaired), platform::json::parse("{\"a\":\"x\xff\"}"));
+    // Invalid UTF-8 and lone surrogates are repaired as the library's reader repairs them.
+    for (std::string fixable : {"{\"a\":\"x\xff\"}", "{\"a\":\"\\ud800\"}", "{\"a\":\"\\udc00\"}",
+                                "{\"\\ud800\":\"\\ud800\\u0041\"}"}) {
+        auto repaired = Node::parse(fixable);
+        ASSERT_TRUE(repaired) << fixable;
+        EXPECT_EQ(Node::toJson(*repaired), platform::json::parse(fixable)) << fixable;
+    }
 }
 
 TEST(Node, NestingBeyondTheCapIsLeftOutAsTheLibraryLeavesItOut) {

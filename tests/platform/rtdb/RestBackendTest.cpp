@@ -348,6 +348,11 @@ TEST_F(RestBackendTest, AMalformedEventIsSkippedOnceToldAndCaughtUpByOneFullSnap
     ASSERT_TRUE(platform.waitFor([&] { return r.added.size() == 4; }));
     EXPECT_EQ(r.added[3].first, "d");
     EXPECT_EQ(r.added[3].second["t"], "caf\xef\xbf\xbd");
+    // Nor is the escape of a lone surrogate, as a browser writes a broken character.
+    server.sendRaw({"event: put\ndata: {\"path\": \"/e\", \"data\": {\"t\": \"x\\ud800\"}}\n\n"});
+    ASSERT_TRUE(platform.waitFor([&] { return r.added.size() == 5; }));
+    EXPECT_EQ(r.added[4].first, "e");
+    EXPECT_EQ(r.added[4].second["t"], "x\xef\xbf\xbd");
     EXPECT_EQ(server.requestCount(), 1) << "the stream goes on";
 
     EXPECT_FALSE(r.heardAdded("missed"));
