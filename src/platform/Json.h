@@ -12,8 +12,9 @@ using Json = nlohmann::json;
 namespace json {
 
 // Parses text without throwing: text that is not JSON reads as an empty object. Bytes that are
-// not UTF-8, and escapes of lone surrogates, read as U+FFFD. Nodes nested deeper than kMaxDepth are left out (with a log line)
-// so that hostile nesting cannot exhaust the stack; the rest of the text is kept.
+// not UTF-8, and escapes of lone surrogates, read as U+FFFD. Nodes nested deeper than kMaxDepth are
+// left out (with a log line) so that hostile nesting cannot exhaust the stack; the rest of the text
+// is kept.
 Json parse(std::string_view text);
 // Like parse, but tells failure apart: null when the text is not JSON.
 Json parseOrNull(std::string_view text);

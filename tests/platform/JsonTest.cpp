@@ -98,17 +98,17 @@ TEST(Json, EscapesOfLoneSurrogatesReadAsReplacementCharacters) {
     struct Case {
         std::string escaped, expected;
     } cases[] = {
-        {R"(\ud800)", replacement},                                 // lone high
-        {R"(\uDBFF)", replacement},                                 // upper-case hex
-        {R"(\udc00)", replacement},                                 // lone low
-        {R"(a\ud800)", "a" + replacement},                          // high at the end
-        {R"(\ud800\u0041)", replacement + "A"},                     // high, then no low
-        {R"(\ud83d\ude00\ud800)", grin + replacement},              // a pair, then lone
-        {R"(\ud800\ud83d\ude00)", replacement + grin},              // lone, then a pair
-        {R"(\udc00\ud800)", replacement + replacement},             // the halves reversed
-        {R"(\\ud800)", "\\ud800"},                                  // an escaped backslash
-        {R"(\"\ud800\"x)", "\"" + replacement + "\"x"},             // beside other escapes
-        {R"(a\u0000b)", std::string("a\0b", 3)},                    // NUL is a character
+        {R"(\ud800)", replacement},                     // lone high
+        {R"(\uDBFF)", replacement},                     // upper-case hex
+        {R"(\udc00)", replacement},                     // lone low
+        {R"(a\ud800)", "a" + replacement},              // high at the end
+        {R"(\ud800\u0041)", replacement + "A"},         // high, then no low
+        {R"(\ud83d\ude00\ud800)", grin + replacement},  // a pair, then lone
+        {R"(\ud800\ud83d\ude00)", replacement + grin},  // lone, then a pair
+        {R"(\udc00\ud800)", replacement + replacement}, // the halves reversed
+        {R"(\\ud800)", "\\ud800"},                      // an escaped backslash
+        {R"(\"\ud800\"x)", "\"" + replacement + "\"x"}, // beside other escapes
+        {R"(a\u0000b)", std::string("a\0b", 3)},        // NUL is a character
     };
     for (const auto& c : cases) {
         const std::string text = "{\"t\":\"" + c.escaped + "\",\"n\":1}";

@@ -63,7 +63,8 @@ TEST_F(LocalBackendTest, AFileThatIsNotJsonKeepsTheTreeAndSaysWhy) {
 
 TEST_F(LocalBackendTest, ALoneSurrogateInOneValueCostsOnlyThatCharacter) {
     ASSERT_FALSE(platform::writeFileAtomically(
-        file, R"({"prod": {"Constants": {"A": {"value": "broken \ud800 title"}, "B": {"value": "2"}}}})"));
+        file,
+        R"({"prod": {"Constants": {"A": {"value": "broken \ud800 title"}, "B": {"value": "2"}}}})"));
     auto backend = std::make_shared<LocalBackend>(file);
     auto db = std::make_shared<Database>(backend);
     Recorder r;

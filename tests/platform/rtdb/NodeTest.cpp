@@ -85,10 +85,9 @@ TEST(Node, ReadsWhatTheLibraryReadsAndRefusesWhatItRefuses) {
     EXPECT_TRUE((*large)->byName());
 
     for (std::string bad :
-         {"",          " ",          "{",     "{\"a\":1,}",  "[1,]",        "01",
-          "{\"a\" 1}", "tru",        "nul",
-          "\"\\x\"",   "\"a\x01\"",  "1e999", "-",           "1.",          "1e",
-          "{} x",      "{\"a\":1}}", "[1 2]", "{1:2}",       "\"\\u12g4\""}) {
+         {"",    " ",    "{",          "{\"a\":1,}", "[1,]",  "01",         "{\"a\" 1}",
+          "tru", "nul",  "\"\\x\"",    "\"a\x01\"",  "1e999", "-",          "1.",
+          "1e",  "{} x", "{\"a\":1}}", "[1 2]",      "{1:2}", "\"\\u12g4\""}) {
         EXPECT_FALSE(Node::parse(bad)) << bad;
         EXPECT_TRUE(platform::json::parseOrNull(bad).is_null()) << bad;
     }
