@@ -24,7 +24,7 @@ private:
 };
 } // namespace
 
-TimerHandle TimerSet::add(TimePoint due, Milliseconds interval, bool repeating, Task task) {
+TimerHandle TimerSet::add(MonotonicPoint due, Milliseconds interval, bool repeating, Task task) {
     auto entry = std::make_shared<Entry>();
     entry->interval = interval;
     entry->repeating = repeating;
@@ -36,14 +36,14 @@ TimerHandle TimerSet::add(TimePoint due, Milliseconds interval, bool repeating, 
     return std::make_shared<EntryTimer>(entry);
 }
 
-std::optional<TimePoint> TimerSet::nextDue() const {
+std::optional<MonotonicPoint> TimerSet::nextDue() const {
     std::lock_guard lock(mutex_);
     for (const auto& [due, entry] : queue_)
         if (entry->active) return due;
     return std::nullopt;
 }
 
-Task TimerSet::takeDue(TimePoint now) {
+Task TimerSet::takeDue(MonotonicPoint now) {
     std::lock_guard lock(mutex_);
     while (!queue_.empty()) {
         auto it = queue_.begin();
@@ -94,11 +94,11 @@ bool ManualMainLoop::isCurrent() const {
 }
 
 TimerHandle ManualMainLoop::after(Milliseconds delay, Task task) {
-    return timers_.add(clock_->now() + delay, delay, false, std::move(task));
+    return timers_.add(clock_->monotonic() + delay, delay, false, std::move(task));
 }
 
 TimerHandle ManualMainLoop::every(Milliseconds interval, Task task) {
-    return timers_.add(clock_->now() + interval, interval, true, std::move(task));
+    return timers_.add(clock_->monotonic() + interval, interval, true, std::move(task));
 }
 
 std::size_t ManualMainLoop::runPending() {
@@ -112,7 +112,7 @@ std::size_t ManualMainLoop::runPending() {
                 tasks_.pop_front();
             }
         }
-        if (!task) task = timers_.takeDue(clock_->now());
+        if (!task) task = timers_.takeDue(clock_->monotonic());
         if (!task) return count;
         task();
         ++count;
@@ -120,15 +120,18 @@ std::size_t ManualMainLoop::runPending() {
 }
 
 void ManualMainLoop::advance(Milliseconds d) {
-    const TimePoint target = clock_->now() + d;
+    const MonotonicPoint target = clock_->monotonic() + d;
+    auto passTo = [this](MonotonicPoint t) {
+        if (const auto now = clock_->monotonic(); t > now) clock_->advance(t - now);
+    };
     runPending();
     for (;;) {
         auto next = timers_.nextDue();
         if (!next || *next > target) break;
-        if (*next > clock_->now()) clock_->set(*next);
+        passTo(*next);
         runPending();
     }
-    clock_->set(target);
+    passTo(target);
     runPending();
 }
 
@@ -162,13 +165,13 @@ bool RunLoop::isCurrent() const {
 }
 
 TimerHandle RunLoop::after(Milliseconds delay, Task task) {
-    auto handle = timers_.add(clock_->now() + delay, delay, false, std::move(task));
+    auto handle = timers_.add(clock_->monotonic() + delay, delay, false, std::move(task));
     wake();
     return handle;
 }
 
 TimerHandle RunLoop::every(Milliseconds interval, Task task) {
-    auto handle = timers_.add(clock_->now() + interval, interval, true, std::move(task));
+    auto handle = timers_.add(clock_->monotonic() + interval, interval, true, std::move(task));
     wake();
     return handle;
 }
@@ -196,7 +199,7 @@ void RunLoop::run() {
                 tasks_.pop_front();
             }
         }
-        if (!task) task = timers_.takeDue(clock_->now());
+        if (!task) task = timers_.takeDue(clock_->monotonic());
         if (task) {
             task();
             continue;
@@ -207,7 +210,7 @@ void RunLoop::run() {
         auto wait = std::chrono::milliseconds(50);
         if (next) {
             // Rounded up, so a timer due within the next millisecond is not polled in a spin.
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - clock_->now());
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - clock_->monotonic());
             wait = std::clamp(left, std::chrono::milliseconds(0), wait);
         }
         cv_.wait_for(lock, wait);

@@ -52,15 +52,16 @@ public:
 class TimerSet {
 public:
     struct Entry;
-    TimerHandle add(TimePoint due, Milliseconds interval, bool repeating, Task task);
+    // Times are on the monotonic clock: a wall clock set back or forward moves no timer.
+    TimerHandle add(MonotonicPoint due, Milliseconds interval, bool repeating, Task task);
     // The earliest due instant, if any timer is active.
-    std::optional<TimePoint> nextDue() const;
+    std::optional<MonotonicPoint> nextDue() const;
     // Takes one timer due at or before now, reschedules it when repeating, and returns its task.
-    Task takeDue(TimePoint now);
+    Task takeDue(MonotonicPoint now);
 
 private:
     mutable std::mutex mutex_;
-    std::multimap<TimePoint, std::shared_ptr<Entry>> queue_;
+    std::multimap<MonotonicPoint, std::shared_ptr<Entry>> queue_;
 };
 
 // A main loop pumped by the test: posted tasks run in runPending(); timers run when the fake

@@ -1,5 +1,6 @@
 #include "store/MyDBManager.h"
 
+#include "platform/Platform.h"
 #include "store/MyConstantsDBManager.h"
 #include "store/MyEventLeadersDBManager.h"
 #include "store/MyEventTypesDBManager.h"
@@ -26,21 +27,31 @@ void MyDBManager::initialize() {
     startConfigure();
 }
 
+namespace {
+std::int64_t monotonicNow() {
+    return platform::current().clock->monotonicMillis();
+}
+} // namespace
+
 void MyDBManager::startConfigure() {
     // The stamp first: a poll that sees started must also see the new stamp.
-    lastWrite_ = MyUtils::getCurrentTimestampNumber();
+    lastWrite_ = monotonicNow();
     finished_ = false;
     started_ = true;
 }
 
 void MyDBManager::write() {
-    lastWrite_ = MyUtils::getCurrentTimestampNumber();
+    lastWrite_ = monotonicNow();
+}
+
+std::int64_t MyDBManager::quietMilliseconds() const {
+    return monotonicNow() - lastWrite_;
 }
 
 bool MyDBManager::isCalm() {
     if (!started_) return false;
     if (finished_) return false;
-    if (MyUtils::getCurrentTimestampNumber() - lastWrite_ <= kCalmMilliseconds) return false;
+    if (quietMilliseconds() <= kCalmMilliseconds) return false;
     // Only one caller can turn finished on, so only one is told.
     bool expected = false;
     return finished_.compare_exchange_strong(expected, true);

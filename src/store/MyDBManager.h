@@ -32,9 +32,9 @@ public:
     // True exactly once: at the first call after initialize that finds more than 3000 ms
     // since the later of startConfigure and the last write. Safe on any thread.
     bool isCalm();
-    // The last-write stamp (milliseconds since 1970): the start of the update or the last
-    // store-manager save, whichever is later; 0 before initialize.
-    std::int64_t lastWriteTime() const { return lastWrite_; }
+    // Milliseconds since the start of the update or the last store-manager save, whichever is
+    // later, on the monotonic clock: setting the wall clock neither ends nor prolongs a wait.
+    std::int64_t quietMilliseconds() const;
 
     // The re-entrant store lock, held around every store operation.
     std::shared_ptr<std::recursive_mutex> dbSynchObject() const;
@@ -66,5 +66,5 @@ private:
     // Written by initialize and write, read by isCalm on another thread without the store lock.
     std::atomic<bool> started_{false};
     std::atomic<bool> finished_{false};
-    std::atomic<std::int64_t> lastWrite_{0};
+    std::atomic<std::int64_t> lastWrite_{0}; // monotonic milliseconds
 };

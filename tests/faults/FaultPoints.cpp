@@ -68,8 +68,7 @@ void holdFirstLook() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
         const bool loaded = platform::rtdb::Database::instance()->waitingLocations().empty();
-        const auto since =
-            MyUtils::getCurrentTimestampNumber() - MyApp::dbManager()->lastWriteTime();
+        const auto since = MyApp::dbManager()->quietMilliseconds();
         if (loaded && since > quiet) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -173,6 +173,11 @@ platform::TimePoint HoldableClock::now() const {
     return held_ ? *held_ : std::chrono::system_clock::now() + shift_;
 }
 
+platform::MonotonicPoint HoldableClock::monotonic() const {
+    return platform::MonotonicPoint(
+        std::chrono::duration_cast<platform::MonotonicPoint::duration>(now().time_since_epoch()));
+}
+
 void HoldableClock::hold() {
     std::lock_guard lock(mutex_);
     if (!held_) held_ = std::chrono::system_clock::now() + shift_;

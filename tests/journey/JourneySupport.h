@@ -57,6 +57,8 @@ std::string dialledNumber(const std::string& text);
 class HoldableClock final : public platform::Clock {
 public:
     platform::TimePoint now() const override;
+    // Held and moved with the wall time, which it never sets back.
+    platform::MonotonicPoint monotonic() const override;
     void hold();
     void advance(std::chrono::milliseconds d);
     void letGo();

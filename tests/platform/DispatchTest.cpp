@@ -44,6 +44,35 @@ TEST(ManualMainLoop, CancelBeforeDueRunsNothing) {
     EXPECT_FALSE(fired);
 }
 
+TEST(ManualMainLoop, TimersFollowTheTimeThatPassesNotTheWallClock) {
+    auto clock = std::make_shared<FakeClock>(platform::fromMillis(1'700'000'000'000));
+    ManualMainLoop loop(clock);
+    const auto start = clock->now();
+    int once = 0;
+    std::vector<std::int64_t> ticks; // milliseconds passed at each tick
+    const auto passedAtStart = clock->monotonicMillis();
+    auto timer = loop.after(1000ms, [&] { ++once; });
+    auto poll =
+        loop.every(1000ms, [&] { ticks.push_back(clock->monotonicMillis() - passedAtStart); });
+
+    // The user sets the clock forward ten minutes: nothing is due that was not.
+    clock->jumpTo(start + 10min);
+    loop.runPending();
+    EXPECT_EQ(once, 0);
+    EXPECT_TRUE(ticks.empty());
+    loop.advance(999ms);
+    EXPECT_EQ(once, 0);
+    loop.advance(1ms);
+    EXPECT_EQ(once, 1);
+
+    // Set back an hour: the poll goes on at its pace.
+    clock->jumpTo(start - 1h);
+    loop.advance(2000ms);
+    EXPECT_EQ(ticks, (std::vector<std::int64_t>{1000, 2000, 3000}));
+    EXPECT_EQ(clock->now(), start - 1h + 2s) << "the wall clock runs on from where it was set";
+    poll->cancel();
+}
+
 TEST(ThreadPoolQueue, RunsEveryTaskAndKnowsItsThreads) {
     platform::ThreadPoolQueue pool(3);
     std::atomic<int> count{0};

@@ -68,6 +68,21 @@ TEST_F(StoreFacade, StoreManagerSavesPostponeTheCalmButTheResignActiveSaveDoesNo
     EXPECT_TRUE(m->isCalm());
 }
 
+TEST_F(StoreFacade, TheCalmWaitIgnoresTheWallClockBeingSetEitherWay) {
+    auto m = MyApp::dbManager();
+    m->initialize();
+    // Set forward: no false calm before the quiet time has passed.
+    clock().jumpTo(clock().now() + std::chrono::minutes(10));
+    EXPECT_FALSE(m->isCalm());
+    EXPECT_LT(m->quietMilliseconds(), 10);
+    // Set back an hour: the wait ends when the quiet time has passed, not an hour later.
+    clock().jumpTo(clock().now() - std::chrono::hours(1));
+    clock().advance(std::chrono::milliseconds(3000));
+    EXPECT_FALSE(m->isCalm());
+    clock().advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(m->isCalm());
+}
+
 TEST_F(StoreFacade, ConcurrentPollsReportCalmToOneCallerOnly) {
     auto m = MyApp::dbManager();
     m->initialize();

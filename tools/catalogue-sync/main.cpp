@@ -245,7 +245,7 @@ private:
         // The pool first: a task it ends may post to this loop, which runs nothing else now.
         if (pool_ && !pool_->idle()) return;
         if (loop_->hasPendingTasks()) return;
-        auto quiet = MyUtils::getCurrentTimestampNumber() - MyApp::dbManager()->lastWriteTime();
+        auto quiet = MyApp::dbManager()->quietMilliseconds();
         if (quiet > options_.calmMilliseconds) finish(0, {});
     }
 
