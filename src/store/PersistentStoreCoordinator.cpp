@@ -460,17 +460,22 @@ PersistentStoreCoordinator::borrowReader(StoreError& error) {
 void PersistentStoreCoordinator::returnReader(std::unique_ptr<Reader> reader) {
     // Few connections are kept: reads at the same time are rare, each holds a page cache.
     constexpr std::size_t kIdleKept = 2;
-    std::unique_ptr<Reader> closing;
+    bool kept = false;
     {
         std::lock_guard lock(readMutex_);
-        if (reader && reader->generation == readGeneration_ && idleReaders_.size() < kIdleKept)
+        if (reader && reader->generation == readGeneration_ && idleReaders_.size() < kIdleKept) {
             idleReaders_.push_back(std::move(reader));
-        else
-            closing = std::move(reader);
+            --readersLent_;
+            kept = true;
+        }
+    }
+    if (!kept) {
+        // Closed outside the lock but still counted as lent: closeReader, after which the files
+        // may be moved aside, waits until the connection is closed, not only handed back.
+        reader.reset();
+        std::lock_guard lock(readMutex_);
         --readersLent_;
     }
-    // Closed before the store may go: closeReader waits for this count.
-    closing.reset();
     readersBack_.notify_all();
 }
 

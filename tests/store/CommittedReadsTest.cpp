@@ -10,8 +10,12 @@
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <sqlite3.h>
 #include <thread>
+#include <vector>
 
 using platform::Json;
 
@@ -36,6 +40,53 @@ struct Gate {
         std::lock_guard lock(mutex);
         open = true;
         cv.notify_all();
+    }
+};
+
+// The default SQLite file system, but each file's close first reports how many reads the store
+// counts under way: what a store close that waits for them may rely on at that moment.
+struct CloseWatch {
+    static inline std::function<void()> onClose;
+    static inline sqlite3_vfs* real = nullptr;
+    static inline sqlite3_vfs vfs{};
+    // Each file's own methods, kept after the real file's state, and one watched copy of each.
+    static inline std::mutex mutex;
+    static inline std::map<const sqlite3_io_methods*, std::unique_ptr<sqlite3_io_methods>> watched;
+
+    static const sqlite3_io_methods*& original(sqlite3_file* f) {
+        return *reinterpret_cast<const sqlite3_io_methods**>(reinterpret_cast<char*>(f) +
+                                                             real->szOsFile);
+    }
+    static int close(sqlite3_file* f) {
+        if (onClose) onClose();
+        f->pMethods = original(f);
+        return f->pMethods->xClose(f);
+    }
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+        const int rc = real->xOpen(real, name, f, flags, out);
+        if (!f->pMethods) return rc;
+        original(f) = f->pMethods;
+        std::lock_guard lock(mutex);
+        auto& copy = watched[f->pMethods];
+        if (!copy) {
+            copy = std::make_unique<sqlite3_io_methods>(*f->pMethods);
+            copy->xClose = close;
+        }
+        f->pMethods = copy.get();
+        return rc;
+    }
+    CloseWatch() {
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.zName = "close-watch";
+        vfs.szOsFile = real->szOsFile + int(sizeof(void*));
+        vfs.xOpen = open;
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    ~CloseWatch() {
+        onClose = nullptr;
+        sqlite3_vfs_register(real, 1);
+        sqlite3_vfs_unregister(&vfs);
     }
 };
 
@@ -121,6 +172,29 @@ TEST_F(CommittedReads, AStopAskedForEndsTheReadBeforeTheNextRowAndNothingIsReadA
         EXPECT_EQ(events()->getListedEventsAvailable().size(), 50u);
     }
     EXPECT_EQ(events()->getListedEventsAvailable().size(), 50u);
+}
+
+TEST_F(CommittedReads, AConnectionCountsAsLentUntilItIsClosed) {
+    storeMany(3);
+    CloseWatch watch; // read connections opened from here on are watched
+    auto coordinator = core()->persistentStoreCoordinator();
+    std::vector<std::size_t> underWayAtClose;
+    CloseWatch::onClose = [&] { underWayAtClose.push_back(coordinator->readsUnderWay()); };
+    // Three reads, one inside the other: two connections are kept for later reads, and the
+    // outer one, handed back last, is closed.
+    EXPECT_TRUE(scan([&](int seen) {
+        if (seen != 1) return;
+        EXPECT_TRUE(scan([&](int inner) {
+            if (inner == 1) {
+                EXPECT_TRUE(scan([](int) {}));
+            }
+        }));
+    }));
+    CloseWatch::onClose = nullptr;
+    ASSERT_FALSE(underWayAtClose.empty()) << "no connection was closed";
+    for (std::size_t underWay : underWayAtClose)
+        EXPECT_EQ(underWay, 1u) << "a connection was counted back before it was closed";
+    EXPECT_EQ(coordinator->readsUnderWay(), 0u);
 }
 
 TEST_F(CommittedReads, ClosingTheStoreWaitsForAReadUnderWayAndReadsAfterwardsFailCleanly) {
