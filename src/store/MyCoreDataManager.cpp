@@ -471,7 +471,9 @@ MyCoreDataManager::SaveGroup::SaveGroup() : manager_(MyApp::coreDataManager()) {
     if (manager_->groupDepth_++ > 0) return;
     if (auto context = manager_->managedObjectContext()) context->deferChangeNotes(true);
     auto coordinator = manager_->persistentStoreCoordinator();
-    if (!coordinator || !coordinator->hasStore() || manager_->backingOffLocked()) return;
+    if (!coordinator || !coordinator->hasStore() || coordinator->isReadOnly() ||
+        manager_->backingOffLocked())
+        return;
     // Without the transaction every save commits alone, as outside a group.
     if (auto error = coordinator->beginTransaction())
         platform::log("Save error: " + describe(error));

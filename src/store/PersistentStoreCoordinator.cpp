@@ -3,8 +3,10 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -94,6 +96,7 @@ void PersistentStoreCoordinator::removeStore() {
     lost_.reset();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    readOnly_ = false;
 }
 
 bool PersistentStoreCoordinator::isUnusableFile(const StoreError& error) {
@@ -171,6 +174,99 @@ std::optional<StoreError> PersistentStoreCoordinator::exec(const std::string& sq
 
 std::optional<StoreError>
 PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& path) {
+    auto error = openWritable(path);
+    // SQLite opens a file it may not write read-only without a word.
+    if (!error && sqlite3_db_readonly(db_, "main") == 1)
+        error = StoreError{SQLITE_READONLY, path.string() + " cannot be written"};
+    if (!error || faultOf(*error) != Fault::ReadOnly) return error;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return error;
+    // A store in a folder (or a file) that cannot be written still holds the catalogue: it is
+    // read as it is, and every write is refused with the reason.
+    if (auto failed = openReadOnly(path)) {
+        platform::log("Object store: " + failed->message);
+        return error;
+    }
+    platform::log("Object store: " + readOnlyReason());
+    return std::nullopt;
+}
+
+std::string PersistentStoreCoordinator::readOnlyReason() const {
+    const auto folder =
+        path_.parent_path().empty() ? std::filesystem::path(".") : path_.parent_path();
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "the folder " + folder.string() + " is read-only: the store " +
+               path_.filename().string() + " is read but nothing can be saved";
+    return "the store " + path_.string() + " is read-only: it is read but nothing can be saved";
+}
+
+namespace {
+
+// A "file:" URI of a path, every byte that could read as part of the URI's syntax escaped.
+std::string fileUri(const std::filesystem::path& path, const char* query) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "?" + query;
+}
+
+} // namespace
+
+std::optional<StoreError>
+PersistentStoreCoordinator::openReadOnly(const std::filesystem::path& path) {
+    removeStore();
+    path_ = path;
+    // A log left by a process that ended without closing is read with the file when its
+    // shared-memory index can be read; else (a clean close leaves neither) the file is all there
+    // is, and nothing can change it while nobody may write the folder.
+    std::string lastError;
+    for (const auto& [target, flags] :
+         {std::pair{path.string(), SQLITE_OPEN_READONLY},
+          std::pair{fileUri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI}}) {
+        int rc = sqlite3_open_v2(target.c_str(), &db_, flags, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db_, 1);
+            sqlite3_busy_timeout(db_, 5000);
+            rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK) {
+            readOnly_ = true;
+            readTarget_ = target;
+            readFlags_ = flags;
+            break;
+        }
+        lastError = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        if (db_) sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    if (!db_) return StoreError{SQLITE_CANTOPEN, "cannot read " + path.string() + ": " + lastError};
+    // No upgrade can be written: an older file is of no use to this model.
+    int version = 0;
+    StoreError error;
+    if (sqlite3_stmt* st = statement("PRAGMA user_version", error)) {
+        Reset reset{st};
+        if (sqlite3_step(st) == SQLITE_ROW) version = sqlite3_column_int(st, 0);
+    }
+    if (version < model_->version()) {
+        removeStore();
+        return StoreError{SQLITE_READONLY,
+                          path.string() + " is read-only and older than this version"};
+    }
+    std::lock_guard lock(readMutex_);
+    readPath_ = path;
+    return std::nullopt;
+}
+
+std::optional<StoreError>
+PersistentStoreCoordinator::openWritable(const std::filesystem::path& path) {
     removeStore();
     path_ = path;
     int rc =
@@ -213,6 +309,8 @@ PersistentStoreCoordinator::addSQLiteStore(const std::filesystem::path& path) {
     if (logged) {
         std::lock_guard lock(readMutex_);
         readPath_ = path;
+        readTarget_ = path.string();
+        readFlags_ = SQLITE_OPEN_READWRITE;
     }
     // Replaces SQLite's own checkpoint at commit.
     checkpointer_ = std::make_shared<Checkpointer>(path);
@@ -422,6 +520,8 @@ struct PersistentStoreCoordinator::Lent {
 std::unique_ptr<PersistentStoreCoordinator::Reader>
 PersistentStoreCoordinator::borrowReader(StoreError& error) {
     std::filesystem::path path;
+    std::string target;
+    int flags = 0;
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(readMutex_);
@@ -436,12 +536,14 @@ PersistentStoreCoordinator::borrowReader(StoreError& error) {
             return reader;
         }
         path = *readPath_;
+        target = readTarget_;
+        flags = readFlags_;
         generation = readGeneration_;
     }
     // Opened without the mutex: a read that starts meanwhile need not wait for it.
     auto reader = std::make_unique<Reader>();
     reader->generation = generation;
-    int rc = sqlite3_open_v2(path.c_str(), &reader->db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(target.c_str(), &reader->db, flags, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(reader->db, 1);
         sqlite3_busy_timeout(reader->db, 5000);
@@ -679,6 +781,7 @@ PersistentStoreCoordinator::write(const std::vector<Change>& changes,
                                   std::vector<std::int64_t>& insertedRowIds) {
     if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
     insertedRowIds.clear();
+    if (readOnly_) return StoreError{SQLITE_READONLY, readOnlyReason()};
     // Inside an open transaction a savepoint keeps this write all or nothing. A transaction
     // that SQLite rolled back on its own is joined no more: each write then commits alone.
     if (inTransaction() && sqlite3_get_autocommit(db_))
@@ -717,6 +820,7 @@ void PersistentStoreCoordinator::noteTransactionLost(const StoreError& error) {
 std::optional<StoreError> PersistentStoreCoordinator::beginTransaction() {
     if (!db_) return StoreError{SQLITE_MISUSE, "no persistent store"};
     if (inTransaction_) return StoreError{SQLITE_MISUSE, "a transaction is already open"};
+    if (readOnly_) return StoreError{SQLITE_READONLY, readOnlyReason()};
     if (auto e = exec("BEGIN IMMEDIATE")) return e;
     inTransaction_ = true;
     lost_.reset();
@@ -748,6 +852,18 @@ class FileReader {
 public:
     explicit FileReader(const std::filesystem::path& path) {
         rc_ = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        if (rc_ == SQLITE_OK)
+            rc_ =
+                sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        const auto folder =
+            path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+        if (rc_ != SQLITE_OK && ::access(folder.c_str(), W_OK) != 0) {
+            // A folder nobody may write: no log can be made or be under way, the file is whole.
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            rc_ = sqlite3_open_v2(fileUri(path, "immutable=1").c_str(), &db_,
+                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        }
         if (rc_ != SQLITE_OK) {
             fail("cannot open " + path.string());
             return;

@@ -44,8 +44,11 @@ public:
     // tables and columns are added, key attributes get a unique index (older files may hold
     // several rows under one key; the first one is kept), and PRAGMA user_version is raised to
     // the model's version. On failure nothing stays open.
+    // A file that exists but cannot be written to, or whose folder cannot be (WAL needs both),
+    // is opened read-only instead: its rows can be read and every write fails with the reason.
     std::optional<StoreError> addSQLiteStore(const std::filesystem::path& path);
     bool hasStore() const { return db_ != nullptr; }
+    bool isReadOnly() const { return readOnly_; }
     void removeStore();
     // An error that says the file itself is unusable (not a database, damaged, or a schema that
     // cannot be brought up to the model), as opposed to a busy, full or unwritable disk.
@@ -190,6 +193,9 @@ private:
     std::unique_ptr<Reader> borrowReader(StoreError& error);
     void returnReader(std::unique_ptr<Reader> reader);
     void closeReader();
+    std::optional<StoreError> openWritable(const std::filesystem::path& path);
+    std::optional<StoreError> openReadOnly(const std::filesystem::path& path);
+    std::string readOnlyReason() const;
     StoreError lastError(const std::string& context) const;
     std::optional<StoreError> exec(const std::string& sql);
     std::optional<StoreError> migrate();
@@ -207,6 +213,7 @@ private:
     using WriteKey = std::tuple<const EntityDescription*, int, std::uint64_t>;
     std::map<WriteKey, sqlite3_stmt*> writeStatements_;
     bool inTransaction_ = false;
+    bool readOnly_ = false;
     std::optional<StoreError> lost_; // why SQLite ended the open transaction on its own
     std::shared_ptr<Checkpointer> checkpointer_;
 
@@ -215,6 +222,8 @@ private:
     std::mutex readMutex_;
     std::condition_variable readersBack_;
     std::optional<std::filesystem::path> readPath_;
+    std::string readTarget_; // the file name or URI read connections open, with these flags
+    int readFlags_ = 0;
     std::uint64_t readGeneration_ = 0;
     std::vector<std::unique_ptr<Reader>> idleReaders_;
     std::size_t readersLent_ = 0;
