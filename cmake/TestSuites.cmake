@@ -1,10 +1,13 @@
 # One ctest entry per GoogleTest suite, named "<group>.<Suite>": the suite's tests share one
 # process. A sanitised Qt test program takes about half a second of processor time to start and
 # tear down, more than most single tests take, so one process a test cost CI most of its time.
-# The suites are listed when ctest starts, as the test program stands then.
+# The suites are listed when ctest starts, as the test program stands then. A program that
+# cannot list them becomes one failing entry, "<group>.LISTING", that shows what it said.
 #
 # ecm_test_suites(<target> GROUP <group> LABELS <label> TIMEOUT <seconds>
 #                 [ENVIRONMENT <var=value>...])
+set(ECM_LISTING_FAILED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListingFailed.cmake)
+
 function(ecm_test_suites target)
   cmake_parse_arguments(arg "" "GROUP;LABELS;TIMEOUT" "ENVIRONMENT" ${ARGN})
   get_target_property(emulator ${target} CROSSCOMPILING_EMULATOR)
@@ -12,6 +15,7 @@ function(ecm_test_suites target)
     set(emulator "")
   endif()
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}-${arg_GROUP}-suites.cmake)
+  set(listing_file ${CMAKE_CURRENT_BINARY_DIR}/${target}-${arg_GROUP}-listing.txt)
   file(GENERATE OUTPUT ${include_file} CONTENT "\
 set(exe [==[$<TARGET_FILE:${target}>]==])
 set(emulator [==[${emulator}]==])
@@ -19,13 +23,19 @@ set(group [==[${arg_GROUP}]==])
 set(environment [==[${arg_ENVIRONMENT}]==])
 if(NOT EXISTS \"\${exe}\")
   add_test(\"\${group}.NOT_BUILT\" \"\${exe}\")
+  set_tests_properties(\"\${group}.NOT_BUILT\" PROPERTIES LABELS [==[${arg_LABELS}]==])
   return()
 endif()
 execute_process(COMMAND \"\${exe}\" --gtest_list_tests
-  OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 120)
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
 if(NOT status EQUAL 0)
-  # Listed again when run, so the failure and its output show in the test report.
-  add_test(\"\${group}.LISTING\" \"\${exe}\" --gtest_list_tests)
+  # One entry that always fails, under the program's labels so that a labelled run meets it
+  # too, and tells what this listing said: a second listing might well work.
+  set(said [==[${listing_file}]==])
+  file(WRITE \"\${said}\" \"\${exe} --gtest_list_tests ended with \${status}\\n\${listing}\${errors}\")
+  add_test(\"\${group}.LISTING\" [==[${CMAKE_COMMAND}]==] -DSAID=\${said}
+    -P [==[${ECM_LISTING_FAILED_SCRIPT}]==])
+  set_tests_properties(\"\${group}.LISTING\" PROPERTIES LABELS [==[${arg_LABELS}]==])
   return()
 endif()
 string(REPLACE \"\\n\" \";\" lines \"\${listing}\")
