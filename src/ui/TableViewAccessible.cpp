@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace ui {
@@ -117,7 +118,11 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
-        if (t == QAccessible::Name) return TableViewAccessibility::nameAt(*table_, position_);
+        // Read once: a row out of view changes only with a reload, which ends this interface.
+        if (t == QAccessible::Name) {
+            if (!name_) name_ = TableViewAccessibility::nameAt(*table_, position_);
+            return *name_;
+        }
         if (t == QAccessible::Description) {
             auto ip = TableViewAccessibility::pathAt(*table_, position_);
             return ip ? TableViewAccessibility::sectionTitle(*table_, ip->section) : QString();
@@ -162,6 +167,7 @@ private:
     QPointer<TableView> table_;
     int position_;
     int reloads_;
+    mutable std::optional<QString> name_;
 };
 
 // The list: every row is a child at its place among all the rows, as an item view's are; the
