@@ -57,19 +57,7 @@ void openDetails(ui::ViewController& from, const MyEvent& event) {
 }
 
 void showEmptyLine(ui::TableView& table, QLabel*& label, const QString& text) {
-    if (!label && text.isEmpty()) return;
-    if (!label) {
-        label = new QLabel(table.viewport());
-        label->setObjectName("emptyListLabel");
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        auto* layout = new QVBoxLayout(table.viewport());
-        layout->setContentsMargins(24, 32, 24, 0);
-        layout->addWidget(label);
-        layout->addStretch();
-    }
-    if (!text.isEmpty()) label->setText(text);
-    label->setVisible(!text.isEmpty());
+    label = table.showEmptyText(text);
 }
 
 void openListedDetails(ui::ViewController& from, const MyEvent& event) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -25,7 +26,6 @@ constexpr int kTapSlop = 10;
 // fast, slowing down exponentially with the time constant (ms) until within half a point of its
 // rest.
 constexpr double kFlickSpeed = 0.5;
-constexpr double kMaxGlideSpeed = 8.0;
 // Enough rounds of scrolling and measuring for a row to settle in view from any estimate.
 constexpr int kSettleRounds = 64;
 
@@ -41,7 +41,11 @@ void invalidateLayout(QLayout* layout) {
 }
 } // namespace
 
-TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent) {
+TableView::TableView(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      glide_({[this] { return double(verticalScrollBar()->value()); },
+              [this](double y) { verticalScrollBar()->setValue(int(std::lround(y))); },
+              [] { return 0.0; }, [this] { return double(verticalScrollBar()->maximum()); }}) {
     setObjectName("tableView");
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -206,6 +210,8 @@ void TableView::rebuildItems() {
     // The old items are kept for their measured heights, by section and row.
     previousItems_.swap(items_);
     items_.clear();
+    ++reloads_;
+    rowStart_.assign(1, 0);
     std::vector<int> previousCounts, previousStarts;
     previousCounts.swap(rowCounts_);
     previousStarts.swap(sectionStart_);
@@ -225,6 +231,7 @@ void TableView::rebuildItems() {
     for (int s = 0; s < sections; ++s) {
         const int rows = std::max(0, dataSource_->numberOfRowsInSection(*this, s));
         rowCounts_.push_back(rows);
+        rowStart_.push_back(rowStart_.back() + rows);
         sectionStart_.push_back(static_cast<int>(items_.size()));
         if (!dataSource_->titleForHeaderInSection(*this, s).isEmpty())
             items_.push_back({Kind::Header, s, -1, kHeaderHeight, true, true});
@@ -337,6 +344,26 @@ void TableView::reloadData() {
         QAccessibleStateChangeEvent event(after, changed);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+QLabel* TableView::showEmptyText(const QString& text) {
+    if (!emptyLabel_ && text.isEmpty()) return nullptr;
+    if (!emptyLabel_) {
+        emptyLabel_ = new QLabel(viewport());
+        emptyLabel_->setObjectName("emptyListLabel");
+        emptyLabel_->setTextFormat(Qt::PlainText);
+        emptyLabel_->setWordWrap(true);
+        emptyLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        emptyLabel_->hide();
+        auto* layout = new QVBoxLayout(viewport());
+        layout->setContentsMargins(24, 32, 24, 0);
+        layout->addWidget(emptyLabel_);
+        layout->addStretch();
+    }
+    // Qt tells screen readers as the line shows, and as its text changes while shown.
+    if (!text.isEmpty()) emptyLabel_->setText(text);
+    emptyLabel_->setVisible(!text.isEmpty());
+    return emptyLabel_;
 }
 
 void TableView::layoutVisible() {
@@ -464,6 +491,21 @@ void TableView::layoutVisible() {
     tellChangedNames(placedCells);
 }
 
+QString TableView::spokenNameOfRow(const IndexPath& ip) {
+    if (TableViewCell* cell = cellForRowAtIndexPath(ip)) return cell->spokenName();
+    if (!dataSource_ || itemIndexFor(ip) < 0) return {};
+    TableViewCell* spare = dataSource_->cellForRowAtIndexPath(*this, ip);
+    if (!spare) return {};
+    spare->layoutSubviews();
+    const QString name = spare->spokenName();
+    if (indexPathForCell(spare)) return name;
+    if (spare->parentWidget() != viewport()) spare->setParent(viewport());
+    // What it measured before was another row's texts.
+    spare->measuredWidth_ = -1;
+    enqueue(spare);
+    return name;
+}
+
 void TableView::tellChangedNames(const std::vector<TableViewCell*>& placed) {
     // A recycled cell speaks for its new row at once: a screen reader that keeps the names it
     // has read would otherwise say the row the cell showed before. Without one, Qt drops the
@@ -551,8 +593,12 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip) {
     for (int round = 0; round < kSettleRounds; ++round) {
         layoutVisible();
         recomputeOffsets();
-        const int top = static_cast<int>(offsets_[item]);
+        int top = static_cast<int>(offsets_[item]);
         const int bottom = top + items_[item].height;
+        // A section's first row comes with its header, when both fit.
+        if (item > 0 && items_[item - 1].kind == Kind::Header &&
+            bottom - offsets_[item - 1] <= viewport()->height())
+            top = static_cast<int>(offsets_[item - 1]);
         int wanted = bar->value();
         if (top < wanted)
             wanted = top;
@@ -671,32 +717,11 @@ void TableView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TableView::startGlide(double velocity) {
-    stopGlide();
-    velocity = std::clamp(velocity, -kMaxGlideSpeed, kMaxGlideSpeed);
-    QScrollBar* bar = verticalScrollBar();
-    const double from = bar->value();
-    if (!Transition::enabled() || !isVisible()) {
-        bar->setValue(static_cast<int>(std::lround(Glide::restingOffset(from, velocity))));
-        return;
-    }
-    QPointer<TableView> self(this);
-    glide_.emplace(from, velocity, [self] {
-        if (self) self->stepGlide();
-    });
-}
-
-void TableView::stepGlide() {
-    if (!glide_) return;
-    const Glide::Step step = glide_->now();
-    QScrollBar* bar = verticalScrollBar();
-    const int target = static_cast<int>(std::lround(step.offset));
-    bar->setValue(target);
-    // At rest, or against the top or the end of the list.
-    if (step.atRest || bar->value() != target) stopGlide();
+    glide_.start(velocity, Transition::enabled() && isVisible());
 }
 
 void TableView::stopGlide() {
-    glide_.reset();
+    glide_.stop();
 }
 
 int TableView::nextRowItem(int item, int step) const {
@@ -828,8 +853,12 @@ void TableView::keyPressEvent(QKeyEvent* e) {
 void TableView::focusInEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusInEvent(e);
     showCurrentMark();
-    // As a list view does, the focus coming to the list is heard as its current row.
-    if (keyboardLeads_) tellCurrentFocused();
+    // As a list view does, the focus coming to the list is heard as its current row. Qt tells
+    // the list's own focus once this returns: the row is told after it, so it is what is heard.
+    if (keyboardLeads_)
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && keyboardLeads_) tellCurrentFocused();
+        });
 }
 
 void TableView::focusOutEvent(QFocusEvent* e) {

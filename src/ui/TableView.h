@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "ui/Glide.h"
+#include "ui/ScrollGlide.h"
 #include "ui/TableViewCell.h"
 
 #include <QAbstractScrollArea>
@@ -129,8 +129,14 @@ public:
     // The row that the keys act on: the last one moved to or tapped.
     std::optional<IndexPath> currentIndexPath() const { return current_; }
 
+    // A line shown in the list's place while it has nothing to show ("no course matches"); the
+    // empty text hides it. Screen readers meet it as the list's content, told as it appears.
+    // Returns the line, null until a text was first given.
+    QLabel* showEmptyText(const QString& text);
+    QLabel* emptyTextLabel() const { return emptyLabel_; }
+
     // Whether a flick's glide is still moving the list.
-    bool isGliding() const { return glide_.has_value(); }
+    bool isGliding() const { return glide_.isGliding(); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -185,11 +191,13 @@ private:
     // The row at the edge a screenful below the item's top (step 1) or above its bottom (step
     // -1): the last or first row past the ends, the next row when the edge is in the item.
     int pageRowItem(int item, int step) const;
+    // The name of a row: its cell's when in view; otherwise the row is filled into a spare cell,
+    // read and given back.
+    QString spokenNameOfRow(const IndexPath& ip);
     // Tells screen readers the new names of the cells that now show other rows or texts.
     void tellChangedNames(const std::vector<TableViewCell*>& placed);
     void tellCurrentFocused();
     void startGlide(double velocity);
-    void stepGlide();
     void stopGlide();
     // Marks the current row's cell while the keyboard leads and the table has the focus.
     void showCurrentMark();
@@ -203,6 +211,9 @@ private:
     std::vector<QLabel*> headerPool_;
     std::vector<int> rowCounts_;
     std::vector<int> sectionStart_; // item index of each section's first item
+    std::vector<int> rowStart_;     // place among all rows of each section's first row, then all
+    int reloads_ = 0;               // rows read so far: what was known of a row may be stale
+    QLabel* emptyLabel_ = nullptr;
     std::vector<Item> items_;
     std::vector<Item> previousItems_; // the items before a reload, read while rebuilding
     QString preparing_;               // the identifier prepareCells works for, if any
@@ -226,7 +237,7 @@ private:
         int startValue = 0;
         std::vector<std::pair<int, std::int64_t>> samples;
     } drag_;
-    std::optional<ui::Glide> glide_;
+    ScrollGlide glide_;
     int lastWidth_ = -1;
     std::optional<IndexPath> current_;
     bool keyboardLeads_ = false;

@@ -46,19 +46,36 @@ void ViewController::setView(QWidget* v) {
     if (v) {
         v->setAttribute(Qt::WA_StyledBackground, true);
         v->setProperty("ecmScreenView", true);
+        // The view goes with its screen, never after it.
+        v->setProperty("ecmViewController", QVariant::fromValue(static_cast<QObject*>(this)));
     }
 }
 
 QString ViewController::screenName() {
     if (!title_.isEmpty()) return title_;
-    if (!view_) return {};
-    QWidget* bar = view_->findChild<QWidget*>(QStringLiteral("topBar"));
-    QWidget* where = bar ? bar : view_.data();
+    return titleShownIn(view_);
+}
+
+QString ViewController::spokenTitleOf(const QWidget* widget) {
+    const QWidget* view = widget;
+    while (view && !view->property("ecmScreenView").toBool())
+        view = view->parentWidget();
+    if (!view) return {};
+    if (auto* screen =
+            qobject_cast<ViewController*>(view->property("ecmViewController").value<QObject*>()))
+        return screen->screenName();
+    return titleShownIn(view);
+}
+
+QString ViewController::titleShownIn(const QWidget* view) {
+    if (!view) return {};
+    QWidget* bar = view->findChild<QWidget*>(QStringLiteral("topBar"));
+    const QWidget* where = bar ? bar : view;
     for (const char* name : {"pageTitle", "titlePage", "titleLabel"}) {
         for (auto* label : where->findChildren<QLabel*>(QLatin1String(name))) {
             // A label of a child screen or of a row is not this screen's title.
             bool own = true;
-            for (QWidget* p = label->parentWidget(); p && p != view_; p = p->parentWidget())
+            for (QWidget* p = label->parentWidget(); p && p != view; p = p->parentWidget())
                 if (p->property("ecmScreenView").toBool() || p->inherits("QAbstractScrollArea"))
                     own = false;
             if (own && !label->isHidden() && !label->text().trimmed().isEmpty())

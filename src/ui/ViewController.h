@@ -32,6 +32,9 @@ public:
     // title label of its top area ("pageTitle", "titlePage" or "titleLabel"); empty for a screen
     // without either (an alert or a sheet, named by its own text).
     virtual QString screenName();
+    // The name heard for the screen whose view holds the widget (a list is named by it): that
+    // screen's screenName(), or for a bare screen view the text of its title label.
+    static QString spokenTitleOf(const QWidget* widget);
 
     // Appearance callbacks, overridden by screens. Each override calls the base first.
     virtual void viewDidLoad() {}
@@ -86,6 +89,8 @@ private:
     friend class NavigationController;
     enum class State { Disappeared, Appearing, Appeared, Disappearing };
 
+    // The text of the title label of the view's top area, if shown.
+    static QString titleShownIn(const QWidget* view);
     ViewController* presentationHost();
     void dismissPresented(bool animated, std::function<void()> completion);
     void presentNow(std::shared_ptr<ViewController> vc, bool animated,

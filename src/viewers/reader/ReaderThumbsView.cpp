@@ -24,9 +24,6 @@ bool sameOffset(QPointF a, QPointF b) {
     return a.x() == b.x() && a.y() == b.y();
 }
 constexpr int kTapSlop = 10;
-constexpr double kMaxGlideSpeed = 8.0;
-// A glide slows down exponentially with this time constant (ms) and stops within half a point
-// of where it would come to rest.
 
 std::int64_t nowMs() {
     return platform::current().clock->nowMillis();
@@ -67,7 +64,11 @@ QAccessibleInterface* thumbCellAccessible(const QString&, QObject* object) {
 }
 } // namespace
 
-ReaderThumbsView::ReaderThumbsView(const QRect& frame, QWidget* parent) : QScrollArea(parent) {
+ReaderThumbsView::ReaderThumbsView(const QRect& frame, QWidget* parent)
+    : QScrollArea(parent),
+      glide_({[this] { return contentOffset().y(); },
+              [this](double y) { setContentOffset(QPointF(contentOffset().x(), y)); },
+              [this] { return minimumOffsetY(); }, [this] { return maximumOffsetY(); }}) {
     setGeometry(frame);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -571,32 +572,11 @@ double ReaderThumbsView::maximumOffsetY() const {
 }
 
 void ReaderThumbsView::startGlide(double velocity) {
-    stopGlide();
-    velocity = std::clamp(velocity, -kMaxGlideSpeed, kMaxGlideSpeed);
-    const double from = contentOffset().y();
-    if (!ui::Transition::enabled() || !isVisible()) {
-        const double rest = std::clamp(ui::Glide::restingOffset(from, velocity), minimumOffsetY(),
-                                       maximumOffsetY());
-        setContentOffset(QPointF(contentOffset().x(), rest));
-        return;
-    }
-    QPointer<ReaderThumbsView> self(this);
-    glide_.emplace(from, velocity, [self] {
-        if (self) self->stepGlide();
-    });
-}
-
-void ReaderThumbsView::stepGlide() {
-    if (!glide_) return;
-    const ui::Glide::Step step = glide_->now();
-    const double target = std::clamp(step.offset, minimumOffsetY(), maximumOffsetY());
-    setContentOffset(QPointF(contentOffset().x(), target));
-    // At rest, or against the top or the bottom of the grid.
-    if (step.atRest || target != step.offset) stopGlide();
+    glide_.start(velocity, ui::Transition::enabled() && isVisible());
 }
 
 void ReaderThumbsView::stopGlide() {
-    glide_.reset();
+    glide_.stop();
 }
 
 bool ReaderThumbsView::viewportEvent(QEvent* event) {

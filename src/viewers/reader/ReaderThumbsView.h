@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "ui/Glide.h"
+#include "ui/ScrollGlide.h"
 #include "viewers/reader/ReaderPointerSpeed.h"
 
 #include <QPointF>
@@ -108,7 +108,7 @@ public:
 
     // A drag moves the grid with the pointer; a flick glides on and slows down (at once to
     // where it would stop when animations are off). A press stops a glide.
-    bool isGliding() const { return glide_.has_value(); }
+    bool isGliding() const { return glide_.isGliding(); }
     static constexpr int kLongPressMs = 800;
 
 protected:
@@ -143,7 +143,6 @@ private:
     QPointF contentPointOf(QPoint viewportPoint) const;
     void applyContentWidgetSize();
     void startGlide(double velocity);
-    void stepGlide();
     void stopGlide();
     // Content offsets y the grid can take.
     double minimumOffsetY() const;
@@ -180,5 +179,5 @@ private:
         double startOffset = 0;
         ReaderPointerSpeed speed;
     } drag_;
-    std::optional<ui::Glide> glide_;
+    ui::ScrollGlide glide_;
 };

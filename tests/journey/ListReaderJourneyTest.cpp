@@ -1,0 +1,180 @@
+// A screen-reader user in the course lists: what the list shows instead of rows is heard, the
+// focus given back to a row is heard as that row last, and Home keeps the first section's header
+// in sight.
+#include "../ui/AccessibilityEvents.h"
+#include "JourneySupport.h"
+#include "ui/Strings.h"
+#include "ui/TableView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+
+namespace journey {
+namespace {
+
+struct Heard {
+    QAccessible::Event type;
+    QObject* object;
+    QString name;
+    QAccessible::Role role;
+};
+std::vector<Heard>* gHeard = nullptr;
+
+void recordEvent(QAccessibleEvent* e) {
+    if (!gHeard) return;
+    QAccessibleInterface* a = e->accessibleInterface();
+    if (!a) return;
+    gHeard->push_back({e->type(), e->object(), a->text(QAccessible::Name), a->role()});
+}
+
+class ListReaderJourney : public JourneyTest {
+protected:
+    // Listens to what Qt tells the desktop's screen-reader bridge, as Orca hears it.
+    void listen() {
+        gHeard = &heard;
+        QAccessible::installUpdateHandler(recordEvent);
+        ui_test::setAccessibilityEventsOn(true);
+    }
+    ~ListReaderJourney() override {
+        if (gHeard != &heard) return;
+        ui_test::setAccessibilityEventsOn(false);
+        QAccessible::installUpdateHandler(nullptr);
+        gHeard = nullptr;
+    }
+    // Tabs from the search field until the list has the keyboard.
+    [[nodiscard]] bool focusList() {
+        if (findNamed("searchField") && !tapNamed("searchField")) return false;
+        for (int i = 0; i < 10 && QApplication::focusWidget() != table(); ++i)
+            key(Qt::Key_Tab);
+        return QApplication::focusWidget() == table();
+    }
+    static QAccessibleInterface* accessible(QObject* o) {
+        return QAccessible::queryAccessibleInterface(o);
+    }
+
+    std::vector<Heard> heard;
+};
+
+TEST_F(ListReaderJourney, TheFocusGivenBackToARowIsHeardAsThatRowLast) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Corsi FAD"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(eventually([&] { return visibleRows().size() >= 2; }));
+    ui::TableView* list = table();
+    ASSERT_TRUE(focusList());
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    ASSERT_TRUE(waitUntilIdle());
+    auto marked = list->currentIndexPath();
+    ASSERT_TRUE(marked);
+    const QString row = accessible(list->cellForRowAtIndexPath(*marked))->text(QAccessible::Name);
+    ASSERT_FALSE(row.isEmpty());
+
+    // Back from the row opened with Return, and from the filter screen: the row is heard last,
+    // and the list itself is not heard after it.
+    listen();
+    for (bool details : {true, false}) {
+        SCOPED_TRACE(details ? "back from the details" : "back from the filter");
+        if (details)
+            key(Qt::Key_Return);
+        else
+            ASSERT_TRUE(tapNamed("filterButton"));
+        ASSERT_TRUE(eventually([&] { return screenTitle() != "EVENTI"; }));
+        ASSERT_TRUE(waitUntilIdle());
+        heard.clear();
+        key(Qt::Key_Left, Qt::AltModifier);
+        ASSERT_TRUE(waitForTitle("EVENTI"));
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        std::vector<const Heard*> focus;
+        for (const auto& h : heard)
+            if (h.type == QAccessible::Focus) focus.push_back(&h);
+        ASSERT_FALSE(focus.empty()) << "the focus came back unheard";
+        EXPECT_EQ(focus.back()->role, QAccessible::ListItem) << focus.back()->name.toStdString();
+        EXPECT_EQ(focus.back()->name, row);
+        bool rowHeard = false;
+        for (const Heard* h : focus) {
+            rowHeard = rowHeard || h->name == row;
+            EXPECT_FALSE(rowHeard && h->object == list)
+                << "the list was heard after its row: \"" << h->name.toStdString() << "\"";
+        }
+    }
+}
+
+TEST_F(ListReaderJourney, ALineShownInsteadOfRowsIsInTheListAndHeardAsItAppears) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Corsi FAD"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(eventually([&] { return visibleRows().size() >= 2; }));
+    ui::TableView* list = table();
+    QAccessibleInterface* listed = accessible(list);
+    ASSERT_TRUE(tapNamed("searchField"));
+    listen();
+
+    // Typed until no course matches.
+    type("zzq");
+    const QString none = ui::loc("strlocEvents_NoSearchMatch");
+    ASSERT_TRUE(waitForText(none));
+    ASSERT_TRUE(waitUntilIdle());
+    QLabel* line = list->emptyTextLabel();
+    ASSERT_TRUE(line);
+    QAccessibleInterface* said = accessible(line);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(QAccessible::Name), none);
+    EXPECT_EQ(said->role(), QAccessible::Notification);
+    EXPECT_EQ(said->parent(), listed);
+    ASSERT_GT(listed->childCount(), 0);
+    EXPECT_EQ(listed->tableInterface()->rowCount(), 0);
+    EXPECT_EQ(listed->child(listed->indexOfChild(said)), said);
+    QStringList children;
+    for (int i = 0; i < listed->childCount(); ++i)
+        children << listed->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(children, QStringList{none});
+    int shown = 0;
+    for (const auto& h : heard)
+        if (h.object == line && h.type == QAccessible::ObjectShow) {
+            ++shown;
+            EXPECT_EQ(h.name, none);
+            EXPECT_EQ(h.role, QAccessible::Notification);
+        }
+    EXPECT_EQ(shown, 1) << "the line is told once, as it appears";
+
+    // More typing changes nothing heard; clearing the search takes the line away.
+    heard.clear();
+    type("z");
+    ASSERT_TRUE(waitUntilIdle());
+    for (const auto& h : heard)
+        EXPECT_NE(h.object, line) << "told again: " << h.type;
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Backspace);
+    ASSERT_TRUE(eventually([&] { return visibleRows().size() >= 2; }));
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_EQ(listed->indexOfChild(said), -1);
+}
+
+TEST_F(ListReaderJourney, HomeKeepsTheFirstSectionsHeaderInSight) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Archivio"));
+    ASSERT_TRUE(waitForTitle("Archivio"));
+    ASSERT_TRUE(eventually([&] { return visibleRows().size() >= 2; }));
+    ui::TableView* list = table();
+    ASSERT_EQ(list->numberOfSections(), 3);
+    ASSERT_TRUE(focusList());
+    auto headerInSight = [&](int section) {
+        QLabel* header = list->headerViewForSection(section);
+        return header && header->isVisible() &&
+               list->viewport()->rect().contains(header->geometry());
+    };
+    for (int k : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Home,
+                  Qt::Key_End, Qt::Key_Up, Qt::Key_Home}) {
+        key(k);
+        ASSERT_TRUE(waitUntilIdle());
+    }
+    ASSERT_EQ(list->currentIndexPath(), (ui::IndexPath{0, 0}));
+    EXPECT_TRUE(headerInSight(0)) << "RES is out of sight after Home";
+    EXPECT_EQ(list->headerViewForSection(0)->text(), "RES");
+}
+
+} // namespace
+} // namespace journey
