@@ -10,6 +10,7 @@
 #include "ui/Window.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -90,6 +91,15 @@ protected:
         ASSERT_TRUE(real_input::activate(&window));
         pump();
     }
+    // Steps the held clock a frame at a time until the slides over the host have ended; false if
+    // one still runs after a second of frames.
+    bool slideToTheEnd(QWidget* host) {
+        for (int frame = 0; frame < 60 && running(host); ++frame) {
+            clock.step(16);
+            pump();
+        }
+        return running(host) == nullptr;
+    }
     static ui::Transition* running(QWidget* host) {
         for (auto* t : host->findChildren<ui::Transition*>(Qt::FindDirectChildrenOnly))
             if (t->isVisible()) return t;
@@ -134,8 +144,7 @@ TEST_F(LiveSlideTest, TheNewScreenMovesInLiveAndTakesClicksFromTheFirstFrame) {
     ASSERT_EQ(running(host), slide) << "the clicks were not sent during the slide";
     EXPECT_EQ(b->view()->geometry().x(), x);
 
-    clock.step(ui::Transition::kDurationMs);
-    ASSERT_TRUE(qt_test::waitUntil([&] { return running(host) == nullptr; }));
+    ASSERT_TRUE(slideToTheEnd(host));
     EXPECT_EQ(b->view()->geometry(), host->rect());
     EXPECT_FALSE(a->view()->isVisible());
 
@@ -148,8 +157,7 @@ TEST_F(LiveSlideTest, TheNewScreenMovesInLiveAndTakesClicksFromTheFirstFrame) {
     EXPECT_FALSE(leaving.expired()) << "still sliding out";
     EXPECT_TRUE(a->view()->isVisible());
     EXPECT_GT(leaving.lock()->view()->x(), 0) << "the leaving screen does not move out";
-    clock.step(ui::Transition::kDurationMs);
-    ASSERT_TRUE(qt_test::waitUntil([&] { return running(host) == nullptr; }));
+    ASSERT_TRUE(slideToTheEnd(host));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(leaving.expired());
     EXPECT_EQ(a->view()->geometry(), host->rect());
@@ -183,11 +191,7 @@ TEST_F(LiveSlideTest, TheFirstFrameAfterAClickIsTheSlidesOrWithoutAnimationsTheF
             ASSERT_NE(running(host), nullptr);
             EXPECT_GT(painted.xs.front(), 0) << "the finished screen was drawn before the slide";
             EXPECT_LT(painted.xs.front(), width);
-            for (int frame = 0; frame < 25 && running(host); ++frame) {
-                clock.step(16);
-                pump();
-            }
-            ASSERT_EQ(running(host), nullptr);
+            ASSERT_TRUE(slideToTheEnd(host));
             pump();
             EXPECT_TRUE(std::is_sorted(painted.xs.rbegin(), painted.xs.rend()))
                 << "the screen went back while it slid in";
@@ -200,6 +204,43 @@ TEST_F(LiveSlideTest, TheFirstFrameAfterAClickIsTheSlidesOrWithoutAnimationsTheF
         EXPECT_FALSE(a->view()->isVisible());
         nav->popViewControllerAnimated(false);
         pump();
+    }
+}
+
+// Going back costs the main thread no restyling of the screen that goes (taken out of its
+// parent, every widget of it would get the style sheet again), and the screen is still deleted
+// when it has gone, with or without its slide.
+TEST_F(LiveSlideTest, AScreenGoneBackFromIsNotStyledAgainAndIsDeletedWithIt) {
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animations on" : "animations off");
+        auto b = std::make_shared<ButtonScreen>(QColor(224, 224, 255));
+        nav->pushViewController(b, false);
+        pump();
+        QPointer<QWidget> view = b->view();
+        QPointer<QWidget> button = b->button;
+        struct Restyles : QObject {
+            QWidget* screen = nullptr;
+            int count = 0;
+            bool eventFilter(QObject* watched, QEvent* e) override {
+                auto* w = qobject_cast<QWidget*>(watched);
+                if (e->type() == QEvent::StyleChange && w && screen &&
+                    (w == screen || screen->isAncestorOf(w)))
+                    ++count;
+                return false;
+            }
+        } restyles;
+        restyles.screen = view;
+        qApp->installEventFilter(&restyles);
+        nav->popViewControllerAnimated(animated);
+        b.reset();
+        ASSERT_TRUE(slideToTheEnd(a->view()->parentWidget()));
+        qApp->removeEventFilter(&restyles);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(restyles.count, 0) << "the screen that went was styled again";
+        EXPECT_TRUE(view.isNull()) << "the screen that went was kept";
+        EXPECT_TRUE(button.isNull());
+        EXPECT_EQ(nav->topViewController(), a);
+        EXPECT_TRUE(a->view()->isVisible());
     }
 }
 
