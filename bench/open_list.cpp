@@ -481,6 +481,14 @@ void BM_ArchiveYear(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveYear)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The back from a list that shows its courses, sliding, and the push after it: the longest
+// main-thread pass of each, the back's until its slide has ended and the screen that went is let
+// go.
+struct BackThenPush {
+    std::vector<double> back, push;
+};
+std::map<int, BackThenPush> gBackThenPush;
+
 void BM_BackAndOpenAnother(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     // The screen transitions are off in these scenes.
@@ -545,6 +553,34 @@ void BM_BackAndOpenAnother(benchmark::State& state) {
             shown.nav->popToRootViewControllerAnimated(false);
             for (int i = 0; i < 5; ++i)
                 scene.pump();
+
+            // "Corsi FAD" with its courses on screen, then back with the slide, then "Corsi RES".
+            shown.paints.reset();
+            fad->click();
+            while (!shown.paints.withRows && Clock::now() < deadline)
+                scene.pump();
+            for (auto list = shown.list(); list && list->isLoading() && Clock::now() < deadline;)
+                scene.pump();
+            for (int i = 0; i < 5; ++i)
+                scene.pump();
+            platform::current().settings->setString("KEY_UI_ANIMATIONS", "ENABLED");
+            longest = 0;
+            timed([&] { shown.list()->view()->findChild<QPushButton*>("backButton")->click(); });
+            // The slide's frames and its end, when the list is let go.
+            const auto slid =
+                Clock::now() + std::chrono::milliseconds(ui::Transition::kDurationMs + 200);
+            while (Clock::now() < slid)
+                timed([&] { scene.pump(); });
+            gBackThenPush[count].back.push_back(longest);
+            platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
+            longest = 0;
+            timed([&] { res->click(); });
+            for (int i = 0; i < 3; ++i)
+                timed([&] { scene.pump(); });
+            gBackThenPush[count].push.push_back(longest);
+            shown.nav->popToRootViewControllerAnimated(false);
+            for (int i = 0; i < 5; ++i)
+                scene.pump();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(
                     platform::current().background))
@@ -554,6 +590,8 @@ void BM_BackAndOpenAnother(benchmark::State& state) {
         }
     }
     state.counters["longest_pass_ms"] = median(f.backAndOpen);
+    state.counters["back_ms"] = median(gBackThenPush[count].back);
+    state.counters["push_after_ms"] = median(gBackThenPush[count].push);
 }
 BENCHMARK(BM_BackAndOpenAnother)
     ->Arg(10000)
@@ -585,6 +623,13 @@ int main(int argc, char** argv) {
                         count, median(f.backAndOpen),
                         *std::max_element(f.backAndOpen.begin(), f.backAndOpen.end()), kFrameMs,
                         median(f.backAndOpen) / kFrameMs);
+        if (const auto& b = gBackThenPush[count]; !f.backAndOpen.empty() && !b.back.empty())
+            std::printf("  back from \"Corsi FAD\" with its courses shown, sliding: longest "
+                        "main-thread pass %.1f ms (worst %.1f), ratio %.2f; then \"Corsi RES\": "
+                        "%.1f ms (worst %.1f), ratio %.2f (goal <= 1 each)\n",
+                        median(b.back), *std::max_element(b.back.begin(), b.back.end()),
+                        median(b.back) / kFrameMs, median(b.push),
+                        *std::max_element(b.push.begin(), b.push.end()), median(b.push) / kFrameMs);
         if (f.shown.empty()) continue;
         const double first = median(f.firstFrame), shown = median(f.shown), raw = median(f.raw),
                      key = median(f.key), scan = median(f.scan);

@@ -71,7 +71,8 @@ void NavigationController::detach(const std::shared_ptr<ViewController>& vc) {
     QWidget* w = vc->view();
     stackLayout_->removeWidget(w);
     w->hide();
-    w->setParent(nullptr);
+    // It stays where it is, hidden, until its screen deletes it: taken out of its parent, the
+    // whole screen would be styled again, on the main thread, at the end of the way back.
 }
 
 void NavigationController::showTop() {
@@ -212,9 +213,8 @@ NavigationController::popToViewController(ViewController* target, bool animated)
                               // Unless it was pushed again meanwhile.
                               if (std::find(stack_.begin(), stack_.end(), from) != stack_.end())
                                   return;
-                              QWidget* w = from->view();
-                              w->hide();
-                              w->setParent(nullptr);
+                              // Hidden where it is, as a screen popped without a slide.
+                              from->view()->hide();
                           });
     }
     return popped;

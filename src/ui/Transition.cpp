@@ -48,6 +48,13 @@ Transition* Transition::slide(QWidget* host, QWidget* from, QWidget* to, Kind ki
         w->setGeometry(host->rect());
         w->show();
     }
+    // The host's layout would put the moving screens back in place mid-slide: not only on its
+    // own request, also when a widget shown inside them (a row filled in) activates the layouts
+    // above it, which would draw the new screen once where it ends before it moves.
+    if (QLayout* layout = host->layout(); layout && layout->isEnabled()) {
+        layout->setEnabled(false);
+        t->layoutHeld_ = true;
+    }
     t->under_->raise();
     t->show();
     t->raise();
@@ -127,8 +134,10 @@ void Transition::finish() {
             }
         }
         // The layout held back during the slide lays the screens out now.
-        if (host && layoutHeld_)
+        if (host && layoutHeld_ && host->layout()) {
+            host->layout()->setEnabled(true);
             QCoreApplication::postEvent(host, new QEvent(QEvent::LayoutRequest));
+        }
         if (auto done = std::move(done_)) done();
     }
     deleteLater();
@@ -138,11 +147,6 @@ bool Transition::eventFilter(QObject* watched, QEvent* e) {
     if (watched == parent()) {
         // A resized host has screens that no longer match the pictures or the slide.
         if (e->type() == QEvent::Resize) finish();
-        // The host's layout would put the moving screens back in place mid-slide.
-        if (live_ && e->type() == QEvent::LayoutRequest) {
-            layoutHeld_ = true;
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, e);
 }

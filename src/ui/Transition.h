@@ -68,6 +68,7 @@ private:
     QPointer<QWidget> under_, over_;
     std::function<void()> done_;
     bool live_ = false;
+    // The host's layout, kept from moving the live screens while they slide.
     bool layoutHeld_ = false;
     bool ended_ = false;
     Kind kind_;
