@@ -664,7 +664,7 @@ void TableView::mousePressEvent(QMouseEvent* e) {
     stopGlide();
     drag_.start = pressPos_;
     drag_.startValue = verticalScrollBar()->value();
-    drag_.samples.emplace_back(pressPos_.y(), platform::current().clock->nowMillis());
+    drag_.samples.emplace_back(pressPos_.y(), platform::current().clock->monotonicMillis());
     // A press that stops a glide only stops it.
     if (drag_.stoppedGlide) return;
     int index = itemAt(verticalScrollBar()->value() + pressPos_.y());
@@ -680,7 +680,7 @@ void TableView::mousePressEvent(QMouseEvent* e) {
 void TableView::mouseMoveEvent(QMouseEvent* e) {
     if (!drag_.pressed || !(e->buttons() & Qt::LeftButton)) return;
     const QPoint at = e->position().toPoint();
-    const std::int64_t now = platform::current().clock->nowMillis();
+    const std::int64_t now = platform::current().clock->monotonicMillis();
     drag_.samples.emplace_back(at.y(), now);
     // The speed is that of the last tenth of a second.
     while (drag_.samples.size() > 2 && now - drag_.samples.front().second > 100)

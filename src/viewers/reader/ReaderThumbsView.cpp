@@ -26,7 +26,7 @@ bool sameOffset(QPointF a, QPointF b) {
 constexpr int kTapSlop = 10;
 
 std::int64_t nowMs() {
-    return platform::current().clock->nowMillis();
+    return platform::current().clock->monotonicMillis();
 }
 
 constexpr const char* kCellProperty = "ecmThumbCell";

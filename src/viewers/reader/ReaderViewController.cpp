@@ -203,7 +203,7 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
         drag_.pressed = true;
         drag_.start = drag_.last = mouse->globalPosition();
         drag_.startOffset = contentOffsetX_;
-        drag_.speed.add(drag_.start.x(), platform::current().clock->nowMillis());
+        drag_.speed.add(drag_.start.x(), platform::current().clock->monotonicMillis());
         return false;
     }
     case QEvent::MouseMove: {
@@ -212,7 +212,7 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
         const QPointF p = mouse->globalPosition();
         const QPointF delta = p - drag_.last;
         drag_.last = p;
-        drag_.speed.add(p.x(), platform::current().clock->nowMillis());
+        drag_.speed.add(p.x(), platform::current().clock->monotonicMillis());
         if (!drag_.moved && (p - drag_.start).manhattanLength() <= kSlop) return true;
         if (!drag_.moved) {
             drag_.moved = true;
