@@ -24,7 +24,7 @@ public:
 
     // Starts at the clock's now; `tick` runs once a frame until the glide is dropped.
     Glide(double from, double velocity, platform::Task tick)
-        : from_(from), velocity_(velocity), start_(platform::current().clock->now()),
+        : from_(from), velocity_(velocity), start_(platform::current().clock->monotonic()),
           ticks_(platform::current().mainLoop->every(platform::Milliseconds(16), std::move(tick))) {
     }
     ~Glide() {
@@ -39,9 +39,9 @@ public:
     };
     // Where the glide is now.
     Step now() const {
-        const double t =
-            std::chrono::duration<double, std::milli>(platform::current().clock->now() - start_)
-                .count();
+        const double t = std::chrono::duration<double, std::milli>(
+                             platform::current().clock->monotonic() - start_)
+                             .count();
         const double distance = velocity_ * kTimeConstant;
         const double left = std::abs(distance) * std::exp(-t / kTimeConstant);
         if (left < 0.5) return {from_ + distance, true};
@@ -51,7 +51,7 @@ public:
 private:
     double from_;
     double velocity_;
-    platform::TimePoint start_;
+    platform::MonotonicPoint start_;
     platform::TimerHandle ticks_;
 };
 
