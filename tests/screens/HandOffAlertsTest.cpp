@@ -135,7 +135,17 @@ TEST_F(HandOffAlertsTest, EveryHandOffTheDesktopRefusesIsToldNamingWhatItWas) {
              pump();
              clickAction(*alertOnTop(), site);
          },
-         ui::locFormat("strlocHandOff_Page", {"http://www.provider.example"})},
+         ui::locFormat("strlocHandOff_Page", {"www.provider.example"})},
+        // The alert names the value as the catalogue holds it, not the URL made of it.
+        {"a web site that is no host",
+         [&] {
+             storeConstant("INFO_CONTATTI_WEBSITE", "--version");
+             real_input::click(contacts->view()->findChild<QPushButton*>("contactsButton"));
+             pump();
+             clickAction(*alertOnTop(), ui::loc("strlocInfo_Contatti_Open") + " --version");
+             storeConstant("INFO_CONTATTI_WEBSITE", "www.provider.example");
+         },
+         ui::locFormat("strlocHandOff_Page", {"--version"})},
         {"the maps",
          [&] {
              real_input::click(contacts->view()->findChild<QPushButton*>("mapButton"));
@@ -185,6 +195,11 @@ TEST(HandOffAlertTexts, NameWhatCouldNotBeOpened) {
     for (const auto& c : cases)
         EXPECT_EQ(hand_off_alerts::title(c.url), ui::locFormat(c.key, {c.named})) << c.url;
     EXPECT_EQ(hand_off_alerts::title("mailto:?subject=x"), ui::loc("strlocMail_NotAvailable"));
+    // A page the user knows by another text is told by that text.
+    EXPECT_EQ(hand_off_alerts::title("http://--version", "--version"),
+              ui::locFormat("strlocHandOff_Page", {"--version"}));
+    EXPECT_EQ(hand_off_alerts::title("http://a%20b", "http://a%20b"),
+              ui::locFormat("strlocHandOff_Page", {"http://a b"}));
 }
 
 } // namespace
