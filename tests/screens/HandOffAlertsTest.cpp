@@ -121,6 +121,7 @@ TEST_F(HandOffAlertsTest, EveryHandOffTheDesktopRefusesIsToldNamingWhatItWas) {
         const char* what;
         std::function<void()> ask;
         QString told;
+        bool handed = true; // reaches the desktop's opener (else refused before it)
     } cases[] = {
         {"a call",
          [&] {
@@ -136,7 +137,8 @@ TEST_F(HandOffAlertsTest, EveryHandOffTheDesktopRefusesIsToldNamingWhatItWas) {
              clickAction(*alertOnTop(), site);
          },
          ui::locFormat("strlocHandOff_Page", {"www.provider.example"})},
-        // The alert names the value as the catalogue holds it, not the URL made of it.
+        // No host: refused before the desktop, and told by the value as the catalogue holds it,
+        // not by the URL made of it.
         {"a web site that is no host",
          [&] {
              storeConstant("INFO_CONTATTI_WEBSITE", "--version");
@@ -145,7 +147,7 @@ TEST_F(HandOffAlertsTest, EveryHandOffTheDesktopRefusesIsToldNamingWhatItWas) {
              clickAction(*alertOnTop(), ui::loc("strlocInfo_Contatti_Open") + " --version");
              storeConstant("INFO_CONTATTI_WEBSITE", "www.provider.example");
          },
-         ui::locFormat("strlocHandOff_Page", {"--version"})},
+         ui::locFormat("strlocHandOff_Page", {"--version"}), false},
         {"the maps",
          [&] {
              real_input::click(contacts->view()->findChild<QPushButton*>("mapButton"));
@@ -166,7 +168,8 @@ TEST_F(HandOffAlertsTest, EveryHandOffTheDesktopRefusesIsToldNamingWhatItWas) {
         c.ask();
         auto alert = waitForAlert();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(desktop.opened().size(), before + 1) << "handed to the desktop's opener";
+        EXPECT_EQ(desktop.opened().size(), before + (c.handed ? 1 : 0))
+            << "handed to the desktop's opener";
         EXPECT_EQ(titleOf(*alert), c.told);
         real_input::click(alert->actionButtons().front());
         pump();
