@@ -111,7 +111,8 @@ QString ReaderPagingView::text() const {
 }
 
 void ReaderPagingView::showPage(ReaderContentPage* page) {
-    if (page == page_) return;
+    // A page view that went leaves a null pointer behind: what was told of it goes too.
+    if (page == page_ && page) return;
     if (textRead_) QObject::disconnect(textRead_);
     page_ = page;
     caret_ = 0;
