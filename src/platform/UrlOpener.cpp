@@ -14,13 +14,13 @@ UrlOpener::FailureReporter& reporterSlot() {
     return reporter;
 }
 
-void reportFailure(const std::string& url) {
+void reportFailure(const std::string& url, const std::string& named) {
     UrlOpener::FailureReporter reporter;
     {
         std::lock_guard lock(reporterMutex);
         reporter = reporterSlot();
     }
-    if (reporter) reporter(url);
+    if (reporter) reporter(url, named);
 }
 
 } // namespace
@@ -31,19 +31,27 @@ void UrlOpener::setFailureReporter(FailureReporter reporter) {
 }
 
 void UrlOpener::open(const std::string& url, Completion done) {
-    handOver(url, [url, done = std::move(done)](bool handedOver) {
-        if (!handedOver) reportFailure(url);
-        if (done) done(handedOver);
-    });
+    openAs(url, url, std::move(done));
 }
 
 bool UrlOpener::open(const std::string& url) {
+    return openNamed(url, url);
+}
+
+bool UrlOpener::openNamed(const std::string& url, const std::string& named) {
     // Answers that come later are not waited for; only a refusal at once is seen here.
     auto refused = std::make_shared<std::atomic<bool>>(false);
-    open(url, [refused](bool handedOver) {
+    openAs(url, named, [refused](bool handedOver) {
         if (!handedOver) refused->store(true);
     });
     return !refused->load();
+}
+
+void UrlOpener::openAs(const std::string& url, const std::string& named, Completion done) {
+    handOver(url, [url, named, done = std::move(done)](bool handedOver) {
+        if (!handedOver) reportFailure(url, named);
+        if (done) done(handedOver);
+    });
 }
 
 void RecordingUrlOpener::handOver(const std::string& url, Completion done) {

@@ -15,7 +15,9 @@ public:
     // True once a program has taken the address; false when it was refused, no program takes it
     // or the program failed.
     using Completion = std::function<void(bool handedOver)>;
-    using FailureReporter = std::function<void(const std::string& url)>;
+    // `named`: the address as the user knows it (a catalogue's value before it was made a URL),
+    // the URL itself when nobody named it otherwise.
+    using FailureReporter = std::function<void(const std::string& url, const std::string& named)>;
 
     virtual ~UrlOpener() = default;
 
@@ -24,6 +26,8 @@ public:
     void open(const std::string& url, Completion done);
     // Without waiting for the answer: false when the address was refused at once.
     bool open(const std::string& url);
+    // As open(url), a failure being told by `named` rather than by the URL.
+    bool openNamed(const std::string& url, const std::string& named);
 
     // Process-wide: the app installs the one that shows an alert.
     static void setFailureReporter(FailureReporter reporter);
@@ -31,6 +35,9 @@ public:
 protected:
     // Calls `done` exactly once; at once when the address is refused.
     virtual void handOver(const std::string& url, Completion done) = 0;
+
+private:
+    void openAs(const std::string& url, const std::string& named, Completion done);
 };
 
 // Records what would have been opened (tests, headless runs); told to fail, it records the

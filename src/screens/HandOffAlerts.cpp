@@ -49,7 +49,9 @@ std::optional<QString> mapPlace(const std::string& url) {
 
 } // namespace
 
-QString title(const std::string& url) {
+QString title(const std::string& url, const std::string& named) {
+    const QString shown =
+        shortened(named.empty() || named == url ? decoded(url) : QString::fromStdString(named));
     if (startsWithNoCase(url, "tel:")) {
         const std::string number = afterScheme(url);
         return ui::locFormat("strlocCall_NotAvailable",
@@ -64,18 +66,19 @@ QString title(const std::string& url) {
     if (startsWithNoCase(url, "http:") || startsWithNoCase(url, "https:")) {
         if (auto place = mapPlace(url))
             return ui::locFormat("strlocHandOff_Map", {shortened(*place)});
-        return ui::locFormat("strlocHandOff_Page", {shortened(decoded(url))});
+        return ui::locFormat("strlocHandOff_Page", {shown});
     }
     if (startsWithNoCase(url, "file:")) {
         const QString path = QUrl(QString::fromStdString(url)).toLocalFile();
         return ui::locFormat("strlocHandOff_File", {shortened(QFileInfo(path).fileName())});
     }
-    return ui::locFormat("strlocHandOff_Address", {shortened(decoded(url))});
+    return ui::locFormat("strlocHandOff_Address", {shown});
 }
 
 void install() {
-    platform::UrlOpener::setFailureReporter(
-        [](const std::string& url) { ui::alertWithTitle(title(url), std::nullopt); });
+    platform::UrlOpener::setFailureReporter([](const std::string& url, const std::string& named) {
+        ui::alertWithTitle(title(url, named), std::nullopt);
+    });
 }
 
 } // namespace hand_off_alerts

@@ -14,7 +14,8 @@ namespace ui {
 //   texts that knows its place and section, checkable rows;
 // - ui::TabRow (src/ui/TabRow.cpp): a page tab list;
 // - ui::TabButton (src/ui/TabButton.cpp): a page tab, selected while its page shows;
-// - the reader's grid cells (src/viewers/reader/ReaderThumbsView.cpp): a button per page.
+// - the reader's grid cells (src/viewers/reader/ReaderThumbsView.cpp): a button per page;
+// - the reader's paging view (src/viewers/reader/ReaderPagingView.cpp): the page's text.
 void installAccessibleRoles();
 
 } // namespace ui

@@ -235,7 +235,8 @@ bool MyUtils::openUrlOnBrowser(const std::string& text) {
         platform::log("MyUtils:openUrlOnBrowser: refused an address that is not http or https");
         return false;
     }
-    return platform::current().urlOpener->open(*url);
+    // A failure names the value as the catalogue holds it, not the URL made of it.
+    return platform::current().urlOpener->openNamed(*url, text);
 }
 
 // --- Time stamps and date texts ---

@@ -6,6 +6,7 @@
 #include "viewers/reader/ReaderViewController.h"
 #include "viewers/reader/ThumbsViewController.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -192,6 +193,28 @@ TEST_F(ReaderKeysJourney, WithAnimationsOnThePagesSlideAndTheGridGlides) {
     ASSERT_TRUE(waitForPage(2));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitForTitle("Informazioni"));
+}
+
+// Opened from the information page as a user opens it, the quality document is text to a screen
+// reader: the page holding the keyboard reads its words, and the next page its own.
+TEST_F(ReaderKeysJourney, TheDocumentsPagesAreTextToAScreenReader) {
+    ASSERT_NO_FATAL_FAILURE(openQualityDocument());
+    auto pageText = [] {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* page = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+        QAccessibleTextInterface* text = page ? page->textInterface() : nullptr;
+        return text ? text->text(0, text->characterCount()) : QString();
+    };
+    EXPECT_EQ(focusName(), "Pagina 1 di 3");
+    ASSERT_TRUE(eventually([&] { return !pageText().isEmpty(); })) << "the page has no text";
+    EXPECT_TRUE(pageText().contains(QString::fromUtf8("Politica per la qualità")))
+        << pageText().toStdString();
+    EXPECT_TRUE(pageText().contains("1. Missione")) << pageText().toStdString();
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitForPage(2));
+    EXPECT_EQ(focusName(), "Pagina 2 di 3");
+    EXPECT_TRUE(eventually([&] { return pageText().contains("3. Obiettivi"); }))
+        << pageText().toStdString();
 }
 
 } // namespace

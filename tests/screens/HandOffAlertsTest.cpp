@@ -121,6 +121,7 @@ TEST_F(HandOffAlertsTest, EveryHandOffTheDesktopRefusesIsToldNamingWhatItWas) {
         const char* what;
         std::function<void()> ask;
         QString told;
+        bool handed = true; // reaches the desktop's opener (else refused before it)
     } cases[] = {
         {"a call",
          [&] {
@@ -135,7 +136,18 @@ TEST_F(HandOffAlertsTest, EveryHandOffTheDesktopRefusesIsToldNamingWhatItWas) {
              pump();
              clickAction(*alertOnTop(), site);
          },
-         ui::locFormat("strlocHandOff_Page", {"http://www.provider.example"})},
+         ui::locFormat("strlocHandOff_Page", {"www.provider.example"})},
+        // No host: refused before the desktop, and told by the value as the catalogue holds it,
+        // not by the URL made of it.
+        {"a web site that is no host",
+         [&] {
+             storeConstant("INFO_CONTATTI_WEBSITE", "--version");
+             real_input::click(contacts->view()->findChild<QPushButton*>("contactsButton"));
+             pump();
+             clickAction(*alertOnTop(), ui::loc("strlocInfo_Contatti_Open") + " --version");
+             storeConstant("INFO_CONTATTI_WEBSITE", "www.provider.example");
+         },
+         ui::locFormat("strlocHandOff_Page", {"--version"}), false},
         {"the maps",
          [&] {
              real_input::click(contacts->view()->findChild<QPushButton*>("mapButton"));
@@ -156,7 +168,8 @@ TEST_F(HandOffAlertsTest, EveryHandOffTheDesktopRefusesIsToldNamingWhatItWas) {
         c.ask();
         auto alert = waitForAlert();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(desktop.opened().size(), before + 1) << "handed to the desktop's opener";
+        EXPECT_EQ(desktop.opened().size(), before + (c.handed ? 1 : 0))
+            << "handed to the desktop's opener";
         EXPECT_EQ(titleOf(*alert), c.told);
         real_input::click(alert->actionButtons().front());
         pump();
@@ -185,6 +198,11 @@ TEST(HandOffAlertTexts, NameWhatCouldNotBeOpened) {
     for (const auto& c : cases)
         EXPECT_EQ(hand_off_alerts::title(c.url), ui::locFormat(c.key, {c.named})) << c.url;
     EXPECT_EQ(hand_off_alerts::title("mailto:?subject=x"), ui::loc("strlocMail_NotAvailable"));
+    // A page the user knows by another text is told by that text.
+    EXPECT_EQ(hand_off_alerts::title("http://--version", "--version"),
+              ui::locFormat("strlocHandOff_Page", {"--version"}));
+    EXPECT_EQ(hand_off_alerts::title("http://a%20b", "http://a%20b"),
+              ui::locFormat("strlocHandOff_Page", {"http://a b"}));
 }
 
 } // namespace

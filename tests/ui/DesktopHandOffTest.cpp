@@ -19,7 +19,7 @@ class DesktopHandOffTest : public ui_test::UiTest {
 protected:
     DesktopHandOffTest() {
         platform::UrlOpener::setFailureReporter(
-            [this](const std::string& url) { reported.push_back(url); });
+            [this](const std::string& url, const std::string&) { reported.push_back(url); });
     }
     ~DesktopHandOffTest() override { platform::UrlOpener::setFailureReporter({}); }
 

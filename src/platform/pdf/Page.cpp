@@ -212,6 +212,112 @@ Result<Image> Page::render(int width, int height, const Matrix& transform,
     return image;
 }
 
+namespace {
+
+// Drops a structured-text page when the scope ends, C++ exceptions included.
+class StextGuard {
+public:
+    StextGuard(fz_context* ctx, fz_stext_page* page) : ctx_(ctx), page_(page) {}
+    ~StextGuard() { fz_drop_stext_page(ctx_, page_); }
+    StextGuard(const StextGuard&) = delete;
+    StextGuard& operator=(const StextGuard&) = delete;
+
+private:
+    fz_context* ctx_;
+    fz_stext_page* page_;
+};
+
+Rect boxOf(const fz_quad& q) {
+    return detail::fromFz(fz_rect_from_quad(q));
+}
+
+} // namespace
+
+Result<PageText> Page::text(const CancelToken* cancel) const {
+    if (cancel && cancel->isCancelled()) return cancelled();
+    if (auto built = ensureDisplayList(cancel); !built) return built.error();
+
+    ThreadContext tc;
+    if (!tc) return detail::noContext();
+    fz_context* ctx = tc.get();
+
+    fz_display_list* list = nullptr;
+    {
+        std::lock_guard listLock(core_->listMutex);
+        list = fz_keep_display_list(ctx, core_->list);
+    }
+    const fz_rect bounds = {static_cast<float>(core_->bounds.x),
+                            static_cast<float>(core_->bounds.y),
+                            static_cast<float>(core_->bounds.x + core_->bounds.width),
+                            static_cast<float>(core_->bounds.y + core_->bounds.height)};
+
+    fz_cookie cookie = {};
+    Attachment attachment(cancel, &cookie.abort);
+    if (!attachment.attached()) {
+        fz_drop_display_list(ctx, list);
+        return cancelled();
+    }
+
+    // The list replays into the text device outside the document's lock, as renders do.
+    fz_stext_page* stext = nullptr;
+    fz_device* dev = nullptr;
+    int failed = 0;
+    CaughtMessage caught;
+    fz_var(stext);
+    fz_var(dev);
+    fz_var(failed);
+    fz_try(ctx) {
+        fz_stext_options options = {};
+        options.flags = FZ_STEXT_MEDIABOX_CLIP;
+        stext = fz_new_stext_page(ctx, bounds);
+        dev = fz_new_stext_device(ctx, stext, &options);
+        fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, &cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_display_list(ctx, list);
+    }
+    fz_catch(ctx) {
+        caught.take(ctx);
+        failed = 1;
+    }
+    StextGuard guard(ctx, stext);
+    if (aborted(cookie.abort)) return cancelled();
+    if (failed)
+        return makeError(ErrorKind::Failed,
+                         "cannot read the text of page " + std::to_string(core_->number), caught);
+
+    // Walking the finished page calls nothing that can throw in MuPDF's way.
+    PageText text;
+    std::size_t count = 0;
+    for (fz_stext_block* block = stext->first_block; block && !text.truncated;
+         block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+        std::vector<TextLine> lines;
+        for (fz_stext_line* line = block->u.t.first_line; line && !text.truncated;
+             line = line->next) {
+            TextLine out;
+            out.box = detail::fromFz(line->bbox);
+            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+                if (count == PageText::kMaxChars) {
+                    text.truncated = true;
+                    break;
+                }
+                // Code points the text cannot hold read as the replacement character.
+                const bool valid =
+                    ch->c > 0 && ch->c <= 0x10FFFF && (ch->c < 0xD800 || ch->c > 0xDFFF);
+                out.chars.push_back(
+                    TextChar{valid ? static_cast<char32_t>(ch->c) : U'\uFFFD', boxOf(ch->quad)});
+                ++count;
+            }
+            if (!out.chars.empty()) lines.push_back(std::move(out));
+        }
+        if (!lines.empty()) text.blocks.push_back(std::move(lines));
+    }
+    return text;
+}
+
 Result<Image> Page::render(const Rect& area, double scale, const CancelToken* cancel) const {
     const Rect a = area.normalized();
     if (a.isEmpty() || !(scale > 0) || !std::isfinite(scale))

@@ -4,6 +4,7 @@
 #include "platform/pdf/CancelToken.h"
 #include "platform/pdf/Geometry.h"
 #include "platform/pdf/Object.h"
+#include "platform/pdf/PageText.h"
 #include "platform/pdf/Result.h"
 
 #include <memory>
@@ -52,6 +53,11 @@ public:
     // Draws `area` (page space) at `scale` pixels per unit; the image is the area's size times
     // the scale, rounded up.
     Result<Image> render(const Rect& area, double scale, const CancelToken* cancel = nullptr) const;
+
+    // The page's text in page space, read from the same display list renders replay (built
+    // here when no render built it yet); may run on any thread. A page without text gives no
+    // blocks. Errors: Failed for content the renderer cannot read, Cancelled.
+    Result<PageText> text(const CancelToken* cancel = nullptr) const;
 
     // The page's dictionary (for "Annots").
     Object dictionary() const;

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/pdf/CancelToken.h"
+#include "ui/Strings.h"
 #include "viewers/reader/ReaderContentTile.h"
 #include "viewers/reader/ReaderDocumentOutline.h"
 #include "viewers/reader/ReaderOpenPDFDocument.h"
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 
 using platform::pdf::Matrix;
@@ -202,6 +204,33 @@ std::optional<std::string> specifiedFile(const Object& spec) {
     return std::nullopt;
 }
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Percent-escapes what a URL cannot hold and nothing else: an escape the document wrote stays as
+// it is, and only a "%" that starts none is escaped itself.
+QByteArray escapedForUrl(const QByteArray& bytes) {
+    static const QByteArray kept = ":/?#[]@!$&'()*+,;=-._~";
+    static const char* hex = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const auto u = static_cast<unsigned char>(c);
+        const bool escape = c == '%' && i + 2 < bytes.size() && isHexDigit(bytes[i + 1]) &&
+                            isHexDigit(bytes[i + 2]);
+        if (escape || (u < 0x80 && (std::isalnum(u) || kept.contains(c)))) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 ReaderContentPage::Target ReaderContentPage::annotationLinkTarget(const Object& annotation) const {
@@ -214,19 +243,22 @@ ReaderContentPage::Target ReaderContentPage::annotationLinkTarget(const Object& 
             file = specifiedFile(action.get("Win").get("F"));
         return OtherFileLink{file && !file->empty() ? *file : *kind};
     }
-    if (action.isDictionary() && action.get("S").name() == "URI") {
+    if (kind == "JavaScript") {
+        const auto script = action.get("JS").textString();
+        return RefusedLink{script ? "javascript:" + *script : *kind};
+    }
+    if (kind == "URI") {
         const auto uri = action.get("URI").string();
-        if (!uri) return {};
+        if (!uri) return RefusedLink{"URI"};
         const QByteArray bytes = QByteArray::fromStdString(*uri);
         const QString text = QString::fromUtf8(bytes);
         QUrl url;
         // Text that is not UTF-8 makes no URL.
         if (text.toUtf8() == bytes && !bytes.isEmpty())
-            url = QUrl::fromEncoded(bytes.toPercentEncoding(":/?#[]@!$&'()*+,;=%~"),
-                                    QUrl::StrictMode);
+            url = QUrl::fromEncoded(escapedForUrl(bytes), QUrl::StrictMode);
         if (!url.isValid() || url.isEmpty()) {
             platform::log("ReaderContentPage::annotationLinkTarget Bad URI '" + *uri + "'");
-            return {};
+            return RefusedLink{text.toStdString()};
         }
         return url.toString(QUrl::FullyEncoded).toStdString();
     }
@@ -243,6 +275,64 @@ ReaderContentPage::Target ReaderContentPage::processSingleTap(QPointF location, 
     for (const auto& link : links_)
         if (link->rect().contains(p)) return annotationLinkTarget(link->dictionary());
     return {};
+}
+
+QString ReaderContentPage::linkAddress(const ReaderDocumentLink& link) const {
+    const Target target = annotationLinkTarget(link.dictionary());
+    if (const auto* url = std::get_if<std::string>(&target)) return QString::fromStdString(*url);
+    if (const auto* page = std::get_if<std::int64_t>(&target))
+        return ui::locFormat("strlocAccess_ReaderThumbPage", {QString::number(*page)});
+    if (const auto* other = std::get_if<OtherFileLink>(&target))
+        return QString::fromStdString(other->file);
+    if (const auto* refused = std::get_if<RefusedLink>(&target))
+        return QString::fromStdString(refused->shown);
+    return {};
+}
+
+void ReaderContentPage::readText() {
+    if (textAsked_) return;
+    textAsked_ = true;
+    if (!pdfPage_) {
+        storeText({});
+        return;
+    }
+    auto& platform = platform::current();
+    std::weak_ptr<Shared> weak = shared_;
+    platform.background->post([weak, page = *pdfPage_, mainLoop = platform.mainLoop]() {
+        auto shared = weak.lock();
+        if (!shared || shared->cancel.isCancelled()) return;
+        auto read = page.text(&shared->cancel);
+        // A page whose text cannot be read reads as a page without text.
+        auto text = std::make_shared<platform::pdf::PageText>(
+            read.ok() ? std::move(read.value()) : platform::pdf::PageText{});
+        mainLoop->post([weak, text]() {
+            auto s = weak.lock();
+            if (s && s->view) s->view->storeText(*text);
+        });
+    });
+}
+
+void ReaderContentPage::storeText(const platform::pdf::PageText& text) {
+    std::vector<ReaderPageText::Link> links;
+    for (const auto& link : links_) {
+        const Rect r = link->rect().normalized();
+        links.push_back({QRectF(r.x, r.y, r.width, r.height), linkAddress(*link)});
+    }
+    // In the list's order: where links overlap, the one a tap follows.
+    const Rect bounds = pdfPage_ ? pdfPage_->bounds() : Rect{};
+    pageText_ = std::make_unique<ReaderPageText>(text, QPointF(bounds.x, bounds.y), links);
+    emit textRead();
+}
+
+QRectF ReaderContentPage::toWidget(const QRectF& inPage) const {
+    if (pageWidth_ <= 0 || pageHeight_ <= 0) return {};
+    const double fx = width() / pageWidth_, fy = height() / pageHeight_;
+    return QRectF(inPage.x() * fx, inPage.y() * fy, inPage.width() * fx, inPage.height() * fy);
+}
+
+QPointF ReaderContentPage::fromWidget(QPointF inWidget) const {
+    if (width() <= 0 || height() <= 0) return {};
+    return QPointF(inWidget.x() * pageWidth_ / width(), inWidget.y() * pageHeight_ / height());
 }
 
 void ReaderContentPage::highlightPageLinks() {

@@ -3,6 +3,7 @@
 #include "platform/pdf/Document.h"
 #include "viewers/reader/DocumentOutlineEntry.h"
 #include "viewers/reader/ReaderDocumentLink.h"
+#include "viewers/reader/ReaderPageText.h"
 
 #include <QImage>
 #include <QWidget>
@@ -34,8 +35,15 @@ public:
         std::string file;
         bool operator==(const OtherFileLink&) const = default;
     };
-    // A link's target: a URL text, a page number, another file, or nothing.
-    using Target = std::variant<std::monostate, std::string, std::int64_t, OtherFileLink>;
+    // A link the reader does not follow and tells the user of (a script, a URI that makes no
+    // URL): what it named, as the document wrote it.
+    struct RefusedLink {
+        std::string shown;
+        bool operator==(const RefusedLink&) const = default;
+    };
+    // A link's target: a URL text, a page number, another file, a refused link, or nothing.
+    using Target =
+        std::variant<std::monostate, std::string, std::int64_t, OtherFileLink, RefusedLink>;
 
     // Only a finished tap counts; the first link containing the point answers.
     Target processSingleTap(QPointF location, bool ended = true) const;
@@ -62,12 +70,26 @@ public:
     // The width in device pixels the last paint showed the page at (its tiles' size).
     long long shownPixelWidth() const { return shownWidth_; }
 
+    // The page's text for a screen reader: read off the main thread on the first readText(),
+    // then textRead() is signalled; null until then. A page that cannot be read has no text.
+    void readText();
+    const ReaderPageText* pageText() const { return pageText_.get(); }
+    // Page view units (the page's own, from its top left) to this widget's coordinates at its
+    // present size, and back.
+    QRectF toWidget(const QRectF& inPage) const;
+    QPointF fromWidget(QPointF inWidget) const;
+    // What a screen reader is told a link leads to.
+    QString linkAddress(const ReaderDocumentLink& link) const;
+
     // For the shared tile cache: how far the farthest evictable tile lies from the screen (-1
     // when none may go), and its eviction.
     double farthestTileDistance() const;
     void evictFarthestTile();
     // Drops every tile (the page left the reader's window of pages).
     void releaseTiles();
+
+signals:
+    void textRead();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -102,4 +124,7 @@ private:
     std::set<TileKey> pending_;
     std::int64_t tileCost_ = 0;
     long long shownWidth_ = 0;
+    bool textAsked_ = false;
+    std::unique_ptr<ReaderPageText> pageText_;
+    void storeText(const platform::pdf::PageText& text);
 };

@@ -17,6 +17,7 @@
 #include "viewers/reader/ReaderThumbRequest.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -86,7 +87,7 @@ void ReaderViewController::viewDidLoad() {
     root->setAttribute(Qt::WA_StyledBackground);
     const QRect r = root->rect();
 
-    theScrollView_ = new QWidget(root);
+    theScrollView_ = new ReaderPagingView(root);
     theScrollView_->setObjectName("ReaderPagingView");
     theScrollView_->setStyleSheet("background: transparent;");
     theScrollView_->setGeometry(r.adjusted(static_cast<int>(-scrollViewOutset_), 0,
@@ -357,6 +358,11 @@ bool ReaderViewController::handleKey(QKeyEvent* event, QWidget* target) {
     case Qt::Key_PageUp:
         decrementPageNumber();
         return true;
+    // Up and Down move a screen reader's caret through the page's lines.
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        theScrollView_->moveCaretByLine(event->key() == Qt::Key_Down ? 1 : -1);
+        return true;
     case Qt::Key_Home:
         showDocumentPage(minimumPage_);
         return true;
@@ -391,6 +397,8 @@ void ReaderViewController::addContentView(std::int64_t page) {
     contentView->show();
     contentView->showPageThumb(document_->fileURL(), page, document_->password(),
                                document_->guid());
+    // With a screen reader listening, a page's text is ready before the page is turned to.
+    if (QAccessible::isActive()) contentView->contentPage()->readText();
 }
 
 void ReaderViewController::layoutContentViews() {
@@ -487,7 +495,10 @@ QString ReaderViewController::pageName(std::int64_t page) const {
 void ReaderViewController::updatePageName() {
     if (!theScrollView_) return;
     const QString name = currentPage_ > 0 ? pageName(currentPage_) : QString();
+    // The new page is heard first by its name, then by its text.
     if (theScrollView_->accessibleName() != name) theScrollView_->setAccessibleName(name);
+    auto shown = contentViews_.find(currentPage_);
+    theScrollView_->showPage(shown != contentViews_.end() ? shown->second->contentPage() : nullptr);
 }
 
 void ReaderViewController::showDocumentPage(std::int64_t page) {
@@ -628,6 +639,8 @@ void ReaderViewController::handleSingleTap(QPointF location, bool ended) {
             openLink(*text);
         } else if (const auto* other = std::get_if<ReaderContentPage::OtherFileLink>(&target)) {
             refuseLink(other->file);
+        } else if (const auto* refused = std::get_if<ReaderContentPage::RefusedLink>(&target)) {
+            refuseLink(refused->shown);
         } else if (const auto* number = std::get_if<std::int64_t>(&target)) {
             showDocumentPage(*number);
         } else {

@@ -7,6 +7,7 @@
 #include "viewers/reader/ReaderContentView.h"
 #include "viewers/reader/ReaderMainPagebar.h"
 #include "viewers/reader/ReaderMainToolbar.h"
+#include "viewers/reader/ReaderPagingView.h"
 #include "viewers/reader/ReaderPointerSpeed.h"
 #include "viewers/reader/ThumbsViewController.h"
 
@@ -106,7 +107,7 @@ public:
     const std::map<std::int64_t, ReaderContentView*>& contentViews() const { return contentViews_; }
     ReaderMainToolbar* mainToolbar() const { return mainToolbar_; }
     ReaderMainPagebar* mainPagebar() const { return mainPagebar_; }
-    QWidget* scrollView() const { return theScrollView_; }
+    ReaderPagingView* scrollView() const { return theScrollView_; }
     double contentOffsetX() const { return contentOffsetX_; }
     double scrollViewOutset() const { return scrollViewOutset_; }
 
@@ -158,7 +159,7 @@ private:
     void saveCopy();
 
     std::shared_ptr<ReaderDocument> document_;
-    QWidget* theScrollView_ = nullptr;
+    ReaderPagingView* theScrollView_ = nullptr;
     ReaderMainToolbar* mainToolbar_ = nullptr;
     ReaderMainPagebar* mainPagebar_ = nullptr;
     std::map<std::int64_t, ReaderContentView*> contentViews_;

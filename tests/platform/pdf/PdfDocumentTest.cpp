@@ -297,3 +297,106 @@ TEST_F(PdfDocument, EncryptedDocumentsUnlockWithTheRightPassword) {
 }
 
 } // namespace
+
+namespace {
+
+std::string textOf(const PageText& text) {
+    std::string out;
+    for (const auto& block : text.blocks) {
+        for (const auto& line : block) {
+            for (const auto& ch : line.chars)
+                out += ch.code < 0x80 ? static_cast<char>(ch.code) : '?';
+            out += '\n';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace
+
+// A page's text comes in lines and blocks in the order the page draws them, each character with
+// its box in page space (on a rotated page too); what has no text, or is clipped away, gives
+// none.
+TEST_F(PdfDocument, ReadsAPagesTextWithItsCharactersBoxes) {
+    std::vector<pdf_test::PageSpec> specs(4);
+    specs[0].width = 300;
+    specs[0].height = 200;
+    specs[0].content = "BT /F1 20 Tf 10 150 Td (Prima riga) Tj 0 -30 Td (seconda) Tj ET "
+                       "BT /F1 12 Tf 10 20 Td (in fondo) Tj ET "
+                       "BT /F1 12 Tf 400 20 Td (fuori) Tj ET";
+    specs[1].content = "0 0 0 rg 0 0 100 100 re f";
+    specs[2].width = 300;
+    specs[2].height = 200;
+    specs[2].rotate = 90;
+    specs[2].content = "BT /F1 20 Tf 10 150 Td (Ruotata) Tj ET";
+    specs[3].content = "BT /F1 12 Tf 10 10 Td (( Tj ET q q BI ID \x01 EI";
+    Document doc = open("text.pdf", pdf_test::makeDocument(specs));
+
+    auto first = doc.page(1);
+    ASSERT_TRUE(first.ok());
+    auto text = first->text();
+    ASSERT_TRUE(text.ok()) << text.error().message;
+    const std::string all = textOf(*text);
+    EXPECT_NE(all.find("Prima riga\nseconda\n"), std::string::npos) << all;
+    EXPECT_LT(all.find("seconda"), all.find("in fondo")) << all;
+    EXPECT_EQ(all.find("fuori"), std::string::npos) << "clipped by the page's box: " << all;
+    // "P" of the first line: 20 points high, its top near y = 200 - 150 - 20 in page space.
+    const TextChar& p = text->blocks.at(0).at(0).chars.at(0);
+    EXPECT_EQ(p.code, U'P');
+    EXPECT_NEAR(p.box.x, 10, 1.5);
+    EXPECT_GT(p.box.width, 5);
+    EXPECT_LT(p.box.y, 50);
+    EXPECT_GT(p.box.y + p.box.height, 45);
+    EXPECT_FALSE(text->truncated);
+
+    auto picture = doc.page(2);
+    ASSERT_TRUE(picture.ok());
+    ASSERT_TRUE(picture->text().ok());
+    EXPECT_TRUE(picture->text()->blocks.empty());
+
+    // Page space is what is shown: a quarter turn puts the text's top to the right.
+    auto rotated = doc.page(3);
+    ASSERT_TRUE(rotated.ok());
+    auto turned = rotated->text();
+    ASSERT_TRUE(turned.ok());
+    EXPECT_EQ(textOf(*turned), "Ruotata\n\n");
+    const Rect r = turned->blocks.at(0).at(0).chars.at(0).box;
+    EXPECT_TRUE(rotated->bounds().intersected(r) == r.normalized()) << r.x << "," << r.y;
+
+    // Damaged content gives what could be read, or an error, never a crash.
+    auto damaged = doc.page(4);
+    ASSERT_TRUE(damaged.ok());
+    (void)damaged->text();
+
+    CancelToken token;
+    token.cancel();
+    auto cancelled = first->text(&token);
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_EQ(cancelled.error().kind, platform::pdf::ErrorKind::Cancelled);
+}
+
+// Text is read beside renders on other threads, from one page and from pages of their own.
+TEST_F(PdfDocument, TextIsReadWhileOtherThreadsRender) {
+    std::vector<pdf_test::PageSpec> specs(3);
+    for (auto& s : specs)
+        s.content = "BT /F1 12 Tf 10 50 Td (Testo della pagina) Tj ET 0 0 0 rg 0 0 50 50 re f";
+    Document doc = open("threads.pdf", pdf_test::makeDocument(specs));
+    auto page = doc.page(2);
+    ASSERT_TRUE(page.ok());
+    std::vector<std::thread> threads;
+    std::vector<int> read(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            auto mine = t % 2 ? doc.page(1 + t % 3) : page;
+            if (!mine.ok()) return;
+            if (t % 4 == 0) (void)mine->render(mine->bounds(), 1.0);
+            auto text = mine->text();
+            read[static_cast<std::size_t>(t)] =
+                text.ok() && textOf(*text).find("Testo della pagina") != std::string::npos;
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(read, std::vector<int>(8, 1));
+}

@@ -2,6 +2,7 @@
 // document's links may lead. Clicks and keys go through the window.
 #include "platform/UrlOpener.h"
 #include "platform/pdf/PdfTestFiles.h"
+#include "ui/AccessibilityEvents.h"
 #include "ui/AlertController.h"
 #include "ui/Strings.h"
 #include "viewers/ViewersTestSupport.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -311,7 +314,8 @@ TEST_F(ReaderKeysTest, TheOvershootAtTheMaximumKeepsThePointUnderThePointer) {
 TEST_F(ReaderKeysTest, ADocumentsLinksReachTheDesktopOnlyForWebMailAndPhone) {
     const struct {
         const char* uri;
-        const char* handed; // null: refused
+        const char* handed;           // null: refused
+        const char* action = nullptr; // another action than this URI's
     } links[] = {
         {"file:///etc/passwd", nullptr},
         {"FILE:///home/user/.ssh/id_rsa", nullptr},
@@ -329,6 +333,16 @@ TEST_F(ReaderKeysTest, ADocumentsLinksReachTheDesktopOnlyForWebMailAndPhone) {
         {"www.example.org/c", "http://www.example.org/c"},
         {"mailto:info@example.org", "mailto:info@example.org"},
         {"tel:+39 02 1234 5678", "tel:+390212345678"},
+        // The escapes a document wrote reach the desktop as written; only a "%" that starts no
+        // escape is escaped.
+        {"https://ok.invalid/a%20b?q=%C3%A8", "https://ok.invalid/a%20b?q=%C3%A8"},
+        {"mailto:segreteria@ok.invalid?subject=Richiesta%20crediti",
+         "mailto:segreteria@ok.invalid?subject=Richiesta%20crediti"},
+        {"tel:%2B39 02 1234 5678", "tel:+390212345678"},
+        {"https://ok.invalid/sconto 100%", "https://ok.invalid/sconto%20100%25"},
+        // What is not followed is told, never silently dropped.
+        {" https://ok.invalid/", nullptr},
+        {"javascript:app.alert", nullptr, "<< /S /JavaScript /JS (app.alert\\(1\\)) >>"},
     };
     const int count = static_cast<int>(std::size(links));
     std::vector<pdf_test::PageSpec> specs(1);
@@ -339,7 +353,10 @@ TEST_F(ReaderKeysTest, ADocumentsLinksReachTheDesktopOnlyForWebMailAndPhone) {
     for (int i = 0; i < count; ++i) {
         const double top = 400 - strip * i;
         annots += "<< /Subtype /Link /Rect [60 " + std::to_string(top - strip + 2) + " 240 " +
-                  std::to_string(top - 2) + "] /A << /S /URI /URI (" + links[i].uri + ") >> >>";
+                  std::to_string(top - 2) + "] /A " +
+                  (links[i].action ? std::string(links[i].action)
+                                   : "<< /S /URI /URI (" + std::string(links[i].uri) + ") >>") +
+                  " >>";
     }
     specs[0].extra = annots + "]";
     ASSERT_NO_FATAL_FAILURE(open(pdf_test::makeDocument(specs)));
@@ -375,6 +392,184 @@ TEST_F(ReaderKeysTest, ADocumentsLinksReachTheDesktopOnlyForWebMailAndPhone) {
         ASSERT_FALSE(alert->actionButtons().empty());
         click(alert->actionButtons().front());
         ASSERT_FALSE(reader->presentedViewController());
+    }
+}
+
+// What a screen reader hears of the reader: the events the paging view sends, as the desktop's
+// bridge would pass them on.
+class ReaderListener {
+public:
+    ReaderListener() {
+        self = this;
+        previous_ = QAccessible::installUpdateHandler(&ReaderListener::handle);
+        ui_test::setAccessibilityEventsOn(true);
+    }
+    ~ReaderListener() {
+        ui_test::setAccessibilityEventsOn(false);
+        QAccessible::installUpdateHandler(previous_);
+        self = nullptr;
+    }
+    ReaderListener(const ReaderListener&) = delete;
+    ReaderListener& operator=(const ReaderListener&) = delete;
+
+    QObject* watched = nullptr;
+    QStringList names; // the names it was told, in order
+    QStringList texts; // the texts it was told of by updates
+    std::vector<int> carets;
+
+private:
+    static void handle(QAccessibleEvent* event) {
+        if (!self || !self->watched || event->object() != self->watched) return;
+        if (event->type() == QAccessible::NameChanged)
+            self->names << event->accessibleInterface()->text(QAccessible::Name);
+        if (event->type() == QAccessible::TextUpdated)
+            self->texts << static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
+        if (event->type() == QAccessible::TextCaretMoved)
+            self->carets.push_back(
+                static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+    }
+    static inline ReaderListener* self = nullptr;
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+std::string sampleDocument(const char* name) {
+    std::ifstream in(std::filesystem::path(ECM_TEST_SOURCE_DIR) / "resources" / "catalogue" /
+                         "documents" / name,
+                     std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The provider's own document, as a screen reader meets it in the reader: the focused page has
+// its text, read by lines and words; Down moves the caret a line; a page turn is heard by the new
+// page's name and then its text.
+TEST_F(ReaderKeysTest, AScreenReaderReadsThePagesTextByLinesAndWordsAndHearsATurn) {
+    ReaderListener heard;
+    const std::string pdf = sampleDocument("politica-qualita.pdf");
+    ASSERT_FALSE(pdf.empty());
+    ASSERT_NO_FATAL_FAILURE(open(pdf));
+    heard.watched = focus();
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(focus());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->text(QAccessible::Name), "Pagina 1 di 3");
+    EXPECT_EQ(page->role(), QAccessible::Document);
+    EXPECT_TRUE(page->state().focused);
+    EXPECT_TRUE(page->state().readOnly);
+    QAccessibleTextInterface* text = page->textInterface();
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(pumpUntil([&] { return text->characterCount() > 0; }));
+    const QString all = text->text(0, text->characterCount());
+    for (const char* words :
+         {"Politica per la qualità", "La Direzione di Quorvel Education considera la qualità",
+          "Sanitario Nazionale.", "1. Missione"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(words))) << words << "\n" << all.toStdString();
+    // In reading order: the title before the body.
+    EXPECT_LT(all.indexOf("Politica per la qualità"), all.indexOf("1. Missione"));
+
+    // By lines: the first is the header band's title, the line at "Politica" is the whole title.
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end).trimmed(),
+              "Quorvel Education");
+    EXPECT_EQ(start, 0);
+    const int politica = static_cast<int>(all.indexOf("Politica"));
+    EXPECT_EQ(text->textAtOffset(politica + 3, QAccessible::LineBoundary, &start, &end).trimmed(),
+              "Politica per la qualità");
+    EXPECT_EQ(start, politica);
+    // By words.
+    EXPECT_EQ(text->textAtOffset(politica + 3, QAccessible::WordBoundary, &start, &end).trimmed(),
+              "Politica");
+    const int direzione = static_cast<int>(all.indexOf("Direzione"));
+    EXPECT_EQ(text->textAtOffset(direzione + 1, QAccessible::WordBoundary, &start, &end).trimmed(),
+              "Direzione");
+    EXPECT_EQ(start, direzione);
+    // A character's place is on the page shown, and the page's point there answers it.
+    const QRect box = text->characterRect(politica);
+    ReaderContentPage* shown = reader->contentViews().at(1)->contentPage();
+    const QRect pageOnScreen(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+    EXPECT_TRUE(pageOnScreen.contains(box)) << box.x() << "," << box.y();
+    EXPECT_GT(box.width(), 0);
+    EXPECT_EQ(text->offsetAtPoint(box.center()), politica);
+
+    // The caret starts at the top; Down moves it to the next line's start, Up back.
+    EXPECT_EQ(text->cursorPosition(), 0);
+    key(Qt::Key_Down);
+    const int second = text->cursorPosition();
+    EXPECT_GT(second, 0);
+    EXPECT_EQ(all.at(second - 1), QChar('\n'));
+    ASSERT_FALSE(heard.carets.empty());
+    EXPECT_EQ(heard.carets.back(), second);
+    key(Qt::Key_Up);
+    EXPECT_EQ(text->cursorPosition(), 0);
+    EXPECT_EQ(reader->currentPage(), 1) << "Up and Down turn no page";
+
+    // A turn: the name first, then the new page's text.
+    heard.names.clear();
+    heard.texts.clear();
+    key(Qt::Key_Right);
+    ASSERT_EQ(reader->currentPage(), 2);
+    ASSERT_TRUE(
+        pumpUntil([&] { return text->text(0, text->characterCount()).contains("Obiettivi"); }));
+    EXPECT_EQ(heard.names, QStringList{"Pagina 2 di 3"});
+    ASSERT_FALSE(heard.texts.isEmpty());
+    EXPECT_TRUE(heard.texts.back().contains("3. Obiettivi per l'anno in corso"));
+    EXPECT_FALSE(text->text(0, text->characterCount()).contains("1. Missione"));
+    EXPECT_EQ(text->cursorPosition(), 0);
+}
+
+// Where a link is: its text carries the address, and only its text.
+TEST_F(ReaderKeysTest, AScreenReaderHearsWhereALinkIsAndWhereItLeads) {
+    std::vector<pdf_test::PageSpec> specs(1);
+    specs[0].width = 300;
+    specs[0].height = 400;
+    specs[0].content = "BT /F1 14 Tf 40 300 Td (Vedi il sito del provider) Tj ET "
+                       "BT /F1 14 Tf 40 200 Td (Pagina due) Tj ET";
+    specs[0].extra = "/Annots [<< /Subtype /Link /Rect [81 290 105 320] /A << /S /URI /URI "
+                     "(https://ok.invalid/a%20b?q=1;r=2) >> >>]";
+    ASSERT_NO_FATAL_FAILURE(open(pdf_test::makeDocument(specs)));
+    QAccessibleTextInterface* text =
+        QAccessible::queryAccessibleInterface(focus())->textInterface();
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(pumpUntil([&] { return text->characterCount() > 0; }));
+    const QString all = text->text(0, text->characterCount());
+    const int sito = static_cast<int>(all.indexOf("sito"));
+    ASSERT_GE(sito, 0) << all.toStdString();
+    int start = -1, end = -1;
+    EXPECT_EQ(text->attributes(sito + 1, &start, &end),
+              "link:https%3A//ok.invalid/a%2520b?q=1%3Br=2;");
+    EXPECT_EQ(all.mid(start, end - start), "sito");
+    // Outside it, no link, over the run up to it.
+    EXPECT_EQ(text->attributes(0, &start, &end), "");
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, sito);
+    EXPECT_EQ(text->attributes(static_cast<int>(all.indexOf("Pagina")), &start, &end), "");
+}
+
+// A page that cannot be read, has no box or has no text reads as empty, and nothing breaks.
+TEST_F(ReaderKeysTest, PagesWithoutTextReadAsEmpty) {
+    std::vector<pdf_test::PageSpec> specs(3);
+    specs[0].content = "0 0 1 rg 10 10 50 50 re f"; // a picture, no text
+    specs[1].width = 0;                             // no box
+    specs[1].height = 0;
+    specs[2].content = "BT /F1 12 Tf 10 10 Td (( Tj ET q q q 1 0 0 cm BI ID \xff\xfe EI";
+    ASSERT_NO_FATAL_FAILURE(open(pdf_test::makeDocument(specs)));
+    for (int pageNumber = 1; pageNumber <= 3; ++pageNumber) {
+        SCOPED_TRACE(pageNumber);
+        if (pageNumber > 1) key(Qt::Key_Right);
+        ASSERT_EQ(reader->currentPage(), pageNumber);
+        QAccessibleInterface* page = QAccessible::queryAccessibleInterface(focus());
+        ASSERT_TRUE(page && page->textInterface());
+        QAccessibleTextInterface* text = page->textInterface();
+        ReaderContentPage* shown = reader->contentViews().at(pageNumber)->contentPage();
+        ASSERT_TRUE(pumpUntil([&] { return shown->pageText() != nullptr; }));
+        EXPECT_EQ(text->characterCount(), 0);
+        EXPECT_EQ(text->text(0, 10), "");
+        int start = -1, end = -1;
+        EXPECT_EQ(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end), "");
+        EXPECT_EQ(text->characterRect(0), QRect());
+        EXPECT_EQ(text->offsetAtPoint(QPoint(10, 10)), -1);
+        key(Qt::Key_Down);
+        EXPECT_EQ(text->cursorPosition(), 0);
     }
 }
 
