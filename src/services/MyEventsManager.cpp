@@ -109,7 +109,7 @@ void MyEventsManager::saveEvent(const MyEvent& event) {
     MyUtils::logCurrentMethod("MyEventsManager:saveEvent");
     const std::string& id = event.details.eventId;
     // The event's row was refused; its pictures would be stored under ids no event ever reads.
-    if (id.empty()) {
+    if (MyUtils::isBlankId(id)) {
         platform::log("MyEventsManager:saveEvent: pictures of an event without id not stored");
         return;
     }

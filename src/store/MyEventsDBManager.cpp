@@ -432,14 +432,16 @@ void MyEventsDBManager::rememberPost(const std::string& eventId, std::size_t dig
 void MyEventsDBManager::save(const MyEvent& event) {
     MyUtils::logCurrentMethod("MyEventsDBManager:save");
     store::StoreLock lock;
-    write(event.details.eventId.empty() ? nullptr : getDBEventsById(event.details.eventId), event);
+    write(MyUtils::isBlankId(event.details.eventId) ? nullptr
+                                                    : getDBEventsById(event.details.eventId),
+          event);
 }
 
 void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& event,
                               const PreparedPost* texts) {
     const std::string& eventId = event.details.eventId;
     currentPosts().erase(eventId);
-    if (eventId.empty()) {
+    if (MyUtils::isBlankId(eventId)) {
         // Every event without an id would share one row under the empty key.
         platform::log("MyEventsDBManager:save: event without id not stored");
         return;
