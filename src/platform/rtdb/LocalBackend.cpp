@@ -22,6 +22,9 @@ namespace platform::rtdb {
 
 namespace {
 
+// Locations with at least this many children are read off the calling thread.
+constexpr std::size_t kLoadAside = 512;
+
 // The kind of value a JSON text holds, from its first character; null when no JSON value
 // starts so.
 const char* kindOfText(std::string_view text) {
@@ -349,7 +352,6 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
         // A large location is loaded off the calling thread (the main one, as a rule), so that
         // the screens go on while its children are copied and ordered; they arrive as they
         // would from a server.
-        constexpr std::size_t kLoadAside = 512;
         NodePtr node = nodeAt(spec.path);
         std::weak_ptr<LocalBackend> weak = weak_from_this();
         if (node && node->byName() && node->members().size() >= kLoadAside && !weak.expired()) {
@@ -391,10 +393,25 @@ void LocalBackend::observeSingleValue(const QuerySpec& spec, SnapshotCallback ca
         hub_->deliverError(std::move(cancel), *readFailure_);
         return;
     }
+    NodePtr node = nodeAt(spec.path);
+    // Choosing among the children of a large location takes longer than a frame: it is done off
+    // the calling thread (the main one, as a rule), on the tree as it is now, which never
+    // changes in place.
+    std::weak_ptr<LocalBackend> weak = weak_from_this();
+    if (node && node->byName() && node->members().size() >= kLoadAside && !weak.expired()) {
+        platform::current().background->post(
+            [weak, node = std::move(node), spec, callback = std::move(callback)]() mutable {
+                auto self = weak.lock();
+                if (!self || platform::ThreadPoolQueue::stopRequested()) return;
+                self->hub_->deliverValue(
+                    std::move(callback),
+                    DataSnapshot(path::lastSegment(spec.path), ViewEngine::select(node, spec)));
+            });
+        return;
+    }
     // The value becomes a Json only when the callback reads it, off the lock.
-    hub_->deliverValue(
-        std::move(callback),
-        DataSnapshot(path::lastSegment(spec.path), ViewEngine::select(nodeAt(spec.path), spec)));
+    hub_->deliverValue(std::move(callback),
+                       DataSnapshot(path::lastSegment(spec.path), ViewEngine::select(node, spec)));
 }
 
 void LocalBackend::removeObserver(Handle handle) {
