@@ -10,6 +10,8 @@
 //   substring scan of the same six fields of the same courses;
 // - the peak resident memory added by opening the list, over the stored text of the events it
 //   shows.
+// "Corsi RES" when none of the courses is RES: from the click to the list's first frame as read,
+// against 300 ms.
 // Two more cases, each over one 16 ms frame:
 // - an archive year already read (about 9% of the courses lie in it): the main thread's time from
 //   the click on the year to the year's first frame;
@@ -96,6 +98,8 @@ struct Figures {
     int rows = 0;
     // The archive year's first frame, and the longest main-thread pass of back-and-open.
     std::vector<double> yearFrame, backAndOpen;
+    // "Corsi RES" without RES courses: click to its first frame as read.
+    std::vector<double> emptyKind;
     int yearRows = 0;
 };
 // By course count and animations (0 off, 1 on).
@@ -481,6 +485,56 @@ void BM_ArchiveYear(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveYear)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// "Corsi RES" when none of the courses is of that kind: from the click to the first frame of the
+// list as it stays (read, and saying it has no course).
+void BM_EmptyKindList(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Figures& f = gFigures[{count, 0}];
+    Scene scene(count);
+    {
+        Shown shown(scene);
+        QPushButton* res = shown.button("btnEventiRES");
+        if (!res) {
+            state.SkipWithError("the home screen has no RES button");
+            return;
+        }
+        for (auto _ : state) {
+            malloc_trim(0);
+            shown.paints.reset();
+            const auto tap = Clock::now();
+            res->click();
+            const auto deadline = tap + std::chrono::seconds(60);
+            bool read = false;
+            while (Clock::now() < deadline) {
+                auto list = shown.list();
+                if (!read && list && !list->isLoading()) {
+                    read = true;
+                    shown.paints.reset();
+                }
+                if (read && shown.paints.first) break;
+                scene.pump();
+            }
+            if (!read || !shown.paints.first) {
+                state.SkipWithError("the RES list was never shown read");
+                break;
+            }
+            f.emptyKind.push_back(millis(*shown.paints.first - tap));
+            state.PauseTiming();
+            shown.nav->popToRootViewControllerAnimated(false);
+            for (int i = 0; i < 5; ++i)
+                scene.pump();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(
+                    platform::current().background))
+                pool->waitIdle();
+            scene.pump();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["empty_kind_ms"] = median(f.emptyKind);
+}
+BENCHMARK(BM_EmptyKindList)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void BM_BackAndOpenAnother(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     // The screen transitions are off in these scenes.
@@ -578,6 +632,11 @@ int main(int argc, char** argv) {
                         count, f.yearRows, median(f.yearFrame),
                         *std::max_element(f.yearFrame.begin(), f.yearFrame.end()), kFrameMs,
                         median(f.yearFrame) / kFrameMs);
+        if (!f.emptyKind.empty())
+            std::printf("\"Corsi RES\" without RES courses, %d courses in the store: click to the "
+                        "list's first frame as read %.1f ms (worst %.1f); goal <= 300 ms\n",
+                        count, median(f.emptyKind),
+                        *std::max_element(f.emptyKind.begin(), f.emptyKind.end()));
         if (!f.backAndOpen.empty())
             std::printf("\"Corsi FAD\", back at once, \"Corsi RES\", %d courses: longest "
                         "main-thread pass %.1f ms (worst %.1f); one frame %.0f ms; ratio %.2f "

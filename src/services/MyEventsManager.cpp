@@ -36,6 +36,21 @@ std::optional<MyEventList> MyEventsManager::getListedEventsAvailable(std::size_t
     return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailable(atMost);
 }
 
+MyEventList MyEventsManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
+                                                            std::stop_token stop) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailableOfKind(eventTypeId,
+                                                                                 std::move(stop));
+}
+
+std::optional<MyEventList>
+MyEventsManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
+                                                std::size_t atMost) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailableOfKind(eventTypeId,
+                                                                                 atMost);
+}
+
 bool MyEventsManager::isYearStored(int year) {
     std::lock_guard lock(eventsCacheSynch_);
     return MyEventConstantsManager::isDownloadedByYear(year);
