@@ -221,6 +221,48 @@ void BM_LocalFirstYearRead(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalFirstYearRead)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Opening a file catalogue of 50,000 courses as the app does (the tree read aside), beside the
+// same file read at once: the calling thread's time, against one 16 ms frame.
+std::map<bool, std::vector<double>> gOpenCall;
+
+void BM_LocalOpenLargeFile(benchmark::State& state) {
+    const bool aside = state.range(0) != 0;
+    platform::setLogEnabled(false);
+    bench::ScratchPlatform bp;
+    const auto file = bp.root() / "catalogue.json";
+    {
+        Json posts = Json::object();
+        for (int i = 0; i < kYearCourses; ++i)
+            posts[std::to_string(100000 + i)] =
+                bench::coursePost(100000 + i, bench::dayText(i % 300), bench::dayText(i % 300));
+        platform::writeFileAtomically(
+            file, platform::json::dump(Json{{"prod", {{"wp", {{"posts", {{"post", posts}}}}}}}}));
+    }
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        rtdb::LocalOptions options;
+        options.watch = false;
+        options.loadAside = aside;
+        const auto call = Clock::now();
+        auto backend = std::make_shared<rtdb::LocalBackend>(file, options);
+        gOpenCall[aside].push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - call).count());
+        // Until it holds the tree, outside the figure.
+        std::atomic<bool> read{false};
+        std::make_shared<rtdb::Database>(backend)->reference("prod/wp").observeSingleValue(
+            [&read](const rtdb::DataSnapshot&) { read = true; }, {});
+        bp.loop().runUntil([&read] { return read.load(); }, std::chrono::seconds(60));
+        if (!read) state.SkipWithError("the tree was never read");
+    }
+}
+BENCHMARK(BM_LocalOpenLargeFile)
+    ->ArgName("aside")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Prints each backend's rate as a share of the parse rate measured in the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -242,6 +284,18 @@ public:
                         "main-thread pass %.1f ms (worst %.1f); one frame %.0f ms; ratio %.2f "
                         "(goal <= 1)\n",
                         kYearCourses, median, sorted.back(), kFrameMs, median / kFrameMs);
+        }
+        if (gOpenCall.count(true)) {
+            auto median = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            const double aside = median(gOpenCall[true]);
+            std::printf("opening a file catalogue of %d courses: the calling thread %.1f ms "
+                        "(read at once %.1f ms); one frame %.0f ms; ratio %.2f (goal <= 1)\n",
+                        kYearCourses, aside,
+                        gOpenCall.count(false) ? median(gOpenCall[false]) : 0.0, kFrameMs,
+                        aside / kFrameMs);
         }
         double parse = rates_["BM_ParseOnly"];
         if (parse <= 0) return;
