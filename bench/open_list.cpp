@@ -10,8 +10,8 @@
 //   substring scan of the same six fields of the same courses;
 // - the peak resident memory added by opening the list, over the stored text of the events it
 //   shows.
-// "Corsi RES" when none of the courses is RES: from the click to the list's first frame as read,
-// against 300 ms.
+// "Corsi RES" when none of the courses is RES, and "Corsi FAD" when a third of 50,000 are: from
+// the click to the list's first frame as read, against 300 ms.
 // Two more cases, each over one 16 ms frame:
 // - an archive year already read (about 9% of the courses lie in it): the main thread's time from
 //   the click on the year to the year's first frame;
@@ -98,8 +98,9 @@ struct Figures {
     int rows = 0;
     // The archive year's first frame, and the longest main-thread pass of back-and-open.
     std::vector<double> yearFrame, backAndOpen;
-    // "Corsi RES" without RES courses: click to its first frame as read.
-    std::vector<double> emptyKind;
+    // "Corsi RES" without RES courses, and "Corsi FAD" with a third of the courses FAD: click
+    // to the first frame as read.
+    std::vector<double> emptyKind, kindAmongOthers;
     int yearRows = 0;
 };
 // By course count and animations (0 off, 1 on).
@@ -363,7 +364,8 @@ struct Scene {
         platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome")};
     platform::ManualMainLoop& loop = *platform::current().manualLoop();
 
-    explicit Scene(int count) {
+    // `fadEvery`: one course in that many is FAD, the others FSC.
+    explicit Scene(int count, int fadEvery = 1) {
         platform::setLogEnabled(false);
         ui::Strings::shared().load("it");
         platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
@@ -383,7 +385,7 @@ struct Scene {
                 const bool past = i % 32 == 3 || i % 32 == 13 || i % 32 == 23;
                 const int start = past ? -500 + i % 360 : (i % 4 == 0 ? -(i % 20) - 1 : i % 200);
                 Json post = bench::coursePost(i, bench::dayText(start), bench::dayText(start + 2));
-                post["fields"]["categoria"] = Json::array({kFAD});
+                post["fields"]["categoria"] = Json::array({i % fadEvery == 0 ? kFAD : kFSC});
                 events->insertUpdateEvent(std::to_string(i), post);
                 MyMedia picture;
                 picture.mediaId =
@@ -485,15 +487,17 @@ void BM_ArchiveYear(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveYear)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// "Corsi RES" when none of the courses is of that kind: from the click to the first frame of the
-// list as it stays (read, and saying it has no course).
-void BM_EmptyKindList(benchmark::State& state) {
+// "Corsi RES" when none of the courses is of that kind, and "Corsi FAD" when a third of them
+// are: from the click to the first frame of the list as it stays (read, and showing its
+// courses or saying it has none).
+void BM_KindAmongOthers(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
+    const bool fad = state.range(1) != 0;
     Figures& f = gFigures[{count, 0}];
-    Scene scene(count);
+    Scene scene(count, fad ? 3 : 1);
     {
         Shown shown(scene);
-        QPushButton* res = shown.button("btnEventiRES");
+        QPushButton* res = shown.button(fad ? "btnEventiFAD" : "btnEventiRES");
         if (!res) {
             state.SkipWithError("the home screen has no RES button");
             return;
@@ -515,10 +519,10 @@ void BM_EmptyKindList(benchmark::State& state) {
                 scene.pump();
             }
             if (!read || !shown.paints.first) {
-                state.SkipWithError("the RES list was never shown read");
+                state.SkipWithError("the list was never shown read");
                 break;
             }
-            f.emptyKind.push_back(millis(*shown.paints.first - tap));
+            (fad ? f.kindAmongOthers : f.emptyKind).push_back(millis(*shown.paints.first - tap));
             state.PauseTiming();
             shown.nav->popToRootViewControllerAnimated(false);
             for (int i = 0; i < 5; ++i)
@@ -531,9 +535,15 @@ void BM_EmptyKindList(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.counters["empty_kind_ms"] = median(f.emptyKind);
+    state.counters["shown_ms"] = median(fad ? f.kindAmongOthers : f.emptyKind);
 }
-BENCHMARK(BM_EmptyKindList)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindAmongOthers)
+    ->ArgNames({"courses", "fad"})
+    ->Args({10000, 0})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BackAndOpenAnother(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -637,6 +647,12 @@ int main(int argc, char** argv) {
                         "list's first frame as read %.1f ms (worst %.1f); goal <= 300 ms\n",
                         count, median(f.emptyKind),
                         *std::max_element(f.emptyKind.begin(), f.emptyKind.end()));
+        if (!f.kindAmongOthers.empty())
+            std::printf("\"Corsi FAD\" with a third of %d courses FAD, the others FSC: click to "
+                        "the list's first frame with its courses %.1f ms (worst %.1f); goal <= "
+                        "300 ms\n",
+                        count, median(f.kindAmongOthers),
+                        *std::max_element(f.kindAmongOthers.begin(), f.kindAmongOthers.end()));
         if (!f.backAndOpen.empty())
             std::printf("\"Corsi FAD\", back at once, \"Corsi RES\", %d courses: longest "
                         "main-thread pass %.1f ms (worst %.1f); one frame %.0f ms; ratio %.2f "
