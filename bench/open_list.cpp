@@ -10,6 +10,8 @@
 //   substring scan of the same six fields of the same courses;
 // - the peak resident memory added by opening the list, over the stored text of the events it
 //   shows.
+// "Corsi RES" when none of the courses is RES, and "Corsi FAD" when a third of 50,000 are: from
+// the click to the list's first frame as read, against 300 ms.
 // Two more cases, each over one 16 ms frame:
 // - an archive year already read (about 9% of the courses lie in it): the main thread's time from
 //   the click on the year to the year's first frame;
@@ -96,6 +98,9 @@ struct Figures {
     int rows = 0;
     // The archive year's first frame, and the longest main-thread pass of back-and-open.
     std::vector<double> yearFrame, backAndOpen;
+    // "Corsi RES" without RES courses, and "Corsi FAD" with a third of the courses FAD: click
+    // to the first frame as read.
+    std::vector<double> emptyKind, kindAmongOthers;
     int yearRows = 0;
 };
 // By course count and animations (0 off, 1 on).
@@ -359,7 +364,8 @@ struct Scene {
         platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome")};
     platform::ManualMainLoop& loop = *platform::current().manualLoop();
 
-    explicit Scene(int count) {
+    // `fadEvery`: one course in that many is FAD, the others FSC.
+    explicit Scene(int count, int fadEvery = 1) {
         platform::setLogEnabled(false);
         ui::Strings::shared().load("it");
         platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
@@ -379,7 +385,7 @@ struct Scene {
                 const bool past = i % 32 == 3 || i % 32 == 13 || i % 32 == 23;
                 const int start = past ? -500 + i % 360 : (i % 4 == 0 ? -(i % 20) - 1 : i % 200);
                 Json post = bench::coursePost(i, bench::dayText(start), bench::dayText(start + 2));
-                post["fields"]["categoria"] = Json::array({kFAD});
+                post["fields"]["categoria"] = Json::array({i % fadEvery == 0 ? kFAD : kFSC});
                 events->insertUpdateEvent(std::to_string(i), post);
                 MyMedia picture;
                 picture.mediaId =
@@ -480,6 +486,64 @@ void BM_ArchiveYear(benchmark::State& state) {
     state.counters["year_frame_ms"] = median(f.yearFrame);
 }
 BENCHMARK(BM_ArchiveYear)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// "Corsi RES" when none of the courses is of that kind, and "Corsi FAD" when a third of them
+// are: from the click to the first frame of the list as it stays (read, and showing its
+// courses or saying it has none).
+void BM_KindAmongOthers(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool fad = state.range(1) != 0;
+    Figures& f = gFigures[{count, 0}];
+    Scene scene(count, fad ? 3 : 1);
+    {
+        Shown shown(scene);
+        QPushButton* res = shown.button(fad ? "btnEventiFAD" : "btnEventiRES");
+        if (!res) {
+            state.SkipWithError("the home screen has no RES button");
+            return;
+        }
+        for (auto _ : state) {
+            malloc_trim(0);
+            shown.paints.reset();
+            const auto tap = Clock::now();
+            res->click();
+            const auto deadline = tap + std::chrono::seconds(60);
+            bool read = false;
+            while (Clock::now() < deadline) {
+                auto list = shown.list();
+                if (!read && list && !list->isLoading()) {
+                    read = true;
+                    shown.paints.reset();
+                }
+                if (read && shown.paints.first) break;
+                scene.pump();
+            }
+            if (!read || !shown.paints.first) {
+                state.SkipWithError("the list was never shown read");
+                break;
+            }
+            (fad ? f.kindAmongOthers : f.emptyKind).push_back(millis(*shown.paints.first - tap));
+            state.PauseTiming();
+            shown.nav->popToRootViewControllerAnimated(false);
+            for (int i = 0; i < 5; ++i)
+                scene.pump();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(
+                    platform::current().background))
+                pool->waitIdle();
+            scene.pump();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["shown_ms"] = median(fad ? f.kindAmongOthers : f.emptyKind);
+}
+BENCHMARK(BM_KindAmongOthers)
+    ->ArgNames({"courses", "fad"})
+    ->Args({10000, 0})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The back from a list that shows its courses, sliding, and the push after it: the longest
 // main-thread pass of each, the back's until its slide has ended and the screen that went is let
@@ -616,6 +680,17 @@ int main(int argc, char** argv) {
                         count, f.yearRows, median(f.yearFrame),
                         *std::max_element(f.yearFrame.begin(), f.yearFrame.end()), kFrameMs,
                         median(f.yearFrame) / kFrameMs);
+        if (!f.emptyKind.empty())
+            std::printf("\"Corsi RES\" without RES courses, %d courses in the store: click to the "
+                        "list's first frame as read %.1f ms (worst %.1f); goal <= 300 ms\n",
+                        count, median(f.emptyKind),
+                        *std::max_element(f.emptyKind.begin(), f.emptyKind.end()));
+        if (!f.kindAmongOthers.empty())
+            std::printf("\"Corsi FAD\" with a third of %d courses FAD, the others FSC: click to "
+                        "the list's first frame with its courses %.1f ms (worst %.1f); goal <= "
+                        "300 ms\n",
+                        count, median(f.kindAmongOthers),
+                        *std::max_element(f.kindAmongOthers.begin(), f.kindAmongOthers.end()));
         if (!f.backAndOpen.empty())
             std::printf("\"Corsi FAD\", back at once, \"Corsi RES\", %d courses: longest "
                         "main-thread pass %.1f ms (worst %.1f); one frame %.0f ms; ratio %.2f "

@@ -11,8 +11,10 @@
 #include "platform/rtdb/LocalBackend.h"
 #include "platform/rtdb/RestBackend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -21,6 +23,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using platform::Json;
 namespace rtdb = platform::rtdb;
@@ -158,6 +161,108 @@ void BM_RestFirstAttach(benchmark::State& state) {
 }
 BENCHMARK(BM_RestFirstAttach)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A year of the archive read for the first time from a file catalogue of 50,000 courses (about
+// one in eight in the year): the longest the main thread is busy in one go, from the read's call
+// until its answer has been handed over, against one 16 ms frame. The answer's records are read
+// off the main thread, as the app's year read does.
+constexpr int kYearCourses = 50000;
+constexpr double kFrameMs = 16.0;
+std::vector<double> gYearPass;
+
+void BM_LocalFirstYearRead(benchmark::State& state) {
+    platform::setLogEnabled(false);
+    bench::ScratchPlatform bp;
+    Json posts = Json::object();
+    for (int i = 0; i < kYearCourses; ++i) {
+        Json post = bench::coursePost(100000 + i, "", "");
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d%02d%02d", 2019 + i % 8, 1 + i % 12, 1 + i % 28);
+        post["fields"]["data_inizio"] = day;
+        post["fields"]["data_fine"] = day;
+        posts[std::to_string(100000 + i)] = std::move(post);
+    }
+    auto db = std::make_shared<rtdb::Database>(std::make_shared<rtdb::LocalBackend>(
+        Json{{"prod", {{"wp", {{"posts", {{"post", std::move(posts)}}}}}}}}));
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    for (auto _ : state) {
+        std::atomic<bool> answered{false};
+        std::atomic<std::size_t> records{0};
+        double longest = 0;
+        const auto call = Clock::now();
+        db->reference("prod/wp/posts/post")
+            .orderByChild("fields/data_inizio")
+            .startAt("20230101")
+            .endAt("20231231")
+            .observeSingleValue(
+                [&](const rtdb::DataSnapshot& snapshot) {
+                    platform::current().background->post([&, snapshot] {
+                        records = snapshot.value().size();
+                        answered = true;
+                    });
+                },
+                [&](const rtdb::DatabaseError&) { answered = true; });
+        longest = ms(Clock::now() - call);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (!answered && Clock::now() < deadline) {
+            const auto pass = Clock::now();
+            bp.loop().runPending();
+            longest = std::max(longest, ms(Clock::now() - pass));
+            std::this_thread::yield();
+        }
+        if (records.load() == 0) state.SkipWithError("the year was never answered");
+        gYearPass.push_back(longest);
+    }
+    if (auto pool =
+            std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background))
+        pool->waitIdle();
+}
+BENCHMARK(BM_LocalFirstYearRead)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening a file catalogue of 50,000 courses as the app does (the tree read aside), beside the
+// same file read at once: the calling thread's time, against one 16 ms frame.
+std::map<bool, std::vector<double>> gOpenCall;
+
+void BM_LocalOpenLargeFile(benchmark::State& state) {
+    const bool aside = state.range(0) != 0;
+    platform::setLogEnabled(false);
+    bench::ScratchPlatform bp;
+    const auto file = bp.root() / "catalogue.json";
+    {
+        Json posts = Json::object();
+        for (int i = 0; i < kYearCourses; ++i)
+            posts[std::to_string(100000 + i)] =
+                bench::coursePost(100000 + i, bench::dayText(i % 300), bench::dayText(i % 300));
+        platform::writeFileAtomically(
+            file, platform::json::dump(Json{{"prod", {{"wp", {{"posts", {{"post", posts}}}}}}}}));
+    }
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        rtdb::LocalOptions options;
+        options.watch = false;
+        options.loadAside = aside;
+        const auto call = Clock::now();
+        auto backend = std::make_shared<rtdb::LocalBackend>(file, options);
+        gOpenCall[aside].push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - call).count());
+        // Until it holds the tree, outside the figure.
+        std::atomic<bool> read{false};
+        std::make_shared<rtdb::Database>(backend)->reference("prod/wp").observeSingleValue(
+            [&read](const rtdb::DataSnapshot&) { read = true; }, {});
+        bp.loop().runUntil([&read] { return read.load(); }, std::chrono::seconds(60));
+        if (!read) state.SkipWithError("the tree was never read");
+    }
+}
+BENCHMARK(BM_LocalOpenLargeFile)
+    ->ArgName("aside")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Prints each backend's rate as a share of the parse rate measured in the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -171,6 +276,27 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        if (!gYearPass.empty()) {
+            auto sorted = gYearPass;
+            std::sort(sorted.begin(), sorted.end());
+            const double median = sorted[sorted.size() / 2];
+            std::printf("first read of an archive year, %d courses in a file catalogue: longest "
+                        "main-thread pass %.1f ms (worst %.1f); one frame %.0f ms; ratio %.2f "
+                        "(goal <= 1)\n",
+                        kYearCourses, median, sorted.back(), kFrameMs, median / kFrameMs);
+        }
+        if (gOpenCall.count(true)) {
+            auto median = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            const double aside = median(gOpenCall[true]);
+            std::printf("opening a file catalogue of %d courses: the calling thread %.1f ms "
+                        "(read at once %.1f ms); one frame %.0f ms; ratio %.2f (goal <= 1)\n",
+                        kYearCourses, aside,
+                        gOpenCall.count(false) ? median(gOpenCall[false]) : 0.0, kFrameMs,
+                        aside / kFrameMs);
+        }
         double parse = rates_["BM_ParseOnly"];
         if (parse <= 0) return;
         for (const char* name : {"BM_LocalFirstAttach", "BM_RestFirstAttach"})

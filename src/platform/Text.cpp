@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace platform::text {
 
@@ -37,6 +38,23 @@ std::string trim(std::string_view utf8) {
         end = before;
     }
     return toUtf8(s.tempSubStringBetween(begin, end));
+}
+
+bool isBlank(std::string_view utf8) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        UChar32 c = 0;
+        auto at = static_cast<int32_t>(i);
+        U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), at,
+                static_cast<int32_t>(utf8.size()), c);
+        i = static_cast<std::size_t>(at);
+        if (c < 0) return false;
+        if (u_isUWhiteSpace(c)) continue;
+        const auto type = static_cast<UCharCategory>(u_charType(c));
+        if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) continue;
+        return false;
+    }
+    return true;
 }
 
 std::string byteCountText(std::uint64_t bytes, std::string_view locale) {

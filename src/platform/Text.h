@@ -11,6 +11,10 @@ namespace platform::text {
 std::string toLower(std::string_view utf8);
 // Removes white space and line ends (every Unicode White_Space character) at both ends.
 std::string trim(std::string_view utf8);
+// Whether the text shows nothing: empty, or only white space (Unicode White_Space), invisible
+// format characters (zero-width spaces and joiners, the byte-order mark, soft hyphens) and
+// control characters (NUL included). Bytes that are not UTF-8 show something.
+bool isBlank(std::string_view utf8);
 
 // "%XX" escapes replaced by their bytes; nothing when an escape is cut short or not hex.
 std::optional<std::string> percentDecoded(std::string_view text);

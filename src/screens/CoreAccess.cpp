@@ -76,7 +76,8 @@ platform::Milliseconds launchDelay() {
 void startCloudServices() {
     auto delegate = std::make_shared<MyAppDelegate>();
     MyAppDelegate::keepAsInstance(delegate);
-    auto opened = CatalogueDatabase::installConfigured();
+    // A large tree file takes longer than a frame to read: the window goes on meanwhile.
+    auto opened = CatalogueDatabase::installConfigured(true);
     if (!opened.database) {
         platform::log("The catalogue database could not be opened: " + opened.error);
         // Not an empty catalogue: the first update fails and the user is told.

@@ -103,19 +103,35 @@ MyEventsListViewController::MyEventsListViewController(MyEventList events, QStri
 MyEventsListViewController::MyEventsListViewController(Source source, QString titlePage,
                                                        const std::string& typeFilter)
     : _source(std::move(source)), _loading(true), _titleStr(std::move(titlePage)) {
+    _everyKindFew = std::move(_source.everyKindFew);
+    _everyKind = std::move(_source.everyKind);
+    _source.everyKindFew = nullptr;
+    _source.everyKind = nullptr;
+    _ownKind = typeFilter;
+    _byKind = _kindOnly = static_cast<bool>(_everyKind);
     selectOnly(typeFilter);
 }
 
-MyEventsListViewController::~MyEventsListViewController() {
-    _stop.request_stop();
-    auto queue = _freeOn.lock();
-    if (!queue || (!_allEvents && _byStart.empty())) return;
-    queue->post([all = std::move(_allEvents), byStart = std::move(_byStart)]() mutable {
+namespace {
+
+// Frees events where they were read: freeing tens of thousands of them would stall the screen.
+void freeAside(const std::weak_ptr<platform::Queue>& on, std::shared_ptr<const MyEventList> all,
+               MyEventList byStart) {
+    auto queue = on.lock();
+    if (!queue || (!all && byStart.empty())) return;
+    queue->post([all = std::move(all), byStart = std::move(byStart)]() mutable {
         byStart = {};
         if (all.use_count() > 1) return; // another screen still shows them
         all.reset();
         platform::giveBackFreeMemory();
     });
+}
+
+} // namespace
+
+MyEventsListViewController::~MyEventsListViewController() {
+    _stop.request_stop();
+    freeAside(_freeOn, std::move(_allEvents), std::move(_byStart));
 }
 
 void MyEventsListViewController::viewDidLoad() {
@@ -150,13 +166,22 @@ void MyEventsListViewController::startLoading() {
     // Over the rows only: the search field and the way back take input while the read runs.
     _hud = std::make_unique<ui::HudController>(ui.tableView, ui::loc("strlocEvents_Loading"));
     _hud->showHUD();
+    readAside(std::move(source.all), false);
+    // The cards of the first screenful are made while the read runs, after the first frame, so
+    // that the courses show without waiting for cards to be built.
+    ui.tableView->prepareCells(QStringLiteral("cellEventIdentifier"));
+}
+
+void MyEventsListViewController::readAside(std::function<MyEventList(std::stop_token)> load,
+                                           bool everyKind) {
     auto weak = std::weak_ptr<MyEventsListViewController>(self<MyEventsListViewController>());
     _freeOn = platform::current().background;
     // The read, the shared events and their sorted order are made off the main thread; the
     // list takes them in one step. The read starts on the next turn of the main loop, once the
     // screen's first frame is on its way, so that the two do not compete. A list gone by then
     // gets nothing, and what was read is freed where it was made.
-    auto read = [weak, freeOn = _freeOn, stop = _stop.get_token(), load = std::move(source.all)] {
+    auto read = [weak, freeOn = _freeOn, stop = _stop.get_token(), load = std::move(load),
+                 everyKind] {
         if (stop.stop_requested()) return;
         auto all = std::make_shared<const MyEventList>(load(stop));
         if (stop.stop_requested()) return;
@@ -164,26 +189,53 @@ void MyEventsListViewController::startLoading() {
         sortByStartDate(byStart);
         ui::postToMain(
             weak,
-            [all = std::move(all),
-             byStart = std::move(byStart)](MyEventsListViewController& list) mutable {
-                list.eventsArrived(std::move(all), std::move(byStart));
+            [all = std::move(all), byStart = std::move(byStart),
+             everyKind](MyEventsListViewController& list) mutable {
+                list.eventsArrived(std::move(all), std::move(byStart), everyKind);
             },
             freeOn);
     };
     platform::current().mainLoop->post([read = std::move(read), stop = _stop.get_token()] {
         if (!stop.stop_requested()) platform::current().background->post(read);
     });
-    // The cards of the first screenful are made while the read runs, after the first frame, so
-    // that the courses show without waiting for cards to be built.
-    ui.tableView->prepareCells(QStringLiteral("cellEventIdentifier"));
+}
+
+void MyEventsListViewController::readEveryKind() {
+    if (!_everyKind) return;
+    auto few = std::move(_everyKindFew);
+    auto load = std::move(_everyKind);
+    _everyKindFew = nullptr;
+    _everyKind = nullptr;
+    if (auto events = few ? few() : std::nullopt) {
+        MyEventList byStart = *events;
+        sortByStartDate(byStart);
+        eventsArrived(std::make_shared<const MyEventList>(std::move(*events)), std::move(byStart),
+                      true);
+        return;
+    }
+    readAside(std::move(load), true);
+}
+
+bool MyEventsListViewController::needsEveryKind() const {
+    return _kindOnly && MyEventFilterManager::instance().selections().eventTypeIds !=
+                            std::vector<std::string>{_ownKind};
 }
 
 void MyEventsListViewController::eventsArrived(std::shared_ptr<const MyEventList> all,
-                                               MyEventList byStart) {
-    _loading = false;
-    if (_hud) _hud->hideHUD();
+                                               MyEventList byStart, bool everyKind) {
+    if (everyKind) {
+        _kindOnly = false;
+    } else if (_byKind && !_kindOnly) {
+        // Every kind's came first: they hold these too.
+        freeAside(_freeOn, std::move(all), std::move(byStart));
+        return;
+    }
+    freeAside(_freeOn, std::move(_allEvents), std::move(_byStart));
     setEvents(std::move(all), std::move(byStart));
+    _loading = needsEveryKind();
+    if (_hud && !_loading) _hud->hideHUD();
     if (isViewLoaded()) reloadData();
+    if (_kindOnly) return;
     if (auto filter = _filter.lock()) filter->setEvents(_allEvents);
     _filter.reset();
 }
@@ -238,6 +290,24 @@ void MyEventsListViewController::sortByStartDate(MyEventList& events) {
 }
 
 void MyEventsListViewController::reloadData() {
+    if (needsEveryKind()) {
+        // Other kinds are selected: the list waits for their events rather than show its own.
+        readEveryKind();
+        if (!needsEveryKind()) return; // read at once, and shown
+        if (!_loading) {
+            _loading = true;
+            if (!_hud)
+                _hud = std::make_unique<ui::HudController>(ui.tableView,
+                                                           ui::loc("strlocEvents_Loading"));
+            _hud->showHUD();
+        }
+        _facetsTested.reset();
+        _facetPassed.clear();
+        _shown.clear();
+        ui.tableView->reloadData();
+        showEmptyLine(QString());
+        return;
+    }
     // Filtering the events sorted by start date keeps that order, as sorting what passed would.
     const auto& selections = MyEventFilterManager::instance().selections();
     if (!_facetsTested || *_facetsTested != selections) {
@@ -328,10 +398,13 @@ void MyEventsListViewController::viewTapped() {
 void MyEventsListViewController::onClick_Filter(QObject*) {
     auto* nav = navigationController();
     if (!nav) return;
-    // Before the events come, the filter screen waits for them rather than count none.
+    // Before the events come, the filter screen waits for them rather than count none. It
+    // offers the values of every kind's events.
+    readEveryKind();
+    const bool waits = _loading || _kindOnly;
     auto filter = std::make_shared<MyEventsListFilterViewController>(
-        _loading ? nullptr : (_allEvents ? _allEvents : std::make_shared<const MyEventList>()));
-    if (_loading) _filter = filter;
+        waits ? nullptr : (_allEvents ? _allEvents : std::make_shared<const MyEventList>()));
+    if (waits) _filter = filter;
     nav->pushViewController(filter, true);
 }
 

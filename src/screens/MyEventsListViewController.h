@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 class MyEventsListFilterViewController;
@@ -43,6 +44,12 @@ public:
     struct Source {
         std::function<std::optional<MyEventList>()> few;
         std::function<MyEventList(std::stop_token)> all;
+        // When set, `few` and `all` read only the events of the list's own kind, and these read
+        // those of every kind, as `few` and `all` do, once they are needed: for the filter
+        // screen (which offers the values of all of them), or when the kind selection is no
+        // longer the list's own. Until they come, those wait as they wait for `all`.
+        std::function<std::optional<MyEventList>()> everyKindFew;
+        std::function<MyEventList(std::stop_token)> everyKind;
     };
     MyEventsListViewController(Source source, QString titlePage, const std::string& typeFilter);
     // The most events a `few` read gives: a read that small takes well under a frame.
@@ -100,9 +107,16 @@ public slots:
 
 private:
     void setEvents(std::shared_ptr<const MyEventList> all, MyEventList byStart);
-    // The background read's answer: shown, and handed to a filter screen waiting for it.
-    void eventsArrived(std::shared_ptr<const MyEventList> all, MyEventList byStart);
+    // The background read's answer: shown, and handed to a filter screen waiting for it. The
+    // own kind's answer is dropped once every kind's has come.
+    void eventsArrived(std::shared_ptr<const MyEventList> all, MyEventList byStart, bool everyKind);
     void startLoading();
+    // Reads on the background queue and hands the answer to eventsArrived.
+    void readAside(std::function<MyEventList(std::stop_token)> load, bool everyKind);
+    // Starts the read of every kind's events, once; the list waits for it.
+    void readEveryKind();
+    // The list holds only its own kind's events, but the kind selection asks for others.
+    bool needsEveryKind() const;
     void showEmptyLine(const QString& text);
     const MyEvent& shownAt(std::size_t i) const { return *_byStart[_shown[i]]; }
 
@@ -112,6 +126,13 @@ private:
     // events would stall the way back.
     std::weak_ptr<platform::Queue> _freeOn;
     Source _source;
+    // The read of every kind's events, until it is started; the list's own kind; whether the
+    // list holds only that kind's events (every kind's have not come).
+    std::function<std::optional<MyEventList>()> _everyKindFew;
+    std::function<MyEventList(std::stop_token)> _everyKind;
+    std::string _ownKind;
+    bool _byKind = false;
+    bool _kindOnly = false;
     // Asked when the list goes: its read stops early.
     std::stop_source _stop;
     // The filter screen opened before the events came: it gets them when they do.

@@ -36,24 +36,33 @@ std::shared_ptr<MyEventTypeManager> types() {
 }
 
 // A kind list of the events available from today, titled "EVENTI" and heard as the kind's name.
-// The screen is shown at once; a catalogue of more courses than kReadAtOnce is read on the
-// background queue.
+// The screen is shown at once with the kind's own events, read as such; a kind with more courses
+// than kReadAtOnce is read on the background queue. The other kinds' events are read only when
+// the filter asks for them.
 screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() const,
                                  const char* nameKey) {
     return [kindId, nameKey]() -> std::shared_ptr<ui::ViewController> {
         auto t = types();
         auto e = events();
+        const std::string kind = t ? ((*t).*kindId)() : std::string();
         MyEventsListViewController::Source source;
         if (e) {
-            source.few = [e] {
+            source.few = [e, kind] {
+                return e->getListedEventsAvailableOfKind(kind,
+                                                         MyEventsListViewController::kReadAtOnce);
+            };
+            source.all = [e, kind](std::stop_token stop) {
+                return e->getListedEventsAvailableOfKind(kind, std::move(stop));
+            };
+            source.everyKindFew = [e] {
                 return e->getListedEventsAvailable(MyEventsListViewController::kReadAtOnce);
             };
-            source.all = [e](std::stop_token stop) {
+            source.everyKind = [e](std::stop_token stop) {
                 return e->getListedEventsAvailable(std::move(stop));
             };
         }
-        auto list = std::make_shared<MyEventsListViewController>(
-            std::move(source), QStringLiteral("EVENTI"), t ? ((*t).*kindId)() : std::string());
+        auto list = std::make_shared<MyEventsListViewController>(std::move(source),
+                                                                 QStringLiteral("EVENTI"), kind);
         list->setListName(ui::loc(nameKey));
         return list;
     };

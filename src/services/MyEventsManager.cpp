@@ -36,6 +36,21 @@ std::optional<MyEventList> MyEventsManager::getListedEventsAvailable(std::size_t
     return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailable(atMost);
 }
 
+MyEventList MyEventsManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
+                                                            std::stop_token stop) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailableOfKind(eventTypeId,
+                                                                                 std::move(stop));
+}
+
+std::optional<MyEventList>
+MyEventsManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
+                                                std::size_t atMost) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailableOfKind(eventTypeId,
+                                                                                 atMost);
+}
+
 bool MyEventsManager::isYearStored(int year) {
     std::lock_guard lock(eventsCacheSynch_);
     return MyEventConstantsManager::isDownloadedByYear(year);
@@ -109,7 +124,7 @@ void MyEventsManager::saveEvent(const MyEvent& event) {
     MyUtils::logCurrentMethod("MyEventsManager:saveEvent");
     const std::string& id = event.details.eventId;
     // The event's row was refused; its pictures would be stored under ids no event ever reads.
-    if (id.empty()) {
+    if (MyUtils::isBlankId(id)) {
         platform::log("MyEventsManager:saveEvent: pictures of an event without id not stored");
         return;
     }

@@ -26,6 +26,11 @@ public:
     MyEventList getListedEventsAvailable(std::stop_token stop = {}) const;
     // The same when at most `atMost` rows match; none when more do.
     std::optional<MyEventList> getListedEventsAvailable(std::size_t atMost) const;
+    // The same for one kind: the events whose kind holds `eventTypeId`, read as such.
+    MyEventList getListedEventsAvailableOfKind(const std::string& eventTypeId,
+                                               std::stop_token stop = {}) const;
+    std::optional<MyEventList> getListedEventsAvailableOfKind(const std::string& eventTypeId,
+                                                              std::size_t atMost) const;
     // Whether the year's past events are in the store: getAllEventsByYear answers from it.
     bool isYearStored(int year);
     // The stored events of the year that are over, in list form, as getListedEventsAvailable

@@ -19,7 +19,7 @@ std::optional<MyNews> MyNewsManager::getNews(const std::string& newsId) const {
 void MyNewsManager::saveNews(const MyNews& news) {
     MyUtils::logCurrentMethod("MyNewsManager:saveNews");
     // The item's row was refused; its media would be stored under ids no item ever reads.
-    if (news.details.newsId.empty()) {
+    if (MyUtils::isBlankId(news.details.newsId)) {
         platform::log("MyNewsManager:saveNews: media of a news item without id not stored");
         return;
     }

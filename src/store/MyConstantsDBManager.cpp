@@ -48,7 +48,7 @@ void MyConstantsDBManager::save(const MyConstant& constant) {
     MyUtils::logCurrentMethod("MyConstantsDBManager:save");
     store::StoreLock lock;
     const std::string& constantId = constant.details.constantId;
-    if (constantId.empty()) {
+    if (MyUtils::isBlankId(constantId)) {
         // Every record without an id would share one row under the empty key.
         platform::log("MyConstantsDBManager:save: record without id not stored");
         return;

@@ -49,7 +49,7 @@ void MyEventLeadersDBManager::save(const MyEventLeader& eventLeader) {
     MyUtils::logCurrentMethod("MyEventLeadersDBManager:save");
     store::StoreLock lock;
     const std::string& userId = eventLeader.details.userId;
-    if (userId.empty()) {
+    if (MyUtils::isBlankId(userId)) {
         // Every record without an id would share one row under the empty key.
         platform::log("MyEventLeadersDBManager:save: record without id not stored");
         return;

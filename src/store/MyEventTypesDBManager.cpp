@@ -48,7 +48,7 @@ void MyEventTypesDBManager::save(const MyEventType& eventType) {
     MyUtils::logCurrentMethod("MyEventTypeDBManager:save");
     store::StoreLock lock;
     const std::string& eventTypeId = eventType.details.eventTypeId;
-    if (eventTypeId.empty()) {
+    if (MyUtils::isBlankId(eventTypeId)) {
         // Every record without an id would share one row under the empty key.
         platform::log("MyEventTypeDBManager:save: record without id not stored");
         return;

@@ -192,6 +192,10 @@ Predicate availablePredicate() {
            Predicate::compare("end_date", Comparison::GreaterOrEqual, today);
 }
 
+Predicate availableOfKindPredicate(const std::string& eventTypeId) {
+    return availablePredicate() && Predicate::contains("eventTypeId", eventTypeId);
+}
+
 Predicate yearPredicate(int year) {
     const auto& calendar = *platform::current().calendar;
     // Start dates are stored at 00:00 of the start day, so these bounds take in every start day
@@ -253,6 +257,20 @@ MyEventList MyEventsDBManager::getListedEventsAvailable(std::stop_token stop) {
 std::optional<MyEventList> MyEventsDBManager::getListedEventsAvailable(std::size_t atMost) {
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
     return listed(availablePredicate(), nullptr, atMost, {});
+}
+
+MyEventList MyEventsDBManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
+                                                              std::stop_token stop) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    return listed(availableOfKindPredicate(eventTypeId), nullptr, 0, std::move(stop))
+        .value_or(MyEventList{});
+}
+
+std::optional<MyEventList>
+MyEventsDBManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
+                                                  std::size_t atMost) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    return listed(availableOfKindPredicate(eventTypeId), nullptr, atMost, {});
 }
 
 MyEventList MyEventsDBManager::getListedEventsByYear(int year, std::stop_token stop) {
@@ -432,14 +450,16 @@ void MyEventsDBManager::rememberPost(const std::string& eventId, std::size_t dig
 void MyEventsDBManager::save(const MyEvent& event) {
     MyUtils::logCurrentMethod("MyEventsDBManager:save");
     store::StoreLock lock;
-    write(event.details.eventId.empty() ? nullptr : getDBEventsById(event.details.eventId), event);
+    write(MyUtils::isBlankId(event.details.eventId) ? nullptr
+                                                    : getDBEventsById(event.details.eventId),
+          event);
 }
 
 void MyEventsDBManager::write(std::shared_ptr<DB_Events> row, const MyEvent& event,
                               const PreparedPost* texts) {
     const std::string& eventId = event.details.eventId;
     currentPosts().erase(eventId);
-    if (eventId.empty()) {
+    if (MyUtils::isBlankId(eventId)) {
         // Every event without an id would share one row under the empty key.
         platform::log("MyEventsDBManager:save: event without id not stored");
         return;

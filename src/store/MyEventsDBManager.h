@@ -37,6 +37,12 @@ public:
     // The same when at most `atMost` rows match (a read that small costs little on any
     // thread); none when more do.
     std::optional<MyEventList> getListedEventsAvailable(std::size_t atMost);
+    // The same restricted in the query to the events whose kind holds `eventTypeId`, as the
+    // list's kind selection tests it (none for an empty id): a kind's list reads its own rows.
+    MyEventList getListedEventsAvailableOfKind(const std::string& eventTypeId,
+                                               std::stop_token stop = {});
+    std::optional<MyEventList> getListedEventsAvailableOfKind(const std::string& eventTypeId,
+                                                              std::size_t atMost);
     // What a list shows, filters and sorts of the row's event, read without the rest of its
     // texts: the id, title and status; the place, kind, credits, dates, professions,
     // specializations and province; the medium-large picture. Each field holds what

@@ -49,7 +49,7 @@ void MyNewsDBManager::save(const MyNews& news) {
     MyUtils::logCurrentMethod("MyNewsDBManager:save");
     store::StoreLock lock;
     const std::string& newsId = news.details.newsId;
-    if (newsId.empty()) {
+    if (MyUtils::isBlankId(newsId)) {
         // Every record without an id would share one row under the empty key.
         platform::log("MyNewsDBManager:save: record without id not stored");
         return;

@@ -6,7 +6,7 @@
 namespace store {
 
 struct Predicate::Node {
-    enum class Kind { Compare, And, Or } kind = Kind::Compare;
+    enum class Kind { Compare, Contains, And, Or } kind = Kind::Compare;
     std::string attribute;
     Comparison op = Comparison::Equal;
     Value value;
@@ -18,6 +18,14 @@ Predicate Predicate::compare(std::string attribute, Comparison op, Value value) 
     n->attribute = std::move(attribute);
     n->op = op;
     n->value = std::move(value);
+    return Predicate(std::move(n));
+}
+
+Predicate Predicate::contains(std::string attribute, std::string part) {
+    auto n = std::make_shared<Node>();
+    n->kind = Node::Kind::Contains;
+    n->attribute = std::move(attribute);
+    n->value = std::move(part);
     return Predicate(std::move(n));
 }
 
@@ -99,7 +107,7 @@ std::optional<std::string> Predicate::compile(const EntityDescription& entity, s
                                               std::vector<Value>& bindings) const {
     if (!node_) return "empty predicate";
     const Node& n = *node_;
-    if (n.kind != Node::Kind::Compare) {
+    if (n.kind == Node::Kind::And || n.kind == Node::Kind::Or) {
         sql += "(";
         if (auto e = Predicate(n.left).compile(entity, sql, bindings)) return e;
         sql += n.kind == Node::Kind::And ? " AND " : " OR ";
@@ -114,6 +122,19 @@ std::optional<std::string> Predicate::compile(const EntityDescription& entity, s
     if (!fits(n.value, attribute.type))
         return "value " + describe(n.value) + " does not fit attribute " + n.attribute;
     std::string column = quoted(attribute.name);
+    if (n.kind == Node::Kind::Contains) {
+        const auto* part = std::get_if<std::string>(&n.value);
+        if (!part || attribute.type != AttributeType::String)
+            return "attribute " + n.attribute + " holds no text to look in";
+        if (part->empty()) {
+            sql += "0";
+            return std::nullopt;
+        }
+        // instr() compares bytes, as the filter's own test does; LIKE would fold case.
+        sql += "instr(" + column + ", ?) > 0";
+        bindings.push_back(n.value);
+        return std::nullopt;
+    }
     if (isNull(n.value)) {
         if (n.op == Comparison::Equal)
             sql += column + " IS NULL";
@@ -144,11 +165,17 @@ bool Predicate::evaluate(const ManagedObject& row) const {
     case Node::Kind::Or:
         return Predicate(n.left).evaluate(row) || Predicate(n.right).evaluate(row);
     case Node::Kind::Compare:
+    case Node::Kind::Contains:
         break;
     }
     auto index = row.entity().indexOf(n.attribute);
     if (!index) return false;
     const Value& v = row.valueAt(*index);
+    if (n.kind == Node::Kind::Contains) {
+        const auto* text = std::get_if<std::string>(&v);
+        const auto* part = std::get_if<std::string>(&n.value);
+        return text && part && !part->empty() && text->find(*part) != std::string::npos;
+    }
     if (isNull(n.value)) {
         if (n.op == Comparison::Equal) return isNull(v);
         if (n.op == Comparison::NotEqual) return !isNull(v);
@@ -171,7 +198,7 @@ std::string Predicate::description() const {
     if (!node_) return "";
     const Node& n = *node_;
     std::string out;
-    if (n.kind != Node::Kind::Compare) {
+    if (n.kind == Node::Kind::And || n.kind == Node::Kind::Or) {
         out += '(';
         out += Predicate(n.left).description();
         out += n.kind == Node::Kind::And ? " AND " : " OR ";
@@ -181,7 +208,7 @@ std::string Predicate::description() const {
     }
     out += n.attribute;
     out += ' ';
-    out += textOperator(n.op);
+    out += n.kind == Node::Kind::Contains ? "CONTAINS" : textOperator(n.op);
     out += ' ';
     out += describe(n.value);
     return out;

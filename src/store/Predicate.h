@@ -24,6 +24,9 @@ public:
     static Predicate equal(std::string attribute, Value value) {
         return compare(std::move(attribute), Comparison::Equal, std::move(value));
     }
+    // A text attribute that holds `part` somewhere, bytes compared as they are; an empty part
+    // is in nothing, and an absent value holds nothing.
+    static Predicate contains(std::string attribute, std::string part);
 
     friend Predicate operator&&(const Predicate& a, const Predicate& b);
     friend Predicate operator||(const Predicate& a, const Predicate& b);

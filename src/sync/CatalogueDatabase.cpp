@@ -15,7 +15,7 @@ std::string environment(const char* name) {
 }
 
 // The limit of the settings: a positive whole number of megabytes, as a number or a text.
-platform::rtdb::LocalOptions treeFileOptions() {
+platform::rtdb::LocalOptions treeFileOptions(bool treeAside) {
     std::uintmax_t megabytes = CatalogueDatabase::kDefaultMaxFileMegabytes;
     const auto& settings = platform::current().settings;
     platform::Json value =
@@ -33,16 +33,17 @@ platform::rtdb::LocalOptions treeFileOptions() {
     platform::rtdb::LocalOptions options;
     options.maxFileBytes = megabytes << 20;
     options.limitName = CatalogueDatabase::kMaxFileKey;
+    options.loadAside = treeAside;
     return options;
 }
 } // namespace
 
-CatalogueDatabase::Opened CatalogueDatabase::openConfigured() {
-    return open(environment(kUrlVariable), environment(kAuthVariable));
+CatalogueDatabase::Opened CatalogueDatabase::openConfigured(bool treeAside) {
+    return open(environment(kUrlVariable), environment(kAuthVariable), treeAside);
 }
 
 CatalogueDatabase::Opened CatalogueDatabase::open(const std::string& address,
-                                                  const std::string& authToken) {
+                                                  const std::string& authToken, bool treeAside) {
     Opened opened;
     if (address.find_first_not_of(" \t\r\n") == std::string::npos) {
         auto file = SampleCatalogue::installedFile();
@@ -50,22 +51,22 @@ CatalogueDatabase::Opened CatalogueDatabase::open(const std::string& address,
             opened.error = *problem;
             return opened;
         }
-        opened.database =
-            platform::rtdb::Database::open(file.string(), {}, &opened.error, treeFileOptions());
+        opened.database = platform::rtdb::Database::open(file.string(), {}, &opened.error,
+                                                         treeFileOptions(treeAside));
         opened.description = "sample catalogue " + file.string();
         return opened;
     }
     platform::rtdb::RestOptions options;
     options.authToken = authToken;
     opened.database = platform::rtdb::Database::open(address, std::move(options), &opened.error,
-                                                     treeFileOptions());
+                                                     treeFileOptions(treeAside));
     // The address itself may carry credentials in its user part or query: print neither.
     opened.description = platform::http::redactUrl(address);
     return opened;
 }
 
-CatalogueDatabase::Opened CatalogueDatabase::installConfigured() {
-    Opened opened = openConfigured();
+CatalogueDatabase::Opened CatalogueDatabase::installConfigured(bool treeAside) {
+    Opened opened = openConfigured(treeAside);
     if (opened.database) {
         opened.database->setPersistenceEnabled(true);
         platform::rtdb::Database::setInstance(opened.database);

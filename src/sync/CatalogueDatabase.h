@@ -24,10 +24,12 @@ public:
         std::string error;       // why it could not be opened
     };
 
-    // The database of the environment's choice.
-    static Opened openConfigured();
+    // The database of the environment's choice. With `treeAside`, a tree file is read on a
+    // thread of its own (LocalOptions::loadAside): the calling thread goes on at once.
+    static Opened openConfigured(bool treeAside = false);
     // The database of an address ("" for the sample catalogue) and token.
-    static Opened open(const std::string& address, const std::string& authToken);
+    static Opened open(const std::string& address, const std::string& authToken,
+                       bool treeAside = false);
     // Opens the configured database with persistence on and installs it for the process.
-    static Opened installConfigured();
+    static Opened installConfigured(bool treeAside = false);
 };

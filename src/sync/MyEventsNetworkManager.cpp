@@ -87,18 +87,34 @@ void MyEventsNetworkManager::getEvents_ByYear(int year, YearCompletion completio
                     return;
                 }
                 std::vector<MyEvent> events;
-                {
-                    // One commit for the year; released before anyone is told.
+                // A commit per batch, so that a quit waits for one batch at most; a year cut
+                // short is told as a failure and is never marked read.
+                constexpr std::size_t kBatch = 64;
+                const auto items = value.items();
+                auto next = items.begin();
+                bool stopped = false;
+                while (next != items.end() && !stopped) {
                     MyCoreDataManager::SaveGroup group;
-                    for (const auto& [key, record] : value.items()) {
+                    for (std::size_t stored = 0; stored < kBatch && next != items.end(); ++next) {
+                        if (platform::ThreadPoolQueue::stopRequested()) {
+                            stopped = true;
+                            break;
+                        }
+                        const auto& key = next.key();
+                        const auto& record = next.value();
                         if (!isRecord(record)) {
                             if (!record.is_null()) logSkipped(self->texts_, key);
                             continue;
                         }
                         events.push_back(storeEvent(key, record, false));
+                        ++stored;
                     }
                 }
                 self->post("EVENT_EVENTS_ADDED");
+                if (stopped) {
+                    if (completion) completion(std::nullopt, genericError());
+                    return;
+                }
                 if (completion) completion(std::move(events), std::nullopt);
             });
         },

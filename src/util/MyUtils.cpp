@@ -33,6 +33,10 @@ platform::GenericError MyUtils::createGenericErrorWithCode(int code) {
 
 // --- String tests and value choosers ---
 
+bool MyUtils::isBlankId(std::string_view id) {
+    return platform::text::isBlank(id);
+}
+
 bool MyUtils::isStringEmptyOrNull(const std::optional<std::string>& text) {
     if (!text || text->empty()) return true;
     if (text->size() != 4) return false;

@@ -27,6 +27,10 @@ public:
 
     // String tests and value choosers
     static bool isStringEmptyOrNull(const std::optional<std::string>& text);
+    // A record id that names nothing: empty, or made only of characters that show nothing
+    // (blanks, no-break and zero-width spaces, control characters such as NUL). Such a record
+    // is refused as one without an id is.
+    static bool isBlankId(std::string_view id);
     static std::string setCorrectValue_String(const std::optional<std::string>& newValue,
                                               const std::string& old);
     static std::int64_t setCorrectValue_Number(const std::optional<std::int64_t>& newValue,

@@ -73,7 +73,7 @@ TEST_F(ListLoadingTest, ABigCatalogueIsReadOffTheMainThreadAndFillsTheShownListW
     ASSERT_EQ(shown.size(), 100u) << "1100-1199 match, of the RES kind only";
     auto all = list->allEvents();
     ASSERT_NE(all, nullptr);
-    EXPECT_EQ(all->size(), 251u) << "every available course, for the filter screen";
+    EXPECT_EQ(all->size(), 250u) << "the RES courses only, read as such";
     for (std::size_t i = 1; i < list->toShow().size(); ++i)
         EXPECT_LE(list->toShow()[i - 1].customFields.start_date,
                   list->toShow()[i].customFields.start_date);
@@ -84,18 +84,31 @@ TEST_F(ListLoadingTest, ABigCatalogueIsReadOffTheMainThreadAndFillsTheShownListW
     real_input::press(Qt::Key_A, Qt::ControlModifier);
     real_input::press(Qt::Key_Backspace);
     EXPECT_EQ(list->shownCount(), 250u);
+    std::weak_ptr<const MyEventList> courses = all;
+    all.reset();
 
-    // The filter screen counts over the same courses, without reading them again.
+    // The filter screen offers the values of every kind's courses: they are read on the
+    // background queue once it opens, and the list keeps them in place of its own kind's.
+    platform::current().background = held;
     list->view()->findChild<QPushButton*>("filterButton")->click();
     pump();
     auto filter = top<MyEventsListFilterViewController>();
     ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(held->held(), 1u);
+    held->runAll();
+    pump();
     EXPECT_EQ(filter->allEvents().size(), 251u);
+    EXPECT_FALSE(courses.expired()) << "the RES courses alone are freed on the background queue";
+    held->runAll();
+    EXPECT_TRUE(courses.expired());
+    all = list->allEvents();
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->size(), 251u);
+    EXPECT_EQ(list->shownCount(), 250u);
 
     // Back twice: the courses are freed on the background queue, not on the way back.
-    const std::weak_ptr<const MyEventList> courses = all;
+    courses = all;
     all.reset();
-    platform::current().background = held;
     real_input::click(filter->view()->findChild<QPushButton*>("backButton"));
     pump();
     filter.reset();
@@ -109,6 +122,43 @@ TEST_F(ListLoadingTest, ABigCatalogueIsReadOffTheMainThreadAndFillsTheShownListW
     held->runAll();
     platform::current().background = pool;
     EXPECT_TRUE(courses.expired());
+}
+
+TEST_F(ListLoadingTest, AKindListReadsItsOwnKindAndOthersOnlyWhenTheirKindIsSelected) {
+    // Many courses of another kind, a few of the list's own.
+    for (int id = 1000; id < 1250; ++id)
+        storeEvent(id, kFAD, "202407" + std::to_string(10 + id % 20), "");
+    storeEvent(2001, kRES, "20240702", "");
+    storeEvent(2000, kRES, "20240701", "");
+
+    auto held = std::make_shared<HeldQueue>();
+    auto pool = std::exchange(platform::current().background, held);
+    auto list = openKind(screen_directory::Screen::EventsRES);
+    EXPECT_FALSE(list->isLoading()) << "two RES courses are read at once";
+    EXPECT_EQ(idsOf(list->toShow()), (std::vector<std::string>{"2000", "2001"}));
+    ASSERT_NE(list->allEvents(), nullptr);
+    EXPECT_EQ(list->allEvents()->size(), 2u) << "the FAD courses are not read for a RES list";
+    EXPECT_EQ(held->held(), 0u);
+
+    // The filter screen, left at once, chose FAD meanwhile: the list waits for every kind's
+    // courses instead of showing its own as if they were the FAD ones.
+    MyEventFilterManager::instance().setFilter_EventType({kFAD});
+    coverAndReturn();
+    EXPECT_TRUE(list->isLoading());
+    EXPECT_EQ(list->tableView()->numberOfSections(), 0);
+    pump();
+    EXPECT_EQ(held->held(), 1u) << "every kind's courses, read on the background queue";
+    held->runAll();
+    platform::current().background = pool;
+    pump();
+    EXPECT_FALSE(list->isLoading());
+    EXPECT_EQ(list->shownCount(), 250u);
+    EXPECT_EQ(list->allEvents()->size(), 252u);
+
+    // Back to the list's own kind: the same two courses, from what is held now.
+    MyEventFilterManager::instance().setFilter_EventType({kRES});
+    coverAndReturn();
+    EXPECT_EQ(idsOf(list->toShow()), (std::vector<std::string>{"2000", "2001"}));
 }
 
 TEST_F(ListLoadingTest, ASearchThatHidesEveryCourseOfAKindListSaysSoUntilTheTextIsGone) {

@@ -161,6 +161,16 @@ TEST_F(ObjectStore, PredicatesAgreeOnUnsavedAndSavedRows) {
         {"text order",
          Predicate::compare("eventId", Comparison::Greater, "p"),
          {"past", "running"}},
+        {"text holds a part", Predicate::contains("eventId", "-new"), {"open-new"}},
+        {"a part anywhere",
+         Predicate::contains("eventId", "n"),
+         {"open-new", "open-old", "running"}},
+        {"case kept", Predicate::contains("eventId", "N"), {}},
+        {"an empty part is in nothing", Predicate::contains("eventId", ""), {}},
+        {"an absent text holds nothing", Predicate::contains("title", "a"), {}},
+        {"a part with the available rows",
+         (ge("start_date", today) || ge("end_date", today)) && Predicate::contains("eventId", "o"),
+         {"open-new"}},
     };
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& k : cases)

@@ -4,6 +4,7 @@
 #include "SyncFixture.h"
 #include "services/MyApp.h"
 #include "store/MyCoreDataManager.h"
+#include "util/MyUtils.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -80,6 +81,38 @@ TEST_F(RecordsWithoutIdTest, CoursesWithoutAnIdStoreNoPictureEntries) {
     EXPECT_TRUE(media.count("event_102_image_medium")) << ::testing::PrintToString(media);
     for (const auto& id : media)
         EXPECT_NE(id.rfind("event__", 0), 0u) << id;
+}
+
+TEST_F(RecordsWithoutIdTest, IdsThatShowNothingAreRefusedAsMissingOnes) {
+    using namespace std::string_literals;
+    // A blank, a no-break space, a zero-width space, NUL, and a mix.
+    const std::string blanks[] = {" ", "\u00a0", "\u200b", "\0"s, "\t\u2060\u3000\0"s};
+    const std::string stamp = "2024-05-12 09:00:00";
+    int n = 0;
+    for (const auto& blank : blanks) {
+        ++n;
+        Json course = post(910 + n, kRES, "20240601", "20240602");
+        course["ID"] = blank;
+        backend_->set("prod/wp/posts/post/" + std::to_string(910 + n), course);
+        backend_->set("prod/News/b" + std::to_string(n),
+                      newsWithMedia({{"newsId", blank},
+                                     {"title", "Id bianco " + std::to_string(n)},
+                                     {"timestamp_update", stamp}}));
+    }
+    configure();
+
+    for (const auto& id : storedTexts("DB_Events", "eventId"))
+        EXPECT_FALSE(MyUtils::isBlankId(id)) << ::testing::PrintToString(id);
+    EXPECT_EQ(storedTexts("DB_News", "newsId"), (std::set<std::string>{"n1", "n2"}));
+    const auto media = storedTexts("DB_Media", "mediaId");
+    EXPECT_TRUE(media.count("event_102_image_medium")) << ::testing::PrintToString(media);
+    for (const auto& blank : blanks) {
+        for (const char* prefix : {"news_", "event_"})
+            for (const auto& id : media)
+                EXPECT_NE(id.rfind(prefix + blank + "_", 0), 0u) << ::testing::PrintToString(id);
+    }
+    for (const auto& url : storedTexts("DB_Media", "data_url"))
+        EXPECT_EQ(url.find("orphan"), std::string::npos) << url;
 }
 
 } // namespace

@@ -31,6 +31,37 @@ TEST(MyUtilsStrings, EmptyOrNullCountsNullWordsButNoBlanks) {
         EXPECT_FALSE(MyUtils::isStringEmptyOrNull(std::string(no))) << '"' << no << '"';
 }
 
+TEST(MyUtilsStrings, BlankIdsAreThoseThatShowNothing) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string id;
+        bool blank;
+    };
+    const Case cases[] = {
+        {"", true},
+        {" ", true},
+        {"\t\r\n", true},
+        {"\u00a0", true},             // no-break space
+        {"\u200b", true},             // zero-width space
+        {"\u200d\u2060\ufeff", true}, // joiner, word joiner, byte-order mark
+        {"\u3000 \u2007", true},      // ideographic and figure spaces
+        {"\0"s, true},
+        {"\0\0 \x7f\x1b"s, true},
+        {"\u0085\u00ad", true}, // next line, soft hyphen
+        {"0", false},
+        {"a", false},
+        {" 47 ", false},
+        {"\u200bx", false},
+        {"\0x"s, false},
+        {"\u00e8", false},
+        {"null", false},
+        {"\xff", false},     // not UTF-8
+        {"\xe2\x80", false}, // a zero-width space cut short
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MyUtils::isBlankId(c.id), c.blank) << ::testing::PrintToString(c.id);
+}
+
 TEST(MyUtilsStrings, ChoosersKeepTheOldValueOnlyForWhatIsUnusable) {
     // Any present text replaces, even the empty one.
     EXPECT_EQ(MyUtils::setCorrectValue_String(std::string(""), "old"), "");

@@ -22,6 +22,9 @@ namespace platform::rtdb {
 
 namespace {
 
+// Locations with at least this many children are read off the calling thread.
+constexpr std::size_t kLoadAside = 512;
+
 // The kind of value a JSON text holds, from its first character; null when no JSON value
 // starts so.
 const char* kindOfText(std::string_view text) {
@@ -164,20 +167,49 @@ LocalBackend::LocalBackend(fs::path file, LocalOptions options)
     std::error_code ec;
     file_ = fs::absolute(file, ec);
     if (ec) file_ = std::move(file);
-    DatabaseError error;
-    if (auto tree = loadTree(file_, options_, error)) {
-        tree_ = std::move(*tree);
-    } else {
-        // An empty catalogue would pass for the real one: every listener and read fails
-        // instead, until the file can be read.
-        log("cannot read the database: " + error.description());
-        readFailure_ = error;
-        failedToLoad_ = true;
+    if (options_.loadAside) {
+        loading_ = true;
+        loader_ = std::thread([this] { loadFile(); });
+        return;
     }
+    loadFile();
+}
+
+void LocalBackend::loadFile() {
+    DatabaseError error;
+    auto tree = loadTree(file_, options_, error);
+    std::vector<WaitingRead> reads;
+    {
+        std::lock_guard lock(mutex_);
+        if (tree) {
+            tree_ = std::move(*tree);
+        } else {
+            // An empty catalogue would pass for the real one: every listener and read fails
+            // instead, until the file can be read.
+            log("cannot read the database: " + error.description());
+            readFailure_ = error;
+            failedToLoad_ = true;
+        }
+        if (loading_) {
+            loading_ = false;
+            reads = std::move(waitingReads_);
+            // The listeners attached meanwhile: their views are loaded here, off the thread
+            // that attached them.
+            if (readFailure_)
+                hub_->cancelWhere([](const QuerySpec&) { return true; }, *readFailure_);
+            else
+                hub_->applyAll([this](ListenerHub::View& view) {
+                    return view.reset(nodeAt(view.spec().path));
+                });
+        }
+    }
+    for (auto& read : reads)
+        observeSingleValue(read.spec, std::move(read.callback), std::move(read.cancel));
     if (options_.watch) startWatching();
 }
 
 LocalBackend::~LocalBackend() {
+    if (loader_.joinable()) loader_.join();
     if (watcher_.joinable()) {
         std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
@@ -343,13 +375,14 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
                              CancelCallback cancel) {
     std::shared_lock lock(mutex_);
     auto attached = hub_->add(spec, type, std::move(callback), std::move(cancel));
-    if (readFailure_) {
+    if (loading_) {
+        // Loaded with the tree, once it is read.
+    } else if (readFailure_) {
         hub_->cancelListener(attached.handle, *readFailure_);
     } else if (attached.newView) {
         // A large location is loaded off the calling thread (the main one, as a rule), so that
         // the screens go on while its children are copied and ordered; they arrive as they
         // would from a server.
-        constexpr std::size_t kLoadAside = 512;
         NodePtr node = nodeAt(spec.path);
         std::weak_ptr<LocalBackend> weak = weak_from_this();
         if (node && node->byName() && node->members().size() >= kLoadAside && !weak.expired()) {
@@ -386,15 +419,37 @@ Handle LocalBackend::observe(const QuerySpec& spec, EventType type, SnapshotCall
 
 void LocalBackend::observeSingleValue(const QuerySpec& spec, SnapshotCallback callback,
                                       CancelCallback cancel) {
+    {
+        std::lock_guard lock(mutex_);
+        if (loading_) {
+            waitingReads_.push_back({spec, std::move(callback), std::move(cancel)});
+            return;
+        }
+    }
     std::shared_lock lock(mutex_);
     if (readFailure_) {
         hub_->deliverError(std::move(cancel), *readFailure_);
         return;
     }
+    NodePtr node = nodeAt(spec.path);
+    // Choosing among the children of a large location takes longer than a frame: it is done off
+    // the calling thread (the main one, as a rule), on the tree as it is now, which never
+    // changes in place.
+    std::weak_ptr<LocalBackend> weak = weak_from_this();
+    if (node && node->byName() && node->members().size() >= kLoadAside && !weak.expired()) {
+        platform::current().background->post(
+            [weak, node = std::move(node), spec, callback = std::move(callback)]() mutable {
+                auto self = weak.lock();
+                if (!self || platform::ThreadPoolQueue::stopRequested()) return;
+                self->hub_->deliverValue(
+                    std::move(callback),
+                    DataSnapshot(path::lastSegment(spec.path), ViewEngine::select(node, spec)));
+            });
+        return;
+    }
     // The value becomes a Json only when the callback reads it, off the lock.
-    hub_->deliverValue(
-        std::move(callback),
-        DataSnapshot(path::lastSegment(spec.path), ViewEngine::select(nodeAt(spec.path), spec)));
+    hub_->deliverValue(std::move(callback),
+                       DataSnapshot(path::lastSegment(spec.path), ViewEngine::select(node, spec)));
 }
 
 void LocalBackend::removeObserver(Handle handle) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace platform::rtdb {
 
@@ -24,6 +25,10 @@ struct LocalOptions {
     std::uintmax_t maxFileBytes = std::uintmax_t(512) << 20;
     // Where the limit comes from, named when a file is refused (a setting, say).
     std::string limitName;
+    // The file is read and parsed on a thread of its own, so that opening a large tree costs
+    // the calling thread nothing: listeners attached meanwhile hear of it once it is read, and
+    // single reads are answered then (a file that cannot be read fails them then).
+    bool loadAside = false;
 };
 
 // A database whose whole tree is held in memory: the embedded catalogue of the app and the
@@ -71,6 +76,8 @@ public:
     std::vector<std::string> waitingLocations() const override;
 
 private:
+    // Reads the file (on the loading thread), then lets what waited for it go on.
+    void loadFile();
     void applyWrites(const std::vector<std::string>& paths);
     void startWatching();
     void watch();
@@ -90,6 +97,15 @@ private:
     int inotifyFd_ = -1;
     int wakeFd_ = -1;
     std::thread watcher_;
+    // While the file is read aside: the single reads asked meanwhile.
+    bool loading_ = false;
+    struct WaitingRead {
+        QuerySpec spec;
+        SnapshotCallback callback;
+        CancelCallback cancel;
+    };
+    std::vector<WaitingRead> waitingReads_;
+    std::thread loader_;
 };
 
 } // namespace platform::rtdb

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -258,6 +259,54 @@ TEST_F(LocalBackendTest, ALargeLocationArrivesWholeAndInQueryOrderAfterLoadingAs
     EXPECT_EQ(last(byN, "k0001")["text"], "written");
     EXPECT_EQ(last(byKey, "k0001")["text"], "written");
     EXPECT_EQ(last(byKey, "k0002"), posts["k0002"]);
+}
+
+TEST_F(LocalBackendTest, ATreeReadAsideAnswersWhatWasAskedWhileItWasRead) {
+    LocalOptions aside;
+    aside.loadAside = true;
+    aside.watch = false;
+    struct Case {
+        const char* name;
+        std::optional<Json> tree; // none: no file at all
+    };
+    const Case cases[] = {{"a tree", catalogue()}, {"no file", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (c.tree) write(*c.tree);
+        auto backend = std::make_shared<LocalBackend>(file, aside);
+        auto db = std::make_shared<Database>(backend);
+        // Asked at once, before the file may have been read.
+        Recorder constants;
+        constants.attach(db->reference("prod/Constants"));
+        std::optional<Json> single;
+        std::optional<DatabaseError> failed;
+        db->reference("prod/Constants/B")
+            .observeSingleValue([&](const DataSnapshot& s) { single = s.value(); },
+                                [&](const DatabaseError& e) { failed = e; });
+        ASSERT_TRUE(platform.waitFor([&] {
+            return (single || failed) &&
+                   (constants.added.size() == 2 || !constants.cancelled.empty());
+        }));
+        if (c.tree) {
+            EXPECT_EQ(constants.addedKeys(), (std::vector<std::string>{"A", "B"}));
+            EXPECT_TRUE(constants.cancelled.empty());
+            EXPECT_EQ(single, (Json{{"value", "2"}}));
+            EXPECT_FALSE(backend->readFailure());
+        } else {
+            EXPECT_TRUE(constants.added.empty());
+            EXPECT_FALSE(constants.cancelled.empty());
+            EXPECT_TRUE(failed);
+            EXPECT_FALSE(single);
+            EXPECT_TRUE(backend->readFailure());
+        }
+        // Asked once it was read: as a tree read at once answers.
+        Recorder later;
+        later.attach(db->reference("prod/Constants"));
+        platform.loop().runPending();
+        EXPECT_EQ(later.added.size(), c.tree ? 2u : 0u);
+        EXPECT_EQ(later.cancelled.empty(), c.tree.has_value());
+    }
 }
 
 TEST_F(LocalBackendTest, ReadFailuresAndCancelReachTheCancelCallbacks) {
