@@ -28,7 +28,10 @@ public:
         case SH_FocusFrame_Mask:
             if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(returned); mask && option) {
                 const int w = 2 * FocusRing::kLine;
-                mask->region = QRegion(option->rect) - option->rect.adjusted(w, w, -w, -w);
+                if (auto* ring = qobject_cast<const FocusRing*>(widget))
+                    mask->region = ring->ringArea(option->rect);
+                else
+                    mask->region = QRegion(option->rect) - option->rect.adjusted(w, w, -w, -w);
             }
             return 1;
         default:
