@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "ui/ButtonKeys.h"
 #include "ui/FocusRing.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ bool applyStyle(QApplication& app) {
     app.setStyle(new AppStyle);
     app.setStyleSheet(qss);
     FocusRing::install();
+    ButtonKeys::install();
     return true;
 }
 

@@ -115,6 +115,8 @@ void ViewController::presentNow(std::shared_ptr<ViewController> vc, bool animate
                        !v->property("ecmDimsBelow").toBool();
     QPixmap below = slide ? Transition::picture(win) : QPixmap();
     vc->beginAppearanceTransition(true, animated);
+    // A screen reader hears the screen's name before the control the focus lands on.
+    if (win) win->updateScreenName();
     if (win) win->showPresented(v, vc->preferredFocusWidget());
     vc->endAppearanceTransition();
     if (slide)
