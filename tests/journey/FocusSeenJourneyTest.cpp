@@ -249,7 +249,7 @@ TEST_F(FocusSeenJourney, TheComposerIsHeardFirstAndKeepsTheFocusOnInviaWhileItWa
     expectNoStrayFocus("the contacts sheet");
     expectRing("the contacts sheet");
     for (int i = 0; i < 6 && !showsText(shownText(focus()), "Scrivi a "
-                                                          "segreteria@quorvel-education.example");
+                                                            "segreteria@quorvel-education.example");
          ++i)
         key(Qt::Key_Down);
     heard_.clear();
@@ -265,8 +265,7 @@ TEST_F(FocusSeenJourney, TheComposerIsHeardFirstAndKeepsTheFocusOnInviaWhileItWa
             h.name == "Nuovo messaggio")
             named = i;
         auto* w = qobject_cast<QWidget*>(h.object.data());
-        if (!focused && h.type == QAccessible::Focus && w && composer->isAncestorOf(w))
-            focused = i;
+        if (!focused && h.type == QAccessible::Focus && w && composer->isAncestorOf(w)) focused = i;
     }
     ASSERT_TRUE(named) << "the composer's title is not heard";
     ASSERT_TRUE(focused) << "no focus is heard in the composer";
@@ -301,7 +300,8 @@ TEST_F(FocusSeenJourney, TheComposerIsHeardFirstAndKeepsTheFocusOnInviaWhileItWa
     EXPECT_EQ(whitePixels(), 0) << "\"Invia\" looks as ready while it waits";
     expectNoStrayFocus("while the mail program is asked");
     for (const auto& h : heard_)
-        EXPECT_NE(h.type, QAccessible::Focus) << "a focus heard on \"" << h.name.toStdString() << "\"";
+        EXPECT_NE(h.type, QAccessible::Focus)
+            << "a focus heard on \"" << h.name.toStdString() << "\"";
 
     // It refuses: the alert says so, and the focus comes back to "Invia".
     desktop->answer(false);
