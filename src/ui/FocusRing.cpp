@@ -41,6 +41,8 @@ bool isModifierKey(int key) {
 bool editsText(const QKeyEvent* k) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus || !focus->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+    // Alt+Left goes back; no edit.
+    if (k->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return false;
     switch (k->key()) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
@@ -53,8 +55,7 @@ bool editsText(const QKeyEvent* k) {
         break;
     }
     const QString text = k->text();
-    return !text.isEmpty() && text.at(0).isPrint() &&
-           !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return !text.isEmpty() && text.at(0).isPrint() && !(k->modifiers() & Qt::ControlModifier);
 }
 
 class FocusFollower : public QObject {

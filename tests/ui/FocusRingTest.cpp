@@ -10,6 +10,7 @@
 #include "ui/ViewAdditions.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,6 +157,33 @@ TEST(FocusRingTest, AfterAPointerActionNoRingShowsUntilAKeyIsUsed) {
     EXPECT_TRUE(ringOn(f.field, plainField));
     real_input::click(f.field);
     EXPECT_FALSE(ringOn(f.field, plainField)) << "the ring stays after a click";
+}
+
+// Writing in a field the user clicked into brings no ring; a key that leaves the text does.
+TEST(FocusRingTest, WritingInAClickedFieldBringsNoRingButKeysThatLeaveItDo) {
+    RingFixture f;
+    ASSERT_TRUE(real_input::activate(f.window.get()));
+    const QRgb plain = ringEdgeOf(f.field);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool ring;
+    } cases[] = {
+        {Qt::Key_A, {}, false},
+        {Qt::Key_Backspace, {}, false},
+        {Qt::Key_End, {}, false},
+        {Qt::Key_Left, Qt::ControlModifier, false},
+        {Qt::Key_Left, Qt::AltModifier, true},
+        {Qt::Key_Escape, {}, true},
+        {Qt::Key_Up, {}, true},
+        {Qt::Key_Return, {}, true},
+    };
+    for (const auto& c : cases) {
+        real_input::click(f.field);
+        real_input::press(c.key, c.modifiers);
+        EXPECT_EQ(ui_test::contrastRatio(ringEdgeOf(f.field), plain) >= 3.0, c.ring)
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
+    }
 }
 
 // An alert's actions are tinted once it shows: the focused one keeps its ring.
