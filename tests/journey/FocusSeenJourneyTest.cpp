@@ -315,7 +315,7 @@ TEST_F(FocusSeenJourney, TheComposerIsHeardFirstAndKeepsTheFocusOnInviaWhileItWa
     EXPECT_EQ(whitePixels(), ready);
     const QString address = to->text();
     type("x");
-    EXPECT_EQ(to->text(), address);
+    EXPECT_EQ(to->text().toStdString(), address.toStdString()) << "the keys edit the address";
     EXPECT_EQ(screenTitle(), "Nuovo messaggio");
 }
 

@@ -104,8 +104,11 @@ TEST_F(ComposerTest, TheBarButtonsSitAtItsEdgesAtEverySize) {
         const QRect c(cancel->mapTo(bar, QPoint()), cancel->size());
         const QRect s(send->mapTo(bar, QPoint()), send->size());
         const QRect t(title->mapTo(bar, QPoint()), title->size());
+        // The buttons' words at the edges, not centred in buttons stretched across the bar.
         EXPECT_LE(c.left(), 16) << size.width();
+        EXPECT_LE(c.width(), cancel->sizeHint().width()) << size.width();
         EXPECT_GE(s.right(), bar->width() - 17) << size.width();
+        EXPECT_LE(s.width(), send->sizeHint().width()) << size.width();
         // In the narrowest bar the longer "Annulla" pushes it aside a little.
         const int offCentre = size.width() > 320 ? 2 : 16;
         EXPECT_LE(std::abs(t.center().x() - bar->rect().center().x()), offCentre) << size.width();
