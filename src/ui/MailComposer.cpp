@@ -6,6 +6,7 @@
 #include "ui/Strings.h"
 
 #include <QLineEdit>
+#include <QStyle>
 
 namespace ui {
 
@@ -130,7 +131,7 @@ void MailComposer::send() {
         return;
     }
     sending_ = true;
-    if (isViewLoaded()) ui.sendButton->setEnabled(false);
+    showWaiting(true);
     // The composer goes only once a mail program has the mail; until then what the user wrote
     // stays, and a refusal (told to the user by the opener's alert) leaves it to be sent again.
     std::weak_ptr<ViewController> weak = weakSelf();
@@ -143,8 +144,22 @@ void MailComposer::send() {
             return;
         }
         platform::log("MailComposer: the mail could not be handed to the mail program");
-        if (self->isViewLoaded()) self->ui.sendButton->setEnabled(true);
+        self->showWaiting(false);
     });
+}
+
+void MailComposer::showWaiting(bool waiting) {
+    if (!isViewLoaded()) return;
+    // Not disabled: a disabled button would give its focus to "A:", where the next keys would
+    // edit the address. It keeps the focus and looks disabled; presses wait with it.
+    QPushButton* button = ui.sendButton;
+    button->setProperty("ecmWaiting", waiting);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+    if (waiting)
+        button->setCursor(Qt::BusyCursor);
+    else
+        button->unsetCursor();
 }
 
 bool MailComposer::escapePressed() {

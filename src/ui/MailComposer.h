@@ -23,6 +23,7 @@ public:
 // The compose screen: one recipient, a subject and a plain-text body. Send hands the mail to the
 // desktop mail program as a mailto: address through the URL opener; the composer reports Sent
 // and goes once the opener answers that a program took it, and stays with its text otherwise.
+// While it waits for that answer, Send looks disabled and keeps the focus.
 class MailComposer : public UiViewController<Ui::MailComposer> {
     Q_OBJECT
 public:
@@ -61,6 +62,8 @@ protected:
 
 private:
     void finish(MailComposeResult result);
+    // Send looks disabled while the mail program is asked.
+    void showWaiting(bool waiting);
 
     std::weak_ptr<MailComposeDelegate> delegate_;
     QString recipient_, subject_, body_;

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "ui/ButtonKeys.h"
 #include "ui/FocusRing.h"
 
 #include <QApplication>
@@ -28,7 +29,10 @@ public:
         case SH_FocusFrame_Mask:
             if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(returned); mask && option) {
                 const int w = 2 * FocusRing::kLine;
-                mask->region = QRegion(option->rect) - option->rect.adjusted(w, w, -w, -w);
+                if (auto* ring = qobject_cast<const FocusRing*>(widget))
+                    mask->region = ring->ringArea(option->rect);
+                else
+                    mask->region = QRegion(option->rect) - option->rect.adjusted(w, w, -w, -w);
             }
             return 1;
         default:
@@ -64,6 +68,7 @@ bool applyStyle(QApplication& app) {
     app.setStyle(new AppStyle);
     app.setStyleSheet(qss);
     FocusRing::install();
+    ButtonKeys::install();
     return true;
 }
 

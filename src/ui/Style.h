@@ -8,7 +8,8 @@ class QApplication;
 namespace ui {
 
 // Loads the application's style sheet from resources/style/app.qss over Fusion and puts the
-// focus ring (FocusRing) round whatever holds the keyboard focus; false when the sheet is missing.
+// focus ring (FocusRing) round whatever holds the keyboard focus, and lets Return press the focused
+// button (ButtonKeys); false when the sheet is missing.
 bool applyStyle(QApplication& app);
 QString styleSheetText();
 // A colour as a style sheet writes it, alpha included: "rgba(r, g, b, a)".

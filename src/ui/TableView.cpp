@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "ui/FocusRing.h"
 #include "ui/TableViewAccessible.h"
 #include "ui/Transition.h"
 
@@ -147,6 +148,7 @@ int TableView::numberOfRowsInSection(int section) const {
 void TableView::enqueue(TableViewCell* cell, bool hideNow) {
     if (hideNow) cell->hide();
     cell->setHighlighted(false);
+    cell->setMarked(false);
     pool_[cell->reuseIdentifier()].push_back(cell);
 }
 
@@ -672,6 +674,8 @@ void TableView::mousePressEvent(QMouseEvent* e) {
     pressedItem_ = index;
     // The pointer leads now: no keyboard mark, but the keys go on from the row pressed.
     keyboardLeads_ = false;
+    if (current_)
+        if (auto* old = cellForRowAtIndexPath(*current_)) old->setMarked(false);
     current_ = IndexPath{items_[index].section, items_[index].row};
     if (auto it = visibleCells_.find(index); it != visibleCells_.end())
         if (it->second->isUserInteractionEnabled()) it->second->setHighlighted(true);
@@ -755,7 +759,7 @@ void TableView::moveCurrentTo(int item) {
     keyboardLeads_ = true;
     const IndexPath ip{items_[item].section, items_[item].row};
     if (current_ && current_ != ip)
-        if (auto* old = cellForRowAtIndexPath(*current_)) old->setHighlighted(false);
+        if (auto* old = cellForRowAtIndexPath(*current_)) old->setMarked(false);
     current_ = ip;
     scrollToRowAtIndexPath(ip);
     showCurrentMark();
@@ -782,10 +786,8 @@ void TableView::showCurrentMark() {
     const int item = itemIndexFor(*current_);
     auto it = visibleCells_.find(item);
     if (it == visibleCells_.end()) return;
-    if (keyboardLeads_ && hasFocus())
-        it->second->setHighlighted(true);
-    else if (item != pressedItem_) // a press shows its own highlight
-        it->second->setHighlighted(false);
+    // Also the row a click made current, once the keyboard leads: it is the one Return opens.
+    it->second->setMarked(hasFocus() && (keyboardLeads_ || FocusRing::keyboardLeads()));
 }
 
 void TableView::keyPressEvent(QKeyEvent* e) {

@@ -1,13 +1,57 @@
 #include "ui/TableViewCell.h"
 
+#include "ui/FocusRing.h"
 #include "ui/TableViewAccessible.h"
 
+#include <QFocusFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace ui {
+
+namespace {
+
+// The marked row's outline. As a focus frame, screen readers pass it by.
+class RowMark : public QFocusFrame {
+public:
+    static constexpr int kLine = 2;
+    // Clear of the list's own focus ring, drawn over the edges of its rows.
+    static constexpr int kInset = 2 * FocusRing::kLine;
+    static inline const QColor kColor{0xe3, 0x0a, 0x0a};
+
+    explicit RowMark(QWidget* row) : QFocusFrame(row) {
+        setObjectName("rowMark");
+        hide();
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parent() && e->type() == QEvent::Resize) place();
+        return false;
+    }
+    void showEvent(QShowEvent*) override { place(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kColor, kLine));
+        const qreal half = kLine / 2.0;
+        p.drawRoundedRect(QRectF(outline()).adjusted(half, half, -half, -half), 5, 5);
+    }
+
+private:
+    QRect outline() const { return rect().adjusted(kInset, kInset, -kInset, -kInset); }
+    void place() {
+        setGeometry(parentWidget()->rect());
+        const QRect o = outline();
+        setMask(QRegion(o) - QRegion(o.adjusted(kLine, kLine, -kLine, -kLine)));
+        raise();
+    }
+};
+
+} // namespace
 
 TableViewCell::TableViewCell(QString reuseIdentifier, QWidget* parent)
     : QWidget(parent), reuseIdentifier_(std::move(reuseIdentifier)) {
@@ -49,13 +93,15 @@ TableViewCell::TableViewCell(QString reuseIdentifier, QWidget* parent)
     row->addWidget(accessoryMark_, 0, Qt::AlignVCenter);
 
     enforcePlainText(this);
+    mark_ = new RowMark(this);
     layoutSubviews();
 }
 
 QList<QWidget*> TableViewCell::spokenParts() const {
     QList<QWidget*> parts;
     for (QObject* child : children())
-        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow() && w != accessoryMark_)
+        if (auto* w = qobject_cast<QWidget*>(child);
+            w && !w->isWindow() && w != accessoryMark_ && w != mark_)
             parts << w;
     return parts;
 }
@@ -129,6 +175,15 @@ void TableViewCell::setHighlighted(bool on) {
     update();
 }
 
+void TableViewCell::setMarked(bool on) {
+    if (on) mark_->raise();
+    mark_->setVisible(on);
+}
+
+bool TableViewCell::isMarked() const {
+    return !mark_->isHidden();
+}
+
 void TableViewCell::setShowsSeparator(bool on) {
     separator_ = on;
     update();
@@ -139,6 +194,7 @@ void TableViewCell::prepareForReuse() {
     checkable_ = false;
     setSelected(false, false);
     setHighlighted(false);
+    setMarked(false);
 }
 
 void TableViewCell::layoutSubviews() {

@@ -54,8 +54,15 @@ public:
     bool isEditing() const { return editing_; }
     virtual void setSelected(bool selected, bool animated);
     bool isSelected() const { return selected_; }
+    // Pressed by the pointer: a light tint.
     void setHighlighted(bool on);
-    bool isHighlighted() const { return highlighted_; }
+    // Pressed, or marked as the row the keys act on.
+    bool isHighlighted() const { return highlighted_ || isMarked(); }
+    // The row the keys act on, as the list marks it while it has the focus: an outline that
+    // stands out at least 3:1 against the rows beside it, inside the list's focus ring, and
+    // leaves the row's texts as they are.
+    void setMarked(bool on);
+    bool isMarked() const;
     void setShowsSeparator(bool on);
 
     // Called once after the cell is made from its registration.
@@ -80,6 +87,8 @@ private:
     QWidget* contentView_;
     QLabel* accessoryMark_;
     QPointer<QWidget> accessoryView_;
+    // Drawn over the row's content, which may fill the row to its edges.
+    QWidget* mark_ = nullptr;
     AccessoryType accessoryType_ = AccessoryType::None;
     bool checkable_ = false;
     bool interaction_ = true;

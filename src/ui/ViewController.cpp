@@ -132,6 +132,9 @@ void ViewController::presentNow(std::shared_ptr<ViewController> vc, bool animate
                        !v->property("ecmDimsBelow").toBool();
     QPixmap below = slide ? Transition::picture(win) : QPixmap();
     vc->beginAppearanceTransition(true, animated);
+    // A screen reader hears the screen's name before the control the focus lands on.
+    if (win) win->updateScreenName();
+    const QString named = vc->screenName();
     if (win) win->showPresented(v, vc->preferredFocusWidget());
     vc->endAppearanceTransition();
     if (slide)
@@ -139,7 +142,8 @@ void ViewController::presentNow(std::shared_ptr<ViewController> vc, bool animate
     else
         Transition::finishAll(win);
     if (win) win->updateOrientation();
-    if (win) win->updateScreenName();
+    // Heard again only when appearing renamed it.
+    if (win && vc->screenName() != named) win->updateScreenName();
     if (completion) completion();
 }
 

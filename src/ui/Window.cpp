@@ -48,6 +48,15 @@ bool leaving(const QWidget* w, const QWidget* layer) {
         if (p->property("ecmSlidingOut").toBool()) return true;
     return false;
 }
+void swallow(QAccessibleEvent*) {}
+
+// Qt tells screen readers of a focus on the control that loses it: heard just before the alert,
+// it would name a control that no longer has the focus. Only that event is kept from them.
+void clearFocusUnheard(QWidget* focused) {
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(swallow);
+    focused->clearFocus();
+    QAccessible::installUpdateHandler(before);
+}
 } // namespace
 
 bool Window::takesTab(QWidget* w, QWidget* layer) {
@@ -196,7 +205,7 @@ void Window::showPresented(QWidget* view, QWidget* focus) {
             if (!overlay->isShown()) overlay->finishFade();
         // The focus goes into the view: the screen below shows no focused control under it,
         // also when the picture is drawn again (a resize).
-        if (QWidget* focused = focusWidget()) focused->clearFocus();
+        if (QWidget* focused = focusWidget()) clearFocusUnheard(focused);
         layer.below = grab();
     }
     view->setParent(this);

@@ -1,5 +1,8 @@
 #include "FocusCheck.h"
 
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
@@ -65,42 +68,84 @@ bool typesTab(QWidget* w) {
     return false;
 }
 
-// How the focused widget looks against how it looked without the focus: the pixels that changed
-// by at least 3:1 must add up to a line of one pixel all round it.
+// How the focused widget looks against how it looked without the focus: the pixels that changed,
+// those that changed by at least 3:1, and the most; the focus is given back for `giveBack`.
+struct Change {
+    int changed = 0;
+    int strong = 0;
+    double best = 1.0;
+};
+Change focusChange(QWidget* w, QRect area, QWidget* window, Qt::FocusReason giveBack) {
+    const QImage focused = shotOf(window, area);
+    w->clearFocus();
+    const QImage plain = shotOf(window, area);
+    w->setFocus(giveBack);
+    Change c;
+    for (int y = 0; y < focused.height() && y < plain.height(); ++y)
+        for (int x = 0; x < focused.width() && x < plain.width(); ++x) {
+            const QRgb a = focused.pixel(x, y);
+            const QRgb b = plain.pixel(x, y);
+            if (a == b) continue;
+            ++c.changed;
+            const double ratio = contrastRatio(a, b);
+            c.best = std::max(c.best, ratio);
+            if (ratio >= kLeastContrast) ++c.strong;
+        }
+    return c;
+}
+
+// A ring: the pixels that changed by at least 3:1 add up to a line of one pixel all round.
+int ringPixels(QRect area) {
+    return 2 * (area.width() + area.height());
+}
+
 void checkRing(QWidget* w, QWidget* window, QStringList& faults) {
     const QRect area = shownArea(w, window);
     if (area.isEmpty()) {
         faults << focusedControl(w) + " takes Tab but cannot be seen";
         return;
     }
-    const QImage focused = shotOf(window, area);
-    w->clearFocus();
-    const QImage plain = shotOf(window, area);
-    w->setFocus(Qt::TabFocusReason);
-    int changed = 0;
-    int strong = 0;
-    double best = 1.0;
-    for (int y = 0; y < focused.height() && y < plain.height(); ++y)
-        for (int x = 0; x < focused.width() && x < plain.width(); ++x) {
-            const QRgb a = focused.pixel(x, y);
-            const QRgb b = plain.pixel(x, y);
-            if (a == b) continue;
-            ++changed;
-            const double c = contrastRatio(a, b);
-            best = std::max(best, c);
-            if (c >= kLeastContrast) ++strong;
-        }
-    const int needed = 2 * (area.width() + area.height());
-    if (changed == 0)
+    const Change c = focusChange(w, area, window, Qt::TabFocusReason);
+    const int needed = ringPixels(area);
+    if (c.changed == 0)
         faults << focusedControl(w) + " looks the same with and without the focus";
-    else if (strong < needed)
+    else if (c.strong < needed)
         faults << QStringLiteral("%1 shows the focus by %2 changed pixels (%3 of them by 3:1, "
                                  "%4 needed; best %5:1)")
                       .arg(focusedControl(w))
-                      .arg(changed)
-                      .arg(strong)
+                      .arg(c.changed)
+                      .arg(c.strong)
                       .arg(needed)
-                      .arg(best, 0, 'f', 2);
+                      .arg(c.best, 0, 'f', 2);
+}
+
+// The row the keys act on in a focused list is marked, and the mark stands out by 3:1 against
+// how the row looks unmarked (its neighbours): a line of one pixel all round the row.
+void checkMarkedRow(QWidget* w, QStringList& faults) {
+    auto* table = qobject_cast<ui::TableView*>(w);
+    if (!table || !table->currentIndexPath()) return;
+    ui::TableViewCell* cell = table->cellForRowAtIndexPath(*table->currentIndexPath());
+    if (!cell || !cell->isVisible()) return;
+    if (!cell->isMarked()) {
+        faults << focusedControl(w) + " does not mark the row Return opens";
+        return;
+    }
+    // The row alone: the list's ring round it is no part of the mark.
+    auto shot = [cell] { return cell->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage marked = shot();
+    cell->setMarked(false);
+    const QImage plain = shot();
+    cell->setMarked(true);
+    int strong = 0;
+    for (int y = 0; y < marked.height() && y < plain.height(); ++y)
+        for (int x = 0; x < marked.width() && x < plain.width(); ++x)
+            if (contrastRatio(marked.pixel(x, y), plain.pixel(x, y)) >= kLeastContrast) ++strong;
+    const int needed = 2 * (cell->width() + cell->height());
+    if (strong < needed)
+        faults << QStringLiteral("%1 marks its row by %2 pixels of 3:1, %3 needed")
+                      .arg(focusedControl(w))
+                      .arg(strong)
+                      .arg(needed);
 }
 
 } // namespace
@@ -117,7 +162,16 @@ QStringList ringFaults(QWidget* focused) {
     if (!focused || !focused->hasFocus())
         return {focused ? focusedControl(focused) + " has no focus" : "no widget"};
     checkRing(focused, focused->window(), faults);
+    checkMarkedRow(focused, faults);
     return faults;
+}
+
+bool showsRing(QWidget* focused) {
+    if (!focused || !focused->hasFocus()) return false;
+    QWidget* window = focused->window();
+    const QRect area = shownArea(focused, window);
+    if (area.isEmpty()) return false;
+    return focusChange(focused, area, window, Qt::OtherFocusReason).strong >= ringPixels(area);
 }
 
 QStringList focusFaults(QWidget* window) {
@@ -146,6 +200,7 @@ QStringList focusFaults(QWidget* window) {
         reached.push_back(now);
         if (nameHeard(now).isEmpty()) faults << focusedControl(now) + " takes Tab but has no name";
         checkRing(now, window, faults);
+        checkMarkedRow(now, faults);
     }
 
     if (start)

@@ -1,7 +1,8 @@
 #pragma once
 // What a keyboard user sees of the focus: walked by Tab once round the window, every control the
 // focus reaches has a name, can be seen, and looks different while it holds the focus, by a
-// change of at least 3:1 (WCAG contrast) against what it looked like before.
+// change of at least 3:1 (WCAG contrast) against what it looked like before; a list marks the row
+// Return opens by as much.
 #include <QRgb>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,10 @@ QStringList focusFaults(QWidget* window);
 
 // Whether the widget, which holds the focus, shows it as the walk above requires; its faults.
 QStringList ringFaults(QWidget* focused);
+
+// Whether the focused widget shows its focus as the walk above requires, as it is now: the focus
+// is given back as a screen gives it back, so that no ring comes that was not there.
+bool showsRing(QWidget* focused);
 
 // Checks the window as it is and at the small phone size (320 × 568), then gives it back its
 // size; every fault is a test failure naming the snapshot point.

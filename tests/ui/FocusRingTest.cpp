@@ -1,13 +1,20 @@
 // The focus ring as a keyboard user sees it: on white, on the red of the buttons and bars and on
-// the reader's dark grey, a ring of at least 3:1; none after a mouse click; it follows the focus
-// when the control it was round goes.
+// the reader's dark grey, a ring of at least 3:1; none after a mouse click, nor on a focus given
+// after one, until a key is used; it follows the focus when the control it was round goes, stays
+// when its control is restyled, and leaves a list's scroll handle uncovered; a list marks the row
+// Return opens by as much.
 #include "FocusCheck.h"
 #include "RealInput.h"
+#include "UiTestSupport.h"
+#include "ui/TableView.h"
+#include "ui/ViewAdditions.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -117,6 +124,142 @@ TEST(FocusRingTest, WhenTheFocusedControlGoesTheRingFollowsTheNextOne) {
     QCoreApplication::processEvents();
     EXPECT_GE(ui_test::contrastRatio(ringEdgeOf(f.redButton), QColor("#e30a0a").rgb()), 3.0);
     const QStringList faults = focusFaults(f.window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
+// After a pointer action the focus shows no ring, wherever it goes, until a key other than a
+// modifier or the letters written into a field is used; that key shows it at once.
+TEST(FocusRingTest, AfterAPointerActionNoRingShowsUntilAKeyIsUsed) {
+    RingFixture f;
+    ASSERT_TRUE(real_input::activate(f.window.get()));
+    const QRgb plainField = ringEdgeOf(f.field);
+    const QRgb plainButton = ringEdgeOf(f.redButton);
+    auto ringOn = [](QWidget* w, QRgb plain) {
+        return ui_test::contrastRatio(ringEdgeOf(w), plain) >= 3.0;
+    };
+    real_input::click(f.field);
+    real_input::type("Luca");
+    real_input::press(Qt::Key_Backspace);
+    EXPECT_FALSE(ringOn(f.field, plainField)) << "a ring while writing in a clicked field";
+    // As a screen gives the focus back when an alert closed by a click goes.
+    f.redButton->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ringOn(f.redButton, plainButton)) << "a ring on a focus given after a click";
+    EXPECT_FALSE(ui_test::showsRing(f.redButton));
+    real_input::press(Qt::Key_Shift);
+    EXPECT_FALSE(ringOn(f.redButton, plainButton)) << "a ring after a modifier alone";
+    real_input::press(Qt::Key_Escape);
+    EXPECT_TRUE(ringOn(f.redButton, plainButton)) << "no ring after a key";
+    EXPECT_TRUE(ui_test::showsRing(f.redButton));
+    // The keyboard leads now: a focus given shows the ring, until the next click.
+    f.field->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ringOn(f.field, plainField));
+    real_input::click(f.field);
+    EXPECT_FALSE(ringOn(f.field, plainField)) << "the ring stays after a click";
+}
+
+// Writing in a field the user clicked into brings no ring; a key that leaves the text does.
+TEST(FocusRingTest, WritingInAClickedFieldBringsNoRingButKeysThatLeaveItDo) {
+    RingFixture f;
+    ASSERT_TRUE(real_input::activate(f.window.get()));
+    const QRgb plain = ringEdgeOf(f.field);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool ring;
+    } cases[] = {
+        {Qt::Key_A, {}, false},
+        {Qt::Key_Backspace, {}, false},
+        {Qt::Key_End, {}, false},
+        {Qt::Key_Left, Qt::ControlModifier, false},
+        {Qt::Key_Left, Qt::AltModifier, true},
+        {Qt::Key_Escape, {}, true},
+        {Qt::Key_Up, {}, true},
+        {Qt::Key_Return, {}, true},
+    };
+    for (const auto& c : cases) {
+        real_input::click(f.field);
+        real_input::press(c.key, c.modifiers);
+        EXPECT_EQ(ui_test::contrastRatio(ringEdgeOf(f.field), plain) >= 3.0, c.ring)
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
+    }
+}
+
+// An alert's actions are tinted once it shows: the focused one keeps its ring.
+TEST(FocusRingTest, AControlRestyledWhileFocusedKeepsItsRing) {
+    RingFixture f;
+    ASSERT_TRUE(real_input::activate(f.window.get()));
+    f.redButton->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    f.redButton->setStyleSheet("QPushButton { color: #ffeeee; }");
+    QCoreApplication::processEvents();
+    EXPECT_GE(ui_test::contrastRatio(ringEdgeOf(f.redButton), QColor("#e30a0a").rgb()), 3.0);
+    const QStringList faults = ui_test::ringFaults(f.redButton);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
+class Rows : public ui::TableViewDataSource, public ui::TableViewDelegate {
+public:
+    int numberOfRowsInSection(ui::TableView&, int) override { return 40; }
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView& t, const ui::IndexPath& ip) override {
+        ui::TableViewCell* cell = t.dequeueReusableCell("row", ip);
+        ui::resetCell(cell);
+        cell->textLabel()->setText(QStringLiteral("Corso %1").arg(ip.row));
+        cell->detailTextLabel()->setText(QStringLiteral("Milano"));
+        return cell;
+    }
+    void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {}
+};
+
+class FocusedListTest : public ui_test::UiTest {
+protected:
+    FocusedListTest() {
+        window->resize(390, 500);
+        auto* column = new QVBoxLayout(window.get());
+        column->addWidget(new QPushButton("Cerca"));
+        list = new ui::TableView;
+        list->registerClass<ui::TableViewCell>("row");
+        list->setDataSource(&rows);
+        list->setDelegate(&rows);
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->setAccessibleName("Corsi");
+        column->addWidget(list, 1);
+        list->reloadData();
+    }
+    // The list's scroll handle as drawn in the window.
+    QImage handle() const {
+        QScrollBar* bar = list->verticalScrollBar();
+        return window->grab(QRect(bar->mapTo(window.get(), QPoint()), bar->size())).toImage();
+    }
+
+    Rows rows;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    ui::TableView* list = nullptr;
+};
+
+TEST_F(FocusedListTest, TheRingLeavesTheScrollHandleAndTheMarkedRowStandsOut) {
+    ASSERT_TRUE(real_input::activate(window.get()));
+    pump();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    const QImage unfocused = handle();
+    real_input::press(Qt::Key_Tab);
+    ASSERT_EQ(real_input::focused(), list);
+    real_input::press(Qt::Key_Down);
+    pump();
+    EXPECT_EQ(handle(), unfocused) << "the ring covers the scroll handle";
+    QStringList faults = ui_test::ringFaults(list);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+
+    // A row made current by a click is the one Return opens: marked once the keys come back.
+    real_input::click(list->cellForRowAtIndexPath({0, 3}));
+    pump();
+    real_input::press(Qt::Key_Backtab, Qt::ShiftModifier);
+    real_input::press(Qt::Key_Tab);
+    ASSERT_EQ(real_input::focused(), list);
+    ASSERT_EQ(list->currentIndexPath(), (ui::IndexPath{0, 3}));
+    EXPECT_TRUE(list->cellForRowAtIndexPath({0, 3})->isMarked());
+    faults = ui_test::focusFaults(window.get());
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 

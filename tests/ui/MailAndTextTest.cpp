@@ -6,6 +6,8 @@
 #include "ui/ViewAdditions.h"
 #include "ui/Window.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using ui::MailComposer;
@@ -87,6 +89,31 @@ TEST_F(ComposerTest, EditedFieldsAreWhatIsSent) {
     composer->send();
     ASSERT_EQ(urlOpener().opened().size(), 1u);
     EXPECT_NE(urlOpener().opened()[0].find("subject=Altro&"), std::string::npos);
+}
+
+// Wide or narrow, "Annulla" and "Invia" sit at the bar's edges and the title in its middle.
+TEST_F(ComposerTest, TheBarButtonsSitAtItsEdgesAtEverySize) {
+    auto* cancel = composer->view()->findChild<QPushButton*>("cancelButton");
+    auto* send = composer->view()->findChild<QPushButton*>("sendButton");
+    auto* title = composer->view()->findChild<QLabel*>("titleLabel");
+    auto* bar = composer->view()->findChild<QWidget*>("topBar");
+    ASSERT_TRUE(cancel && send && title && bar);
+    for (const QSize size : {QSize(320, 568), QSize(390, 844), QSize(1280, 1024)}) {
+        window.resize(size);
+        pump();
+        const QRect c(cancel->mapTo(bar, QPoint()), cancel->size());
+        const QRect s(send->mapTo(bar, QPoint()), send->size());
+        const QRect t(title->mapTo(bar, QPoint()), title->size());
+        // The buttons' words at the edges, not centred in buttons stretched across the bar.
+        EXPECT_LE(c.left(), 16) << size.width();
+        EXPECT_LE(c.width(), cancel->sizeHint().width()) << size.width();
+        EXPECT_GE(s.right(), bar->width() - 17) << size.width();
+        EXPECT_LE(s.width(), send->sizeHint().width()) << size.width();
+        // In the narrowest bar the longer "Annulla" pushes it aside a little.
+        const int offCentre = size.width() > 320 ? 2 : 16;
+        EXPECT_LE(std::abs(t.center().x() - bar->rect().center().x()), offCentre) << size.width();
+        EXPECT_FALSE(c.intersects(t) || s.intersects(t)) << size.width();
+    }
 }
 
 TEST(Strings, FillsFormatsSafely) {
