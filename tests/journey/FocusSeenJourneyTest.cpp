@@ -3,8 +3,8 @@
 // from the keyboard shows its ring at once; Return and keypad Enter press the focused button; the
 // mail composer is heard by its title first and keeps the focus on "Invia" while it waits; no
 // focus is heard for a control that does not have it.
-#include "../ui/AccessibilityEvents.h"
 #include "../ui/FocusCheck.h"
+#include "HeardEvents.h"
 #include "JourneySupport.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
@@ -21,32 +21,6 @@
 
 namespace journey {
 namespace {
-
-struct Heard {
-    QAccessible::Event type;
-    QString name;
-    // The object the event names held the keyboard focus (or, for a list's row, its list did).
-    bool focused;
-    QPointer<QObject> object;
-};
-std::vector<Heard>* gHeard = nullptr;
-
-bool holdsFocus(QObject* o) {
-    auto* w = qobject_cast<QWidget*>(o);
-    if (!w) return false;
-    if (auto* cell = qobject_cast<ui::TableViewCell*>(w))
-        for (QWidget* p = cell->parentWidget(); p; p = p->parentWidget())
-            if (qobject_cast<ui::TableView*>(p)) return p->hasFocus();
-    return w->hasFocus();
-}
-
-void recordEvent(QAccessibleEvent* e) {
-    if (!gHeard) return;
-    QAccessibleInterface* a = e->accessibleInterface();
-    if (!a) return;
-    gHeard->push_back(
-        {e->type(), a->text(QAccessible::Name), holdsFocus(a->object()), a->object()});
-}
 
 // Stands for the desktop's opener and answers only when the test says.
 class AnsweringLater final : public platform::UrlOpener {
@@ -66,16 +40,7 @@ private:
 
 class FocusSeenJourney : public JourneyTest {
 protected:
-    ~FocusSeenJourney() override {
-        ui_test::setAccessibilityEventsOn(false);
-        QAccessible::installUpdateHandler(nullptr);
-        gHeard = nullptr;
-    }
-    void listen() {
-        gHeard = &heard_;
-        QAccessible::installUpdateHandler(recordEvent);
-        ui_test::setAccessibilityEventsOn(true);
-    }
+    void listen() { heard_.listen(); }
     QWidget* focus() const { return QApplication::focusWidget(); }
     std::string focusName() const {
         QWidget* f = focus();
@@ -130,7 +95,7 @@ protected:
     }
     bool actionsShown() const { return !actionTitles().isEmpty(); }
 
-    std::vector<Heard> heard_;
+    HeardEvents heard_;
 };
 
 TEST_F(FocusSeenJourney, WithTheMouseAloneNoRingShowsUntilAKeyIsUsed) {
@@ -260,7 +225,7 @@ TEST_F(FocusSeenJourney, TheComposerIsHeardFirstAndKeepsTheFocusOnInviaWhileItWa
     QWidget* composer = topScreen();
     std::optional<std::size_t> named, focused;
     for (std::size_t i = 0; i < heard_.size(); ++i) {
-        const Heard& h = heard_[i];
+        const HeardEvent& h = heard_[i];
         if (!named && h.type == QAccessible::NameChanged && h.object == window() &&
             h.name == "Nuovo messaggio")
             named = i;

@@ -1,7 +1,7 @@
 // A screen-reader user in the course lists: what the list shows instead of rows is heard, the
 // focus given back to a row is heard as that row last, and Home keeps the first section's header
 // in sight.
-#include "../ui/AccessibilityEvents.h"
+#include "HeardEvents.h"
 #include "JourneySupport.h"
 #include "ui/Strings.h"
 #include "ui/TableView.h"
@@ -13,35 +13,10 @@
 namespace journey {
 namespace {
 
-struct Heard {
-    QAccessible::Event type;
-    QObject* object;
-    QString name;
-    QAccessible::Role role;
-};
-std::vector<Heard>* gHeard = nullptr;
-
-void recordEvent(QAccessibleEvent* e) {
-    if (!gHeard) return;
-    QAccessibleInterface* a = e->accessibleInterface();
-    if (!a) return;
-    gHeard->push_back({e->type(), e->object(), a->text(QAccessible::Name), a->role()});
-}
-
 class ListReaderJourney : public JourneyTest {
 protected:
     // Listens to what Qt tells the desktop's screen-reader bridge, as Orca hears it.
-    void listen() {
-        gHeard = &heard;
-        QAccessible::installUpdateHandler(recordEvent);
-        ui_test::setAccessibilityEventsOn(true);
-    }
-    ~ListReaderJourney() override {
-        if (gHeard != &heard) return;
-        ui_test::setAccessibilityEventsOn(false);
-        QAccessible::installUpdateHandler(nullptr);
-        gHeard = nullptr;
-    }
+    void listen() { heard.listen(); }
     // Tabs from the search field until the list has the keyboard.
     [[nodiscard]] bool focusList() {
         if (findNamed("searchField") && !tapNamed("searchField")) return false;
@@ -53,7 +28,7 @@ protected:
         return QAccessible::queryAccessibleInterface(o);
     }
 
-    std::vector<Heard> heard;
+    HeardEvents heard;
 };
 
 TEST_F(ListReaderJourney, TheFocusGivenBackToARowIsHeardAsThatRowLast) {
@@ -87,14 +62,14 @@ TEST_F(ListReaderJourney, TheFocusGivenBackToARowIsHeardAsThatRowLast) {
         ASSERT_TRUE(waitForTitle("EVENTI"));
         ASSERT_TRUE(waitUntilIdle());
         ASSERT_EQ(QApplication::focusWidget(), list);
-        std::vector<const Heard*> focus;
+        std::vector<const HeardEvent*> focus;
         for (const auto& h : heard)
             if (h.type == QAccessible::Focus) focus.push_back(&h);
         ASSERT_FALSE(focus.empty()) << "the focus came back unheard";
         EXPECT_EQ(focus.back()->role, QAccessible::ListItem) << focus.back()->name.toStdString();
         EXPECT_EQ(focus.back()->name, row);
         bool rowHeard = false;
-        for (const Heard* h : focus) {
+        for (const HeardEvent* h : focus) {
             rowHeard = rowHeard || h->name == row;
             EXPECT_FALSE(rowHeard && h->object == list)
                 << "the list was heard after its row: \"" << h->name.toStdString() << "\"";

@@ -1,7 +1,7 @@
 // A keyboard and screen-reader user moving between screens: a pushed screen is heard by its title
 // and takes the focus on its first control after Indietro, the platform's Back keys and the mouse's
 // back button go back (never under an alert), and the keys under a busy overlay open nothing.
-#include "../ui/AccessibilityEvents.h"
+#include "HeardEvents.h"
 #include "JourneySupport.h"
 #include "screens/AppLaunch.h"
 #include "ui/ProgressOverlay.h"
@@ -19,21 +19,6 @@
 
 namespace journey {
 namespace {
-
-struct Heard {
-    QAccessible::Event type;
-    QString name;
-    QString role;
-};
-std::vector<Heard>* gHeard = nullptr;
-
-void recordEvent(QAccessibleEvent* e) {
-    if (!gHeard) return;
-    QAccessibleInterface* a = e->accessibleInterface();
-    if (!a) return;
-    gHeard->push_back(
-        {e->type(), a->text(QAccessible::Name), QString::number(static_cast<int>(a->role()))});
-}
 
 class ScreenKeysJourney : public JourneyTest {
 protected:
@@ -68,17 +53,8 @@ protected:
 
 TEST_F(ScreenKeysJourney, APushedScreenIsHeardByItsTitleAndTakesTheFocusAfterIndietro) {
     ASSERT_NO_FATAL_FAILURE(startApp());
-    std::vector<Heard> heard;
-    gHeard = &heard;
-    QAccessible::installUpdateHandler(recordEvent);
-    ui_test::setAccessibilityEventsOn(true);
-    struct Reset {
-        ~Reset() {
-            ui_test::setAccessibilityEventsOn(false);
-            QAccessible::installUpdateHandler(nullptr);
-            gHeard = nullptr;
-        }
-    } reset;
+    HeardEvents heard;
+    heard.listen();
     auto saidTitle = [&](const QString& title) {
         for (const auto& h : heard)
             if (h.type == QAccessible::NameChanged && h.name == title) return true;
