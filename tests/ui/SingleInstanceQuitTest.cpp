@@ -16,34 +16,12 @@
 
 namespace fs = std::filesystem;
 using testing_support::LogCapture;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using ui::SingleInstance;
 using Role = ui::SingleInstance::Role;
 
 namespace single_instance_quit_test {
-
-// Sets an environment variable for the life of the object (unset when `value` is null).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 class ScopedWorkingFolder {
 public:
