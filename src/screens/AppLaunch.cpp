@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "screens/CoreAccess.h"
+#include "screens/LaunchScreen.h"
 #include "screens/MyHomeViewController.h"
 #include "services/MyAppDelegate.h"
 #include "ui/Strings.h"
@@ -49,12 +50,30 @@ AppLaunch::~AppLaunch() {
 }
 
 void AppLaunch::start() {
+    showLaunchScreen();
     auto delay = core_access::launchDelay();
     delay_ = platform::current().mainLoop->after(delay, [this] { didFinishLaunching(); });
 }
 
-void AppLaunch::didFinishLaunching() {
+void AppLaunch::showLaunchScreen() {
     if (window_) return;
+    window_ = std::make_unique<ui::Window>();
+    window_->setWindowTitle(QStringLiteral("ECM Catalogue"));
+    window_->setRootViewController(std::make_shared<LaunchScreen>());
+    lossWatcher_ = std::make_unique<ui::WindowLossWatcher>(window_.get());
+    connect(lossWatcher_.get(), &ui::WindowLossWatcher::lost, this, &AppLaunch::windowLost);
+    window_->makeKeyAndVisible();
+}
+
+bool AppLaunch::showsWindow() const {
+    return window_ && window_->isVisible() && !(lossWatcher_ && lossWatcher_->isLost());
+}
+
+void AppLaunch::didFinishLaunching() {
+    if (launched_) return;
+    // A window closed during the wait ends the app; nothing of it starts.
+    if (window_ && !showsWindow()) return;
+    launched_ = true;
     core_access::startCloudServices();
     // A store that cannot be written is told once per run of failed saves (a full disk, a
     // folder that cannot be written); the catalogue keeps working from memory meanwhile.
@@ -73,8 +92,8 @@ void AppLaunch::didFinishLaunching() {
 
     home_ = std::make_shared<MyHomeViewController>();
     nav_ = std::make_shared<ui::NavigationController>(home_);
-    window_ = std::make_unique<ui::Window>();
-    window_->setWindowTitle(QStringLiteral("ECM Catalogue"));
+    // The window has shown the launch screen since the start; the home screen takes its place.
+    showLaunchScreen();
     window_->setRootViewController(nav_);
     window_->setSupportedOrientationsProvider(
         [this] { return supportedInterfaceOrientations(nav_.get()); });
