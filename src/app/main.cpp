@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
     case ui::SingleInstance::Role::Alone:
         break;
     }
+    // The store closes after main() returns; a start waiting for this app must not open it
+    // before.
+    instance.holdLockUntilExit();
     // A logout (SIGHUP, SIGTERM) or Ctrl+C quits the app as closing its window does: the event
     // loop ends and the last save below runs. A second Ctrl+C or SIGTERM ends the process at
     // once; a hang-up, which a session sends along with its SIGTERM, does not.

@@ -50,19 +50,20 @@ AppLaunch::~AppLaunch() {
 }
 
 void AppLaunch::start() {
-    showLaunchScreen();
+    if (!window_) {
+        makeWindow();
+        window_->setRootViewController(std::make_shared<LaunchScreen>());
+        window_->makeKeyAndVisible();
+    }
     auto delay = core_access::launchDelay();
     delay_ = platform::current().mainLoop->after(delay, [this] { didFinishLaunching(); });
 }
 
-void AppLaunch::showLaunchScreen() {
-    if (window_) return;
+void AppLaunch::makeWindow() {
     window_ = std::make_unique<ui::Window>();
     window_->setWindowTitle(QStringLiteral("ECM Catalogue"));
-    window_->setRootViewController(std::make_shared<LaunchScreen>());
     lossWatcher_ = std::make_unique<ui::WindowLossWatcher>(window_.get());
     connect(lossWatcher_.get(), &ui::WindowLossWatcher::lost, this, &AppLaunch::windowLost);
-    window_->makeKeyAndVisible();
 }
 
 bool AppLaunch::showsWindow() const {
@@ -93,7 +94,7 @@ void AppLaunch::didFinishLaunching() {
     home_ = std::make_shared<MyHomeViewController>();
     nav_ = std::make_shared<ui::NavigationController>(home_);
     // The window has shown the launch screen since the start; the home screen takes its place.
-    showLaunchScreen();
+    if (!window_) makeWindow();
     window_->setRootViewController(nav_);
     window_->setSupportedOrientationsProvider(
         [this] { return supportedInterfaceOrientations(nav_.get()); });

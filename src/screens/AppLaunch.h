@@ -54,7 +54,7 @@ signals:
     void windowLost();
 
 private:
-    void showLaunchScreen();
+    void makeWindow();
     void applicationStateChanged(Qt::ApplicationState state);
 
     std::unique_ptr<ui::Window> window_;

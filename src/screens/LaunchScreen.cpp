@@ -42,7 +42,4 @@ LaunchScreen::LaunchScreen() {
 void LaunchScreen::viewDidLoad() {
     ViewController::viewDidLoad();
     ui.markLabel->setPixmap(appMark(view()->devicePixelRatioF()));
-    // A picture only; the name below says what it is.
-    ui.markLabel->setAccessibleName(QString());
-    view()->setAccessibleName(title());
 }

@@ -129,7 +129,8 @@ SingleInstance::SingleInstance(const std::filesystem::path& dataFolder, Options 
 
 SingleInstance::~SingleInstance() {
     stopListening();
-    if (lockFd_ >= 0) ::close(lockFd_);
+    // Held on purpose: the kernel lets go of it when the process ends.
+    if (lockFd_ >= 0 && !holdUntilExit_) ::close(lockFd_);
 }
 
 QByteArray SingleInstance::activationTokenFromEnvironment() {

@@ -66,6 +66,9 @@ public:
     // is quitting, or its window is gone), the start is told so and waits for this app to end,
     // then serves the folder itself.
     void setShowsWindow(std::function<bool()> showsWindow);
+    // The lock stays taken until the process ends, not only until this object goes: what the
+    // app closes after main() has returned (its store) is still its own then.
+    void holdLockUntilExit() { holdUntilExit_ = true; }
     // An app that quits answers no more: a start from now on waits for the lock instead.
     void stopListening();
     // Stops listening and tells the starts from now on that this app is ending, so that they
@@ -93,6 +96,7 @@ private:
     QString socketPath_;
     QString lockPath_;
     int lockFd_ = -1;
+    bool holdUntilExit_ = false;
     QLocalServer* server_ = nullptr;
     std::function<bool()> showsWindow_;
     QString reason_;

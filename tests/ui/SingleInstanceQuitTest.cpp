@@ -198,4 +198,26 @@ TEST(SingleInstanceRuntimeFolder, WordOfACrashedQuitIsCleared) {
     EXPECT_FALSE(log.contains("is quitting"));
 }
 
+// The app's lock is held until its process ends, past the end of main(), when its store is
+// closed: a start that waits for it does not open the store before. (The lock stays with this
+// test program until it ends.)
+TEST(SingleInstanceRuntimeFolder, ALockHeldUntilExitOutlivesItsObject) {
+    TempDir dir;
+    SingleInstance::Options options;
+    options.runtimeFolder = QString::fromStdString(privateFolder(dir / "run").string());
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held until exit" : "let go with the object");
+        const fs::path data = dir / (held ? "held" : "let-go");
+        {
+            SingleInstance first(data, options);
+            ASSERT_EQ(first.claim(), Role::Primary);
+            if (held) first.holdLockUntilExit();
+        }
+        LogCapture log;
+        SingleInstance next(data, options);
+        EXPECT_EQ(next.claim(std::chrono::milliseconds(0)), held ? Role::Failed : Role::Primary)
+            << next.reason().toStdString();
+    }
+}
+
 } // namespace single_instance_quit_test

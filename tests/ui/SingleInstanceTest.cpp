@@ -208,8 +208,11 @@ TEST(SingleInstance, AFirstAppThatShowsNoWindowIsWaitedForNotHandedTo) {
         SingleInstance second(dir / "home", options);
         ASSERT_EQ(second.claim(std::chrono::seconds(30)), c.expected)
             << second.reason().toStdString();
-        if (first) raised = first->tokens().size();
-        EXPECT_EQ(raised, c.raised);
+        // The first one is told after it has answered.
+        if (first)
+            EXPECT_TRUE(qt_test::waitUntil([&] { return first->tokens().size() == c.raised; }));
+        else
+            EXPECT_EQ(raised, c.raised);
         EXPECT_GE(asked, 1);
         if (c.expected == Role::Primary) {
             EXPECT_TRUE(log.contains("is quitting"));
