@@ -67,15 +67,22 @@ int main(int argc, char** argv) {
     case ui::SingleInstance::Role::Alone:
         break;
     }
+    // The store closes after main() returns; a start waiting for this app must not open it
+    // before.
+    instance.holdLockUntilExit();
     // A logout (SIGHUP, SIGTERM) or Ctrl+C quits the app as closing its window does: the event
-    // loop ends and the last save below runs.
-    ui::SignalBridge signalBridge({SIGTERM, SIGINT, SIGHUP});
-    QObject::connect(&signalBridge, &ui::SignalBridge::received, &app, [](int signal) {
+    // loop ends and the last save below runs. A second Ctrl+C or SIGTERM ends the process at
+    // once; a hang-up, which a session sends along with its SIGTERM, does not.
+    ui::SignalBridge signalBridge({SIGTERM, SIGINT, SIGHUP}, {SIGTERM, SIGINT});
+    // A quitting app answers no more: a start from the moment it decides to quit waits for it
+    // to end and takes over then.
+    QObject::connect(&signalBridge, &ui::SignalBridge::received, &app, [&instance](int signal) {
         platform::log("ecm-catalogue: quitting on signal " + std::to_string(signal));
+        instance.quitting();
         QCoreApplication::quit();
     });
-    // A quitting app answers no more: a start during its last steps waits for it to end and
-    // takes over then.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &instance,
+                     &ui::SingleInstance::quitting);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance,
                      &ui::SingleInstance::quitting);
     {
@@ -100,6 +107,16 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         AppLaunch launch;
+        // A start is told that this app shows it a window only while it does: not once a
+        // signal has come (even before the event loop has seen it), nor after the window was
+        // closed or destroyed.
+        instance.setShowsWindow(
+            [&launch] { return !ui::SignalBridge::caught() && launch.showsWindow(); });
+        // A window destroyed by another program ends the app as closing it does.
+        QObject::connect(&launch, &AppLaunch::windowLost, &app, [&instance] {
+            instance.quitting();
+            QCoreApplication::quit();
+        });
         QObject::connect(&instance, &ui::SingleInstance::raiseRequested, &launch,
                          [&launch](const QByteArray& token) {
                              platform::log(std::string("another start on this data folder: "
@@ -115,6 +132,8 @@ int main(int argc, char** argv) {
         scheduleFirstScreenSnapshot(launch);
         launch.start();
         result = app.exec();
+        instance.quitting();
+        instance.setShowsWindow({});
     }
     // Background work ends before the services it uses go away with the main loop. It is
     // stopped, not waited for: a first synchronisation would hold the quit for seconds.

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "screens/CoreAccess.h"
+#include "screens/LaunchScreen.h"
 #include "screens/MyHomeViewController.h"
 #include "services/MyAppDelegate.h"
 #include "ui/Strings.h"
@@ -49,12 +50,31 @@ AppLaunch::~AppLaunch() {
 }
 
 void AppLaunch::start() {
+    if (!window_) {
+        makeWindow();
+        window_->setRootViewController(std::make_shared<LaunchScreen>());
+        window_->makeKeyAndVisible();
+    }
     auto delay = core_access::launchDelay();
     delay_ = platform::current().mainLoop->after(delay, [this] { didFinishLaunching(); });
 }
 
+void AppLaunch::makeWindow() {
+    window_ = std::make_unique<ui::Window>();
+    window_->setWindowTitle(QStringLiteral("ECM Catalogue"));
+    lossWatcher_ = std::make_unique<ui::WindowLossWatcher>(window_.get());
+    connect(lossWatcher_.get(), &ui::WindowLossWatcher::lost, this, &AppLaunch::windowLost);
+}
+
+bool AppLaunch::showsWindow() const {
+    return window_ && window_->isVisible() && !(lossWatcher_ && lossWatcher_->isLost());
+}
+
 void AppLaunch::didFinishLaunching() {
-    if (window_) return;
+    if (launched_) return;
+    // A window closed during the wait ends the app; nothing of it starts.
+    if (window_ && !showsWindow()) return;
+    launched_ = true;
     core_access::startCloudServices();
     // A store that cannot be written is told once per run of failed saves (a full disk, a
     // folder that cannot be written); the catalogue keeps working from memory meanwhile.
@@ -73,8 +93,8 @@ void AppLaunch::didFinishLaunching() {
 
     home_ = std::make_shared<MyHomeViewController>();
     nav_ = std::make_shared<ui::NavigationController>(home_);
-    window_ = std::make_unique<ui::Window>();
-    window_->setWindowTitle(QStringLiteral("ECM Catalogue"));
+    // The window has shown the launch screen since the start; the home screen takes its place.
+    if (!window_) makeWindow();
     window_->setRootViewController(nav_);
     window_->setSupportedOrientationsProvider(
         [this] { return supportedInterfaceOrientations(nav_.get()); });

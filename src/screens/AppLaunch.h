@@ -6,6 +6,7 @@
 #include "ui/NavigationController.h"
 #include "ui/NotificationPresenter.h"
 #include "ui/Window.h"
+#include "ui/WindowLossWatcher.h"
 
 #include <QObject>
 #include <memory>
@@ -13,23 +14,28 @@
 
 class MyHomeViewController;
 
-// The application delegate's launch and lifecycle on the desktop: after the launch delay (a timer
-// on the main loop, not a frozen loop; a setting makes it 0 in tests) it starts the core's cloud
-// services, builds the home screen inside a navigation controller as the window's root, tints the
-// window "#e30a0a" on white, wires the orientation rule and shows the window.
+// The application delegate's launch and lifecycle on the desktop. The window comes at once with
+// the launch screen, and keeps drawing, moving and closing during the launch delay (a timer on
+// the main loop, not a frozen loop; a setting makes it 0 in tests); nothing of the app starts
+// before the delay is over. Then it starts the core's cloud services, builds the home screen
+// inside a navigation controller as the window's root in place of the launch screen, tints the
+// window "#e30a0a" on white, wires the orientation rule and makes the window key.
 class AppLaunch : public QObject {
     Q_OBJECT
 public:
     AppLaunch();
     ~AppLaunch() override;
 
-    // Schedules the launch after the delay on the main loop.
+    // Shows the window with the launch screen and schedules the launch after the delay on the
+    // main loop.
     void start();
-    // The launch steps, in order.
+    // The launch steps, in order; nothing when the window was closed during the delay.
     void didFinishLaunching();
-    bool isLaunched() const { return window_ != nullptr; }
-    // Shows the window in front of the others (a click on a reminder, a second start); before
-    // the launch there is nothing to show yet, and the launch shows it anyway.
+    bool isLaunched() const { return launched_; }
+    // Whether the window is on screen for the user: made, not closed, not destroyed by another
+    // program.
+    bool showsWindow() const;
+    // Shows the window in front of the others (a click on a reminder, a second start).
     void bringWindowToFront();
 
     ui::Window* window() const { return window_.get(); }
@@ -44,11 +50,16 @@ public:
 
 signals:
     void launched();
+    // Another program destroyed the window: the app has nothing left on screen.
+    void windowLost();
 
 private:
+    void makeWindow();
     void applicationStateChanged(Qt::ApplicationState state);
 
     std::unique_ptr<ui::Window> window_;
+    std::unique_ptr<ui::WindowLossWatcher> lossWatcher_;
+    bool launched_ = false;
     std::shared_ptr<ui::NavigationController> nav_;
     std::shared_ptr<MyHomeViewController> home_;
     std::unique_ptr<ui::NotificationPresenter> presenter_;

@@ -3,6 +3,8 @@
 #include "platform/Log.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -18,9 +20,29 @@ namespace {
 
 // The write end of the live bridge's pipe; -1 when there is none.
 std::atomic<int> writeEnd{-1};
+std::atomic<bool> caughtOne{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a signal handler may only use lock-free atomics");
+
+// What the live bridge replaced, read by the handler: filled before any handler is set and
+// cleared only after the old handlers are back.
+struct Replaced {
+    int signal = 0;
+    struct sigaction previous {};
+    bool once = false;
+};
+constexpr std::size_t kMaxSignals = 16;
+std::array<Replaced, kMaxSignals> replaced;
+std::atomic<std::size_t> replacedCount{0};
 
 extern "C" void onSignal(int signal) {
     const int saved = errno;
+    if (!caughtOne.exchange(true)) {
+        // sigaction is async-signal-safe.
+        const std::size_t n = replacedCount.load();
+        for (std::size_t i = 0; i < n; ++i)
+            if (replaced[i].once) ::sigaction(replaced[i].signal, &replaced[i].previous, nullptr);
+    }
     const int fd = writeEnd.load(std::memory_order_relaxed);
     if (fd >= 0) {
         const unsigned char byte = static_cast<unsigned char>(signal);
@@ -32,12 +54,13 @@ extern "C" void onSignal(int signal) {
 
 } // namespace
 
-struct SignalBridge::Replaced {
-    int signal;
-    struct sigaction previous;
-};
+bool SignalBridge::caught() {
+    return caughtOne.load();
+}
 
-SignalBridge::SignalBridge(std::initializer_list<int> numbers, QObject* parent) : QObject(parent) {
+SignalBridge::SignalBridge(std::initializer_list<int> numbers, std::initializer_list<int> once,
+                           QObject* parent)
+    : QObject(parent) {
     if (writeEnd.load() >= 0) {
         platform::log("SignalBridge: another bridge already handles signals");
         return;
@@ -46,32 +69,53 @@ SignalBridge::SignalBridge(std::initializer_list<int> numbers, QObject* parent) 
         platform::log(std::string("SignalBridge: no pipe for signals: ") + std::strerror(errno));
         return;
     }
+    caughtOne.store(false);
+    replacedCount.store(0);
     writeEnd.store(fds_[1]);
     notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SignalBridge::readPending);
     active_ = true;
     for (int signal : numbers) {
-        struct sigaction action {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        // Slow system calls go on after the handler instead of failing with EINTR.
-        action.sa_flags = SA_RESTART;
-        auto replaced = std::make_unique<Replaced>();
-        replaced->signal = signal;
-        if (::sigaction(signal, &action, &replaced->previous) != 0) {
+        const std::size_t slot = replacedCount.load();
+        if (slot == kMaxSignals) {
+            platform::log("SignalBridge: too many signals; " + std::to_string(signal) +
+                          " keeps its handler");
+            active_ = false;
+            continue;
+        }
+        Replaced& r = replaced[slot];
+        r.signal = signal;
+        r.once = std::find(once.begin(), once.end(), signal) != once.end();
+        // The old handler is kept before the new one can run and want it back.
+        if (::sigaction(signal, nullptr, &r.previous) != 0) {
             platform::log("SignalBridge: cannot handle signal " + std::to_string(signal) + ": " +
                           std::strerror(errno));
             active_ = false;
             continue;
         }
-        replaced_.push_back(std::move(replaced));
+        replacedCount.store(slot + 1);
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        // Slow system calls go on after the handler instead of failing with EINTR.
+        action.sa_flags = SA_RESTART;
+        if (::sigaction(signal, &action, nullptr) != 0) {
+            platform::log("SignalBridge: cannot handle signal " + std::to_string(signal) + ": " +
+                          std::strerror(errno));
+            replacedCount.store(slot);
+            active_ = false;
+            continue;
+        }
     }
 }
 
 SignalBridge::~SignalBridge() {
-    for (const auto& r : replaced_)
-        ::sigaction(r->signal, &r->previous, nullptr);
     if (fds_[1] >= 0) {
+        const std::size_t n = replacedCount.load();
+        for (std::size_t i = 0; i < n; ++i)
+            ::sigaction(replaced[i].signal, &replaced[i].previous, nullptr);
+        replacedCount.store(0);
+        caughtOne.store(false);
         writeEnd.store(-1);
         ::close(fds_[1]);
     }

@@ -27,6 +27,8 @@ namespace {
 
 constexpr char kRaise[] = "raise";
 constexpr char kDone[] = "ok\n";
+// The answer of an app that will show no window: it is quitting, or its window is gone.
+constexpr char kEnding[] = "ending\n";
 // What the lock file holds while its holder quits.
 constexpr char kClosing[] = "closing\n";
 // Launchers' tokens are short; anything longer or with other bytes is no token of theirs.
@@ -127,7 +129,8 @@ SingleInstance::SingleInstance(const std::filesystem::path& dataFolder, Options 
 
 SingleInstance::~SingleInstance() {
     stopListening();
-    if (lockFd_ >= 0) ::close(lockFd_);
+    // Held on purpose: the kernel lets go of it when the process ends.
+    if (lockFd_ >= 0 && !holdUntilExit_) ::close(lockFd_);
 }
 
 QByteArray SingleInstance::activationTokenFromEnvironment() {
@@ -208,6 +211,10 @@ bool SingleInstance::listen() {
     return true;
 }
 
+void SingleInstance::setShowsWindow(std::function<bool()> showsWindow) {
+    showsWindow_ = std::move(showsWindow);
+}
+
 void SingleInstance::stopListening() {
     if (!server_) return;
     // Removes the socket file and ends the connections taken (children of the server).
@@ -248,9 +255,14 @@ void SingleInstance::serve(QLocalSocket* socket) {
             if (line.size() > qsizetype(sizeof kRaise) && line.at(sizeof kRaise - 1) == ' ')
                 token = line.mid(sizeof kRaise);
             if (line == kRaise || !token.isEmpty()) {
-                socket->write(kDone);
-                socket->flush();
-                emit raiseRequested(plainToken(token) ? token : QByteArray());
+                if (showsWindow_ && !showsWindow_()) {
+                    socket->write(kEnding);
+                    socket->flush();
+                } else {
+                    socket->write(kDone);
+                    socket->flush();
+                    emit raiseRequested(plainToken(token) ? token : QByteArray());
+                }
             }
         }
         socket->disconnectFromServer();
@@ -270,6 +282,7 @@ SingleInstance::Role SingleInstance::handOver(std::chrono::milliseconds patience
     QString trouble;
     bool saidWaiting = false;
     bool closingSeen = false;
+    bool ending = false;
     for (;;) {
         // The first start may hold the lock and not listen yet, or be closing and listen no more.
         if (socket.state() != QLocalSocket::ConnectedState) {
@@ -290,24 +303,29 @@ SingleInstance::Role SingleInstance::handOver(std::chrono::milliseconds patience
             while (!answer.contains('\n') && answer.size() <= kMaxLine &&
                    socket.waitForReadyRead(std::min(left(), kSliceMs)))
                 answer += socket.readAll();
-            if (answer.contains('\n') || answer.size() > kMaxLine) {
+            if (answer == kEnding) {
+                ending = true;
+                socket.abort();
+                trouble = QStringLiteral("is ending and shows no window (%1)").arg(socketPath_);
+            } else if (answer.contains('\n') || answer.size() > kMaxLine) {
                 if (answer == kDone) return Role::HandedOver;
                 reason_ = QStringLiteral("another ecm-catalogue runs on this data folder and "
                                          "did not answer as expected at ") +
                           socketPath_;
                 return Role::Failed;
+            } else {
+                trouble = socket.state() == QLocalSocket::ConnectedState
+                              ? QStringLiteral("does not answer at ") + socketPath_
+                              : QStringLiteral("closed the connection at %1 without an answer")
+                                    .arg(socketPath_);
             }
-            trouble = socket.state() == QLocalSocket::ConnectedState
-                          ? QStringLiteral("does not answer at ") + socketPath_
-                          : QStringLiteral("closed the connection at %1 without an answer")
-                                .arg(socketPath_);
         }
         // An app that has ended, or was closing, leaves the lock to this one.
         if (takeLock()) {
             listen();
             return Role::Primary;
         }
-        if (!closingSeen && holderIsClosing()) {
+        if (!closingSeen && (ending || holderIsClosing())) {
             closingSeen = true;
             patience = std::max(patience, std::chrono::milliseconds(clock.elapsed()) +
                                               options_.closingPatience);

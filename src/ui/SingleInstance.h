@@ -38,8 +38,8 @@ struct SingleInstanceOptions {
 // bring its window to the front, passing its activation token, and ends. The kernel lets go of
 // the lock of a process that ends, so a crashed app leaves only a stale socket, which the next
 // first start replaces, and a second start that meets a first one closing becomes the instance
-// once it has gone. Without a private folder nothing is shared with other users: the start
-// runs alone.
+// once it has gone, as does one that the first start tells that it will show no window. Without a
+// private folder nothing is shared with other users: the start runs alone.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +62,13 @@ public:
     QString reason() const { return reason_; }
     // The socket a first start listens on.
     QString socketPath() const { return socketPath_; }
+    // Asked before a start is answered: whether this app shows its window for it. When not (it
+    // is quitting, or its window is gone), the start is told so and waits for this app to end,
+    // then serves the folder itself.
+    void setShowsWindow(std::function<bool()> showsWindow);
+    // The lock stays taken until the process ends, not only until this object goes: what the
+    // app closes after main() has returned (its store) is still its own then.
+    void holdLockUntilExit() { holdUntilExit_ = true; }
     // An app that quits answers no more: a start from now on waits for the lock instead.
     void stopListening();
     // Stops listening and tells the starts from now on that this app is ending, so that they
@@ -89,7 +96,9 @@ private:
     QString socketPath_;
     QString lockPath_;
     int lockFd_ = -1;
+    bool holdUntilExit_ = false;
     QLocalServer* server_ = nullptr;
+    std::function<bool()> showsWindow_;
     QString reason_;
 };
 

@@ -16,34 +16,12 @@
 
 namespace fs = std::filesystem;
 using testing_support::LogCapture;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using ui::SingleInstance;
 using Role = ui::SingleInstance::Role;
 
 namespace single_instance_quit_test {
-
-// Sets an environment variable for the life of the object (unset when `value` is null).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 class ScopedWorkingFolder {
 public:
@@ -218,6 +196,28 @@ TEST(SingleInstanceRuntimeFolder, WordOfACrashedQuitIsCleared) {
     SingleInstance second(dir / "home", options);
     EXPECT_EQ(second.claim(std::chrono::milliseconds(0)), Role::Failed);
     EXPECT_FALSE(log.contains("is quitting"));
+}
+
+// The app's lock is held until its process ends, past the end of main(), when its store is
+// closed: a start that waits for it does not open the store before. (The lock stays with this
+// test program until it ends.)
+TEST(SingleInstanceRuntimeFolder, ALockHeldUntilExitOutlivesItsObject) {
+    TempDir dir;
+    SingleInstance::Options options;
+    options.runtimeFolder = QString::fromStdString(privateFolder(dir / "run").string());
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held until exit" : "let go with the object");
+        const fs::path data = dir / (held ? "held" : "let-go");
+        {
+            SingleInstance first(data, options);
+            ASSERT_EQ(first.claim(), Role::Primary);
+            if (held) first.holdLockUntilExit();
+        }
+        LogCapture log;
+        SingleInstance next(data, options);
+        EXPECT_EQ(next.claim(std::chrono::milliseconds(0)), held ? Role::Failed : Role::Primary)
+            << next.reason().toStdString();
+    }
 }
 
 } // namespace single_instance_quit_test

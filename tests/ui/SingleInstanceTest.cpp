@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QThread>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using testing_support::LogCapture;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using ui::SingleInstance;
 using Role = ui::SingleInstance::Role;
@@ -41,34 +43,12 @@ std::vector<fs::path> filesIn(const fs::path& dir) {
     return out;
 }
 
-// Sets an environment variable for the life of the object (unset when `value` is null).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
 // A first start that serves on a thread of its own, as another process would, and records the
 // activation tokens of the starts that asked for its window.
 class ServingStart {
 public:
-    ServingStart(const fs::path& data, SingleInstance::Options options) {
+    ServingStart(const fs::path& data, SingleInstance::Options options,
+                 std::function<bool()> showsWindow = {}) {
         context_.moveToThread(&thread_);
         thread_.start();
         QMetaObject::invokeMethod(
@@ -76,6 +56,7 @@ public:
             [&] {
                 instance_ = std::make_unique<SingleInstance>(data, std::move(options));
                 role_ = instance_->claim();
+                instance_->setShowsWindow(std::move(showsWindow));
                 QObject::connect(instance_.get(), &SingleInstance::raiseRequested,
                                  [this](const QByteArray& token) {
                                      std::lock_guard lock(mutex_);
@@ -185,6 +166,58 @@ TEST(SingleInstance, StartDuringTheFirstsShutdownTakesOverOnceItHasGone) {
         EXPECT_EQ(tries, c.goneAfterTries);
         // It serves the folder now.
         EXPECT_TRUE(fs::exists(second.socketPath().toStdString()));
+    }
+}
+
+// A first app that shows no window for a start (it is quitting: a signal came, its window was
+// closed or destroyed by another program) does not say "done": the second start waits for it to
+// end, and then serves the folder and shows its own window.
+TEST(SingleInstance, AFirstAppThatShowsNoWindowIsWaitedForNotHandedTo) {
+    struct Case {
+        const char* name;
+        bool showsWindow;
+        Role expected;
+        std::size_t raised;
+    } cases[] = {
+        {"window shown", true, Role::HandedOver, 1},
+        {"no window", false, Role::Primary, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path run = privateFolder(dir);
+        std::atomic<int> asked{0};
+        auto first = std::make_unique<ServingStart>(dir / "home", in(run), [&] {
+            ++asked;
+            return c.showsWindow;
+        });
+        ASSERT_EQ(first->role(), Role::Primary);
+
+        std::size_t raised = 0;
+        int tries = 0;
+        SingleInstance::Options options = in(run);
+        options.closingPatience = std::chrono::seconds(60);
+        // The first one goes once it has said twice that it shows no window.
+        options.triedInVain = [&] {
+            if (++tries == 2) {
+                raised = first->tokens().size();
+                first.reset();
+            }
+        };
+        LogCapture log;
+        SingleInstance second(dir / "home", options);
+        ASSERT_EQ(second.claim(std::chrono::seconds(30)), c.expected)
+            << second.reason().toStdString();
+        // The first one is told after it has answered.
+        if (first)
+            EXPECT_TRUE(qt_test::waitUntil([&] { return first->tokens().size() == c.raised; }));
+        else
+            EXPECT_EQ(raised, c.raised);
+        EXPECT_GE(asked, 1);
+        if (c.expected == Role::Primary) {
+            EXPECT_TRUE(log.contains("is quitting"));
+            EXPECT_TRUE(fs::exists(second.socketPath().toStdString()));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <curl/curl.h>
 #include <future>
 #include <mutex>
@@ -27,6 +28,9 @@ HttpError makeError(ErrorKind kind, const std::string& shownUrl, const std::stri
 void logFailure(const HttpError& error) {
     if (error.kind != ErrorKind::Cancelled) platform::log("HttpClient: " + error.message);
 }
+
+// How often a blocking read looks whether its pool is stopping.
+constexpr std::chrono::milliseconds kStopCheck{50};
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -478,7 +482,15 @@ Result<Bytes> CurlHttpClient::readAll(const std::string& url) {
     transfer->url = std::move(target).value();
     transfer->shownUrl = redactUrl(url);
     transfer->onDone = [promise](Result<Bytes> result) { promise->set_value(std::move(result)); };
-    engine_->start(std::move(transfer));
+    engine_->start(transfer);
+    // A quit stops the background pool: a read on one of its workers is abandoned then, so the
+    // quit does not wait for a slow server or a connect time-out.
+    while (future.wait_for(kStopCheck) != std::future_status::ready) {
+        if (ThreadPoolQueue::stopRequested()) {
+            engine_->cancel(*transfer);
+            return makeError(ErrorKind::Cancelled, transfer->shownUrl, "the app is quitting");
+        }
+    }
     return future.get();
 }
 

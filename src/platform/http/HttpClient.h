@@ -84,7 +84,8 @@ public:
                                     CompletionHandler completion) = 0;
 
     // Reads all bytes, blocking the calling thread until the read is over. The transfer itself
-    // runs on the client's own thread.
+    // runs on the client's own thread. On a worker of a pool that is stopping (a quit), the read
+    // is abandoned within a moment and ends with ErrorKind::Cancelled.
     virtual Result<Bytes> readAll(const std::string& url) = 0;
 
     // The instance the app uses; a CurlHttpClient with default options on first use.

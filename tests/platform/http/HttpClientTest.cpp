@@ -5,9 +5,16 @@
 #include "support/FakeHttpClient.h"
 #include "support/TestSupport.h"
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace platform::http;
@@ -322,6 +329,72 @@ TEST_F(HttpClientTest, ShuttingDownEndsRunningDownloadsAsCancelled) {
     ASSERT_TRUE(loop().runUntil([&] { return out.result.has_value(); }, 20s));
     ASSERT_FALSE(out.result->ok());
     EXPECT_EQ(out.result->error().kind, ErrorKind::Cancelled);
+}
+
+// A port on 127.0.0.1 that takes connections (the kernel completes them) and never answers.
+class SilentListener {
+public:
+    SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("cannot listen on a loopback port");
+        port_ = ntohs(addr.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/silent"; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// A quit stops the background pool and waits for the tasks running on it: a blocking read on
+// one of them is abandoned, whether the server trickles its body or takes the request and says
+// nothing, so the stop returns at once instead of after the server's or the time-outs' pace.
+TEST_F(HttpClientTest, StoppingThePoolAbandonsABlockingRead) {
+    SilentListener silent;
+    struct Case {
+        const char* name;
+        std::string url;
+        bool trickles;
+    } cases[] = {
+        {"trickling body", server.url("/stall"), true},
+        {"no answer", silent.url(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpOptions options;
+        options.resources = resources();
+        auto reader = std::make_unique<CurlHttpClient>(options);
+        platform::ThreadPoolQueue pool(1);
+        std::atomic<bool> reading{false};
+        std::promise<Result<Bytes>> read;
+        auto result = read.get_future();
+        pool.post([&] {
+            reading = true;
+            read.set_value(reader->readAll(c.url));
+        });
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return reading && (!c.trickles || server.stallStarted()); }, 20s));
+
+        auto stopping = std::async(std::launch::async, [&] { pool.stop(); });
+        const bool stopped = stopping.wait_for(20s) == std::future_status::ready;
+        if (!stopped) reader.reset(); // ends the read, so that the pool can be let go
+        stopping.wait();
+        EXPECT_TRUE(stopped) << "the stop waited for the read";
+        const auto r = result.get();
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().kind, ErrorKind::Cancelled);
+        // The connection is dropped, not left to run.
+        if (c.trickles) {
+            EXPECT_TRUE(loop().runUntil([&] { return server.stallClientGone(); }, 20s));
+        }
+    }
 }
 
 TEST(HttpProgress, PercentIsTruncatedAndBounded) {
