@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QUrl>
 #include <ctime>
@@ -300,7 +301,7 @@ TEST_F(CatalogueJourney, ResidentialCourseDetailsOpenTheMapsAndWriteToTheLeader)
     // The rationale tab shows the course's description instead of the details.
     ASSERT_TRUE(tap("Razionale"));
     ASSERT_TRUE(eventually([&] {
-        auto* text = qobject_cast<QPlainTextEdit*>(findNamed("rational"));
+        auto* text = qobject_cast<QTextEdit*>(findNamed("rational"));
         return text && text->toPlainText().startsWith("Emergenze cardiologiche: BLSD e ACLS. Un "
                                                       "percorso formativo");
     }));
