@@ -13,8 +13,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QUrl>
 #include <ctime>
 #include <map>
