@@ -586,6 +586,30 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip) {
     }
 }
 
+void TableView::showFromTopOrRow(std::optional<IndexPath> ip) {
+    if (ip && itemIndexFor(*ip) < 0) ip.reset();
+    if (current_ && current_ != ip)
+        if (auto* old = cellForRowAtIndexPath(*current_)) old->setHighlighted(false);
+    current_ = ip;
+    anchor_.reset();
+    stopGlide();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(0);
+    layoutVisible();
+    if (ip) {
+        const int item = itemIndexFor(*ip);
+        // Rows above it are measured as the view passes them: place it again until it stays.
+        for (int round = 0; round < kSettleRounds; ++round) {
+            recomputeOffsets();
+            const int wanted = std::min(static_cast<int>(offsets_[item]), bar->maximum());
+            if (wanted == bar->value()) break;
+            bar->setValue(wanted);
+            layoutVisible();
+        }
+    }
+    showCurrentMark();
+}
+
 void TableView::tapRowAtIndexPath(const IndexPath& ip) {
     if (itemIndexFor(ip) < 0) return;
     TableViewCell* cell = cellForRowAtIndexPath(ip);

@@ -106,6 +106,10 @@ public:
 
     void reloadData();
 
+    // After a reload that moved the rows (a search typed or cleared), shows the list from its
+    // top, or with the given row at the top of the view and marked as the current one.
+    void showFromTopOrRow(std::optional<IndexPath> ip);
+
     // Rows are laid out at most this wide, centred in a wider view (0: the view's width).
     void setReadableWidth(int width);
 
