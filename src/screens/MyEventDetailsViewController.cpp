@@ -1,6 +1,8 @@
 #include "screens/MyEventDetailsViewController.h"
 
+#include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/UrlOpener.h"
 #include "platform/http/HttpClient.h"
 #include "screens/MyEventDetailsTableViewCell.h"
 #include "screens/MyEventSubscriptionViewController.h"
@@ -10,11 +12,13 @@
 #include "services/MyEventTypeManager.h"
 #include "services/MyFavoriteManager.h"
 #include "services/MyRecordRequests.h"
+#include "ui/CheckedLink.h"
 #include "ui/NavigationController.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QUrl>
 #include <cmath>
@@ -44,7 +48,43 @@ void MyEventDetailsViewController::viewDidLoad() {
     ui.tableView->setDelegate(this);
     ui.eventImage->setContentMode(ui::ImageView::ContentMode::AspectFill);
     ui.eventImage->setCornerRadius(10);
+    connect(ui.rational, &ui::DescriptionView::linkClicked, this,
+            [this](const QString& address) { openDescriptionLink(address); });
+    view()->installEventFilter(this);
     onClick_Tab_Details(nullptr);
+}
+
+bool MyEventDetailsViewController::eventFilter(QObject* watched, QEvent* e) {
+    if (isViewLoaded() && watched == view() && e->type() == QEvent::Resize) fitPicture();
+    return CatalogueScreen::eventFilter(watched, e);
+}
+
+void MyEventDetailsViewController::fitPicture() {
+    // In a short window the picture gives its room to the details: it shrinks, and below a
+    // useful size it goes, so that the tabs leave several fields in sight.
+    constexpr int kFull = 170;
+    constexpr int kLeast = 90;
+    constexpr int kRestOfScreen = 530;
+    const int room = std::min(kFull, view()->height() - kRestOfScreen);
+    ui.eventImage->setFixedHeight(std::max(room, kLeast));
+    ui.eventImage->setVisible(room >= kLeast);
+}
+
+void MyEventDetailsViewController::openDescriptionLink(const QString& address) {
+    if (auto checked = ui::checkedLinkAddress(address.toStdString())) {
+        (void)platform::current().urlOpener->open(*checked);
+        return;
+    }
+    platform::log("MyEventDetailsViewController: refused a description link to " +
+                  address.toStdString());
+    QString shown = address;
+    constexpr int kShownLength = 200;
+    if (shown.size() > kShownLength) shown = shown.left(kShownLength - 1) + QChar(0x2026);
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        ui::locFormat("strlocEvent_Details_LinkRefused", {shown}), std::nullopt,
+        ui::AlertController::Style::Alert);
+    alert->addAction({QStringLiteral("Ok"), ui::AlertAction::Style::Cancel, {}});
+    presentViewController(alert, true);
 }
 
 void MyEventDetailsViewController::viewWillAppear(bool animated) {
@@ -90,7 +130,7 @@ void MyEventDetailsViewController::showFavoriteState(bool favorite) {
 
 void MyEventDetailsViewController::reloadData() {
     showFavoriteState(MyFavoriteManager::isFavoriteEvent(_event.details.eventId));
-    ui.rational->setPlainText(ui::qstr(_event.details.content));
+    ui.rational->setDescription(std::string_view(_event.details.content));
     ui.eventTitle->setText(ui::qstr(_event.details.title));
     ui.eventCredits->setText(ui::qstr(_event.customFields.ecm_credits));
 

@@ -50,7 +50,7 @@ public:
     ui::TableView* tableView() const { return ui.tableView; }
     QWidget* tabDetails() const { return ui.tabDetails; }
     QWidget* tabRational() const { return ui.tabRational; }
-    QPlainTextEdit* rational() const { return ui.rational; }
+    ui::DescriptionView* rational() const { return ui.rational; }
     ui::ImageView* eventImage() const { return ui.eventImage; }
     QLabel* eventTitle() const { return ui.eventTitle; }
     QLabel* eventCredits() const { return ui.eventCredits; }
@@ -73,7 +73,12 @@ public slots:
     // Goes back to the favourites list when one is open below, else opens one.
     void onClick_Settings(QObject* sender) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    void fitPicture();
+    void openDescriptionLink(const QString& address);
     bool isDistanceLearning() const;
     std::optional<MyEventLeader> leader() const;
     QString locationText() const;

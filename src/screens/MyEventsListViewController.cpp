@@ -384,7 +384,18 @@ void MyEventsListViewController::didSelectRowAtIndexPath(ui::TableView&, const u
 }
 
 void MyEventsListViewController::searchBarTextDidChange(ui::SearchBar&, const QString&) {
+    // Other courses take the rows: the list shows its top, or the course that was marked, not
+    // whatever course now lies at the old scroll offset.
+    std::optional<std::size_t> marked;
+    if (auto ip = ui.tableView->currentIndexPath();
+        ip && ip->section >= 0 && static_cast<std::size_t>(ip->section) < _shown.size())
+        marked = _shown[static_cast<std::size_t>(ip->section)];
     reloadData();
+    std::optional<ui::IndexPath> at;
+    if (marked)
+        if (auto it = std::find(_shown.begin(), _shown.end(), *marked); it != _shown.end())
+            at = ui::IndexPath{static_cast<int>(it - _shown.begin()), 0};
+    ui.tableView->showFromTopOrRow(at);
 }
 
 void MyEventsListViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {

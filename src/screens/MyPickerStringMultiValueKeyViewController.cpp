@@ -1,9 +1,12 @@
 #include "screens/MyPickerStringMultiValueKeyViewController.h"
 
+#include "ui/PlainText.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "viewers/AutoSingleLabelTableViewCell.h"
 
+#include <QLabel>
+#include <QVBoxLayout>
 #include <algorithm>
 
 MyPickerStringMultiValueKeyViewController::MyPickerStringMultiValueKeyViewController(
@@ -49,14 +52,31 @@ void MyPickerStringMultiValueKeyViewController::viewDidLoad() {
     ui.tableView->setDataSource(this);
     ui.tableView->setDelegate(this);
     ui.tableView->reloadData();
-    // The picker shows no title of its own: a screen reader hears the facet it edits, as the
-    // screen's name and the list's.
+    // The facet it edits is the title seen at the top and heard as the screen's and the list's
+    // name.
     if (!_title.isEmpty()) {
         setTitle(_title);
+        ui::setPlainText(ui.pageTitle, _title);
         ui.tableView->setAccessibleName(_title);
     }
+    showNothingToChoose();
     ui.rightSaveButton->setText(ui::loc("strlocSave"));
     ui.saveButton->setText(ui::loc("strlocSave"));
+}
+
+void MyPickerStringMultiValueKeyViewController::showNothingToChoose() {
+    if (!_ids.empty()) return;
+    // A blank page would look broken: the picker says there is nothing to choose.
+    auto* label = new QLabel(ui.tableView->viewport());
+    label->setObjectName("emptyListLabel");
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ui::setPlainText(label, ui::loc("strlocPicker_NothingToChoose"));
+    auto* layout = new QVBoxLayout(ui.tableView->viewport());
+    layout->setContentsMargins(24, 32, 24, 0);
+    layout->addWidget(label);
+    layout->addStretch();
+    ui.tableView->setAccessibleDescription(label->text());
 }
 
 void MyPickerStringMultiValueKeyViewController::viewWillAppear(bool animated) {

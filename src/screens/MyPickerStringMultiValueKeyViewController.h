@@ -58,6 +58,7 @@ public slots:
     void onClick_Settings(QObject* sender) override;
 
 private:
+    void showNothingToChoose();
     std::vector<std::string> _idsSelected;
     std::vector<std::string> _ids;
     std::vector<std::string> _values;

@@ -3,6 +3,7 @@
 #include "ui/AccessibleRoles.h"
 #include "ui/NavigationController.h"
 #include "ui/PlainText.h"
+#include "ui/ReadableWidth.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/Window.h"
@@ -295,6 +296,15 @@ void AlertController::loadView() {
     if (!titleText.isEmpty()) v->setAccessibleDescription(messageText);
 }
 
+void AlertController::keepPhoneWidth() {
+    // A wide window keeps the alert or sheet as wide as on a phone, centred.
+    const int base = style_ == Style::Alert ? 40 : 8;
+    const int side = base + sideInset(view()->width(), kPhoneWidth);
+    QLayout* outer = view()->layout();
+    const QMargins m = outer->contentsMargins();
+    if (m.left() != side) outer->setContentsMargins(side, m.top(), side, m.bottom());
+}
+
 void AlertController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     // A sheet without title or message is named by the control that opened it, which still
@@ -372,6 +382,7 @@ void AlertController::tapActionAtIndex(std::size_t index) {
 
 bool AlertController::eventFilter(QObject* watched, QEvent* e) {
     if (watched == card_ && e->type() == QEvent::Resize) arrangePair();
+    if (isViewLoaded() && watched == view() && e->type() == QEvent::Resize) keepPhoneWidth();
     if (isViewLoaded() && watched == view() && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Escape) return escapePressed();

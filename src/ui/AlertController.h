@@ -81,6 +81,7 @@ private:
     void placeActions();
     bool isPair() const;
     void arrangePair();
+    void keepPhoneWidth();
 
     std::optional<QString> title_;
     std::optional<QString> message_;

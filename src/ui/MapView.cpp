@@ -205,20 +205,33 @@ void MapView::updateNotice() {
                         (failed_.contains(key) || (offline_ && !pending_.contains(key)));
             }
     }
-    if (blank == showsNoTilesNotice()) return;
-    notice_->setVisible(blank);
+    // Shown, it follows the pins as the map pans.
     if (blank) placeNotice();
+    if (blank != showsNoTilesNotice()) notice_->setVisible(blank);
 }
 
 void MapView::placeNotice() {
     if (!notice_) return;
-    // At the top of the map, clear of the pin in its middle and of the attribution below.
+    // At the top of the map, else at its bottom above the attribution: wherever it covers no
+    // pin and no pin's title.
     const int margin = 8;
     // The style sheet's padding counts in the height only once it is applied.
     notice_->ensurePolished();
     const int w = std::max(40, std::min(width() - 2 * margin, 320));
     const int h = std::min(notice_->heightForWidth(w), std::max(0, height() - 2 * margin));
-    notice_->setGeometry((width() - w) / 2, margin, w, h);
+    const int attribution = QFontMetrics(font()).height() + 8;
+    const QRect top((width() - w) / 2, margin, w, h);
+    const QRect bottom(top.x(), std::max(margin, height() - attribution - margin - h), w, h);
+    auto covers = [this](const QRect& r) {
+        for (const auto& a : annotations_) {
+            const QPointF tip = pointForCoordinate(a.coordinate);
+            // The pin above its tip, its title below.
+            const QRectF pin(tip.x() - 14, tip.y() - 32, 28, a.title.isEmpty() ? 34 : 60);
+            if (pin.intersects(r)) return true;
+        }
+        return false;
+    };
+    notice_->setGeometry(covers(top) && !covers(bottom) ? bottom : top);
 }
 
 bool MapView::tilesSettled() const {

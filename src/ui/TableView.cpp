@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "ui/FocusRing.h"
+#include "ui/ReadableWidth.h"
 #include "ui/TableViewAccessible.h"
 #include "ui/Transition.h"
 
@@ -11,6 +12,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -97,7 +99,7 @@ bool TableView::prepareCell(const QString& reuseIdentifier) {
     auto& pooled = pool_[reuseIdentifier];
     if (viewport()->height() <= 0 || static_cast<int>(pooled.size()) >= wanted) return false;
     TableViewCell* cell = makeCell(reuseIdentifier);
-    cell->resize(viewport()->width(), estimate);
+    cell->resize(rowWidth(), estimate);
     cell->ensurePolished();
     pooled.push_back(cell);
     return static_cast<int>(pooled.size()) < wanted;
@@ -122,6 +124,8 @@ void TableView::prepareNextCell() {
 bool TableView::viewportEvent(QEvent* e) {
     // The wheel takes over from a glide.
     if (e->type() == QEvent::Wheel) stopGlide();
+    if (e->type() == QEvent::LayoutRequest && readableWidth_ > 0)
+        insetLayout(viewport(), rowLeft());
     const bool handled = QAbstractScrollArea::viewportEvent(e);
     if (e->type() == QEvent::Paint && !drawn_) {
         drawn_ = true;
@@ -306,8 +310,25 @@ int TableView::itemIndexFor(const IndexPath& ip) const {
     return index + ip.row;
 }
 
-int TableView::measure(TableViewCell* cell) const {
+int TableView::rowWidth() const {
     const int w = viewport()->width();
+    return readableWidth_ > 0 ? std::min(w, readableWidth_) : w;
+}
+
+int TableView::rowLeft() const {
+    return (viewport()->width() - rowWidth()) / 2;
+}
+
+void TableView::setReadableWidth(int width) {
+    if (width == readableWidth_) return;
+    readableWidth_ = width;
+    lastWidth_ = -1;
+    QResizeEvent resize(size(), size());
+    resizeEvent(&resize);
+}
+
+int TableView::measure(TableViewCell* cell) const {
+    const int w = rowWidth();
     // Unpolished cells measure with the default font, and nested layouts keep the height they
     // had for the previous content until their posted layout request runs: both make rows that
     // clip their text (first show, reused cells).
@@ -371,7 +392,8 @@ QLabel* TableView::showEmptyText(const QString& text) {
 void TableView::layoutVisible() {
     if (laying_) return;
     laying_ = true;
-    const int width = viewport()->width();
+    const int width = rowWidth();
+    const int left = rowLeft();
     const int viewHeight = viewport()->height();
     std::vector<TableViewCell*> placedCells;
     for (int pass = 0; pass < 6; ++pass) {
@@ -473,7 +495,7 @@ void TableView::layoutVisible() {
         if (heightsChanged) continue;
 
         for (int i : wanted) {
-            QRect r(0, static_cast<int>(offsets_[i] - y0), width, items_[i].height);
+            QRect r(left, static_cast<int>(offsets_[i] - y0), width, items_[i].height);
             if (auto it = visibleCells_.find(i); it != visibleCells_.end()) {
                 it->second->setGeometry(r);
                 it->second->show();
@@ -612,6 +634,30 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip) {
     }
 }
 
+void TableView::showFromTopOrRow(std::optional<IndexPath> ip) {
+    if (ip && itemIndexFor(*ip) < 0) ip.reset();
+    if (current_ && current_ != ip)
+        if (auto* old = cellForRowAtIndexPath(*current_)) old->setHighlighted(false);
+    current_ = ip;
+    anchor_.reset();
+    stopGlide();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(0);
+    layoutVisible();
+    if (ip) {
+        const int item = itemIndexFor(*ip);
+        // Rows above it are measured as the view passes them: place it again until it stays.
+        for (int round = 0; round < kSettleRounds; ++round) {
+            recomputeOffsets();
+            const int wanted = std::min(static_cast<int>(offsets_[item]), bar->maximum());
+            if (wanted == bar->value()) break;
+            bar->setValue(wanted);
+            layoutVisible();
+        }
+    }
+    showCurrentMark();
+}
+
 void TableView::tapRowAtIndexPath(const IndexPath& ip) {
     if (itemIndexFor(ip) < 0) return;
     TableViewCell* cell = cellForRowAtIndexPath(ip);
@@ -630,8 +676,10 @@ int TableView::cellWidgetCount() const {
 
 void TableView::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
-    if (viewport()->width() != lastWidth_) {
-        lastWidth_ = viewport()->width();
+    // What a screen lays out over the rows (a line saying the list is empty) lines up with them.
+    if (readableWidth_ > 0) insetLayout(viewport(), rowLeft());
+    if (rowWidth() != lastWidth_) {
+        lastWidth_ = rowWidth();
         // Wrapped texts change height with the width: measure again as rows come into view.
         for (auto& item : items_)
             if (item.kind == Kind::Row && rowHeightFor({item.section, item.row}) < 0)

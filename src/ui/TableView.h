@@ -106,6 +106,13 @@ public:
 
     void reloadData();
 
+    // After a reload that moved the rows (a search typed or cleared), shows the list from its
+    // top, or with the given row at the top of the view and marked as the current one.
+    void showFromTopOrRow(std::optional<IndexPath> ip);
+
+    // Rows are laid out at most this wide, centred in a wider view (0: the view's width).
+    void setReadableWidth(int width);
+
     int numberOfSections() const { return static_cast<int>(rowCounts_.size()); }
     int numberOfRowsInSection(int section) const;
     TableViewCell* cellForRowAtIndexPath(const IndexPath& ip) const;
@@ -180,6 +187,8 @@ private:
     int itemIndexFor(const IndexPath& ip) const;
     int rowHeightFor(const IndexPath& ip) const;
     int measure(TableViewCell* cell) const;
+    int rowWidth() const;
+    int rowLeft() const;
     // Pools the cell; a cell not hidden now stays in place until the layout that follows.
     void enqueue(TableViewCell* cell, bool hideNow = true);
     void hidePooledCells();
@@ -239,6 +248,7 @@ private:
     } drag_;
     ScrollGlide glide_;
     int lastWidth_ = -1;
+    int readableWidth_ = 0;
     std::optional<IndexPath> current_;
     bool keyboardLeads_ = false;
 };

@@ -3,12 +3,14 @@
 #include "platform/Log.h"
 #include "ui/NavigationController.h"
 #include "ui/PlainText.h"
+#include "ui/ReadableWidth.h"
 #include "ui/Strings.h"
 #include "ui/Transition.h"
 #include "ui/Window.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QMetaMethod>
 
 namespace ui {
@@ -27,6 +29,15 @@ QWidget* ViewController::view() {
     if (!view_) {
         loadView();
         if (!view_) setView(new QWidget);
+        // A screen laid out as a top bar over its content keeps that content readable in a
+        // wide window.
+        if (QLayout* column = view_->layout())
+            for (int i = 0; i < column->count(); ++i)
+                if (QWidget* w = column->itemAt(i)->widget();
+                    w && w->objectName() == QLatin1String("topBar")) {
+                    keepReadableWidth(view_);
+                    break;
+                }
         enforcePlainText(view_);
         localizeTexts(view_);
         bindActions(view_, this);

@@ -3,6 +3,7 @@
 #include "ui/PlainText.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -51,6 +52,12 @@ QSize WrappingLineEdit::minimumSizeHint() const {
     QSize s = QLineEdit::minimumSizeHint();
     s.setHeight(heightForWidth(width()));
     return s;
+}
+
+void WrappingLineEdit::resizeEvent(QResizeEvent* e) {
+    QLineEdit::resizeEvent(e);
+    // Its size hint is its height at its width: a new width may take another number of lines.
+    if (e->size().width() != e->oldSize().width()) updateGeometry();
 }
 
 void WrappingLineEdit::paintEvent(QPaintEvent* e) {

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QUrl>
 #include <ctime>
 #include <map>
@@ -300,7 +301,7 @@ TEST_F(CatalogueJourney, ResidentialCourseDetailsOpenTheMapsAndWriteToTheLeader)
     // The rationale tab shows the course's description instead of the details.
     ASSERT_TRUE(tap("Razionale"));
     ASSERT_TRUE(eventually([&] {
-        auto* text = qobject_cast<QPlainTextEdit*>(findNamed("rational"));
+        auto* text = qobject_cast<QTextEdit*>(findNamed("rational"));
         return text && text->toPlainText().startsWith("Emergenze cardiologiche: BLSD e ACLS. Un "
                                                       "percorso formativo");
     }));

@@ -271,7 +271,10 @@ TEST_F(EventDetailsTest, MenuPutsTheCourseIntoTheCalendarAndShowsTheResult) {
     EXPECT_EQ(saved.calendarTitle, "QuorvelEducation");
     EXPECT_TRUE(std::filesystem::exists(saved.calendarFile));
     EXPECT_EQ(saved.calendarFile.parent_path().filename(), "calendars");
+    // Named so that the user recognises it in the folder.
+    EXPECT_EQ(saved.calendarFile.filename(), "QuorvelEducation.ics");
     ASSERT_TRUE(alert->message().has_value());
+    EXPECT_TRUE(alert->message()->contains("/calendars/QuorvelEducation.ics"));
     EXPECT_EQ(
         *alert->message(),
         ui::locFormat("strlocEvent_Details_Calendar_SavedWhere",

@@ -17,6 +17,8 @@
 #include "viewers/AutoSingleLabelTableViewCell.h"
 
 #include <QAccessible>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <set>
@@ -146,6 +148,62 @@ TEST_F(EventListsTest, SearchNarrowsAtEachChangeAndTheFavouriteButtonsOnlySwap) 
     EXPECT_TRUE(empty->toShow().empty());
     EXPECT_EQ(MyEventFilterManager::instance().selections().cityIds,
               (std::vector<std::string>{"Roma"}));
+}
+
+// A search moves every course to another row: the list then shows its top, or the course the
+// user marked, never whichever course lies at the old scroll offset.
+TEST_F(EventListsTest, ASearchTypedOrClearedShowsTheTopOrTheMarkedCourse) {
+    for (int i = 0; i < 24; ++i)
+        storeEvent(400 + i, kRES, (i < 9 ? "2024070" : "202407") + std::to_string(i + 1), "",
+                   {{"citta", i % 2 ? "Torino" : "Bari"}});
+    auto list = openKind(screen_directory::Screen::EventsRES);
+    ASSERT_TRUE(real_input::activate(&window));
+    auto* table = list->tableView();
+    QLineEdit* field = list->searchBar()->textField();
+    auto firstInView = [&] {
+        const auto rows = table->indexPathsForVisibleRows();
+        return rows.empty()
+                   ? std::string()
+                   : list->toShow()[static_cast<std::size_t>(rows.front().section)].details.eventId;
+    };
+    auto clearSearch = [&] {
+        real_input::click(field);
+        real_input::press(Qt::Key_A, Qt::ControlModifier);
+        real_input::press(Qt::Key_Backspace);
+        pump();
+    };
+
+    // Searched and scrolled down the results, then cleared: the list starts at its top.
+    real_input::click(field);
+    real_input::type("Torino");
+    pump();
+    ASSERT_EQ(list->shownCount(), 12u);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+    pump();
+    ASSERT_NE(table->verticalScrollBar()->value(), 0);
+    clearSearch();
+    EXPECT_EQ(list->shownCount(), 28u);
+    EXPECT_EQ(table->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(firstInView(), list->toShow()[0].details.eventId);
+    EXPECT_FALSE(table->currentIndexPath());
+
+    // A course marked from the keyboard in the results stays in sight, marked, once cleared.
+    real_input::type("Torino");
+    pump();
+    real_input::press(Qt::Key_Tab);
+    ASSERT_EQ(real_input::focused(), table);
+    for (int i = 0; i < 5; ++i)
+        real_input::press(Qt::Key_Down);
+    ASSERT_TRUE(table->currentIndexPath());
+    const std::string marked =
+        list->toShow()[static_cast<std::size_t>(table->currentIndexPath()->section)]
+            .details.eventId;
+    clearSearch();
+    ASSERT_TRUE(table->currentIndexPath());
+    EXPECT_EQ(list->toShow()[static_cast<std::size_t>(table->currentIndexPath()->section)]
+                  .details.eventId,
+              marked);
+    EXPECT_EQ(firstInView(), marked);
 }
 
 TEST_F(EventListsTest, AClickIntoTheSearchBarTypesThereAndAClickElsewhereEndsEditing) {

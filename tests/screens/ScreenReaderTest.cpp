@@ -202,6 +202,34 @@ TEST_F(ScreenReaderTest, APickersTickedRowsAreCheckedNotAMarkReadAloud) {
     expectRows({{true, true}, {true, false}, {false, false}});
 }
 
+// A picker is titled by the facet it edits, the same words seen at its top and heard as the
+// window's name; with nothing to choose (RES facets without RES courses) it says so.
+TEST_F(ScreenReaderTest, APickerShowsTheTitleItIsHeardByAndSaysWhenThereIsNothingToChoose) {
+    const QString title = QStringLiteral("Scegli le professioni");
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "no values" : "values");
+        const std::vector<std::string> ids =
+            empty ? std::vector<std::string>{} : std::vector<std::string>{"a", "b"};
+        auto picker = push(std::make_shared<MyPickerStringMultiValueKeyViewController>(
+            std::nullopt, ids, ids, title));
+        ASSERT_TRUE(real_input::activate(&window));
+        pump();
+        auto* shownTitle = picker->view()->findChild<QLabel*>("pageTitle");
+        ASSERT_NE(shownTitle, nullptr);
+        EXPECT_TRUE(shownTitle->isVisible());
+        EXPECT_EQ(shownTitle->text(), title);
+        EXPECT_EQ(window.accessibleName(), title);
+        auto* nothing = picker->view()->findChild<QLabel*>("emptyListLabel");
+        EXPECT_EQ(nothing && nothing->isVisible(), empty);
+        if (empty) {
+            EXPECT_EQ(nothing->text(), ui::loc("strlocPicker_NothingToChoose"));
+            snapshot("picker-nothing-to-choose");
+        }
+        nav->popViewControllerAnimated(false);
+        pump();
+    }
+}
+
 TEST_F(ScreenReaderTest, TheDetailsTabsArePageTabs) {
     auto details = push(std::make_shared<MyEventDetailsViewController>(event()));
     ASSERT_TRUE(real_input::activate(&window));

@@ -43,7 +43,7 @@ TEST_F(CalendarManagerTest, FirstUseCreatesTheCalendarAndStoresItsIdentifier) {
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->title, "QuorvelEducation");
     EXPECT_EQ(settings().string("KEY_CALENDAR_ID"), first->calendarIdentifier);
-    EXPECT_TRUE(std::filesystem::exists(folder / (first->calendarIdentifier + ".ics")));
+    EXPECT_TRUE(std::filesystem::exists(folder / "QuorvelEducation.ics"));
     EXPECT_EQ(manager.getDefaultCalendar(), first);
     EXPECT_EQ(store->calendars().size(), 1u);
 

@@ -1,7 +1,10 @@
 #include "LayoutCheck.h"
 
 #include "QtTestSupport.h"
+#include "ui/ImageView.h"
 #include "ui/ProgressOverlay.h"
+#include "ui/ReadableWidth.h"
+#include "ui/TableViewCell.h"
 #include "ui/Window.h"
 #include "ui/WrappingLineEdit.h"
 
@@ -11,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -18,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -361,8 +366,62 @@ void checkOverlayPanel(ui::ProgressOverlay* overlay, QStringList& faults) {
             }
 }
 
+// In a window wider than a phone, an alert or a sheet keeps a phone's width: an "Ok" stretched
+// across a desktop screen reads as a banner, not a question.
+void checkPhoneWidth(QWidget* presented, QStringList& faults) {
+    for (QWidget* w : presented->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= ui::kPhoneWidth + kSlack) continue;
+        faults << QStringLiteral("%1 in %2 is %3 px wide, wider than a phone (%4 px)")
+                      .arg(nameOf(w), nameOf(presented))
+                      .arg(w->width())
+                      .arg(ui::kPhoneWidth);
+        return;
+    }
+}
+
+bool spansWindow(const QWidget* w) {
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        if (p->objectName() == QLatin1String("topBar") ||
+            p->objectName() == QLatin1String("screenBar") || p->property("ecmSpans").toBool())
+            return true;
+        // Alerts and sheets are held to a phone's width instead.
+        if (p->property("ecmDimsBelow").toBool()) return true;
+        if (p->property("ecmScreenView").toBool()) return false;
+    }
+    return false;
+}
+
+// What a screen shows to read or fill in keeps a readable width in a wide window: a card's text
+// in the left corner of a 1,200 px row, or a line of 200 characters, is hard to follow.
+void checkReadableWidth(QWidget* w, QStringList& faults) {
+    const bool content = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                         qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                         qobject_cast<QTextEdit*>(w) || qobject_cast<ui::ImageView*>(w) ||
+                         qobject_cast<ui::TableViewCell*>(w);
+    if (!content || w->width() <= ui::kReadableWidth + kSlack || spansWindow(w)) return;
+    faults << QStringLiteral("%1 \"%2\" is %3 px wide, wider than the readable width (%4 px)")
+                  .arg(nameOf(w), shown(w->property("text").toString()))
+                  .arg(w->width())
+                  .arg(ui::kReadableWidth);
+}
+
+// A scrolling view that holds text to read leaves room for a few lines of it: the part of the
+// window it gets is not a slot of two lines under fixed pictures and titles.
+void checkReadingArea(QAbstractScrollArea* area, QWidget* root, QStringList& faults) {
+    if (area->verticalScrollBar()->maximum() <= 0 || area->property("ecmPans").toBool()) return;
+    const int least = root->height() / 3;
+    if (area->viewport()->height() + kSlack < least)
+        faults << QStringLiteral("%1 leaves %2 px to read what scrolls in it, less than a third "
+                                 "of the window (%3 px)")
+                      .arg(nameOf(area))
+                      .arg(area->viewport()->height())
+                      .arg(least);
+}
+
 void walk(QWidget* w, QWidget* root, QStringList& faults) {
     if (!w->isVisible()) return;
+    if (w->property("ecmDimsBelow").toBool()) checkPhoneWidth(w, faults);
+    if (root->width() > ui::kReadableWidth) checkReadableWidth(w, faults);
     if (auto* l = qobject_cast<QLabel*>(w)) {
         checkLabel(l, faults);
         checkClipping(l, root, faults);
@@ -381,6 +440,7 @@ void walk(QWidget* w, QWidget* root, QStringList& faults) {
         checkOverOverlay(o, faults);
     } else if (auto* a = qobject_cast<QAbstractScrollArea*>(w)) {
         checkSideways(a, faults);
+        checkReadingArea(a, root, faults);
     }
     checkSiblings(w, faults);
     for (QObject* o : w->children())
@@ -403,8 +463,10 @@ QStringList layoutFaults(QWidget* root) {
 void checkLayout(QWidget* window, const QString& point) {
     if (!window) return;
     auto settle = [] {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
+        }
     };
     settle();
     const QStringList atSize = layoutFaults(window);
@@ -414,14 +476,14 @@ void checkLayout(QWidget* window, const QString& point) {
     if (!window->isWindow()) return;
     // The phone size and the smallest window the app is made for, whatever size the test chose.
     const QSize size = window->size();
-    for (const QSize other : {QSize(390, 844), QSize(320, 568)}) {
+    for (const QSize other : {QSize(390, 844), QSize(320, 568), QSize(1280, 1024)}) {
         if (other == size) continue;
         window->resize(other);
         settle();
         const std::string at = std::to_string(other.width()) + "x" + std::to_string(other.height());
         for (const QString& f : layoutFaults(window))
             ADD_FAILURE() << point.toStdString() << " at " << at << ": " << f.toStdString();
-        if (other.width() == 320) qt_test::saveSnapshot(window, point.toStdString() + "-" + at);
+        if (other != QSize(390, 844)) qt_test::saveSnapshot(window, point.toStdString() + "-" + at);
     }
     window->resize(size);
     settle();

@@ -156,4 +156,31 @@ TEST_F(MapNoTilesNoticeTest, TheMapUnderTheNoticeStillPans) {
     EXPECT_NE(map->center().latitude, before.latitude);
 }
 
+// Panned so that the pin comes up to where the notice is, the notice moves out of its way: the
+// pin is what the map is there to show.
+TEST_F(MapNoTilesNoticeTest, TheNoticeLeavesThePinInSightAfterAPan) {
+    MapView* map = showMap(closedPattern());
+    ASSERT_TRUE(map->showsNoTilesNotice());
+    QLabel* label = notice(map);
+    QWindow* handle = window.windowHandle();
+    for (const int rise : {110, 230}) {
+        SCOPED_TRACE(rise);
+        const QPoint pinTip = map->pointForCoordinate({45.4669, 9.1894}).toPoint();
+        // Dragged from below the pin's title, up until the pin's tip lies `rise` px higher.
+        const QPoint from = map->mapTo(&window, pinTip + QPoint(60, 40));
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(handle, from - QPoint(0, rise * step / 10));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from - QPoint(0, rise));
+        pump();
+        const QPoint tip = map->pointForCoordinate({45.4669, 9.1894}).toPoint();
+        if (!map->rect().contains(tip)) break;
+        ASSERT_TRUE(map->showsNoTilesNotice());
+        const QRect pin(tip - QPoint(12, 30), QSize(24, 30));
+        EXPECT_FALSE(label->geometry().intersects(pin))
+            << "notice at " << label->y() << ", pin's tip at " << tip.y();
+        EXPECT_TRUE(map->rect().contains(label->geometry()));
+    }
+}
+
 } // namespace

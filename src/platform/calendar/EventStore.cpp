@@ -22,6 +22,8 @@ namespace platform::calendar {
 namespace {
 
 constexpr const char* kCalendarNameProperty = "X-WR-CALNAME";
+// The calendar's identifier, kept inside its file: the file itself is named after its title.
+constexpr const char* kCalendarIdProperty = "X-ECM-CALENDAR-ID";
 constexpr const char* kCalendarZoneProperty = "X-WR-TIMEZONE";
 constexpr const char* kProductId = "-//ecm-catalogue//EventStore 1.0//EN";
 constexpr std::uintmax_t kMaxFileSize = 16u * 1024 * 1024;
@@ -355,7 +357,10 @@ public:
         CalendarFile f;
         f.root.reset(cal);
         f.path = path;
-        f.calendar.calendarIdentifier = path.stem().string();
+        // A file written before names its calendar by its own name, as other programs' files do.
+        const auto stored = xProperty(cal, kCalendarIdProperty);
+        f.calendar.calendarIdentifier =
+            stored && isSafeIdentifier(*stored) ? *stored : path.stem().string();
         f.calendar.title = xProperty(cal, kCalendarNameProperty).value_or("");
         if (!sources_.empty()) f.calendar.sourceIdentifier = sources_.front().sourceIdentifier;
         return f;
@@ -363,7 +368,31 @@ public:
 
     std::optional<CalendarFile> load(const std::string& id) const {
         if (!isSafeIdentifier(id)) return std::nullopt;
-        return load(pathFor(id));
+        if (auto f = load(pathFor(id)); f && f->calendar.calendarIdentifier == id) return f;
+        for (auto& f : loadAll())
+            if (f.calendar.calendarIdentifier == id) return std::move(f);
+        return std::nullopt;
+    }
+
+    // The file a calendar of that title is written to: its title, cut to letters, digits and
+    // "-_.", and numbered when another calendar's file has the name; `own` is the calendar's
+    // file now, which it may keep.
+    fs::path pathForTitle(const std::string& title, const std::string& id,
+                          const fs::path& own = {}) const {
+        std::string base;
+        for (unsigned char c : title.substr(0, 64))
+            base +=
+                std::isalnum(c) || c == '-' || c == '_' || c == '.' ? static_cast<char>(c) : '_';
+        while (!base.empty() && (base.front() == '.' || base.front() == '_'))
+            base.erase(base.begin());
+        if (base.empty() || std::all_of(base.begin(), base.end(), [](char c) { return c == '_'; }))
+            base = id;
+        for (int n = 1;; ++n) {
+            const fs::path p =
+                folder_ / ((n == 1 ? base : base + "-" + std::to_string(n)) + ".ics");
+            std::error_code ec;
+            if (p == own || !fs::exists(p, ec)) return p;
+        }
     }
 
     std::vector<CalendarFile> loadAll() const {
@@ -375,21 +404,36 @@ public:
                 it->is_regular_file(ec))
                 paths.push_back(p);
         }
-        std::sort(paths.begin(), paths.end());
         std::vector<CalendarFile> out;
         for (const auto& p : paths)
             if (auto f = load(p)) out.push_back(std::move(*f));
+        // In the order of their identifiers, which follow their creation.
+        std::sort(out.begin(), out.end(), [](const CalendarFile& a, const CalendarFile& b) {
+            return a.calendar.calendarIdentifier < b.calendar.calendarIdentifier;
+        });
         return out;
     }
 
     std::optional<std::string> write(CalendarFile& f) const {
         refreshZone(f.root.get());
+        // A calendar of the folder is named after its title, for the user who looks for it; its
+        // identifier goes inside. A file written elsewhere (an export) is written as asked.
+        const bool own = f.path.empty() || f.path.parent_path() == (folder_ / "x").parent_path();
+        if (own) setXProperty(f.root.get(), kCalendarIdProperty, f.calendar.calendarIdentifier);
+        const fs::path target =
+            own ? pathForTitle(f.calendar.title, f.calendar.calendarIdentifier, f.path) : f.path;
         char* raw = icalcomponent_as_ical_string_r(f.root.get());
         if (!raw) return "The calendar could not be written.";
         std::string bytes(raw);
         icalmemory_free_buffer(raw);
-        if (auto err = writeFileAtomically(f.path, bytes))
+        if (auto err = writeFileAtomically(target, bytes))
             return "The calendar could not be saved: " + *err;
+        if (target != f.path && !f.path.empty()) {
+            std::error_code ec;
+            fs::remove(f.path, ec);
+            if (ec) log("EventStore: " + f.path.filename().string() + " stays: " + ec.message());
+        }
+        f.path = target;
         return std::nullopt;
     }
 
@@ -539,20 +583,21 @@ std::optional<std::string> EventStore::saveCalendar(const Calendar& calendar) {
     auto f = files.load(calendar.calendarIdentifier);
     if (!f) {
         CalendarFile fresh;
-        fresh.path = files.pathFor(calendar.calendarIdentifier);
         fresh.root = files.newRoot(calendar);
         fresh.calendar = calendar;
         return files.write(fresh);
     }
     setXProperty(f->root.get(), kCalendarNameProperty, calendar.title);
+    f->calendar.title = calendar.title;
     return files.write(*f);
 }
 
 std::optional<std::string> EventStore::removeCalendar(const std::string& identifier) {
-    std::scoped_lock lock(mutex_);
-    if (!isSafeIdentifier(identifier)) return "The calendar does not exist.";
+    std::scoped_lock lock(mutex_, libicalMutex());
+    auto f = Files(folder_, zone_, sources_).load(identifier);
+    if (!f) return "The calendar does not exist.";
     std::error_code ec;
-    if (!fs::remove(folder_ / (identifier + ".ics"), ec))
+    if (!fs::remove(f->path, ec))
         return ec ? "The calendar could not be removed: " + ec.message()
                   : std::string("The calendar does not exist.");
     return std::nullopt;
@@ -617,6 +662,8 @@ std::optional<std::string> EventStore::exportEvent(const std::string& identifier
 }
 
 fs::path EventStore::calendarFile(const std::string& calendarIdentifier) const {
+    std::scoped_lock lock(mutex_, libicalMutex());
+    if (auto f = Files(folder_, zone_, sources_).load(calendarIdentifier)) return f->path;
     return folder_ / (calendarIdentifier + ".ics");
 }
 

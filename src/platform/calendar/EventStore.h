@@ -101,7 +101,8 @@ public:
     // imports when it is handed the file.
     std::optional<std::string> exportEvent(const std::string& identifier,
                                            const std::filesystem::path& file) const;
-    // The file that holds the calendar.
+    // The file that holds the calendar, named after its title ("QuorvelEducation.ics"); the
+    // identifier is kept inside it.
     std::filesystem::path calendarFile(const std::string& calendarIdentifier) const;
     // Occurrences of the calendars' events that overlap [from, to], each with its own start and
     // end and its event's identifier, in file order.

@@ -5,8 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
 #include "ui/AlertController.h"
-#include "ui/MailLink.h"
-#include "ui/PhoneLink.h"
+#include "ui/CheckedLink.h"
 #include "ui/Strings.h"
 #include "ui/Transition.h"
 #include "util/MyUtils.h"
@@ -592,18 +591,7 @@ void ReaderViewController::stopPageTurn() {
 // a phone call, as web PDF viewers allow; a file, a share, a launcher or a script named by a
 // downloaded document is refused and the user is told which address it was.
 void ReaderViewController::openLink(const std::string& text) {
-    QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (url.scheme().isEmpty() && QString::fromStdString(text).startsWith("www"))
-        url = QUrl(QString("http://%1").arg(QString::fromStdString(text)), QUrl::StrictMode);
-    const QString scheme = url.isValid() ? url.scheme().toLower() : QString();
-    std::optional<std::string> address;
-    if ((scheme == "http" || scheme == "https") && !url.host().isEmpty())
-        address = url.toString(QUrl::FullyEncoded).toStdString();
-    else if (scheme == "mailto" && !url.path().isEmpty())
-        address = ui::mailtoWithMailFieldsOnly(url.toString(QUrl::FullyEncoded).toStdString());
-    else if (ui::isPhoneLink(text))
-        address = ui::phoneCallUri(text);
-    if (address) {
+    if (auto address = ui::checkedLinkAddress(text)) {
         (void)platform::current().urlOpener->open(*address);
         return;
     }

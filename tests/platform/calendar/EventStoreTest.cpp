@@ -45,7 +45,7 @@ protected:
     }
 
     std::string fileText(const Calendar& c) {
-        return platform::readFile(folder / (c.calendarIdentifier + ".ics")).value_or("");
+        return platform::readFile(store.calendarFile(c.calendarIdentifier)).value_or("");
     }
 };
 
@@ -364,7 +364,7 @@ TEST_F(EventStoreTest, AnExportHoldsTheOneEventAsAnotherProgramImportsIt) {
     Event other = event(c, "Altro corso", start, start + 48h);
     ASSERT_EQ(store.saveEvent(wanted), std::nullopt);
     ASSERT_EQ(store.saveEvent(other), std::nullopt);
-    EXPECT_EQ(store.calendarFile(c.calendarIdentifier), folder / (c.calendarIdentifier + ".ics"));
+    EXPECT_EQ(store.calendarFile(c.calendarIdentifier), folder / "QuorvelEducation.ics");
 
     const auto file = dir / "export" / "course.ics";
     std::filesystem::create_directories(file.parent_path());
@@ -396,6 +396,53 @@ TEST_F(EventStoreTest, RemindersAreToDos) {
     EXPECT_TRUE(store.reminders(c.calendarIdentifier).empty());
     Reminder lost{"", "0190-MISSING", "x"};
     EXPECT_TRUE(store.saveReminder(lost).has_value());
+}
+
+// The user who looks for the calendar finds a file named after it; its identifier stays inside.
+TEST_F(EventStoreTest, ACalendarsFileIsNamedAfterItsTitle) {
+    const struct {
+        const char* title;
+        const char* file;
+    } cases[] = {
+        {"QuorvelEducation", "QuorvelEducation.ics"},
+        {"QuorvelEducation", "QuorvelEducation-2.ics"}, // another calendar of the same title
+        {"Corsi ECM / 2024", "Corsi_ECM___2024.ics"},
+        {"../../fuori", "fuori.ics"},
+    };
+    std::vector<Calendar> made;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        made.push_back(saved(c.title));
+        EXPECT_EQ(store.calendarFile(made.back().calendarIdentifier), folder / c.file);
+        EXPECT_NE(fileText(made.back()).find("X-ECM-CALENDAR-ID:" + made.back().calendarIdentifier),
+                  std::string::npos);
+    }
+    EXPECT_EQ(store.calendars().size(), std::size(cases));
+    for (const auto& c : made)
+        EXPECT_EQ(store.calendarWithIdentifier(c.calendarIdentifier)->title, c.title);
+
+    // A calendar written before under its identifier keeps it and takes its title's name at its
+    // next change.
+    const std::string old = "83D3B810-6C1A-4F3E-9A57-0F5B2C7D9E11";
+    ASSERT_EQ(
+        platform::writeFileAtomically(folder / (old + ".ics"),
+                                      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\n"
+                                      "X-WR-CALNAME:Promemoria\r\nEND:VCALENDAR\r\n"),
+        std::nullopt);
+    auto before = store.calendarWithIdentifier(old);
+    ASSERT_TRUE(before.has_value());
+    Event e =
+        event(*before, "Corso", romeTime("2024-03-05 09:00:00"), romeTime("2024-03-05 11:00:00"));
+    ASSERT_EQ(store.saveEvent(e), std::nullopt);
+    EXPECT_EQ(store.calendarFile(old), folder / "Promemoria.ics");
+    EXPECT_FALSE(std::filesystem::exists(folder / (old + ".ics")));
+    EXPECT_EQ(store.events({old}, romeTime("2024-03-05 00:00:00"), romeTime("2024-03-06 00:00:00"))
+                  .size(),
+              1u);
+
+    // Removed, its file goes, whatever its name.
+    EXPECT_EQ(store.removeCalendar(made[2].calendarIdentifier), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Corsi_ECM___2024.ics"));
 }
 
 TEST_F(EventStoreTest, UnreadableAndForeignFilesAreSkipped) {
