@@ -165,7 +165,8 @@ TEST_F(CatalogueSync, AStoreThatCannotBeWrittenFails) {
     ToolRun r = run(changed.string(), "ECM_TEST_READONLY_STORE=1", CATALOGUE_SYNC_FAULTY);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("cannot save to the store: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("readonly"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is read-only"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("unable to open database file"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(fileCounts(), before);
 }
