@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <algorithm>
 
 namespace ui {
@@ -49,6 +50,7 @@ void ProgressOverlay::showAnimated(bool animated) {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (fade_) fade_->stop();
     if (parentWidget()) setGeometry(parentWidget()->rect());
+    placeCancelButton();
     raise();
     QWidget::show();
     updateMask();
@@ -101,6 +103,33 @@ void ProgressOverlay::finishFade() {
     if (fade_) fade_->setCurrentTime(fade_->duration());
 }
 
+QPushButton* ProgressOverlay::setCancelButton(const QString& title,
+                                              std::function<void()> onCancel) {
+    if (!cancel_) {
+        cancel_ = new QPushButton(this);
+        cancel_->setFocusPolicy(Qt::TabFocus);
+    }
+    cancel_->disconnect(this);
+    cancel_->setText(title);
+    connect(cancel_, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
+        if (onCancel) onCancel();
+    });
+    placeCancelButton();
+    cancel_->show();
+    return cancel_;
+}
+
+void ProgressOverlay::placeCancelButton() {
+    if (!cancel_) return;
+    cancel_->adjustSize();
+    // On the panel, below its text: the button ends the wait the panel tells of, and stays
+    // inside it in any window.
+    const QRect panel = panelRect();
+    const int w = std::min(std::max(120, cancel_->width()), panel.width() - 28);
+    const int h = cancel_->height();
+    cancel_->setGeometry(panel.center().x() - w / 2, panel.bottom() - 10 - h, w, h);
+}
+
 void ProgressOverlay::leaveReachable(QWidget* w) {
     guard_->leaveReachable(w);
 }
@@ -126,12 +155,19 @@ void ProgressOverlay::updateMask() {
 void ProgressOverlay::keyPressEvent(QKeyEvent* e) {
     // Nothing under it acts on a key while it is up (Tab is handled before, in the window).
     e->accept();
+    if (!shown_ || !cancel_ || !cancel_->isEnabled()) return;
+    const bool plain = !(e->modifiers() & ~Qt::KeypadModifier);
+    const bool press =
+        e->key() == Qt::Key_Escape ||
+        ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && cancel_->hasFocus());
+    if (plain && press && !e->isAutoRepeat()) cancel_->click();
 }
 
 bool ProgressOverlay::eventFilter(QObject* watched, QEvent* e) {
     if (watched == parentWidget() && e->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         updateMask();
+        placeCancelButton();
     }
     return QWidget::eventFilter(watched, e);
 }

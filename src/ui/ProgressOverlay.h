@@ -7,7 +7,10 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <vector>
+
+class QPushButton;
 
 namespace ui {
 
@@ -37,6 +40,11 @@ public:
     // Ends a running fade at its end value (snapshots).
     void finishFade();
 
+    // A button on the panel, below the text, that ends the wait: Tab reaches it, and Escape
+    // (or Return on it) presses it as a click does.
+    QPushButton* setCancelButton(const QString& title, std::function<void()> onCancel);
+    QPushButton* cancelButton() const { return cancel_; }
+
     // Leaves `w` (and what is in it) in reach of the mouse and the keys while the overlay is up;
     // the overlay is not drawn over it.
     void leaveReachable(QWidget* w);
@@ -56,11 +64,13 @@ protected:
 private:
     // Lets the mouse through to the widgets left in reach.
     void updateMask();
+    void placeCancelButton();
 
     QString text_;
     QTimer spin_;
     QPointer<QPropertyAnimation> fade_;
     ModalKeyGuard* guard_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     qreal opacity_ = 1.0;
     int angle_ = 0;
     bool shown_ = false;

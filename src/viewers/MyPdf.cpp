@@ -6,6 +6,7 @@
 #include "platform/http/BundleResource.h"
 #include "platform/http/HttpClient.h"
 #include "ui/AlertController.h"
+#include "ui/ModalKeyGuard.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Strings.h"
 #include "util/MyUtils.h"
@@ -13,7 +14,6 @@
 
 #include <QEvent>
 #include <QPointer>
-#include <QPushButton>
 #include <atomic>
 #include <filesystem>
 
@@ -47,8 +47,9 @@ const char* problemOfDownload(const platform::http::HttpError& error) {
     return error.kind == ErrorKind::TimedOut ? "strlocPdf_ErrorTimeout" : "strlocPdf_ErrorDownload";
 }
 
-// What covers the asking screen while a document downloads: it takes the taps meant for the
-// screen, shows the progress overlay after its usual delay, and a cancel button with it.
+// What covers the asking screen while a document downloads. At once it takes the clicks and the
+// keys meant for the screen; after the usual delay the progress overlay comes over it with a
+// cancel button, and holds them from then on (a screen reader is then in it).
 class DownloadShield : public QWidget {
 public:
     DownloadShield(QWidget* view, std::function<void()> onCancel) : QWidget(view) {
@@ -56,62 +57,51 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setGeometry(view->rect());
         view->installEventFilter(this);
-        hud_ = std::make_unique<ui::HudController>(this, ui::loc("strlocPdf_Downloading"));
-        cancel_ = new QPushButton(ui::loc("strlocAlertButtonCancel"), this);
-        cancel_->setObjectName("pdfDownloadCancel");
-        cancel_->hide();
-        connect(cancel_, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
-            if (onCancel) onCancel();
-        });
         show();
         raise();
+        guard_ = new ui::ModalKeyGuard(this, view);
+        guard_->engage();
+        hud_ = std::make_unique<ui::HudController>(view, ui::loc("strlocPdf_Downloading"));
         hud_->showHUD();
-        placeCancel();
-        // The cancel button comes with the overlay, after the same delay.
-        revealTimer_ = platform::current().mainLoop->after(ui::HudController::kShowDelay,
-                                                           [self = QPointer<DownloadShield>(this)] {
-                                                               if (self) {
-                                                                   self->cancel_->show();
-                                                                   self->cancel_->raise();
-                                                               }
-                                                           });
+        if (ui::ProgressOverlay* overlay = hud_->hud()) {
+            overlay->setCancelButton(ui::loc("strlocAlertButtonCancel"), std::move(onCancel))
+                ->setObjectName("pdfDownloadCancel");
+            overlay->installEventFilter(this);
+        }
     }
-    ~DownloadShield() override {
-        if (revealTimer_) revealTimer_->cancel();
+    ~DownloadShield() override { end(); }
+
+    // The wait is over: the keys go back to where they were, and the overlay goes.
+    void end() {
+        guard_->release();
+        hud_->hideHUDWithDuration(0);
+        if (ui::ProgressOverlay* overlay = hud_->hud()) overlay->deleteLater();
+        hide();
     }
     void setProgress(std::optional<int> percent) {
         QString text = ui::loc("strlocPdf_Downloading");
         if (percent) text += QString(" %1%").arg(*percent);
         if (hud_->hud()) hud_->hud()->setLabelText(text);
     }
-    QPushButton* cancelButton() const { return cancel_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == parent() && e->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
-            placeCancel();
-        }
+        if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        // The overlay holds the keys once it is there.
+        if (hud_ && watched == hud_->hud() && e->type() == QEvent::Show) guard_->release();
         return false;
     }
 
 private:
-    // On the overlay's panel, below its text: the button ends the wait the panel tells of, and
-    // stays inside it in any window.
-    void placeCancel() {
-        cancel_->adjustSize();
-        const ui::ProgressOverlay* overlay = hud_->hud();
-        const QRect panel = overlay ? overlay->panelRect().translated(overlay->pos())
-                                    : QRect(width() / 2 - 120, height() / 2 - 70, 240, 140);
-        const int w = std::min(std::max(120, cancel_->width()), panel.width() - 28);
-        const int h = cancel_->height();
-        cancel_->setGeometry(panel.center().x() - w / 2, panel.bottom() - 10 - h, w, h);
-    }
-
     std::unique_ptr<ui::HudController> hud_;
-    QPushButton* cancel_ = nullptr;
-    platform::TimerHandle revealTimer_;
+    ui::ModalKeyGuard* guard_ = nullptr;
 };
+
+// Whether the user still waits on the screen that asked: it is there and shown. A screen that
+// has gone (or that another covers) hears nothing of its document.
+bool waitedOn(const std::shared_ptr<ui::ViewController>& screen) {
+    return screen && screen->isViewLoaded() && screen->isVisible();
+}
 
 // One download in flight, from the request to the end of its overlay.
 struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
@@ -122,6 +112,8 @@ struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
     platform::http::DownloadHandle handle;
     platform::TimerHandle deadline;
     QPointer<DownloadShield> shield;
+    // A screen asked, and is told.
+    bool asked = false;
     bool over = false;
 
     // Ends the wait: no more reports, no overlay. False when it had ended already.
@@ -131,7 +123,7 @@ struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
         if (deadline) deadline->cancel();
         if (handle) handle->cancel();
         if (shield) {
-            shield->hide();
+            shield->end();
             shield->deleteLater();
         }
         return true;
@@ -139,7 +131,10 @@ struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
     void fail(const char* key) {
         if (!finish()) return;
         auto s = screen.lock();
-        showProblem(s.get(), key);
+        if (waitedOn(s))
+            showProblem(s.get(), key);
+        else
+            platform::log(std::string("MyPdf: a download nobody waits for ended (") + key + ")");
         if (completion) completion(failure());
     }
 };
@@ -187,6 +182,7 @@ void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
         download->identifier = identifier;
         download->completion = std::move(completion);
         if (screen) {
+            download->asked = true;
             download->screen = screen->weakSelf();
             if (screen->isViewLoaded())
                 download->shield =
@@ -215,6 +211,11 @@ void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
                 }
                 d->finish();
                 auto s = d->screen.lock();
+                if (d->asked && !waitedOn(s)) {
+                    platform::log("MyPdf: a download nobody waits for ended");
+                    if (d->completion) d->completion(failure());
+                    return;
+                }
                 d->item.showPdfFromData(share(std::move(result).value()), s.get(), d->identifier,
                                         std::move(d->completion));
             });

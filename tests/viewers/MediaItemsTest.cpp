@@ -356,7 +356,8 @@ TEST_F(PdfItemTest, ADownloadCanBeCancelledAndIsBoundedInTime) {
     pump();
     auto* shield = root->view()->findChild<QWidget*>("pdfDownloadShield");
     ASSERT_TRUE(shield);
-    auto* cancel = shield->findChild<QPushButton*>("pdfDownloadCancel");
+    // The cancel button is on the overlay's panel.
+    auto* cancel = root->view()->findChild<QPushButton*>("pdfDownloadCancel");
     ASSERT_TRUE(cancel);
     clock().advance(std::chrono::milliseconds(400));
     pump();
@@ -382,6 +383,49 @@ TEST_F(PdfItemTest, ADownloadCanBeCancelledAndIsBoundedInTime) {
     pump();
     EXPECT_TRUE(opener->opened.empty());
     MyPdf::setDownloadTimeLimit(std::chrono::minutes(2));
+}
+
+TEST_F(PdfItemTest, ADownloadWhoseScreenHasGoneOrIsCoveredEndsInSilence) {
+    auto http = std::make_shared<platform::http::FakeHttpClient>(); // answers 404 by default
+    platform::http::ScopedHttpClient scoped(http);
+    http->respond("https://docs.example.org/quality.pdf",
+                  platform::http::toBytes(viewers_test::fakePdf(1)));
+    const struct {
+        const char* url;
+        bool popped; // else another screen is pushed over it
+    } cases[] = {
+        {"https://docs.example.org/missing.pdf", true},
+        {"https://docs.example.org/missing.pdf", false},
+        {"https://docs.example.org/quality.pdf", true},
+        {"https://docs.example.org/quality.pdf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + (c.popped ? ", popped" : ", covered"));
+        auto asking = std::make_shared<ui::ViewController>();
+        nav->pushViewController(asking, false);
+        pump();
+        http->hold(true);
+        MyPdf item;
+        item.setFromUrl(c.url);
+        std::optional<platform::GenericError> reported;
+        item.showPdf(asking.get(), "id", [&](auto error) { reported = error; });
+        pump();
+        if (c.popped) {
+            nav->popViewControllerAnimated(false);
+            asking.reset();
+        } else {
+            nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+        }
+        pump();
+        http->release();
+        pump();
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+        EXPECT_TRUE(reported);
+        EXPECT_TRUE(opener->opened.empty());
+        EXPECT_TRUE(filesIn(documents()).empty());
+        nav->popToRootViewControllerAnimated(false);
+        pump();
+    }
 }
 
 TEST_F(PdfItemTest, WithoutAReaderInstalledTheHostStaysAndLogs) {
