@@ -287,7 +287,10 @@ void Window::screenCameOnTop(QWidget* to, QWidget* focus, bool take) {
 }
 
 bool Window::goBack() {
-    if (!presentedViews().empty()) return false;
+    if (!presentedViews().empty()) {
+        ViewController* top = topmostViewController();
+        return top && top->backPressed();
+    }
     QWidget* layer = keyLayer();
     if (!layer) return false;
     const auto buttons = layer->findChildren<QAbstractButton*>();
