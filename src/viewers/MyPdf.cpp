@@ -240,22 +240,56 @@ void MyPdf::showPdfFromData(MyMedia::SharedBytes data, ui::ViewController* scree
     }
     const auto path =
         platform::current().paths->documents() / (MyUtils::getCurrentTimestampString() + ".pdf");
-    if (platform::writeFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))) {
-        platform::log("Pdf was not successfully saved.");
-        return refuse("strlocPdf_ErrorSave");
+    struct Opening {
+        std::weak_ptr<ui::ViewController> screen;
+        bool asked = false;
+        std::shared_ptr<PdfReaderOpener> opener = PdfReaderOpener::shared();
+        const char* problem = nullptr;
+        std::string readerProblem;
+        std::shared_ptr<void> prepared;
+        Completion completion;
+    };
+    auto opening = std::make_shared<Opening>();
+    if (screen) {
+        opening->screen = screen->weakSelf();
+        opening->asked = true;
     }
-    // The host is presented only for a document the reader shows.
-    if (auto opener = PdfReaderOpener::shared())
-        if (auto problem = opener->problemWith(path.string())) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-            return refuse(problem->c_str());
+    opening->completion = std::move(completion);
+    // The copy is written and synced, checked and the reader's record made off the main thread:
+    // a file write costs the window no frame.
+    platform::current().background->post([opening, data, path] {
+        if (platform::writeFileAtomically(
+                path,
+                std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))) {
+            platform::log("Pdf was not successfully saved.");
+            opening->problem = "strlocPdf_ErrorSave";
+        } else if (opening->opener) {
+            // The host is presented only for a document the reader shows.
+            if (auto problem = opening->opener->problemWith(path.string())) {
+                std::error_code ignored;
+                std::filesystem::remove(path, ignored);
+                opening->readerProblem = *problem;
+                opening->problem = opening->readerProblem.c_str();
+            } else {
+                opening->prepared = opening->opener->prepare(path.string());
+            }
         }
-
-    if (!screen) return;
-    auto host = std::make_shared<MyPdfReaderViewController>(path.string(), screen);
-    screen->presentViewController(host, true, [completion = std::move(completion)] {
-        if (completion) completion(std::nullopt);
+        platform::current().mainLoop->post([opening, path] {
+            auto s = opening->screen.lock();
+            if (opening->problem) {
+                showProblem(s.get(), opening->problem);
+                if (opening->completion) opening->completion(failure());
+                return;
+            }
+            if (!s) {
+                if (opening->asked) platform::log("MyPdf: the asking screen has gone");
+                return;
+            }
+            auto host = std::make_shared<MyPdfReaderViewController>(path.string(), s.get(),
+                                                                    std::move(opening->prepared));
+            s->presentViewController(host, true, [completion = std::move(opening->completion)] {
+                if (completion) completion(std::nullopt);
+            });
+        });
     });
 }
