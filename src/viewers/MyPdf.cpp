@@ -67,6 +67,7 @@ public:
             overlay->setCancelButton(ui::loc("strlocAlertButtonCancel"), std::move(onCancel))
                 ->setObjectName("pdfDownloadCancel");
             overlay->installEventFilter(this);
+            overlay_ = overlay;
         }
     }
     ~DownloadShield() override { end(); }
@@ -74,8 +75,11 @@ public:
     // The wait is over: the keys go back to where they were, and the overlay goes.
     void end() {
         guard_->release();
-        hud_->hideHUDWithDuration(0);
-        if (ui::ProgressOverlay* overlay = hud_->hud()) overlay->deleteLater();
+        if (overlay_) {
+            overlay_->removeEventFilter(this);
+            hud_->hideHUDWithDuration(0);
+            overlay_->deleteLater();
+        }
         hide();
     }
     void setProgress(std::optional<int> percent) {
@@ -88,12 +92,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
         // The overlay holds the keys once it is there.
-        if (hud_ && watched == hud_->hud() && e->type() == QEvent::Show) guard_->release();
+        if (watched == overlay_ && e->type() == QEvent::Show) guard_->release();
         return false;
     }
 
 private:
     std::unique_ptr<ui::HudController> hud_;
+    QPointer<QWidget> overlay_;
     ui::ModalKeyGuard* guard_ = nullptr;
 };
 
