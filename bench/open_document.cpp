@@ -52,12 +52,14 @@ MyMedia::SharedBytes qualityDocument() {
 std::vector<double> gLongest, gWhole, gCopy;
 double gFirstLongest = 0;
 
-// One turn of the main thread: Qt's events, then the app's main-loop tasks. Its length.
+// One turn of the main thread: Qt's events (painting among them), then the app's main-loop
+// tasks, which the app's loop runs as Qt events of their own. The longer of the two.
 double pump(platform::ManualMainLoop& loop) {
     const auto start = Clock::now();
     QCoreApplication::processEvents();
+    const auto events = Clock::now();
     loop.runPending();
-    return millis(Clock::now() - start);
+    return std::max(millis(events - start), millis(Clock::now() - events));
 }
 
 void BM_OpenDocumentMainThread(benchmark::State& state) {
