@@ -2,24 +2,16 @@
 
 #include "platform/Platform.h"
 #include "ui/AccessibleRoles.h"
-#include "ui/SearchBar.h"
 #include "ui/Window.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <algorithm>
 
 namespace ui {
-
-namespace {
-// The overlays now shown, which keep what they cover out of reach.
-std::vector<QPointer<ProgressOverlay>>& shownOverlays() {
-    static std::vector<QPointer<ProgressOverlay>> overlays;
-    return overlays;
-}
-} // namespace
 
 ProgressOverlay::ProgressOverlay(QWidget* parent) : QWidget(parent) {
     setObjectName("progressOverlay");
@@ -31,6 +23,8 @@ ProgressOverlay::ProgressOverlay(QWidget* parent) : QWidget(parent) {
         angle_ = (angle_ + 30) % 360;
         update();
     });
+    guard_ = new ModalKeyGuard(this, parent);
+    connect(guard_, &ModalKeyGuard::reachableChanged, this, &ProgressOverlay::updateMask);
     if (parent) {
         parent->installEventFilter(this);
         setGeometry(parent->rect());
@@ -51,20 +45,16 @@ void ProgressOverlay::setOpacity(qreal o) {
 
 void ProgressOverlay::showAnimated(bool animated) {
     shown_ = true;
-    auto& shown = shownOverlays();
-    std::erase_if(shown, [](const QPointer<ProgressOverlay>& o) { return !o; });
-    if (std::find(shown.begin(), shown.end(), this) == shown.end()) shown.emplace_back(this);
-    // Keys sent to what it covers are stopped on their way (see eventFilter).
-    qApp->installEventFilter(this);
     // Tab and the overlay's own appearance bring the focus here; a click leaves it where it is.
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (fade_) fade_->stop();
     if (parentWidget()) setGeometry(parentWidget()->rect());
+    placeCancelButton();
     raise();
     QWidget::show();
     updateMask();
-    takeFocus();
+    guard_->engage();
     spin_.start();
     if (!animated) {
         setOpacity(1.0);
@@ -81,11 +71,8 @@ void ProgressOverlay::showAnimated(bool animated) {
 void ProgressOverlay::hideAnimated(bool animated) {
     const bool wasShown = shown_;
     shown_ = false;
-    std::erase_if(shownOverlays(),
-                  [this](const QPointer<ProgressOverlay>& o) { return !o || o == this; });
-    qApp->removeEventFilter(this);
     setFocusPolicy(Qt::NoFocus);
-    if (wasShown) giveFocusBack();
+    guard_->release();
     // While it fades out, clicks and keys reach the screen again.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     if (fade_) fade_->stop();
@@ -116,48 +103,47 @@ void ProgressOverlay::finishFade() {
     if (fade_) fade_->setCurrentTime(fade_->duration());
 }
 
+QPushButton* ProgressOverlay::setCancelButton(const QString& title,
+                                              std::function<void()> onCancel) {
+    if (!cancel_) {
+        cancel_ = new QPushButton(this);
+        cancel_->setFocusPolicy(Qt::TabFocus);
+    }
+    cancel_->disconnect(this);
+    cancel_->setText(title);
+    connect(cancel_, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
+        if (onCancel) onCancel();
+    });
+    placeCancelButton();
+    cancel_->show();
+    return cancel_;
+}
+
+void ProgressOverlay::placeCancelButton() {
+    if (!cancel_) return;
+    cancel_->adjustSize();
+    // On the panel, below its text: the button ends the wait the panel tells of, and stays
+    // inside it in any window.
+    const QRect panel = panelRect();
+    const int w = std::min(std::max(120, cancel_->width()), panel.width() - 28);
+    const int h = cancel_->height();
+    cancel_->setGeometry(panel.center().x() - w / 2, panel.bottom() - 10 - h, w, h);
+}
+
 void ProgressOverlay::leaveReachable(QWidget* w) {
-    if (!w || std::find(reachable_.begin(), reachable_.end(), w) != reachable_.end()) return;
-    reachable_.emplace_back(w);
-    w->installEventFilter(this);
-    updateMask();
+    guard_->leaveReachable(w);
 }
 
 ProgressOverlay* ProgressOverlay::covering(const QWidget* w) {
-    if (!w) return nullptr;
-    for (const auto& o : shownOverlays())
-        if (o && o->shown_ && o->isVisible() && o->covers(w)) return o.data();
-    return nullptr;
-}
-
-bool ProgressOverlay::covers(const QWidget* w) const {
-    const QWidget* area = parentWidget();
-    if (!w || !area || w == this || isAncestorOf(w)) return false;
-    if (w != area && !area->isAncestorOf(w)) return false;
-    return !reachable(w);
-}
-
-bool ProgressOverlay::reachable(const QWidget* w) const {
-    for (const QWidget* p = w; p && p != parentWidget(); p = p->parentWidget()) {
-        if (qobject_cast<const SearchBar*>(p)) return true;
-        if (std::find(reachable_.begin(), reachable_.end(), p) != reachable_.end()) return true;
-    }
-    return false;
+    ModalKeyGuard* guard = ModalKeyGuard::covering(w);
+    return guard ? qobject_cast<ProgressOverlay*>(guard->holder()) : nullptr;
 }
 
 void ProgressOverlay::updateMask() {
     QWidget* area = parentWidget();
     if (!area) return;
-    std::vector<QWidget*> open;
-    for (const auto& w : reachable_)
-        if (w) open.push_back(w.data());
-    for (auto* bar : area->findChildren<SearchBar*>())
-        if (std::find(open.begin(), open.end(), bar) == open.end()) {
-            bar->installEventFilter(this);
-            open.push_back(bar);
-        }
     QRegion through;
-    for (auto* w : open)
+    for (auto* w : guard_->reachableWidgets())
         if (w->isVisibleTo(area) && (w == area || area->isAncestorOf(w)))
             through += QRect(w->mapTo(area, QPoint(0, 0)) - pos(), w->size());
     if (through.isEmpty())
@@ -166,65 +152,22 @@ void ProgressOverlay::updateMask() {
         setMask(QRegion(rect()) - through);
 }
 
-void ProgressOverlay::takeFocus() {
-    if (!isVisible()) return;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == this) return;
-    const bool here = focus && focus->window() == window();
-    // The keys stay in a field left in reach; otherwise the overlay takes them.
-    if (here && !covers(focus)) return;
-    if (here) focusBefore_ = focus;
-    setFocus(Qt::OtherFocusReason);
-}
-
-void ProgressOverlay::giveFocusBack() {
-    QPointer<QWidget> before = std::exchange(focusBefore_, nullptr);
-    if (!hasFocus()) return;
-    if (before && before->isVisible() && before->isEnabled() && !covering(before)) {
-        before->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (QWidget* first = Window::firstControl(parentWidget())) {
-        first->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    clearFocus();
-}
-
 void ProgressOverlay::keyPressEvent(QKeyEvent* e) {
     // Nothing under it acts on a key while it is up (Tab is handled before, in the window).
     e->accept();
+    if (!shown_ || !cancel_ || !cancel_->isEnabled()) return;
+    const bool plain = !(e->modifiers() & ~Qt::KeypadModifier);
+    const bool press =
+        e->key() == Qt::Key_Escape ||
+        ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && cancel_->hasFocus());
+    if (plain && press && !e->isAutoRepeat()) cancel_->click();
 }
 
 bool ProgressOverlay::eventFilter(QObject* watched, QEvent* e) {
-    const QEvent::Type type = e->type();
-    if (watched == parentWidget() && type == QEvent::Resize) {
+    if (watched == parentWidget() && e->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         updateMask();
-    }
-    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
-        type == QEvent::Hide) {
-        // The app's events pass here too: only the widgets left in reach matter.
-        const bool open =
-            qobject_cast<SearchBar*>(watched) ||
-            std::find(reachable_.begin(), reachable_.end(), watched) != reachable_.end();
-        if (open && watched != parentWidget()) updateMask();
-        return QWidget::eventFilter(watched, e);
-    }
-    if (shown_ && (type == QEvent::KeyPress || type == QEvent::KeyRelease ||
-                   type == QEvent::ShortcutOverride)) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        // A key of the overlay or of a field left in reach passes on to their parents, which it
-        // covers: that is no key of theirs.
-        QWidget* focus = QApplication::focusWidget();
-        const bool fromReachable = focus && focus != w && !covers(focus);
-        if (w && w != this && isVisible() && covers(w) && !fromReachable) {
-            // A covered widget that had the focus gives it to the overlay; its key is dropped,
-            // and no shortcut acts on it.
-            if (type == QEvent::ShortcutOverride) e->accept();
-            if (type == QEvent::KeyPress) takeFocus();
-            return true;
-        }
+        placeCancelButton();
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -1,23 +1,26 @@
 #pragma once
 
 #include "platform/Dispatch.h"
+#include "ui/ModalKeyGuard.h"
 
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <vector>
+
+class QPushButton;
 
 namespace ui {
 
 // A progress overlay over a view: a spinner and a text label on an opaque dark rounded panel, over
 // a light dimming of the whole view. show() and hide() take effect at once for isShown(); an
 // animated hide fades the overlay out.
-// While shown it keeps the mouse and the keys from what it covers: it takes the keyboard focus
-// (a screen reader is then in it and hears its text), keys sent to a covered widget are dropped,
-// and Tab skips covered widgets. Some widgets stay in reach under it, for the mouse and the keys:
-// those given to leaveReachable() and every search bar (what is typed while a list loads is
-// kept for when it has loaded). When it goes, the focus returns to where it was.
+// While shown it keeps the mouse from what it covers, and its ModalKeyGuard the keys: it takes
+// the keyboard focus (a screen reader is then in it and hears its text). Some widgets stay in
+// reach under it, for the mouse and the keys: those given to leaveReachable() and every search
+// bar. When it goes, the focus returns to where it was.
 class ProgressOverlay : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
@@ -37,6 +40,11 @@ public:
     // Ends a running fade at its end value (snapshots).
     void finishFade();
 
+    // A button on the panel, below the text, that ends the wait: Tab reaches it, and Escape
+    // (or Return on it) presses it as a click does.
+    QPushButton* setCancelButton(const QString& title, std::function<void()> onCancel);
+    QPushButton* cancelButton() const { return cancel_; }
+
     // Leaves `w` (and what is in it) in reach of the mouse and the keys while the overlay is up;
     // the overlay is not drawn over it.
     void leaveReachable(QWidget* w);
@@ -46,24 +54,23 @@ public:
     qreal opacity() const { return opacity_; }
     void setOpacity(qreal o);
 
+    ModalKeyGuard* keyGuard() const { return guard_; }
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    bool covers(const QWidget* w) const;
-    bool reachable(const QWidget* w) const;
     // Lets the mouse through to the widgets left in reach.
     void updateMask();
-    void takeFocus();
-    void giveFocusBack();
+    void placeCancelButton();
 
     QString text_;
     QTimer spin_;
     QPointer<QPropertyAnimation> fade_;
-    std::vector<QPointer<QWidget>> reachable_;
-    QPointer<QWidget> focusBefore_;
+    ModalKeyGuard* guard_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     qreal opacity_ = 1.0;
     int angle_ = 0;
     bool shown_ = false;

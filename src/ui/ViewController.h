@@ -65,6 +65,10 @@ public:
     // What Escape does while this screen is the top one: true when it acted. The default does
     // nothing; an alert, a sheet and the mail composer close.
     virtual bool escapePressed() { return false; }
+    // What the platform's Back key and the mouse's back button do while this presented screen is
+    // the top one: true when it went back. The default does nothing, so an alert, a sheet or
+    // the composer keeps its keys.
+    virtual bool backPressed() { return false; }
     // The widget that takes the keyboard focus when the screen is presented; null: its view.
     virtual QWidget* preferredFocusWidget() { return nullptr; }
 

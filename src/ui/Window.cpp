@@ -1,5 +1,6 @@
 #include "ui/Window.h"
 
+#include "ui/ModalKeyGuard.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Transition.h"
@@ -62,7 +63,7 @@ void clearFocusUnheard(QWidget* focused) {
 bool Window::takesTab(QWidget* w, QWidget* layer) {
     return within(w, layer) && !w->focusProxy() && w->isEnabled() &&
            w->isVisibleTo(layer->window()) && (w->focusPolicy() & Qt::TabFocus) &&
-           !ProgressOverlay::covering(w) && !leaving(w, layer);
+           !ModalKeyGuard::covering(w) && !leaving(w, layer);
 }
 
 QWidget* Window::firstControl(QWidget* screen) {
@@ -228,10 +229,10 @@ void Window::hidePresented(QWidget* view) {
         // The focus goes back where it was before the view came, or to the screen now on top.
         QWidget* top = keyLayer();
         if (back && top && within(back, top) && back->isEnabled() && back->isVisibleTo(this) &&
-            back->focusPolicy() != Qt::NoFocus && !ProgressOverlay::covering(back))
+            back->focusPolicy() != Qt::NoFocus && !ModalKeyGuard::covering(back))
             back->setFocus(Qt::OtherFocusReason);
-        else if (QWidget* busy = top ? ProgressOverlay::covering(back) : nullptr)
-            busy->setFocus(Qt::OtherFocusReason);
+        else if (ModalKeyGuard* busy = top ? ModalKeyGuard::covering(back) : nullptr)
+            busy->takeFocus(back);
         else if (top)
             focusInto(firstControl(top));
     }
@@ -295,13 +296,16 @@ void Window::screenCameOnTop(QWidget* to, QWidget* focus, bool take) {
 }
 
 bool Window::goBack() {
-    if (!presentedViews().empty()) return false;
+    if (!presentedViews().empty()) {
+        ViewController* top = topmostViewController();
+        return top && top->backPressed();
+    }
     QWidget* layer = keyLayer();
     if (!layer) return false;
     const auto buttons = layer->findChildren<QAbstractButton*>();
     for (auto* b : buttons) {
-        if (!isBackButton(b) || !b->isVisible() || !b->isEnabled() ||
-            ProgressOverlay::covering(b) || leaving(b, layer))
+        if (!isBackButton(b) || !b->isVisible() || !b->isEnabled() || ModalKeyGuard::covering(b) ||
+            leaving(b, layer))
             continue;
         b->click();
         return true;

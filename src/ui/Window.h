@@ -92,8 +92,8 @@ public:
     // control that had it when the screen was left), else to the screen's first control.
     void screenCameOnTop(QWidget* to, QWidget* focus, bool take);
 
-    // Goes back one screen by pressing the Indietro of the screen on top; false when nothing
-    // happened (no such button in reach, or something presented over the screens).
+    // Goes back one screen by pressing the Indietro of the screen on top, or asks the presented
+    // screen on top to go back; false when nothing happened.
     bool goBack();
 
     // Draws again the still picture under an alert or sheet, from the screen below as it is now

@@ -6,6 +6,7 @@
 #include "platform/http/BundleResource.h"
 #include "platform/http/HttpClient.h"
 #include "ui/AlertController.h"
+#include "ui/ModalKeyGuard.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Strings.h"
 #include "util/MyUtils.h"
@@ -13,7 +14,6 @@
 
 #include <QEvent>
 #include <QPointer>
-#include <QPushButton>
 #include <atomic>
 #include <filesystem>
 
@@ -47,8 +47,9 @@ const char* problemOfDownload(const platform::http::HttpError& error) {
     return error.kind == ErrorKind::TimedOut ? "strlocPdf_ErrorTimeout" : "strlocPdf_ErrorDownload";
 }
 
-// What covers the asking screen while a document downloads: it takes the taps meant for the
-// screen, shows the progress overlay after its usual delay, and a cancel button with it.
+// What covers the asking screen while a document downloads. At once it takes the clicks and the
+// keys meant for the screen; after the usual delay the progress overlay comes over it with a
+// cancel button, and holds them from then on (a screen reader is then in it).
 class DownloadShield : public QWidget {
 public:
     DownloadShield(QWidget* view, std::function<void()> onCancel) : QWidget(view) {
@@ -56,62 +57,56 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setGeometry(view->rect());
         view->installEventFilter(this);
-        hud_ = std::make_unique<ui::HudController>(this, ui::loc("strlocPdf_Downloading"));
-        cancel_ = new QPushButton(ui::loc("strlocAlertButtonCancel"), this);
-        cancel_->setObjectName("pdfDownloadCancel");
-        cancel_->hide();
-        connect(cancel_, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
-            if (onCancel) onCancel();
-        });
         show();
         raise();
+        guard_ = new ui::ModalKeyGuard(this, view);
+        guard_->engage();
+        hud_ = std::make_unique<ui::HudController>(view, ui::loc("strlocPdf_Downloading"));
         hud_->showHUD();
-        placeCancel();
-        // The cancel button comes with the overlay, after the same delay.
-        revealTimer_ = platform::current().mainLoop->after(ui::HudController::kShowDelay,
-                                                           [self = QPointer<DownloadShield>(this)] {
-                                                               if (self) {
-                                                                   self->cancel_->show();
-                                                                   self->cancel_->raise();
-                                                               }
-                                                           });
+        if (ui::ProgressOverlay* overlay = hud_->hud()) {
+            overlay->setCancelButton(ui::loc("strlocAlertButtonCancel"), std::move(onCancel))
+                ->setObjectName("pdfDownloadCancel");
+            overlay->installEventFilter(this);
+            overlay_ = overlay;
+        }
     }
-    ~DownloadShield() override {
-        if (revealTimer_) revealTimer_->cancel();
+    ~DownloadShield() override { end(); }
+
+    // The wait is over: the keys go back to where they were, and the overlay goes.
+    void end() {
+        guard_->release();
+        if (overlay_) {
+            overlay_->removeEventFilter(this);
+            hud_->hideHUDWithDuration(0);
+            overlay_->deleteLater();
+        }
+        hide();
     }
     void setProgress(std::optional<int> percent) {
         QString text = ui::loc("strlocPdf_Downloading");
         if (percent) text += QString(" %1%").arg(*percent);
         if (hud_->hud()) hud_->hud()->setLabelText(text);
     }
-    QPushButton* cancelButton() const { return cancel_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == parent() && e->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
-            placeCancel();
-        }
+        if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        // The overlay holds the keys once it is there.
+        if (watched == overlay_ && e->type() == QEvent::Show) guard_->release();
         return false;
     }
 
 private:
-    // On the overlay's panel, below its text: the button ends the wait the panel tells of, and
-    // stays inside it in any window.
-    void placeCancel() {
-        cancel_->adjustSize();
-        const ui::ProgressOverlay* overlay = hud_->hud();
-        const QRect panel = overlay ? overlay->panelRect().translated(overlay->pos())
-                                    : QRect(width() / 2 - 120, height() / 2 - 70, 240, 140);
-        const int w = std::min(std::max(120, cancel_->width()), panel.width() - 28);
-        const int h = cancel_->height();
-        cancel_->setGeometry(panel.center().x() - w / 2, panel.bottom() - 10 - h, w, h);
-    }
-
     std::unique_ptr<ui::HudController> hud_;
-    QPushButton* cancel_ = nullptr;
-    platform::TimerHandle revealTimer_;
+    QPointer<QWidget> overlay_;
+    ui::ModalKeyGuard* guard_ = nullptr;
 };
+
+// Whether the user still waits on the screen that asked: it is there and shown. A screen that
+// has gone (or that another covers) hears nothing of its document.
+bool waitedOn(const std::shared_ptr<ui::ViewController>& screen) {
+    return screen && screen->isViewLoaded() && screen->isVisible();
+}
 
 // One download in flight, from the request to the end of its overlay.
 struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
@@ -122,6 +117,8 @@ struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
     platform::http::DownloadHandle handle;
     platform::TimerHandle deadline;
     QPointer<DownloadShield> shield;
+    // A screen asked, and is told.
+    bool asked = false;
     bool over = false;
 
     // Ends the wait: no more reports, no overlay. False when it had ended already.
@@ -131,7 +128,7 @@ struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
         if (deadline) deadline->cancel();
         if (handle) handle->cancel();
         if (shield) {
-            shield->hide();
+            shield->end();
             shield->deleteLater();
         }
         return true;
@@ -139,7 +136,10 @@ struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
     void fail(const char* key) {
         if (!finish()) return;
         auto s = screen.lock();
-        showProblem(s.get(), key);
+        if (waitedOn(s))
+            showProblem(s.get(), key);
+        else
+            platform::log(std::string("MyPdf: a download nobody waits for ended (") + key + ")");
         if (completion) completion(failure());
     }
 };
@@ -187,6 +187,7 @@ void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
         download->identifier = identifier;
         download->completion = std::move(completion);
         if (screen) {
+            download->asked = true;
             download->screen = screen->weakSelf();
             if (screen->isViewLoaded())
                 download->shield =
@@ -215,6 +216,11 @@ void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
                 }
                 d->finish();
                 auto s = d->screen.lock();
+                if (d->asked && !waitedOn(s)) {
+                    platform::log("MyPdf: a download nobody waits for ended");
+                    if (d->completion) d->completion(failure());
+                    return;
+                }
                 d->item.showPdfFromData(share(std::move(result).value()), s.get(), d->identifier,
                                         std::move(d->completion));
             });
@@ -239,22 +245,56 @@ void MyPdf::showPdfFromData(MyMedia::SharedBytes data, ui::ViewController* scree
     }
     const auto path =
         platform::current().paths->documents() / (MyUtils::getCurrentTimestampString() + ".pdf");
-    if (platform::writeFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))) {
-        platform::log("Pdf was not successfully saved.");
-        return refuse("strlocPdf_ErrorSave");
+    struct Opening {
+        std::weak_ptr<ui::ViewController> screen;
+        bool asked = false;
+        std::shared_ptr<PdfReaderOpener> opener = PdfReaderOpener::shared();
+        const char* problem = nullptr;
+        std::string readerProblem;
+        std::shared_ptr<void> prepared;
+        Completion completion;
+    };
+    auto opening = std::make_shared<Opening>();
+    if (screen) {
+        opening->screen = screen->weakSelf();
+        opening->asked = true;
     }
-    // The host is presented only for a document the reader shows.
-    if (auto opener = PdfReaderOpener::shared())
-        if (auto problem = opener->problemWith(path.string())) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-            return refuse(problem->c_str());
+    opening->completion = std::move(completion);
+    // The copy is written and synced, checked and the reader's record made off the main thread:
+    // a file write costs the window no frame.
+    platform::current().background->post([opening, data, path] {
+        if (platform::writeFileAtomically(
+                path,
+                std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))) {
+            platform::log("Pdf was not successfully saved.");
+            opening->problem = "strlocPdf_ErrorSave";
+        } else if (opening->opener) {
+            // The host is presented only for a document the reader shows.
+            if (auto problem = opening->opener->problemWith(path.string())) {
+                std::error_code ignored;
+                std::filesystem::remove(path, ignored);
+                opening->readerProblem = *problem;
+                opening->problem = opening->readerProblem.c_str();
+            } else {
+                opening->prepared = opening->opener->prepare(path.string());
+            }
         }
-
-    if (!screen) return;
-    auto host = std::make_shared<MyPdfReaderViewController>(path.string(), screen);
-    screen->presentViewController(host, true, [completion = std::move(completion)] {
-        if (completion) completion(std::nullopt);
+        platform::current().mainLoop->post([opening, path] {
+            auto s = opening->screen.lock();
+            if (opening->problem) {
+                showProblem(s.get(), opening->problem);
+                if (opening->completion) opening->completion(failure());
+                return;
+            }
+            if (!s) {
+                if (opening->asked) platform::log("MyPdf: the asking screen has gone");
+                return;
+            }
+            auto host = std::make_shared<MyPdfReaderViewController>(path.string(), s.get(),
+                                                                    std::move(opening->prepared));
+            s->presentViewController(host, true, [completion = std::move(opening->completion)] {
+                if (completion) completion(std::nullopt);
+            });
+        });
     });
 }

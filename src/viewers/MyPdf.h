@@ -34,8 +34,10 @@ public:
     void showPdf(ui::ViewController* screen, const std::string& identifier,
                  Completion completion) const;
     // Writes the bytes to a new file and has the screen present the reader's host on it; the
-    // completion runs once the presentation is done. Bytes the reader cannot show give the
-    // alert instead, and the completion gets the error.
+    // completion runs once the presentation is done. The file is written, checked and the
+    // reader's record made off the main thread; the rest follows on it. Bytes the reader cannot
+    // show give the alert instead, and the completion gets the error. A screen that has gone
+    // by then is shown nothing.
     void showPdfFromData(MyMedia::SharedBytes data, ui::ViewController* screen,
                          const std::string& identifier, Completion completion) const;
 

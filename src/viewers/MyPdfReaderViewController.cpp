@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 std::mutex openerMutex;
@@ -23,8 +24,9 @@ std::shared_ptr<PdfReaderOpener> PdfReaderOpener::setShared(std::shared_ptr<PdfR
     return o;
 }
 
-MyPdfReaderViewController::MyPdfReaderViewController(std::string path, ui::ViewController* parent)
-    : targetPath_(std::move(path)) {
+MyPdfReaderViewController::MyPdfReaderViewController(std::string path, ui::ViewController* parent,
+                                                     std::shared_ptr<void> prepared)
+    : targetPath_(std::move(path)), prepared_(std::move(prepared)) {
     if (parent) parentC_ = parent->weakSelf();
 }
 
@@ -36,10 +38,12 @@ void MyPdfReaderViewController::viewDidAppear(bool animated) {
     std::shared_ptr<ui::ViewController> reader;
     if (auto opener = PdfReaderOpener::shared()) {
         std::weak_ptr<ui::ViewController> self = weakSelf();
-        reader = opener->makeReader(targetPath_, parentC_, [self](ui::ViewController* r) {
-            if (auto host = std::dynamic_pointer_cast<MyPdfReaderViewController>(self.lock()))
-                host->dismissReaderViewController(r);
-        });
+        reader = opener->makePreparedReader(
+            std::exchange(prepared_, nullptr), targetPath_, parentC_,
+            [self](ui::ViewController* r) {
+                if (auto host = std::dynamic_pointer_cast<MyPdfReaderViewController>(self.lock()))
+                    host->dismissReaderViewController(r);
+            });
     }
     if (!reader) {
         platform::log("-[MyPdfReaderViewController viewDidAppear:] [ReaderDocument "

@@ -20,6 +20,23 @@ public:
     makeReader(const std::string& path, std::weak_ptr<ui::ViewController> origin,
                std::function<void(ui::ViewController* reader)> onDismiss) = 0;
 
+    // What the reader does with the file before it can show it (its record read, or made and
+    // archived), done before the host is presented and off the main thread, so that writing the
+    // record costs the window no frame. What it gives is handed to makePreparedReader; null
+    // when there is nothing to do ahead.
+    virtual std::shared_ptr<void> prepare(const std::string& path) {
+        (void)path;
+        return nullptr;
+    }
+    // makeReader on what prepare() gave for the file (null: as makeReader).
+    virtual std::shared_ptr<ui::ViewController>
+    makePreparedReader(std::shared_ptr<void> prepared, const std::string& path,
+                       std::weak_ptr<ui::ViewController> origin,
+                       std::function<void(ui::ViewController* reader)> onDismiss) {
+        (void)prepared;
+        return makeReader(path, std::move(origin), std::move(onDismiss));
+    }
+
     // Why the reader cannot show the file: the key of the text that tells the user; nullopt
     // when it opens. Asked before a host is presented for the file.
     virtual std::optional<std::string> problemWith(const std::string& path) {
@@ -37,7 +54,9 @@ public:
 class MyPdfReaderViewController : public ui::ViewController {
     Q_OBJECT
 public:
-    MyPdfReaderViewController(std::string path, ui::ViewController* parent);
+    // `prepared`: what the opener prepared for the file, if anything.
+    MyPdfReaderViewController(std::string path, ui::ViewController* parent,
+                              std::shared_ptr<void> prepared = nullptr);
 
     void viewDidAppear(bool animated) override;
     // The reader screen's close.
@@ -49,6 +68,7 @@ public:
 private:
     std::string targetPath_;
     bool toLoad_ = true;
+    std::shared_ptr<void> prepared_;
     // The asking screen presents this host and so outlives it; held weakly to avoid a cycle.
     std::weak_ptr<ui::ViewController> parentC_;
 };

@@ -64,7 +64,7 @@ TEST_F(InfoTest, MenuRowsOpenThePagesAndTheQualityDocument) {
 
     // Quality: the built-in document is presented from the menu; nothing is pushed.
     table->tapRowAtIndexPath({0, 4});
-    pump();
+    settle();
     auto pdf = presentedPdf();
     ASSERT_NE(pdf, nullptr);
     EXPECT_EQ(top<MyInfoViewController>(), menu);
@@ -111,13 +111,13 @@ TEST_F(InfoTest, PagesShowTheirConstantsElseTheBuiltInTexts) {
     // The compliance documents: the stored address, else the built-in one.
     storeConstant("INFO_COMPLIANCE_TESTO_LINKPDF", "bundle:catalogue/documents/modello-231.pdf");
     compliance->view()->findChild<QPushButton*>("complianceButton")->click();
-    pump();
+    settle();
     auto pdf = presentedPdf();
     ASSERT_NE(pdf, nullptr);
     EXPECT_EQ(head(pdf->targetPath()), "%PDF-");
     nav->dismissViewControllerAnimated(false);
     compliance->view()->findChild<QPushButton*>("decretoButton")->click();
-    pump();
+    settle();
     ASSERT_NE(presentedPdf(), nullptr);
     nav->dismissViewControllerAnimated(false);
 

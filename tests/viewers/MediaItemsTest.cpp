@@ -220,6 +220,7 @@ TEST_F(PdfItemTest, HeldBytesAreCopiedAndTheHostOpensTheReaderOnce) {
                      EXPECT_FALSE(error);
                      ++completions;
                  });
+    pump();
     EXPECT_EQ(completions, 1);
     const fs::path file = documents() / stampedName();
     EXPECT_EQ(textOf(file), viewers_test::fakePdf(2));
@@ -275,6 +276,7 @@ TEST_F(PdfItemTest, AResourceWinsOverAnAddressAndBytes) {
     item.setFromUrl("https://docs.example.org/quality.pdf");
     item.setFromResource("guida.pdf");
     item.showPdf(root.get(), "1715324400000", nullptr);
+    pump();
     EXPECT_TRUE(http->requests().empty());
     EXPECT_EQ(textOf(documents() / stampedName()), viewers_test::fakePdf(3));
 }
@@ -288,6 +290,7 @@ TEST_F(PdfItemTest, AResourceNameCannotLeaveTheResourceFolder) {
     MyPdf item;
     item.setFromResource("../../secret.pdf");
     item.showPdf(root.get(), "id", nullptr);
+    pump();
     EXPECT_TRUE(log.contains("Pdf was not successfully saved."));
     EXPECT_FALSE(fs::exists(documents() / stampedName()));
     EXPECT_TRUE(presentedAs<ui::AlertController>(nav->presentedViewController()));
@@ -356,7 +359,8 @@ TEST_F(PdfItemTest, ADownloadCanBeCancelledAndIsBoundedInTime) {
     pump();
     auto* shield = root->view()->findChild<QWidget*>("pdfDownloadShield");
     ASSERT_TRUE(shield);
-    auto* cancel = shield->findChild<QPushButton*>("pdfDownloadCancel");
+    // The cancel button is on the overlay's panel.
+    auto* cancel = root->view()->findChild<QPushButton*>("pdfDownloadCancel");
     ASSERT_TRUE(cancel);
     clock().advance(std::chrono::milliseconds(400));
     pump();
@@ -384,12 +388,56 @@ TEST_F(PdfItemTest, ADownloadCanBeCancelledAndIsBoundedInTime) {
     MyPdf::setDownloadTimeLimit(std::chrono::minutes(2));
 }
 
+TEST_F(PdfItemTest, ADownloadWhoseScreenHasGoneOrIsCoveredEndsInSilence) {
+    auto http = std::make_shared<platform::http::FakeHttpClient>(); // answers 404 by default
+    platform::http::ScopedHttpClient scoped(http);
+    http->respond("https://docs.example.org/quality.pdf",
+                  platform::http::toBytes(viewers_test::fakePdf(1)));
+    const struct {
+        const char* url;
+        bool popped; // else another screen is pushed over it
+    } cases[] = {
+        {"https://docs.example.org/missing.pdf", true},
+        {"https://docs.example.org/missing.pdf", false},
+        {"https://docs.example.org/quality.pdf", true},
+        {"https://docs.example.org/quality.pdf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + (c.popped ? ", popped" : ", covered"));
+        auto asking = std::make_shared<ui::ViewController>();
+        nav->pushViewController(asking, false);
+        pump();
+        http->hold(true);
+        MyPdf item;
+        item.setFromUrl(c.url);
+        std::optional<platform::GenericError> reported;
+        item.showPdf(asking.get(), "id", [&](auto error) { reported = error; });
+        pump();
+        if (c.popped) {
+            nav->popViewControllerAnimated(false);
+            asking.reset();
+        } else {
+            nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+        }
+        pump();
+        http->release();
+        pump();
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+        EXPECT_TRUE(reported);
+        EXPECT_TRUE(opener->opened.empty());
+        EXPECT_TRUE(filesIn(documents()).empty());
+        nav->popToRootViewControllerAnimated(false);
+        pump();
+    }
+}
+
 TEST_F(PdfItemTest, WithoutAReaderInstalledTheHostStaysAndLogs) {
     auto previous = PdfReaderOpener::setShared(nullptr);
     testing_support::LogCapture log;
     MyPdf item;
     item.setFromData(bytesOf(viewers_test::fakePdf(1)));
     item.showPdf(root.get(), "id", nullptr);
+    pump();
     EXPECT_TRUE(log.contains("password:'(null)'] failed."));
     EXPECT_TRUE(host());
     PdfReaderOpener::setShared(previous);
@@ -399,16 +447,19 @@ TEST_F(PdfItemTest, TwoOpeningsInTheSameMillisecondShareOneFile) {
     MyPdf first;
     first.setFromData(bytesOf(viewers_test::fakePdf(1)));
     first.showPdf(root.get(), "a", nullptr);
+    pump();
     nav->dismissViewControllerAnimated(false);
     MyPdf second;
     second.setFromData(bytesOf(viewers_test::fakePdf(2)));
     second.showPdf(root.get(), "b", nullptr);
+    pump();
     EXPECT_EQ(filesIn(documents()), std::vector<std::string>{stampedName()});
     EXPECT_EQ(textOf(documents() / stampedName()), viewers_test::fakePdf(2));
     // A later millisecond gives another file; the first stays.
     nav->dismissViewControllerAnimated(false);
     clock().advance(std::chrono::milliseconds(1));
     first.showPdf(root.get(), "c", nullptr);
+    pump();
     EXPECT_EQ(filesIn(documents()).size(), 2u);
 }
 
@@ -417,6 +468,7 @@ TEST_F(PdfItemTest, ANullAddressDoesNotHideTheHeldBytes) {
     item.setFromData(bytesOf(viewers_test::fakePdf(1)));
     item.setFromUrl("null");
     item.showPdf(root.get(), "id", nullptr);
+    pump();
     EXPECT_EQ(textOf(documents() / stampedName()), viewers_test::fakePdf(1));
 }
 
@@ -436,11 +488,13 @@ TEST_F(DocumentItemTest, OnlyAPdfTypeOpensTheReader) {
         MyDocument document(type);
         document.setFromData(bytesOf(viewers_test::fakePdf(1)));
         document.showDocument(root.get());
+        pump();
         EXPECT_EQ(nav->presentedViewController(), nullptr) << type;
     }
     MyDocument pdf("PDF");
     pdf.setFromData(bytesOf(viewers_test::fakePdf(1)));
     pdf.showDocument(root.get());
+    pump();
     ASSERT_TRUE(presentedAs<MyPdfReaderViewController>(nav->presentedViewController()));
     EXPECT_EQ(opener->opened.size(), 1u);
 }

@@ -452,6 +452,7 @@ TEST_F(MediaPickerTest, TheItemOpensInTheViewerOfItsType) {
     p->mediaSelected()->setNewData(bytesOf(viewers_test::fakePdf(1)));
     p->mediaSelected()->media_type = "PDF";
     p->openMediaSelected();
+    pump();
     EXPECT_TRUE(presented<MyPdfReaderViewController>());
     nav->dismissViewControllerAnimated(false);
 

@@ -55,7 +55,14 @@ void FakePlayback::showIn(QWidget* area) {
 }
 
 void ViewersTest::pump() {
-    qt_test::pump(loop());
+    // Work handed to the background (a document's copy) ends first and reports back, until
+    // neither hands the other more.
+    auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform_->get().background);
+    for (int round = 0; round < 20; ++round) {
+        if (pool) pool->waitIdle();
+        qt_test::pump(loop());
+        if ((!pool || pool->idle()) && loop().runPending() == 0) break;
+    }
 }
 
 bool ViewersTest::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

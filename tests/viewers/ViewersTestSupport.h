@@ -33,7 +33,8 @@ protected:
     platform::ManualMainLoop& loop() { return *platform_->get().manualLoop(); }
     platform::FakeClock& clock() { return *platform_->get().fakeClock(); }
     std::filesystem::path documents() { return platform_->get().paths->documents(); }
-    // Runs posted Qt events and the manual loop's ready tasks.
+    // Waits for the background work, then runs posted Qt events and the manual loop's ready
+    // tasks.
     void pump();
     // Pumps until `done` holds, for work that arrives from other threads or from Qt's own
     // timers; false when it still does not hold after `timeout` of real time. The fake clock

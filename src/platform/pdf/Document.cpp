@@ -3,6 +3,7 @@
 #include "platform/pdf/Internal.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -183,6 +184,52 @@ Result<Page> Document::page(int number) const {
     core->pageMatrix = detail::fromFz(ctm);
     core->bounds = core->pageMatrix.apply(core->box);
     return Page(std::move(core));
+}
+
+std::optional<std::string> Document::title() const {
+    std::lock_guard lock(core_->mutex);
+    if (core_->locked) return std::nullopt;
+    ThreadContext tc;
+    if (!tc) return std::nullopt;
+    fz_context* ctx = tc.get();
+    pdf_document* doc = core_->doc;
+    // A title longer than this is cut: it names a document on one line.
+    char text[1024] = "";
+    int found = -1;
+    fz_var(found);
+    fz_try(ctx) {
+        found = fz_lookup_metadata(ctx, &doc->super, FZ_META_INFO_TITLE, text, sizeof text);
+    }
+    fz_catch(ctx) {
+        found = -1;
+    }
+    if (found <= 0) return std::nullopt;
+    text[sizeof text - 1] = '\0';
+    if (found > static_cast<int>(sizeof text)) {
+        // Cut: a character whose bytes did not all fit goes.
+        const std::size_t end = std::strlen(text);
+        std::size_t lead = end;
+        while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0 && static_cast<unsigned char>(text[lead - 1]) >= 0xC0) {
+            const unsigned char first = static_cast<unsigned char>(text[lead - 1]);
+            const std::size_t needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+            if (end - (lead - 1) < needed) text[lead - 1] = '\0';
+        }
+    }
+    // Control characters (line breaks among them) become spaces; runs of spaces one.
+    std::string title;
+    for (const char* c = text; *c; ++c) {
+        const bool blank = static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f || *c == ' ';
+        if (!blank)
+            title += *c;
+        else if (!title.empty() && title.back() != ' ')
+            title += ' ';
+    }
+    while (!title.empty() && title.back() == ' ')
+        title.pop_back();
+    if (title.empty()) return std::nullopt;
+    return title;
 }
 
 Object Document::catalog() const {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::pdf {
@@ -36,6 +37,10 @@ public:
     Result<int> pageCount() const;
     // The page by number, from 1.
     Result<Page> page(int number) const;
+
+    // The title its information dictionary gives, in UTF-8, one line, trimmed; nullopt when it
+    // gives none (or while the document is locked).
+    std::optional<std::string> title() const;
 
     // The catalog ("Root" of the trailer); null while the document is locked.
     Object catalog() const;

@@ -126,8 +126,7 @@ ReaderDocument::initWithFilePath(const std::filesystem::path& filePath,
     document->password_ = password;
     document->filePath_ = filePath;
     document->pageNumber_ = 1;
-    if (auto pdf = ReaderOpenPDFDocument(document->fileURL(), password))
-        if (auto count = ReaderValidPageCount(*pdf)) document->pageCount_ = *count;
+    document->readPages();
     document->lastOpen_ = PlistArchive::referenceDate();
     document->readFileAttributes();
     document->archiveDocumentProperties();
@@ -142,9 +141,15 @@ void ReaderDocument::readFileAttributes() {
     fileSize_ = static_cast<std::int64_t>(st.st_size);
 }
 
+void ReaderDocument::readPages() {
+    auto pdf = ReaderOpenPDFDocument(fileURL(), password_);
+    if (!pdf) return;
+    if (auto count = ReaderValidPageCount(*pdf)) pageCount_ = *count;
+    title_ = pdf->title().value_or(std::string());
+}
+
 void ReaderDocument::updateDocumentProperties() {
-    if (auto pdf = ReaderOpenPDFDocument(fileURL(), password_))
-        if (auto count = ReaderValidPageCount(*pdf)) pageCount_ = *count;
+    readPages();
     readFileAttributes();
 }
 

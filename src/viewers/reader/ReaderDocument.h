@@ -45,7 +45,7 @@ public:
 
     // Writes the archive; true when it was written.
     bool archiveDocumentProperties();
-    // Re-reads the page count (when the file opens), the file date and the file size.
+    // Re-reads the page count and the title (when the file opens), the file date and size.
     void updateDocumentProperties();
     void refreshGUID() {}
 
@@ -64,6 +64,9 @@ public:
     // Changed in place by the reader screen.
     std::set<std::int64_t>& bookmarks() { return bookmarks_; }
     const std::set<std::int64_t>& bookmarks() const { return bookmarks_; }
+    // The title the file gives itself, read with the page count; empty when it gives none.
+    // Never archived.
+    const std::string& title() const { return title_; }
     // The last component of the file path, fixed on first use.
     const std::string& fileName() const;
     // The file's location (a file, never a folder), fixed on first use.
@@ -81,6 +84,7 @@ public:
 private:
     ReaderDocument() = default;
     void readFileAttributes();
+    void readPages();
 
     std::string password_;
     std::filesystem::path filePath_;
@@ -91,6 +95,7 @@ private:
     std::optional<std::int64_t> pageCount_;
     std::int64_t pageNumber_ = 1;
     std::set<std::int64_t> bookmarks_;
+    std::string title_;
     mutable std::optional<std::string> fileName_;
     mutable std::optional<std::filesystem::path> fileURL_;
     std::any originController_;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cassert>
 
 namespace {
@@ -96,12 +97,36 @@ ReaderMainToolbar::ReaderMainToolbar(const QRect& frame, std::shared_ptr<ReaderD
     thumbsButton_->setAccessibleName(ui::loc("strlocAccess_ReaderThumbs"));
     QObject::connect(thumbsButton_, &QPushButton::clicked, this,
                      [this] { thumbsButtonTapped(thumbsButton_); });
+    titleLabel_ = new QLabel(this);
+    titleLabel_->setObjectName("titleLabel");
+    titleLabel_->setTextFormat(Qt::PlainText);
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    titleLabel_->setStyleSheet(
+        "QLabel { color: white; font-weight: bold; background: transparent; }");
+    titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ReaderMainToolbar::setTitle(const QString& title) {
+    title_ = title;
+    titleLabel_->setAccessibleName(title);
+    titleLabel_->setToolTip(title);
+    placeTitle();
+}
+
+void ReaderMainToolbar::placeTitle() {
+    // Between the buttons, with their margins.
+    const int left = 14 + 40 + 10;
+    const int w = std::max(0, width() - 2 * left);
+    titleLabel_->ensurePolished();
+    titleLabel_->setGeometry(left, 14, w, 40);
+    titleLabel_->setText(titleLabel_->fontMetrics().elidedText(title_, Qt::ElideMiddle, w));
 }
 
 void ReaderMainToolbar::resizeEvent(QResizeEvent* event) {
     UIXToolbarView::resizeEvent(event);
     // The thumbs button keeps its distance from the right edge.
     if (thumbsButton_) thumbsButton_->move(event->size().width() - 64, thumbsButton_->y());
+    if (titleLabel_) placeTitle();
 }
 
 void ReaderMainToolbar::hideToolbar() {

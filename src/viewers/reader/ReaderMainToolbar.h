@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -55,7 +56,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The reader screen's toolbar: close on the left, thumbnails on the right.
+// The reader screen's toolbar: close on the left, thumbnails on the right, the document's title
+// between them.
 class ReaderMainToolbar : public UIXToolbarView {
     Q_OBJECT
 public:
@@ -83,11 +85,18 @@ public:
     QPushButton* thumbsButton() const { return thumbsButton_; }
     QPushButton* markButton() const { return markButton_; }
     double alpha() const { return alpha_; }
+    // The title shown between the buttons, shortened in its middle when it does not fit.
+    void setTitle(const QString& title);
+    QLabel* titleLabel() const { return titleLabel_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeTitle();
+
+    QLabel* titleLabel_ = nullptr;
+    QString title_;
     std::shared_ptr<ReaderDocument> document_;
     QPushButton* doneButton_ = nullptr;
     QPushButton* thumbsButton_ = nullptr;

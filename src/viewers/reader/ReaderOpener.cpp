@@ -24,7 +24,20 @@ public:
     std::shared_ptr<ui::ViewController>
     makeReader(const std::string& path, std::weak_ptr<ui::ViewController> origin,
                std::function<void(ui::ViewController*)> onDismiss) override {
-        auto document = ReaderDocument::withDocumentFilePath(path, "");
+        return makePreparedReader(prepare(path), path, std::move(origin), std::move(onDismiss));
+    }
+
+    // The record, read from its archive or made and archived (a synced write).
+    std::shared_ptr<void> prepare(const std::string& path) override {
+        return ReaderDocument::withDocumentFilePath(path, "");
+    }
+
+    std::shared_ptr<ui::ViewController>
+    makePreparedReader(std::shared_ptr<void> prepared, const std::string& path,
+                       std::weak_ptr<ui::ViewController> origin,
+                       std::function<void(ui::ViewController*)> onDismiss) override {
+        auto document = std::static_pointer_cast<ReaderDocument>(std::move(prepared));
+        if (!document) document = ReaderDocument::withDocumentFilePath(path, "");
         if (!document) return nullptr;
         document->setOriginController(origin);
         document->refreshGUID();

@@ -68,6 +68,9 @@ ReaderViewController::ReaderViewController(std::shared_ptr<ReaderDocument> docum
     scrollViewOutset_ = userInterfaceIdiom_ == 1 ? 8.0 : 4.0;
     document->updateDocumentProperties();
     document_ = std::move(document);
+    // The screen is named by the document's own title: seen in its bar, heard when it comes.
+    setTitle(document_->title().empty() ? ui::loc("strlocReader_Untitled")
+                                        : QString::fromStdString(document_->title()));
     ReaderThumbCache::touchThumbCacheWithGUID(document_->guid());
     document_->setPageNumber(1);
 }
@@ -97,6 +100,7 @@ void ReaderViewController::viewDidLoad() {
         new ReaderMainToolbar(QRect(r.x(), r.y(), r.width(), kBarHeight), document_, root);
     mainToolbar_->setDelegate(this);
     mainToolbar_->setBackgroundColour(appColour());
+    mainToolbar_->setTitle(title());
 
     mainPagebar_ = new ReaderMainPagebar(
         QRect(r.x(), r.height() - kBarHeight, r.width(), kBarHeight), document_, root);
@@ -687,6 +691,12 @@ void ReaderViewController::closeDocument() {
     ReaderThumbQueue::sharedInstance()->cancelOperationsWithGUID(document_->guid());
     ReaderThumbCache::sharedInstance()->removeAllObjects();
     if (delegate_) delegate_->dismissReaderViewController(this);
+}
+
+bool ReaderViewController::backPressed() {
+    if (presentedViewController()) return false;
+    closeDocument();
+    return true;
 }
 
 void ReaderViewController::tappedInToolbarDoneButton(ReaderMainToolbar*, QPushButton*) {

@@ -99,6 +99,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // The platform's Back key closes the document, as Escape does.
+    bool backPressed() override;
 
     const std::shared_ptr<ReaderDocument>& document() const { return document_; }
     std::int64_t currentPage() const { return currentPage_; }

@@ -111,6 +111,12 @@ bool ThumbsViewController::eventFilter(QObject* watched, QEvent* event) {
     return ui::ViewController::eventFilter(watched, event);
 }
 
+bool ThumbsViewController::backPressed() {
+    if (!isViewLoaded() || !mainToolbar_) return false;
+    tappedInToolbarDoneButton(*mainToolbar_, mainToolbar_->doneButton());
+    return true;
+}
+
 void ThumbsViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     if (theThumbsView_) theThumbsView_->reloadThumbsCenterOnIndex(document_->pageNumber() - 1);

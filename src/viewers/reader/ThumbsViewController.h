@@ -51,6 +51,8 @@ public:
     void viewWillAppear(bool animated) override;
     // The thumbnail of the reader's page takes the keyboard focus.
     void viewDidAppear(bool animated) override;
+    // The platform's Back key goes back to the reader, as Escape does.
+    bool backPressed() override;
 
     ThumbsMainToolbar* mainToolbar() const { return mainToolbar_; }
     ReaderThumbsView* thumbsView() const { return theThumbsView_; }

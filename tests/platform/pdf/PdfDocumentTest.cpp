@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <thread>
 
 using platform::Image;
@@ -43,6 +45,63 @@ TEST_F(PdfDocument, OpensAndCountsPages) {
             EXPECT_EQ(page.error().kind, platform::pdf::ErrorKind::NoSuchPage);
         }
     }
+}
+
+// A one-page document whose trailer has the information dictionary `info` ("" for none).
+std::string withInfo(const std::string& info) {
+    pdf_test::PdfBuilder b;
+    const int catalog = b.reserve();
+    const int pages = b.reserve();
+    const int page = b.add("<< /Type /Page /Parent " + std::to_string(pages) +
+                           " 0 R /MediaBox [0 0 200 100] >>");
+    b.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    b.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    if (info.empty()) return b.finish(catalog);
+    const int dict = b.add(info);
+    return b.finish(catalog, "/Info " + std::to_string(dict) + " 0 R");
+}
+
+bool isWholeUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST_F(PdfDocument, TheTitleIsTheInformationDictionarysOnOneLine) {
+    std::string longTitle = "<FEFF";
+    for (int i = 0; i < 1500; ++i)
+        longTitle += "00E0"; // à, two bytes each in UTF-8
+    longTitle += ">";
+    const struct {
+        const char* what;
+        std::string info;
+        std::optional<std::string> title;
+    } cases[] = {
+        {"document encoding", "<< /Title (Politica per la qualit\xe0) >>",
+         "Politica per la qualit\xc3\xa0"},
+        {"UTF-16", "<< /Title <FEFF004300690074007400E0> >>", "Citt\xc3\xa0"},
+        {"lines and tabs", "<< /Title (  Riga uno\\nriga\\tdue  ) >>", "Riga uno riga due"},
+        {"blank", "<< /Title (   ) >>", std::nullopt},
+        {"no title", "<< /Author (Qualcuno) >>", std::nullopt},
+        {"a number", "<< /Title 12 >>", std::nullopt},
+        {"no information", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Document doc = open("titled.pdf", withInfo(c.info));
+        EXPECT_EQ(doc.title(), c.title) << c.what;
+    }
+    // A very long title is cut on a whole character.
+    auto cut = open("long.pdf", withInfo("<< /Title " + longTitle + " >>")).title();
+    ASSERT_TRUE(cut);
+    EXPECT_GT(cut->size(), 900u);
+    EXPECT_LT(cut->size(), 1024u);
+    EXPECT_TRUE(isWholeUtf8(*cut));
 }
 
 TEST_F(PdfDocument, RefusesWhatIsNoReadablePdfWithAClearError) {
