@@ -42,8 +42,9 @@ QColor appColour() {
                             static_cast<float>(c.blue), static_cast<float>(c.alpha));
 }
 
-platform::TimePoint now() {
-    return platform::current().clock->now();
+// Waits and animations run on time that passes, whatever is done to the wall clock.
+platform::MonotonicPoint now() {
+    return platform::current().clock->monotonic();
 }
 
 } // namespace
@@ -523,7 +524,7 @@ void ReaderViewController::showDocumentPage(std::int64_t page) {
 void ReaderViewController::showDocument() {
     updateContentSize();
     showDocumentPage(document_->pageNumber());
-    document_->setLastOpen(now());
+    document_->setLastOpen(platform::current().clock->now());
     lastLayoutSize_ = theScrollView_->size();
 }
 

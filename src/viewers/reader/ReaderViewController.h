@@ -174,7 +174,7 @@ private:
     double contentWidth_ = 0;
     QSize lastAppearSize_;
     QSize lastLayoutSize_;
-    platform::TimePoint lastHideTime_{};
+    platform::MonotonicPoint lastHideTime_{};
     bool ignoreDidScroll_ = false;
     // A click waits this long for a second one before it counts as a single tap.
     platform::TimerHandle singleTap_;
@@ -200,7 +200,7 @@ private:
     bool severalFingers_ = false;
     struct PageTurn {
         double from = 0, to = 0;
-        platform::TimePoint start{};
+        platform::MonotonicPoint start{};
         platform::TimerHandle ticks;
     };
     std::optional<PageTurn> pageTurn_;
