@@ -178,6 +178,51 @@ TEST_F(ListLoadingTest, ALongKindListShowsItsFirstRowsWhileTheRestAreReadAndKeep
     EXPECT_EQ(real_input::focused(), table);
 }
 
+TEST_F(ListLoadingTest, WhatIsTypedOverAFirstPageNarrowsItAndAppliesToEveryCourseWhenTheyCome) {
+    for (int id = 1000; id < 1250; ++id)
+        storeEvent(id, kRES, "202407" + std::to_string(10 + (1249 - id) % 20), "");
+    storeEvent(2000, kFAD, "20240701", "");
+    auto held = std::make_shared<HeldQueue>();
+    auto pool = std::exchange(platform::current().background, held);
+    auto list = openKind(screen_directory::Screen::EventsRES);
+    ASSERT_TRUE(held->runOne());
+    pump();
+    const auto first = idsOf(list->toShow());
+    ASSERT_EQ(first.size(), MyEventsListViewController::kFirstPage);
+    ASSERT_TRUE(real_input::activate(&window));
+    real_input::click(list->searchBar()->textField());
+
+    // A course of the page: it shows alone, with no overlay over it.
+    real_input::type(QString::fromStdString("Corso " + first[5]));
+    loop().advance(400ms);
+    EXPECT_EQ(idsOf(list->toShow()), std::vector<std::string>{first[5]});
+    EXPECT_FALSE(list->hud() && list->hud()->isShown());
+    // A text the page does not answer: the overlay says the courses are still read.
+    real_input::type("9");
+    loop().advance(400ms);
+    EXPECT_EQ(list->shownCount(), 0u);
+    ASSERT_NE(list->hud(), nullptr);
+    EXPECT_TRUE(list->hud()->isShown());
+    EXPECT_EQ(emptyLine(*list), QString()) << "nothing is said to match none yet";
+    real_input::press(Qt::Key_A, Qt::ControlModifier);
+    real_input::type("Corso 12");
+
+    // "Filtri" meanwhile waits for the courses, then offers every kind's.
+    real_input::click(list->view()->findChild<QPushButton*>("filterButton"));
+    pump();
+    auto filter = top<MyEventsListFilterViewController>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->isWaiting());
+    held->runAll();
+    platform::current().background = pool;
+    pump();
+    EXPECT_FALSE(filter->isWaiting());
+    EXPECT_EQ(filter->allEvents().size(), 251u);
+    EXPECT_FALSE(list->isLoading());
+    EXPECT_FALSE(list->hud()->isShown());
+    EXPECT_EQ(list->shownCount(), 50u) << "1200-1249, of every course";
+}
+
 TEST_F(ListLoadingTest, AKindListReadsItsOwnKindAndOthersOnlyWhenTheirKindIsSelected) {
     // Many courses of another kind, a few of the list's own.
     for (int id = 1000; id < 1250; ++id)
