@@ -10,6 +10,9 @@
 //   substring scan of the same six fields of the same courses;
 // - the peak resident memory added by opening the list, over the stored text of the events it
 //   shows.
+// Beside them, from the click to the first frame with rows (its first page when the courses are
+// read in the background), against 300 ms, and the main thread's longest pass until then and
+// until every course is taken in.
 // "Corsi RES" when none of the courses is RES, and "Corsi FAD" when a third of 50,000 are: from
 // the click to the list's first frame as read, against 300 ms.
 // Two more cases, each over one 16 ms frame:
@@ -94,6 +97,9 @@ std::size_t statusBytes(const char* field) {
 
 struct Figures {
     std::vector<double> firstFrame, shown, raw, key, scan, listRead;
+    // Click to every course taken in, and the main thread's longest pass until the rows show
+    // and until then.
+    std::vector<double> complete, passToRows, passToComplete;
     double memory = 0, text = 0;
     int rows = 0;
     // The archive year's first frame, and the longest main-thread pass of back-and-open.
@@ -252,11 +258,26 @@ void BM_BigKindList(benchmark::State& state) {
             const auto tap = Clock::now();
             button->click();
             const auto deadline = tap + std::chrono::seconds(60);
-            while (!paints.withRows && Clock::now() < deadline)
+            double longest = millis(Clock::now() - tap);
+            auto timedPump = [&] {
+                const auto start = Clock::now();
                 pump(loop);
+                longest = std::max(longest, millis(Clock::now() - start));
+            };
+            while (!paints.withRows && Clock::now() < deadline)
+                timedPump();
             if (!paints.withRows) return false;
             f.firstFrame.push_back(millis(*paints.first - tap));
             f.shown.push_back(millis(*paints.withRows - tap));
+            f.passToRows.push_back(longest);
+            // The rest of the courses, before anything is typed.
+            auto list =
+                std::dynamic_pointer_cast<MyEventsListViewController>(nav->topViewController());
+            while (list && list->isLoading() && Clock::now() < deadline)
+                timedPump();
+            if (!list || list->isLoading()) return false;
+            f.complete.push_back(millis(Clock::now() - tap));
+            f.passToComplete.push_back(longest);
             return true;
         };
 
@@ -718,6 +739,15 @@ int main(int argc, char** argv) {
                     "columns %.1f ms; ratio %.2f (goal <= 2)\n",
                     shown, raw, shown / std::max(raw, 1e-9));
         std::printf("    (the list's read of the store alone %.1f ms)\n", median(f.listRead));
+        std::printf("  click to the first frame with rows: %.1f ms (worst %.1f); goal <= 300 ms; "
+                    "every course taken in after %.1f ms\n",
+                    shown, *std::max_element(f.shown.begin(), f.shown.end()), median(f.complete));
+        std::printf("  the main thread's longest pass until the rows show %.1f ms (worst %.1f), "
+                    "until every course is taken in %.1f ms (worst %.1f)\n",
+                    median(f.passToRows),
+                    *std::max_element(f.passToRows.begin(), f.passToRows.end()),
+                    median(f.passToComplete),
+                    *std::max_element(f.passToComplete.begin(), f.passToComplete.end()));
         std::printf("  one search keystroke, filter and repaint: %.1f ms; substring scan of the "
                     "six fields %.2f ms; ratio %.2f (goal <= 3)\n",
                     key, scan, key / std::max(scan, 1e-9));

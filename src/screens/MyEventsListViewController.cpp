@@ -166,14 +166,16 @@ void MyEventsListViewController::startLoading() {
     // Over the rows only: the search field and the way back take input while the read runs.
     _hud = std::make_unique<ui::HudController>(ui.tableView, ui::loc("strlocEvents_Loading"));
     _hud->showHUD();
-    readAside(std::move(source.all), false);
+    _awaitingPage = static_cast<bool>(source.firstPage);
+    readAside(std::move(source.all), false, std::move(source.firstPage));
     // The cards of the first screenful are made while the read runs, after the first frame, so
     // that the courses show without waiting for cards to be built.
     ui.tableView->prepareCells(QStringLiteral("cellEventIdentifier"));
 }
 
 void MyEventsListViewController::readAside(std::function<MyEventList(std::stop_token)> load,
-                                           bool everyKind) {
+                                           bool everyKind,
+                                           std::function<std::optional<MyEventList>()> firstPage) {
     auto weak = std::weak_ptr<MyEventsListViewController>(self<MyEventsListViewController>());
     _freeOn = platform::current().background;
     // The read, the shared events and their sorted order are made off the main thread; the
@@ -195,9 +197,35 @@ void MyEventsListViewController::readAside(std::function<MyEventList(std::stop_t
             },
             freeOn);
     };
-    platform::current().mainLoop->post([read = std::move(read), stop = _stop.get_token()] {
-        if (!stop.stop_requested()) platform::current().background->post(read);
+    platform::Task task = std::move(read);
+    if (firstPage) {
+        // A few rows read by start date show while the rest are read, in a task of their own.
+        task = [weak, freeOn = _freeOn, stop = _stop.get_token(), page = std::move(firstPage),
+                read = std::move(task)] {
+            if (stop.stop_requested()) return;
+            if (auto events = page(); events && !events->empty())
+                ui::postToMain(
+                    weak,
+                    [events = std::move(*events)](MyEventsListViewController& list) mutable {
+                        list.pageArrived(std::move(events));
+                    },
+                    freeOn);
+            if (!stop.stop_requested()) platform::current().background->post(read);
+        };
+    }
+    platform::current().mainLoop->post([task = std::move(task), stop = _stop.get_token()] {
+        if (!stop.stop_requested()) platform::current().background->post(task);
     });
+}
+
+void MyEventsListViewController::pageArrived(MyEventList page) {
+    if (!_awaitingPage) return; // the read answered first
+    _awaitingPage = false;
+    _pageShown = true;
+    sortByStartDate(page);
+    _byStart = std::move(page);
+    _facetsTested.reset();
+    if (isViewLoaded()) reloadData();
 }
 
 void MyEventsListViewController::readEveryKind() {
@@ -223,6 +251,9 @@ bool MyEventsListViewController::needsEveryKind() const {
 
 void MyEventsListViewController::eventsArrived(std::shared_ptr<const MyEventList> all,
                                                MyEventList byStart, bool everyKind) {
+    // A first page is a few events: freed here.
+    if (_pageShown) _byStart.clear();
+    _awaitingPage = _pageShown = false;
     if (everyKind) {
         _kindOnly = false;
     } else if (_byKind && !_kindOnly) {
@@ -320,6 +351,13 @@ void MyEventsListViewController::reloadData() {
     {
         MyEventTableViewCell::FillRun run;
         ui.tableView->reloadData();
+    }
+    if (_pageShown && _hud) {
+        // The first page shows what it holds; a search it does not answer waits for the rest.
+        if (!_shown.empty())
+            _hud->hideHUD();
+        else if (!_hud->isShowPending() && !(_hud->hud() && _hud->hud()->isShown()))
+            _hud->showHUD();
     }
     // Whatever empties the list, a blank list would look broken: it says why. A search that
     // hides every course says so; a list with no course before the search shows its own line.

@@ -50,10 +50,16 @@ public:
         // longer the list's own. Until they come, those wait as they wait for `all`.
         std::function<std::optional<MyEventList>()> everyKindFew;
         std::function<MyEventList(std::stop_token)> everyKind;
+        // When set, the first events `all` gives once sorted by start date (none when they
+        // cannot be told), read on the background queue before `all`: the list shows them while
+        // `all` runs, then takes `all` in their place, the rows in view and the marked one kept.
+        std::function<std::optional<MyEventList>()> firstPage;
     };
     MyEventsListViewController(Source source, QString titlePage, const std::string& typeFilter);
     // The most events a `few` read gives: a read that small takes well under a frame.
     static constexpr std::size_t kReadAtOnce = 200;
+    // The events a first page holds: more than a tall window shows.
+    static constexpr std::size_t kFirstPage = 60;
     ~MyEventsListViewController() override;
 
     void viewDidLoad() override;
@@ -112,7 +118,10 @@ private:
     void eventsArrived(std::shared_ptr<const MyEventList> all, MyEventList byStart, bool everyKind);
     void startLoading();
     // Reads on the background queue and hands the answer to eventsArrived.
-    void readAside(std::function<MyEventList(std::stop_token)> load, bool everyKind);
+    void readAside(std::function<MyEventList(std::stop_token)> load, bool everyKind,
+                   std::function<std::optional<MyEventList>()> firstPage = nullptr);
+    // The first page of a read under way, shown until the read answers.
+    void pageArrived(MyEventList page);
     // Starts the read of every kind's events, once; the list waits for it.
     void readEveryKind();
     // The list holds only its own kind's events, but the kind selection asks for others.
@@ -133,6 +142,9 @@ private:
     std::string _ownKind;
     bool _byKind = false;
     bool _kindOnly = false;
+    // A first page is read, or shown, until the list's own read answers.
+    bool _awaitingPage = false;
+    bool _pageShown = false;
     // Asked when the list goes: its read stops early.
     std::stop_source _stop;
     // The filter screen opened before the events came: it gets them when they do.

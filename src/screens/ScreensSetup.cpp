@@ -37,8 +37,8 @@ std::shared_ptr<MyEventTypeManager> types() {
 
 // A kind list of the events available from today, titled "EVENTI" and heard as the kind's name.
 // The screen is shown at once with the kind's own events, read as such; a kind with more courses
-// than kReadAtOnce is read on the background queue. The other kinds' events are read only when
-// the filter asks for them.
+// than kReadAtOnce is read on the background queue, its first page first. The other kinds'
+// events are read only when the filter asks for them.
 screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() const,
                                  const char* nameKey) {
     return [kindId, nameKey]() -> std::shared_ptr<ui::ViewController> {
@@ -53,6 +53,10 @@ screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() con
             };
             source.all = [e, kind](std::stop_token stop) {
                 return e->getListedEventsAvailableOfKind(kind, std::move(stop));
+            };
+            source.firstPage = [e, kind] {
+                return e->getListedEventsAvailableOfKindFirst(
+                    kind, MyEventsListViewController::kFirstPage);
             };
             source.everyKindFew = [e] {
                 return e->getListedEventsAvailable(MyEventsListViewController::kReadAtOnce);

@@ -51,6 +51,14 @@ MyEventsManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
                                                                                  atMost);
 }
 
+std::optional<MyEventList>
+MyEventsManager::getListedEventsAvailableOfKindFirst(const std::string& eventTypeId,
+                                                     std::size_t count) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailableOfKindFirst(eventTypeId,
+                                                                                      count);
+}
+
 bool MyEventsManager::isYearStored(int year) {
     std::lock_guard lock(eventsCacheSynch_);
     return MyEventConstantsManager::isDownloadedByYear(year);

@@ -31,6 +31,10 @@ public:
                                                std::stop_token stop = {}) const;
     std::optional<MyEventList> getListedEventsAvailableOfKind(const std::string& eventTypeId,
                                                               std::size_t atMost) const;
+    // The first `count` of them in the list's order (by start date), read as such; none when
+    // they cannot be told without the whole read.
+    std::optional<MyEventList> getListedEventsAvailableOfKindFirst(const std::string& eventTypeId,
+                                                                   std::size_t count) const;
     // Whether the year's past events are in the store: getAllEventsByYear answers from it.
     bool isYearStored(int year);
     // The stored events of the year that are over, in list form, as getListedEventsAvailable

@@ -19,7 +19,10 @@ const store::EntityDescription& DB_Events::entityDescription() {
         "eventId", {"start_date", "end_date"},
         [](const store::EntityDescription& e) -> std::shared_ptr<store::ManagedObject> {
             return std::make_shared<DB_Events>(e);
-        });
+        },
+        // The first page of a kind's list: the courses under way by start and end date, past
+        // ones passed over in the index alone.
+        {{"start_date", "end_date"}});
     return entity;
 }
 

@@ -8,7 +8,8 @@ namespace store {
 
 EntityDescription::EntityDescription(std::string name, std::vector<AttributeDescription> attributes,
                                      std::string keyAttribute,
-                                     std::vector<std::string> indexedAttributes, Factory factory)
+                                     std::vector<std::string> indexedAttributes, Factory factory,
+                                     std::vector<std::vector<std::string>> compoundIndexes)
     : name_(std::move(name)), attributes_(std::move(attributes)), factory_(factory) {
     // Declarations are code, not input: a wrong one is a programming error caught at start.
     if (attributes_.empty() || attributes_.size() > 64)
@@ -20,6 +21,16 @@ EntityDescription::EntityDescription(std::string name, std::vector<AttributeDesc
         auto i = indexOf(a);
         if (!i) throw std::logic_error("entity " + name_ + ": no attribute " + a);
         indexed_.push_back(*i);
+    }
+    for (const auto& names : compoundIndexes) {
+        if (names.size() < 2)
+            throw std::logic_error("entity " + name_ + ": a compound index of one");
+        auto& index = compound_.emplace_back();
+        for (const auto& a : names) {
+            auto i = indexOf(a);
+            if (!i) throw std::logic_error("entity " + name_ + ": no attribute " + a);
+            index.push_back(*i);
+        }
     }
 }
 

@@ -20,21 +20,22 @@ struct AttributeDescription {
 
 // One kind of row, declared in code: its name (also the table's), its attributes in column
 // order, the key attribute (unique in the store) and the attributes that get an index. The
-// factory makes the row class of the entity. Descriptions are created once and live for the
-// process: rows point to theirs.
+// factory makes the row class of the entity, and indexes on several attributes serve reads sorted
+// on them. Descriptions are created once and live for the process: rows point to theirs.
 class EntityDescription {
 public:
     using Factory = std::shared_ptr<ManagedObject> (*)(const EntityDescription&);
 
     EntityDescription(std::string name, std::vector<AttributeDescription> attributes,
                       std::string keyAttribute, std::vector<std::string> indexedAttributes,
-                      Factory factory);
+                      Factory factory, std::vector<std::vector<std::string>> compoundIndexes = {});
 
     const std::string& name() const { return name_; }
     const std::vector<AttributeDescription>& attributes() const { return attributes_; }
     std::optional<std::size_t> indexOf(std::string_view attribute) const;
     std::size_t keyIndex() const { return key_; }
     const std::vector<std::size_t>& indexedAttributes() const { return indexed_; }
+    const std::vector<std::vector<std::size_t>>& compoundIndexes() const { return compound_; }
 
     // A new row of this entity, not yet in any context.
     std::shared_ptr<ManagedObject> makeObject() const;
@@ -44,6 +45,7 @@ private:
     std::vector<AttributeDescription> attributes_;
     std::size_t key_ = 0;
     std::vector<std::size_t> indexed_;
+    std::vector<std::vector<std::size_t>> compound_;
     Factory factory_;
 };
 

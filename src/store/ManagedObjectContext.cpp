@@ -218,7 +218,8 @@ std::optional<Rows> ManagedObjectContext::executeCommitted(const FetchRequest& r
 
 std::optional<StoreError> ManagedObjectContext::executeCommittedTexts(
     const FetchRequest& request, const std::vector<std::string>& attributes,
-    const PersistentStoreCoordinator::TextsHandler& onRow, std::stop_token stop) {
+    const PersistentStoreCoordinator::TextsHandler& onRow, std::stop_token stop,
+    const std::vector<std::string>& orderBy) {
     const EntityDescription* entity = nullptr;
     std::optional<std::size_t> sortIndex;
     if (auto e = resolve(request, entity, sortIndex)) return e;
@@ -229,8 +230,14 @@ std::optional<StoreError> ManagedObjectContext::executeCommittedTexts(
         if (!index) return StoreError{0, "entity " + entity->name() + " has no attribute " + name};
         columns.push_back(*index);
     }
+    std::vector<std::size_t> order;
+    for (const auto& name : orderBy) {
+        auto index = entity->indexOf(name);
+        if (!index) return StoreError{0, "entity " + entity->name() + " has no attribute " + name};
+        order.push_back(*index);
+    }
     return coordinator_->selectCommittedTexts(*entity, columns, request.predicate, request.limit,
-                                              onRow, std::move(stop));
+                                              onRow, std::move(stop), order);
 }
 
 std::optional<StoreError> ManagedObjectContext::save() {

@@ -49,11 +49,13 @@ public:
     std::optional<Rows> executeCommitted(const FetchRequest& request, StoreError* error = nullptr);
     // Only some attributes of those rows, handed over one row at a time as the texts the file
     // holds, no row object made: for long reads that scan a few texts of every row. A stop
-    // asked for ends the read early (PersistentStoreCoordinator::kCancelled).
+    // asked for ends the read early (PersistentStoreCoordinator::kCancelled). Sorted on the
+    // `orderBy` attributes when given, as selectCommittedTexts sorts (the request's own sort is
+    // not used).
     std::optional<StoreError>
     executeCommittedTexts(const FetchRequest& request, const std::vector<std::string>& attributes,
                           const PersistentStoreCoordinator::TextsHandler& onRow,
-                          std::stop_token stop = {});
+                          std::stop_token stop = {}, const std::vector<std::string>& orderBy = {});
     std::optional<StoreError> save();
 
     // Saves made while the coordinator holds a transaction open are remembered until it ends:

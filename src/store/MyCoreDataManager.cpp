@@ -181,12 +181,12 @@ bool MyCoreDataManager::forEachCommittedTextsOfType(
     const std::string& entityName, const std::vector<std::string>& attributes,
     const std::optional<Predicate>& predicate,
     const std::function<void(std::span<const std::optional<std::string_view>>)>& onRow,
-    std::size_t limit, std::stop_token stop) {
+    std::size_t limit, std::stop_token stop, const std::vector<std::string>& orderBy) {
     if (!contextReady_ || store::StoreLock::heldOnThisThread()) return false;
     auto context = managedObjectContext();
     if (!context || context->mayHaveChanges()) return false;
     return !context->executeCommittedTexts(store::FetchRequest{entityName, predicate, limit},
-                                           attributes, onRow, std::move(stop));
+                                           attributes, onRow, std::move(stop), orderBy);
 }
 
 std::optional<Rows> MyCoreDataManager::fetchAllEntitiesOfType(const std::string& entityName) {

@@ -70,12 +70,14 @@ public:
     // holds (null for a NULL): views that last until onRow returns, no row object made. False
     // where fetchCommittedEntitiesOfType answers null (after a failure part way, the rows handed
     // over are the caller's to drop). A limit above 0 stops after that many rows; a stop asked
-    // for ends the read before the next row, as a failure.
+    // for ends the read before the next row, as a failure. With `orderBy`, the rows come sorted
+    // ascending on those attributes, equal ones in the order they were stored.
     bool forEachCommittedTextsOfType(
         const std::string& entityName, const std::vector<std::string>& attributes,
         const std::optional<store::Predicate>& predicate,
         const std::function<void(std::span<const std::optional<std::string_view>>)>& onRow,
-        std::size_t limit = 0, std::stop_token stop = {});
+        std::size_t limit = 0, std::stop_token stop = {},
+        const std::vector<std::string>& orderBy = {});
     // The row with the largest (smallest) value of the column; null when there is none.
     std::shared_ptr<store::ManagedObject>
     fetchMaxValueOfType(const std::string& entityName, const std::string& columnName,

@@ -273,6 +273,61 @@ MyEventsDBManager::getListedEventsAvailableOfKind(const std::string& eventTypeId
     return listed(availableOfKindPredicate(eventTypeId), nullptr, atMost, {});
 }
 
+std::optional<MyEventList>
+MyEventsDBManager::getListedEventsAvailableOfKindFirst(const std::string& eventTypeId,
+                                                       std::size_t count) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    if (!count) return MyEventList{};
+    const store::Value today = store::dateValue(MyUtils::getTodayMidnightTime());
+    const Predicate kind = Predicate::contains("eventTypeId", eventTypeId);
+    std::size_t rowsRead = 0;
+    // A start date stored as none sorts by its text in the list, not first.
+    auto undated =
+        listedFirst(kind && Predicate::compare("start_date", Comparison::Equal, store::Value{}) &&
+                        Predicate::compare("end_date", Comparison::GreaterOrEqual, today),
+                    {}, 1, rowsRead);
+    if (!undated || rowsRead) return std::nullopt;
+    // The full read gives the courses under way by end date, then the others as stored; sorted
+    // by start date, same-day ones keep that order. Those under way start first.
+    auto page = listedFirst(kind && Predicate::compare("start_date", Comparison::Less, today) &&
+                                Predicate::compare("end_date", Comparison::GreaterOrEqual, today),
+                            {"start_date", "end_date"}, count, rowsRead);
+    if (!page) return std::nullopt;
+    if (rowsRead < count) {
+        std::size_t more = 0;
+        auto later =
+            listedFirst(kind && Predicate::compare("start_date", Comparison::GreaterOrEqual, today),
+                        {"start_date"}, count - rowsRead, more);
+        if (!later) return std::nullopt;
+        page->insert(page->end(), std::make_move_iterator(later->begin()),
+                     std::make_move_iterator(later->end()));
+    }
+    return page;
+}
+
+std::optional<MyEventList> MyEventsDBManager::listedFirst(const Predicate& predicate,
+                                                          const std::vector<std::string>& orderBy,
+                                                          std::size_t limit,
+                                                          std::size_t& rowsRead) {
+    static const std::vector<std::string> kJsonColumns{
+        DB_Events::entityDescription().attributes()[DB_Events::k_json_details].name,
+        DB_Events::entityDescription().attributes()[DB_Events::k_json_fields].name,
+        DB_Events::entityDescription().attributes()[DB_Events::k_json_images].name};
+    MyEventList events;
+    rowsRead = 0;
+    if (!MyApp::coreDataManager()->forEachCommittedTextsOfType(
+            DB_Events::entityDescription().name(), kJsonColumns, predicate,
+            [&](std::span<const std::optional<std::string_view>> texts) {
+                ++rowsRead;
+                auto event = listedEventFromTexts(texts[0], texts[1], texts[2]);
+                if (isListedStatus(event.details.status))
+                    events.push_back(std::make_shared<const MyEvent>(std::move(event)));
+            },
+            limit, {}, orderBy))
+        return std::nullopt;
+    return events;
+}
+
 MyEventList MyEventsDBManager::getListedEventsByYear(int year, std::stop_token stop) {
     MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsByYear");
     const auto now = platform::current().clock->now();

@@ -43,6 +43,13 @@ public:
                                                std::stop_token stop = {});
     std::optional<MyEventList> getListedEventsAvailableOfKind(const std::string& eventTypeId,
                                                               std::size_t atMost);
+    // The first `count` rows of that read once sorted by start date, same-day ones in the
+    // order that read gives them, read by start date with a limit: the first page of a long
+    // kind's list, at the cost of a few rows. None when such a read cannot tell the first rows
+    // (a course of the kind without a readable start date, or the store not readable beside a
+    // writer).
+    std::optional<MyEventList> getListedEventsAvailableOfKindFirst(const std::string& eventTypeId,
+                                                                   std::size_t count);
     // What a list shows, filters and sorts of the row's event, read without the rest of its
     // texts: the id, title and status; the place, kind, credits, dates, professions,
     // specializations and province; the medium-large picture. Each field holds what
@@ -95,6 +102,12 @@ private:
     std::optional<MyEventList> listed(const store::Predicate& predicate,
                                       const std::function<bool(const MyEvent&)>& keep,
                                       std::size_t atMost, std::stop_token stop);
+    // The listed events of at most `limit` matching rows sorted on `orderBy` (see
+    // MyCoreDataManager::forEachCommittedTextsOfType), and how many rows were read; none when
+    // the rows cannot be read beside a writer.
+    std::optional<MyEventList> listedFirst(const store::Predicate& predicate,
+                                           const std::vector<std::string>& orderBy,
+                                           std::size_t limit, std::size_t& rowsRead);
 
     // Digests of the last post laid over each row of the store of postsGeneration_ (a store
     // replaced since holds none of them); guarded by the store lock.

@@ -478,6 +478,17 @@ std::optional<StoreError> PersistentStoreCoordinator::migrate() {
                                 table + " (" + quoted(e->attributes()[i].name) + ")"))
                 return err;
         }
+        for (const auto& index : e->compoundIndexes()) {
+            std::string name = e->name(), columns;
+            for (std::size_t i : index) {
+                name += "_" + e->attributes()[i].name;
+                columns += (columns.empty() ? "" : ", ") + quoted(e->attributes()[i].name);
+            }
+            const std::string& indexed = name;
+            if (auto err = exec("CREATE INDEX IF NOT EXISTS " + quoted(indexed) + " ON " + table +
+                                " (" + columns + ")"))
+                return err;
+        }
     }
     if (version < model_->version()) {
         if (auto err = exec("PRAGMA user_version = " + std::to_string(model_->version())))
@@ -600,7 +611,11 @@ std::optional<StoreError> PersistentStoreCoordinator::selectCommitted(
 std::optional<StoreError> PersistentStoreCoordinator::selectCommittedTexts(
     const EntityDescription& entity, const std::vector<std::size_t>& columns,
     const std::optional<Predicate>& predicate, std::size_t limit, const TextsHandler& onRow,
-    std::stop_token stop) {
+    std::stop_token stop, const std::vector<std::size_t>& orderBy) {
+    for (auto c : orderBy)
+        if (c >= entity.attributes().size())
+            return StoreError{SQLITE_MISUSE,
+                              "entity " + entity.name() + " has no column " + std::to_string(c)};
     for (auto c : columns)
         if (c >= entity.attributes().size())
             return StoreError{SQLITE_MISUSE,
@@ -626,7 +641,7 @@ std::optional<StoreError> PersistentStoreCoordinator::selectCommittedTexts(
             }
             onRow(std::span<const std::optional<std::string_view>>(texts));
         },
-        stop);
+        stop, orderBy);
 }
 
 std::optional<StoreError> PersistentStoreCoordinator::selectOn(
@@ -651,7 +666,8 @@ std::optional<StoreError> PersistentStoreCoordinator::stepSelect(
     sqlite3* db, Statements& cache, const EntityDescription& entity,
     const std::vector<std::size_t>& columns, const std::optional<Predicate>& predicate,
     std::optional<std::size_t> sortAttribute, bool ascending, std::size_t limit,
-    const std::function<void(sqlite3_stmt*)>& onStep, const std::stop_token& stop) {
+    const std::function<void(sqlite3_stmt*)>& onStep, const std::stop_token& stop,
+    const std::vector<std::size_t>& orderBy) {
     std::string sql = "SELECT rowid";
     for (auto c : columns)
         sql += ", " + quoted(entity.attributes().at(c).name);
@@ -664,6 +680,12 @@ std::optional<StoreError> PersistentStoreCoordinator::stepSelect(
     if (sortAttribute)
         sql += " ORDER BY " + quoted(entity.attributes().at(*sortAttribute).name) +
                (ascending ? " ASC" : " DESC");
+    else if (!orderBy.empty()) {
+        sql += " ORDER BY ";
+        for (auto c : orderBy)
+            sql += quoted(entity.attributes().at(c).name) + " ASC, ";
+        sql += "rowid ASC";
+    }
     if (limit > 0) sql += " LIMIT ?";
 
     StoreError error;

@@ -78,13 +78,15 @@ public:
     // Some columns of the committed rows as the texts SQLite holds (null for NULL), for reads
     // that only scan them: the views last until the handler returns. Columns are attribute
     // indexes, in the order the handler gets them. A stop asked for ends the read before the
-    // next row, with kCancelled.
+    // next row, with kCancelled. Rows are sorted ascending on the `orderBy` attributes when
+    // given, equal ones in the order they were stored (so that a limited read is a first page).
     using TextsHandler = std::function<void(std::span<const std::optional<std::string_view>>)>;
     std::optional<StoreError> selectCommittedTexts(const EntityDescription& entity,
                                                    const std::vector<std::size_t>& columns,
                                                    const std::optional<Predicate>& predicate,
                                                    std::size_t limit, const TextsHandler& onRow,
-                                                   std::stop_token stop = {});
+                                                   std::stop_token stop = {},
+                                                   const std::vector<std::size_t>& orderBy = {});
     // The code of a read ended by its stop token.
     static constexpr int kCancelled = 9; // SQLITE_INTERRUPT
     // Committed reads running now (tests).
@@ -180,7 +182,8 @@ private:
     stepSelect(sqlite3* db, Statements& cache, const EntityDescription& entity,
                const std::vector<std::size_t>& columns, const std::optional<Predicate>& predicate,
                std::optional<std::size_t> sortAttribute, bool ascending, std::size_t limit,
-               const std::function<void(sqlite3_stmt*)>& onStep, const std::stop_token& stop = {});
+               const std::function<void(sqlite3_stmt*)>& onStep, const std::stop_token& stop = {},
+               const std::vector<std::size_t>& orderBy = {});
     // A read-only connection with its statements, lent to one committed read at a time.
     struct Reader {
         sqlite3* db = nullptr;

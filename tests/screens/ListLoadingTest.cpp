@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -122,6 +123,104 @@ TEST_F(ListLoadingTest, ABigCatalogueIsReadOffTheMainThreadAndFillsTheShownListW
     held->runAll();
     platform::current().background = pool;
     EXPECT_TRUE(courses.expired());
+}
+
+TEST_F(ListLoadingTest, ALongKindListShowsItsFirstRowsWhileTheRestAreReadAndKeepsThemInPlace) {
+    // 250 RES courses, a dozen a day, stored in no date order; one FAD.
+    for (int id = 1000; id < 1250; ++id)
+        storeEvent(id, kRES, "202407" + std::to_string(10 + (1249 - id) % 20), "");
+    storeEvent(2000, kFAD, "20240701", "");
+    constexpr auto kPage = MyEventsListViewController::kFirstPage;
+
+    auto held = std::make_shared<HeldQueue>();
+    auto pool = std::exchange(platform::current().background, held);
+    auto list = openKind(screen_directory::Screen::EventsRES);
+    auto* table = list->tableView();
+    ASSERT_TRUE(list->isLoading());
+    EXPECT_EQ(table->numberOfSections(), 0);
+    // The first rows are read by themselves: they show while the read of every course is held.
+    ASSERT_TRUE(held->runOne());
+    pump();
+    EXPECT_TRUE(list->isLoading());
+    EXPECT_EQ(held->held(), 1u) << "the read of every course waits";
+    const auto first = idsOf(list->toShow());
+    ASSERT_EQ(first.size(), kPage);
+    EXPECT_EQ(table->numberOfSections(), static_cast<int>(kPage));
+    loop().advance(400ms);
+    EXPECT_FALSE(list->hud() && list->hud()->isShown()) << "no overlay over the rows";
+
+    // The user walks down the rows with the keys: the list scrolls to the current row.
+    ASSERT_TRUE(real_input::activate(&window));
+    real_input::click(list->searchBar()->textField());
+    real_input::press(Qt::Key_Tab);
+    ASSERT_EQ(real_input::focused(), table);
+    for (int i = 0; i < 12; ++i)
+        real_input::press(Qt::Key_Down);
+    ASSERT_EQ(table->currentIndexPath(), (ui::IndexPath{11, 0}));
+    const int scrolled = table->verticalScrollBar()->value();
+    EXPECT_GT(scrolled, 0);
+    const std::string marked = first[11];
+
+    // Every course comes: the first rows stay where they were, and so does the view.
+    held->runAll();
+    platform::current().background = pool;
+    pump();
+    EXPECT_FALSE(list->isLoading());
+    const auto all = idsOf(list->toShow());
+    ASSERT_EQ(all.size(), 250u);
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + kPage), first);
+    for (std::size_t i = 1; i < all.size(); ++i)
+        EXPECT_LE(list->toShow()[i - 1].customFields.start_date,
+                  list->toShow()[i].customFields.start_date);
+    EXPECT_EQ(table->currentIndexPath(), (ui::IndexPath{11, 0}));
+    EXPECT_EQ(list->toShow()[11].details.eventId, marked);
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(real_input::focused(), table);
+}
+
+TEST_F(ListLoadingTest, WhatIsTypedOverAFirstPageNarrowsItAndAppliesToEveryCourseWhenTheyCome) {
+    for (int id = 1000; id < 1250; ++id)
+        storeEvent(id, kRES, "202407" + std::to_string(10 + (1249 - id) % 20), "");
+    storeEvent(2000, kFAD, "20240701", "");
+    auto held = std::make_shared<HeldQueue>();
+    auto pool = std::exchange(platform::current().background, held);
+    auto list = openKind(screen_directory::Screen::EventsRES);
+    ASSERT_TRUE(held->runOne());
+    pump();
+    const auto first = idsOf(list->toShow());
+    ASSERT_EQ(first.size(), MyEventsListViewController::kFirstPage);
+    ASSERT_TRUE(real_input::activate(&window));
+    real_input::click(list->searchBar()->textField());
+
+    // A course of the page: it shows alone, with no overlay over it.
+    real_input::type(QString::fromStdString("Corso " + first[5]));
+    loop().advance(400ms);
+    EXPECT_EQ(idsOf(list->toShow()), std::vector<std::string>{first[5]});
+    EXPECT_FALSE(list->hud() && list->hud()->isShown());
+    // A text the page does not answer: the overlay says the courses are still read.
+    real_input::type("9");
+    loop().advance(400ms);
+    EXPECT_EQ(list->shownCount(), 0u);
+    ASSERT_NE(list->hud(), nullptr);
+    EXPECT_TRUE(list->hud()->isShown());
+    EXPECT_EQ(emptyLine(*list), QString()) << "nothing is said to match none yet";
+    real_input::press(Qt::Key_A, Qt::ControlModifier);
+    real_input::type("Corso 12");
+
+    // "Filtri" meanwhile waits for the courses, then offers every kind's.
+    real_input::click(list->view()->findChild<QPushButton*>("filterButton"));
+    pump();
+    auto filter = top<MyEventsListFilterViewController>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->isWaiting());
+    held->runAll();
+    platform::current().background = pool;
+    pump();
+    EXPECT_FALSE(filter->isWaiting());
+    EXPECT_EQ(filter->allEvents().size(), 251u);
+    EXPECT_FALSE(list->isLoading());
+    EXPECT_FALSE(list->hud()->isShown());
+    EXPECT_EQ(list->shownCount(), 50u) << "1200-1249, of every course";
 }
 
 TEST_F(ListLoadingTest, AKindListReadsItsOwnKindAndOthersOnlyWhenTheirKindIsSelected) {

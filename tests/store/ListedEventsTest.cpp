@@ -3,6 +3,7 @@
 #include "store/MyEventsDBManager.h"
 #include "store/StoreLock.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
@@ -111,6 +112,75 @@ TEST_F(ListedEventsStore, ListsTheEventsTheFullReadListsInItsOrderAndABoundedRea
     const auto full = events()->getAllEventsAvailable();
     for (std::size_t i = 0; i < full.size(); ++i)
         EXPECT_EQ(*listed[i], listedPart(full[i]));
+}
+
+// A long kind's list shows its first rows while the rest are read: a read by start date with a
+// limit gives them, and they must be the rows the full read gives first once sorted by start
+// date, same-day ones included, or the rows would change under the user when the rest come.
+TEST_F(ListedEventsStore, AKindsFirstPageIsTheStartOfItsFullReadSortedByStartDate) {
+    // Today is 15 May 2024. Stored in this order; same-day starts under way and to come, a
+    // draft, one over, one of another kind.
+    struct Course {
+        int id;
+        const char* kind;
+        const char* start;
+        const char* end;
+        const char* status;
+    };
+    const Course courses[] = {
+        {1, "k1", "20240601", "20240601", "publish"},
+        {2, "k1", "20240510", "20240530", "publish"},
+        {3, "k1", "20240510", "20240520", "publish"},
+        {4, "k2", "20240505", "20240525", "publish"},
+        {5, "k1", "20240601", "20240602", "publish"},
+        {6, "k1", "20240508", "20240516", "draft"},
+        {7, "k1", "20240101", "20240102", "publish"},
+        {8, "k1", "20240512", "20240515", "publish"},
+        {9, "k1", "20240515", "20240515", "publish"},
+        {10, "k1", "20240510", "20240520", "future"},
+        {11, "k1", "20240601", "", "publish"},
+        {12, "k12", "20240401", "20240601", "publish"},
+    };
+    for (const auto& c : courses)
+        events()->insertUpdateEvent(std::to_string(c.id),
+                                    Json{{"ID", c.id},
+                                         {"post_title", "Corso"},
+                                         {"post_status", c.status},
+                                         {"fields",
+                                          {{"data_inizio", c.start},
+                                           {"data_fine", c.end},
+                                           {"categoria", Json::array({c.kind})}}}});
+    auto sorted = events()->getListedEventsAvailableOfKind("k1");
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a->customFields.start_date < b->customFields.start_date;
+    });
+    const auto full = ids(sorted);
+    ASSERT_EQ(full.size(), 9u) << "k12 holds k1 as text";
+    // Every page size, through the rows under way, across the draft and into those to come.
+    for (std::size_t count = 1; count <= 12; ++count) {
+        auto page = events()->getListedEventsAvailableOfKindFirst("k1", count);
+        ASSERT_TRUE(page.has_value()) << count;
+        const auto shown = ids(*page);
+        ASSERT_LE(shown.size(), full.size()) << count;
+        EXPECT_EQ(shown, std::vector<std::string>(full.begin(), full.begin() + shown.size()))
+            << "a page of " << count;
+        EXPECT_GE(shown.size() + 1, std::min(count, full.size())) << "one draft among the rows";
+    }
+    EXPECT_EQ(ids(*events()->getListedEventsAvailableOfKindFirst("k1", 12)), full);
+    {
+        // Through the lock the rows are not read beside a writer: no page, the full read alone.
+        store::StoreLock lock;
+        EXPECT_FALSE(events()->getListedEventsAvailableOfKindFirst("k1", 3).has_value());
+    }
+    // A start date that does not read sorts by its text in the list: no page can tell the first.
+    events()->insertUpdateEvent("13", Json{{"ID", 13},
+                                           {"post_title", "Corso"},
+                                           {"post_status", "publish"},
+                                           {"fields",
+                                            {{"data_inizio", "1 giugno"},
+                                             {"data_fine", "20240601"},
+                                             {"categoria", Json::array({"k1"})}}}});
+    EXPECT_FALSE(events()->getListedEventsAvailableOfKindFirst("k1", 3).has_value());
 }
 
 // The list form is read without parsing the texts whole; whatever a stored text holds, it must

@@ -442,7 +442,8 @@ TEST_F(ObjectStore, OlderSchemaFileIsUpgradedInPlace) {
     EXPECT_EQ(rawQuery(storeFile(), "SELECT name FROM sqlite_master WHERE type = 'index' AND "
                                     "tbl_name = 'DB_Events' ORDER BY name"),
               (std::vector<std::string>{"DB_Events_end_date", "DB_Events_eventId",
-                                        "DB_Events_start_date"}));
+                                        "DB_Events_start_date", "DB_Events_start_date_end_date"}))
+        << "an older file gains the indexes it lacks";
     // The new columns take values.
     auto one = std::dynamic_pointer_cast<DB_Events>(
         c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", "1"))->front());

@@ -26,6 +26,12 @@ public:
         while (auto task = next())
             task();
     }
+    // Runs the first task held, on this thread; false when none is.
+    bool runOne() {
+        auto task = next();
+        if (task) task();
+        return static_cast<bool>(task);
+    }
     // Hands what is held to `queue`, in order.
     void releaseTo(platform::Queue& queue) {
         while (auto task = next())
