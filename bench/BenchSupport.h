@@ -6,13 +6,30 @@
 #include "platform/LocalCalendar.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 namespace bench {
+
+// One frame at 60 Hz: what the main thread may take in one go.
+inline constexpr double kFrameMs = 16.0;
+
+inline double millis(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The middle of the figures (the upper one of an even count); 0 without any.
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 struct Home {
     std::filesystem::path root;

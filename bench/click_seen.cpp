@@ -56,21 +56,13 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::millis;
 using namespace std::chrono_literals;
 
 constexpr double kGoalMs = 40.0;
 const char* const kButtons[] = {"btnArchive", "btnEventiFAD", "btnNews"};
 const char* const kLabels[] = {"Archivio", "Corsi FAD", "Notizie"};
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& set) {
     std::vector<std::string> env;

@@ -3,6 +3,7 @@
 // the course opens. Beside it the same for a description of ordinary length (4 KB) as the
 // baseline; the figure is also given over one 16 ms frame (goal <= 1: the window is never held
 // up by a long description).
+#include "BenchSupport.h"
 #include "ui/DescriptionView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -15,10 +16,10 @@
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
+using bench::kFrameMs;
+using bench::median;
 
 namespace {
-
-constexpr double kFrameMs = 16.0;
 
 std::string description(std::size_t bytes, bool html) {
     std::string out;
@@ -53,12 +54,6 @@ BENCHMARK(BM_ShowDescription)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

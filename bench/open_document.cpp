@@ -27,20 +27,11 @@
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
+using bench::kFrameMs;
+using bench::median;
+using bench::millis;
 
 namespace {
-
-constexpr double kFrameMs = 16.0;
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 MyMedia::SharedBytes qualityDocument() {
     const auto file = platform::Paths::resources() / "catalogue/documents/politica-qualita.pdf";

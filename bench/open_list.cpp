@@ -68,24 +68,15 @@
 
 using platform::Json;
 using Clock = std::chrono::steady_clock;
+using bench::kFrameMs;
+using bench::median;
+using bench::millis;
 
 namespace {
 
 constexpr const char* kFAD = "4a33b233b0f34ca67343ae014441ec4b";
 constexpr const char* kFSC = "438c96a1f18d16e2ddaad3686d53ae41";
 constexpr const char* kRES = "59a2104ef3237945cd8378a51f853ca8";
-constexpr double kFrameMs = 16.0;
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Resident and peak resident memory of the process, in bytes.
 std::size_t statusBytes(const char* field) {
     std::ifstream in("/proc/self/status");

@@ -33,22 +33,14 @@
 
 using platform::Json;
 using Clock = std::chrono::steady_clock;
+using bench::kFrameMs;
+using bench::median;
+using bench::millis;
 
 namespace {
 
 constexpr const char* kFAD = "4a33b233b0f34ca67343ae014441ec4b";
-constexpr double kFrameMs = 16.0;
 const char* const kButtons[] = {"btnArchive", "btnEventiFAD", "btnNews"};
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 std::map<std::string, std::vector<double>> gFirstFrame, gHandled;
 

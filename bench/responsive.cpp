@@ -30,6 +30,7 @@
 
 using platform::Json;
 using Clock = std::chrono::steady_clock;
+using bench::millis;
 
 namespace {
 
@@ -59,10 +60,6 @@ const Catalogue& catalogue() {
         return out;
     }();
     return c;
-}
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
 }
 
 // The event list's read: available events, then one kind.

@@ -29,6 +29,7 @@ using platform::Json;
 namespace rtdb = platform::rtdb;
 
 namespace {
+using bench::kFrameMs;
 
 constexpr int kChildren = 10000;
 
@@ -166,7 +167,6 @@ BENCHMARK(BM_RestFirstAttach)->Unit(benchmark::kMillisecond)->UseRealTime();
 // until its answer has been handed over, against one 16 ms frame. The answer's records are read
 // off the main thread, as the app's year read does.
 constexpr int kYearCourses = 50000;
-constexpr double kFrameMs = 16.0;
 std::vector<double> gYearPass;
 
 void BM_LocalFirstYearRead(benchmark::State& state) {
