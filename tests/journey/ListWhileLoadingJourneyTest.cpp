@@ -84,6 +84,8 @@ TEST_F(ListWhileLoadingJourney, TextTypedWhileTheCoursesAreReadFiltersThemWhenTh
     QStringList expected;
     for (int i : {12, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129})
         expected << "Corso aggiunto " + QString::number(i);
+    // The first courses read come first, narrowed by the text; every course follows.
+    eventually([&] { return allRows().size() >= expected.size(); });
     const QStringList rows = allRows();
     ASSERT_EQ(rows.size(), expected.size()) << rows.join("\n").toStdString();
     for (const auto& row : rows) {
