@@ -4,6 +4,7 @@
 #include "HeardEvents.h"
 #include "JourneySupport.h"
 #include "screens/AppLaunch.h"
+#include "support/SilentServer.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Strings.h"
 #include "ui/Window.h"
@@ -12,19 +13,12 @@
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace journey {
 namespace {
 
 class ScreenKeysJourney : public JourneyTest {
 protected:
-    ~ScreenKeysJourney() override {
-        if (listening_ >= 0) ::close(listening_);
-    }
     QString focusName() const {
         QWidget* focus = QApplication::focusWidget();
         if (!focus) return "nothing";
@@ -35,20 +29,9 @@ protected:
     QWidget* focusWidget() const { return QApplication::focusWidget(); }
 
     // A database address that takes the connection and never answers.
-    std::string silentDatabase() {
-        listening_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        EXPECT_EQ(::bind(listening_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(::listen(listening_, 16), 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(listening_, reinterpret_cast<sockaddr*>(&addr), &len);
-        return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
-    }
+    std::string silentDatabase() const { return silent_.url("/"); }
 
-    int listening_ = -1;
+    testing_support::SilentServer silent_;
 };
 
 TEST_F(ScreenKeysJourney, APushedScreenIsHeardByItsTitleAndTakesTheFocusAfterIndietro) {
