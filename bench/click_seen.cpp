@@ -1,13 +1,16 @@
 // The answer to a click as the user sees it: the built app (ecm-catalogue) on its sample
 // catalogue, in a data folder of its own, on an X display (an Xvfb of its own, or the display
-// named by ECM_BENCH_DISPLAY); a click on a home button ("Archivio", "Corsi FAD", "Notizie") sent
-// through the X server with XTest, the window read back with XGetImage until it changes. The
-// figure is the time from the moment the server has the click (press and release) to the first
-// changed frame, best of the clicks (goal <= 40 ms); bench_push is the in-app half of it. Also
-// counted: clicks whose first changed frame was already the finished screen (with animations
-// on, a slide should start from the old screen; goal 0).
+// named by ECM_BENCH_DISPLAY); a click on each home tile sent through the X server with XTest,
+// the window read back through shared memory until it changes. The figure is the time from the
+// moment the server has the click (press and release) to the slide's first frame: the first
+// frame that differs from the home screen over a large part of the window beyond the clicked
+// tile, so the tile's own pressed look and a focus ring moving are not counted (goal: median
+// <= 40 ms for every tile). The pressed look's time is given beside it. Also counted: clicks
+// whose slide began with the finished screen (with animations on, a slide should start from the
+// old screen; goal 0). bench_push is the in-app half of it.
 // ECM_BENCH_APP overrides the program; ECM_BENCH_FRAMES_DIR keeps each click's frames as PNGs.
 #include "BenchSupport.h"
+#include "XDisplaySupport.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "screens/MyHomeViewController.h"
@@ -33,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -51,70 +55,29 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using bench::median;
 using bench::millis;
+using bench::OwnDisplay;
+using bench::spawn;
+using bench::stop;
 using namespace std::chrono_literals;
 
 constexpr double kGoalMs = 40.0;
-const char* const kButtons[] = {"btnArchive", "btnEventiFAD", "btnNews"};
-const char* const kLabels[] = {"Archivio", "Corsi FAD", "Notizie"};
-
-pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& set) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        if (!set.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
-    }
-    for (const auto& [key, value] : set)
-        env.push_back(key + "=" + value);
-    std::vector<char*> argv, envp;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return 0;
-    return pid;
-}
-
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(10ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
-
-// An Xvfb of its own: the server picks a free display and writes its number to a pipe.
-struct OwnDisplay {
-    pid_t pid = 0;
-    std::string name;
-    OwnDisplay() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp"},
-                    {});
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!number.empty()) name = ":" + number;
-    }
-    ~OwnDisplay() { stop(pid); }
-};
+const char* const kButtons[] = {"btnEventiFAD",        "btnEventiRES", "btnEventiFSC",
+                                "btnEventiLastMinute", "btnArchive",   "btnNews"};
+const char* const kLabels[] = {"Corsi FAD",   "Corsi RES", "Corsi FSC",
+                               "Last minute", "Archivio",  "Notizie"};
+constexpr int kTiles = static_cast<int>(std::size(kButtons));
+// A slide moves the whole screen: its first frame differs from the home screen in at least this
+// share of the window's pixels, over at least this share of its rows, beyond the tile. A focus
+// ring or a pressed look changes a thin band.
+constexpr double kSlidePixels = 0.02;
+constexpr double kSlideRows = 0.25;
+// A frame this close to the finished screen is the finished screen (a ring or a caret aside).
+constexpr double kSameScreen = 0.005;
 
 // Where the home screen's buttons are in a window of the app's size, laid out here, offscreen,
 // by the same screen code and style: once with the last-minute tile shown, once without.
@@ -155,7 +118,8 @@ std::vector<HomeLayout> homeLayouts() {
             HomeLayout layout;
             layout.picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
             for (const char* name : kButtons)
-                if (auto* b = homeScreen->view()->findChild<QPushButton*>(name))
+                if (auto* b = homeScreen->view()->findChild<QPushButton*>(name);
+                    b && b->isVisible())
                     layout.buttons[name] = QRect(b->mapTo(&window, QPoint()), b->size());
             out.push_back(layout);
         }
@@ -176,14 +140,17 @@ public:
     const std::string& error() const { return error_; }
 
     struct Seen {
+        // The first changed frame (often the tile's pressed look).
         double first = 0;
-        // The first frame that changed more than the button's own look (pressed, released).
+        // The slide's first frame.
         double moved = 0;
         bool finishedFirst = false;
     };
 
-    // One click on the button: the times to the first changed frames, and whether the first
-    // frame beyond the button was already the finished screen.
+    bool shows(const std::string& button) const { return layout_.buttons.count(button) != 0; }
+
+    // One click on the button: the times to the first changed frame and to the slide's first
+    // frame, and whether the slide's first frame was already the finished screen.
     std::optional<Seen> click(const std::string& button, int round) {
         // The button's look may reach a few pixels beyond it (its shadow or border).
         const QRect own = layout_.buttons.at(button).adjusted(-6, -6, 6, 6);
@@ -208,7 +175,7 @@ public:
             if (now != last) {
                 const double at = millis(Clock::now() - clicked);
                 if (!first) first = at;
-                if (!moved && changedBeyond(before, now, own)) {
+                if (!moved && slideBegun(before, now, own)) {
                     moved = at;
                     movedFrame = frames.size();
                 }
@@ -218,7 +185,8 @@ public:
         }
         if (!first || !moved) return std::nullopt;
         const QImage finished = still(500ms, 10s);
-        const bool finishedFirst = frames[movedFrame].second == finished;
+        const bool finishedFirst =
+            differingShare(frames[movedFrame].second, finished) < kSameScreen;
         if (const char* dir = std::getenv("ECM_BENCH_FRAMES_DIR"); dir && *dir) {
             const QString folder = QString::fromUtf8(dir);
             QDir().mkpath(folder);
@@ -326,14 +294,34 @@ private:
         if (children) XFree(children);
     }
 
-    static bool changedBeyond(const QImage& a, const QImage& b, const QRect& own) {
+    // Whether `b` differs from `a` beyond `own` as much as a moving screen does.
+    static bool slideBegun(const QImage& a, const QImage& b, const QRect& own) {
+        long pixels = 0;
+        int rows = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            bool row = false;
+            for (int x = 0; x < a.width(); ++x)
+                if (pa[x] != pb[x] && !own.contains(x, y)) {
+                    ++pixels;
+                    row = true;
+                }
+            rows += row;
+        }
+        return pixels >= kSlidePixels * a.width() * a.height() && rows >= kSlideRows * a.height();
+    }
+
+    static double differingShare(const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return 1;
+        long differing = 0;
         for (int y = 0; y < a.height(); ++y) {
             const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
             const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
             for (int x = 0; x < a.width(); ++x)
-                if (pa[x] != pb[x] && !own.contains(x, y)) return true;
+                differing += pa[x] != pb[x];
         }
-        return false;
+        return double(differing) / (double(a.width()) * a.height());
     }
 
     // Through shared memory where the server offers it: a poll then costs the server and this
@@ -432,29 +420,33 @@ void BM_ClickToSeenFrame(benchmark::State& state) {
         state.SkipWithError(app.error().c_str());
         return;
     }
+    if (!app.shows(kButtons[which])) {
+        state.SkipWithError("the home screen does not show this tile");
+        return;
+    }
     int round = 0;
     for (auto _ : state) {
         const auto seen = app.click(kButtons[which], round++);
         if (!seen) {
-            state.SkipWithError("the click changed nothing beyond the button within 3 s");
+            state.SkipWithError("no slide began within 3 s of the click");
             return;
         }
-        state.SetIterationTime(seen->first / 1000.0);
+        state.SetIterationTime(seen->moved / 1000.0);
         gFirst[which].push_back(seen->first);
         gMoved[which].push_back(seen->moved);
         gFinishedFirst[which] += seen->finishedFirst;
     }
-    const auto& figures = gFirst[which];
-    state.counters["best_ms"] = *std::min_element(figures.begin(), figures.end());
-    state.counters["median_ms"] = median(figures);
-    state.counters["screen_best_ms"] =
-        *std::min_element(gMoved[which].begin(), gMoved[which].end());
+    const auto& slide = gMoved[which];
+    state.counters["slide_best_ms"] = *std::min_element(slide.begin(), slide.end());
+    state.counters["slide_median_ms"] = median(slide);
+    state.counters["goal_ms"] = kGoalMs;
+    state.counters["pressed_median_ms"] = median(gFirst[which]);
     state.counters["finished_first"] = gFinishedFirst[which];
 }
 BENCHMARK(BM_ClickToSeenFrame)
-    ->ArgName("button")
-    ->DenseRange(0, 2)
-    ->Iterations(3)
+    ->ArgName("tile")
+    ->DenseRange(0, kTiles - 1)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -466,20 +458,17 @@ int main(int argc, char** argv) {
     ui::applyStyle(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [which, figures] : gFirst) {
-        if (figures.empty()) continue;
-        const auto& moved = gMoved[which];
-        const double best = *std::min_element(figures.begin(), figures.end());
-        std::printf(
-            "click on \"%s\" to the first changed frame on the display: best %.1f ms of %zu "
-            "(median %.1f, worst %.1f; goal best <= %.0f ms)\n",
-            kLabels[which], best, figures.size(), median(figures),
-            *std::max_element(figures.begin(), figures.end()), kGoalMs);
-        std::printf("  to the first frame that changed more than the button (the slide): best "
-                    "%.1f ms (median %.1f, worst %.1f); that frame was the finished screen in %d "
-                    "(goal 0)\n",
-                    *std::min_element(moved.begin(), moved.end()), median(moved),
-                    *std::max_element(moved.begin(), moved.end()), gFinishedFirst[which]);
+    for (const auto& [which, moved] : gMoved) {
+        if (moved.empty()) continue;
+        const auto& pressed = gFirst[which];
+        std::printf("click on \"%s\" to the slide's first frame on the display: median %.1f ms "
+                    "of %zu (best %.1f, worst %.1f; goal median <= %.0f ms); it was the finished "
+                    "screen in %d (goal 0)\n",
+                    kLabels[which], median(moved), moved.size(),
+                    *std::min_element(moved.begin(), moved.end()),
+                    *std::max_element(moved.begin(), moved.end()), kGoalMs, gFinishedFirst[which]);
+        std::printf("  the first changed frame (the tile's pressed look): median %.1f ms\n",
+                    median(pressed));
     }
     benchmark::Shutdown();
     return 0;

@@ -1,40 +1,53 @@
-// A start as the user sees it: from the moment the app's process is started to the first frame
-// on an X display that shows the app's colour (#e30a0a, the launch screen), read back from the
-// screen with XGetImage. Goal <= 600 ms; the launch wait (3 s) that follows is not counted. Needs
-// an X display (DISPLAY, e.g. Xvfb :NN -screen 0 1280x1024x24); the app is the one built beside
-// this benchmark, or the one named by ECM_APP. Each start gets a fresh data folder.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// A start as the user sees it: from the moment a program is started to the first frame on an X
+// display that shows the app's colour (#e30a0a, the launch screen). The app is timed side by side
+// with a minimal Qt Widgets program that shows a window of the same size and colour (the
+// baseline: what any Qt window costs on this machine), the two started in turns; the figure is
+// the ratio of their medians (goal <= 1.5), beside the app's own times (goal <= 600 ms). The
+// launch wait (3 s) that follows is not counted.
+// The screen is not polled: the X server's Damage extension reports what is drawn, and only
+// those areas are read back, so watching costs the programs nothing while they start.
+// Runs on an Xvfb of its own, or on the display named by ECM_BENCH_DISPLAY; the programs are the
+// ones built beside this benchmark, or those named by ECM_APP and ECM_BASELINE. Each start gets
+// a fresh data folder.
+#include "BenchSupport.h"
+#include "XDisplaySupport.h"
+
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+// Last: X11's macros would rename what the headers above declare.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 namespace {
 
 constexpr double kGoalMs = 600;
+constexpr double kGoalRatio = 1.5;
 // A start that shows nothing for this long has failed.
-constexpr auto kGiveUp = std::chrono::seconds(30);
+constexpr auto kGiveUp = 30s;
 
-std::string appPath() {
-    if (const char* app = std::getenv("ECM_APP"); app && *app) return app;
-    return ECM_APP_PATH;
+std::string program(const char* variable, const char* built) {
+    if (const char* named = std::getenv(variable); named && *named) return named;
+    return built;
 }
 
-// Whether a pixel of the screen is the app's colour (allowing for the display's depth).
+// Whether a pixel is the app's colour (allowing for the display's depth).
 bool appColour(unsigned long pixel, const XImage& image) {
     auto channel = [&](unsigned long mask) {
         if (!mask) return 0ul;
@@ -47,23 +60,6 @@ bool appColour(unsigned long pixel, const XImage& image) {
     const unsigned long r = channel(image.red_mask), g = channel(image.green_mask),
                         b = channel(image.blue_mask);
     return r >= 0xd0 && g <= 0x30 && b <= 0x30;
-}
-
-// Whether the screen shows the app's colour anywhere (every fourth pixel of every fourth row:
-// the launch screen fills the window).
-bool showsTheApp(Display* display) {
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, root, &attributes);
-    XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
-    if (!image) return false;
-    bool found = false;
-    for (int y = 0; y < image->height && !found; y += 4)
-        for (int x = 0; x < image->width && !found; x += 4)
-            found = appColour(XGetPixel(image, x, y), *image);
-    XDestroyImage(image);
-    return found;
 }
 
 struct Scratch {
@@ -81,80 +77,151 @@ struct Scratch {
     }
 };
 
-pid_t startApp(const std::string& app, const Scratch& scratch) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    ::setenv("ECM_CATALOGUE_HOME", (scratch.root / "home").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (scratch.root / "run").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::unsetenv("ECM_CATALOGUE_DATABASE_URL");
-    ::unsetenv("ECM_SNAPSHOT_DIR");
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, STDOUT_FILENO);
-    ::dup2(quiet, STDERR_FILENO);
-    ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-}
-
-void stopApp(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (::waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (Clock::now() > until) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
+class Screen {
+public:
+    Screen() {
+        std::string name;
+        if (const char* named = std::getenv("ECM_BENCH_DISPLAY"); named && *named) {
+            name = named;
+        } else {
+            own_ = std::make_unique<bench::OwnDisplay>();
+            name = own_->name;
+        }
+        if (name.empty()) {
+            error_ = "no X display: Xvfb did not start";
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        name_ = name;
+        display_ = XOpenDisplay(name.c_str());
+        int error = 0;
+        if (!display_ || !XDamageQueryExtension(display_, &damageEvent_, &error)) {
+            error_ = "cannot open " + name + " with the Damage extension";
+            return;
+        }
+        root_ = DefaultRootWindow(display_);
+        damage_ = XDamageCreate(display_, root_, XDamageReportRawRectangles);
+        XSync(display_, False);
+        if (showsTheApp(whole())) error_ = "the screen already shows the app's colour";
     }
-}
+    ~Screen() {
+        if (display_) {
+            if (damage_) XDamageDestroy(display_, damage_);
+            XCloseDisplay(display_);
+        }
+    }
+    const std::string& error() const { return error_; }
+
+    // Milliseconds from the program's start to its first frame in the app's colour; nullopt
+    // when it showed none.
+    std::optional<double> start(const std::string& path) {
+        Scratch scratch;
+        drain();
+        const auto started = Clock::now();
+        const pid_t pid = bench::spawn({path},
+                                       {{"DISPLAY", name_},
+                                        {"ECM_CATALOGUE_HOME", (scratch.root / "home").string()},
+                                        {"XDG_RUNTIME_DIR", (scratch.root / "run").string()},
+                                        {"QT_QPA_PLATFORM", "xcb"},
+                                        {"ECM_CATALOGUE_DATABASE_URL", ""},
+                                        {"ECM_SNAPSHOT_DIR", ""}},
+                                       true);
+        if (!pid) return std::nullopt;
+        std::optional<double> shown;
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        while (!shown && Clock::now() - started < kGiveUp) {
+            while (!shown && XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type != damageEvent_ + XDamageNotify) continue;
+                const auto& damage = *reinterpret_cast<XDamageNotifyEvent*>(&event);
+                if (showsTheApp(area(damage.area))) shown = bench::millis(Clock::now() - started);
+            }
+            if (shown) break;
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) return std::nullopt;
+            ::poll(&fd, 1, 50);
+        }
+        bench::stop(pid);
+        // The next start begins on a screen without the colour.
+        const auto until = Clock::now() + 5s;
+        while (showsTheApp(whole()) && Clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        return shown;
+    }
+
+private:
+    void drain() {
+        XSync(display_, False);
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+        }
+    }
+
+    XImage* area(const XRectangle& r) {
+        if (r.width == 0 || r.height == 0) return nullptr;
+        return XGetImage(display_, root_, r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
+    }
+    XImage* whole() {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, root_, &attributes);
+        return XGetImage(display_, root_, 0, 0, unsigned(attributes.width),
+                         unsigned(attributes.height), AllPlanes, ZPixmap);
+    }
+
+    // Whether the picture (taken and freed here) holds the app's colour over at least a 32 px
+    // square's worth (every fourth pixel of every fourth row): a window's, not an icon's.
+    static bool showsTheApp(XImage* image) {
+        if (!image) return false;
+        long coloured = 0;
+        for (int y = 0; y < image->height; y += 4)
+            for (int x = 0; x < image->width; x += 4)
+                coloured += appColour(XGetPixel(image, x, y), *image);
+        XDestroyImage(image);
+        return coloured >= 64;
+    }
+
+    std::unique_ptr<bench::OwnDisplay> own_;
+    std::string name_;
+    Display* display_ = nullptr;
+    Window root_ = 0;
+    Damage damage_ = 0;
+    int damageEvent_ = 0;
+    std::string error_;
+};
 
 void BM_StartToFirstFrame(benchmark::State& state) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        state.SkipWithError("no X display: set DISPLAY to an X server (e.g. Xvfb) to measure");
+    Screen screen;
+    if (!screen.error().empty()) {
+        state.SkipWithError(screen.error().c_str());
         return;
     }
-    const std::string app = appPath();
-    if (showsTheApp(display)) {
-        state.SkipWithError("the screen already shows the app's colour");
-        XCloseDisplay(display);
-        return;
-    }
-    std::vector<double> times;
+    const std::string app = program("ECM_APP", ECM_APP_PATH);
+    const std::string baseline = program("ECM_BASELINE", ECM_BASELINE_PATH);
+    // One start of each before timing: the programs' files are then in the page cache for both.
+    screen.start(baseline);
+    screen.start(app);
+    std::vector<double> appTimes, baseTimes;
     for (auto _ : state) {
-        Scratch scratch;
-        const auto started = Clock::now();
-        const pid_t pid = startApp(app, scratch);
-        std::optional<Clock::time_point> shown;
-        while (!shown && Clock::now() - started < kGiveUp) {
-            if (showsTheApp(display))
-                shown = Clock::now();
-            else if (::waitpid(pid, nullptr, WNOHANG) == pid)
-                break;
+        const auto base = screen.start(baseline);
+        const auto own = screen.start(app);
+        if (!base || !own) {
+            state.SkipWithError(base ? "the app showed nothing" : "the baseline showed nothing");
+            return;
         }
-        stopApp(pid);
-        if (!shown) {
-            state.SkipWithError("the app showed nothing");
-            break;
-        }
-        const double ms = std::chrono::duration<double, std::milli>(*shown - started).count();
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-        // The next start begins on an empty screen.
-        while (showsTheApp(display))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        baseTimes.push_back(*base);
+        appTimes.push_back(*own);
+        state.SetIterationTime(*own / 1000);
     }
-    XCloseDisplay(display);
-    if (times.empty()) return;
-    std::sort(times.begin(), times.end());
-    state.counters["best_ms"] = times.front();
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["worst_ms"] = times.back();
+    const double appMedian = bench::median(appTimes), baseMedian = bench::median(baseTimes);
+    state.counters["best_ms"] = *std::min_element(appTimes.begin(), appTimes.end());
+    state.counters["median_ms"] = appMedian;
+    state.counters["worst_ms"] = *std::max_element(appTimes.begin(), appTimes.end());
     state.counters["goal_ms"] = kGoalMs;
-    state.counters["ratio"] = times.front() / kGoalMs;
+    state.counters["baseline_median_ms"] = baseMedian;
+    state.counters["ratio"] = appMedian / baseMedian;
+    state.counters["goal_ratio"] = kGoalRatio;
 }
-BENCHMARK(BM_StartToFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,18 +4,11 @@
 #include "platform/Platform.h"
 #include "ui/Strings.h"
 #include "util/MyUtils.h"
+#include "viewers/MediaModule.h"
 
-#include <QCamera>
-#include <QHBoxLayout>
-#include <QImageCapture>
 #include <QImageReader>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaRecorder>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace viewers {
 
@@ -28,100 +21,14 @@ const char* kMovieFilter = "*.mov *.mp4 *.m4v *.avi *.mkv *.webm *.MOV *.MP4 *.M
                            "*.WEBM";
 } // namespace
 
-// The camera's viewfinder and its shutter: a picture, or a movie recorded while the shutter is
-// on, written into the caches folder.
-class CameraCapture {
-public:
-    CameraCapture(QWidget* host, ImagePickerController* picker, bool movie,
-                  QMediaRecorder::Quality quality)
-        : picker_(picker), movie_(movie) {
-        auto* column = new QVBoxLayout(host);
-        column->setContentsMargins(0, 0, 0, 0);
-        video_ = new QVideoWidget(host);
-        video_->setObjectName("cameraViewfinder");
-        column->addWidget(video_, 1);
-        auto* row = new QHBoxLayout;
-        auto* cancel = new QPushButton(ui::loc("strlocAlertButtonCancel"), host);
-        cancel->setObjectName("cameraCancelButton");
-        cancel->setFlat(true);
-        shutter_ = new QPushButton(QStringLiteral("●"), host);
-        shutter_->setObjectName("cameraShutterButton");
-        row->addWidget(cancel);
-        row->addStretch(1);
-        row->addWidget(shutter_);
-        row->addStretch(1);
-        column->addLayout(row);
-
-        camera_ = std::make_unique<QCamera>(QMediaDevices::defaultVideoInput());
-        session_.setCamera(camera_.get());
-        session_.setVideoOutput(video_);
-        if (movie_) {
-            recorder_ = std::make_unique<QMediaRecorder>();
-            recorder_->setQuality(quality);
-            session_.setRecorder(recorder_.get());
-            QObject::connect(recorder_.get(), &QMediaRecorder::recorderStateChanged, host,
-                             [this](QMediaRecorder::RecorderState s) {
-                                 if (s == QMediaRecorder::StoppedState && recording_) {
-                                     recording_ = false;
-                                     picker_->pickMovie(recorder_->actualLocation().toLocalFile());
-                                 }
-                             });
-        } else {
-            capture_ = std::make_unique<QImageCapture>();
-            session_.setImageCapture(capture_.get());
-            QObject::connect(capture_.get(), &QImageCapture::imageCaptured, host,
-                             [this](int, const QImage& image) { picker_->pickImage(image); });
-        }
-        QObject::connect(shutter_, &QPushButton::clicked, host, [this] { shoot(); });
-        QObject::connect(cancel, &QPushButton::clicked, host, [this] { picker_->cancel(); });
-        QObject::connect(camera_.get(), &QCamera::errorOccurred, host,
-                         [](QCamera::Error, const QString& text) {
-                             platform::log("Camera: " + text.toStdString());
-                         });
-        camera_->start();
-    }
-
-    ~CameraCapture() {
-        if (recorder_ && recording_) recorder_->stop();
-        if (camera_) camera_->stop();
-    }
-
-private:
-    void shoot() {
-        if (!movie_) {
-            if (capture_->isReadyForCapture()) capture_->capture();
-            return;
-        }
-        if (!recording_) {
-            auto file = platform::current().paths->caches() /
-                        ("capture_" + MyUtils::getCurrentTimestampString() + ".mov");
-            recorder_->setOutputLocation(QUrl::fromLocalFile(QString::fromStdString(file)));
-            recording_ = true;
-            shutter_->setText(QStringLiteral("■"));
-            recorder_->record();
-        } else {
-            recorder_->stop();
-        }
-    }
-
-    ImagePickerController* picker_;
-    bool movie_;
-    bool recording_ = false;
-    QVideoWidget* video_;
-    QPushButton* shutter_;
-    QMediaCaptureSession session_;
-    std::unique_ptr<QCamera> camera_;
-    std::unique_ptr<QImageCapture> capture_;
-    std::unique_ptr<QMediaRecorder> recorder_;
-};
-
 ImagePickerController::ImagePickerController() = default;
 ImagePickerController::~ImagePickerController() = default;
 
 bool ImagePickerController::isSourceTypeAvailable(SourceType type) {
     if (type == SourceType::PhotoLibrary) return true;
     if (cameraOverride) return *cameraOverride;
-    return !QMediaDevices::videoInputs().isEmpty();
+    const media::Module* module = media::module();
+    return module && module->hasCamera();
 }
 
 void ImagePickerController::setCameraAvailabilityOverride(std::optional<bool> available) {
@@ -159,7 +66,7 @@ void ImagePickerController::viewDidDisappear(bool animated) {
 // The camera goes once the event that closed the picker (maybe its own signal) is over.
 void ImagePickerController::releaseCamera() {
     if (!camera_) return;
-    std::shared_ptr<CameraCapture> camera(std::move(camera_));
+    std::shared_ptr<media::Camera> camera(std::move(camera_));
     QMetaObject::invokeMethod(
         this, [camera] {}, Qt::QueuedConnection);
 }
@@ -204,10 +111,23 @@ void ImagePickerController::showCamera() {
         column->addWidget(viewfinder);
         return;
     }
-    auto quality = videoQuality_ == QualityType::Low      ? QMediaRecorder::LowQuality
-                   : videoQuality_ == QualityType::Medium ? QMediaRecorder::NormalQuality
-                                                          : QMediaRecorder::HighQuality;
-    camera_ = std::make_unique<CameraCapture>(host_, this, picksMovies(), quality);
+    const media::Module* module = media::module();
+    if (!module) return;
+    const auto quality = videoQuality_ == QualityType::Low      ? media::Quality::Low
+                         : videoQuality_ == QualityType::Medium ? media::Quality::Normal
+                                                                : media::Quality::High;
+    media::CameraHooks hooks;
+    hooks.cancelText = ui::loc("strlocAlertButtonCancel");
+    hooks.movieFile = [] {
+        auto file = platform::current().paths->caches() /
+                    ("capture_" + MyUtils::getCurrentTimestampString() + ".mov");
+        return QString::fromStdString(file.string());
+    };
+    hooks.picked = [this](const QImage& image) { pickImage(image); };
+    hooks.recorded = [this](const QString& file) { pickMovie(file); };
+    hooks.cancelled = [this] { cancel(); };
+    hooks.failed = [](const QString& text) { platform::log("Camera: " + text.toStdString()); };
+    camera_ = module->makeCamera(host_, picksMovies(), quality, std::move(hooks));
 }
 
 void ImagePickerController::pickFile(const QString& path) {

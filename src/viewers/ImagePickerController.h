@@ -12,8 +12,11 @@
 
 namespace viewers {
 
+namespace media {
+class Camera;
+}
+
 class ImagePickerController;
-class CameraCapture;
 
 // What the user picked: a picture, or the file of a movie.
 struct PickedMedia {
@@ -86,7 +89,7 @@ private:
     QualityType videoQuality_ = QualityType::Medium;
     QPointer<QWidget> host_;
     QPointer<QFileDialog> dialog_;
-    std::unique_ptr<CameraCapture> camera_;
+    std::unique_ptr<media::Camera> camera_;
 };
 
 } // namespace viewers

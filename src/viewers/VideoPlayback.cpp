@@ -1,55 +1,41 @@
 #include "viewers/VideoPlayback.h"
 
-#include <QAudioOutput>
-#include <QLayout>
-#include <QMediaPlayer>
-#include <QPointer>
-#include <QVideoWidget>
+#include "viewers/MediaModule.h"
 
 namespace viewers {
 
 namespace {
 
-class MultimediaPlayback final : public VideoPlayback {
+// The video stack's player, seen through the app's playback.
+class ModulePlayback final : public VideoPlayback {
 public:
-    explicit MultimediaPlayback(const QUrl& url) {
-        player_.setAudioOutput(&audio_);
-        player_.setSource(url);
-        connect(&player_, &QMediaPlayer::playbackStateChanged, this,
-                [this](QMediaPlayer::PlaybackState s) {
-                    emit playingChanged(s == QMediaPlayer::PlayingState);
-                });
-        connect(&player_, &QMediaPlayer::durationChanged, this, &VideoPlayback::durationChanged);
-        connect(&player_, &QMediaPlayer::positionChanged, this, &VideoPlayback::positionChanged);
-    }
-    ~MultimediaPlayback() override {
-        player_.stop();
-        player_.setVideoOutput(nullptr);
-        delete video_.data();
+    ModulePlayback(std::unique_ptr<media::Player> player, const QUrl& url)
+        : player_(std::move(player)), url_(url) {
+        if (!player_) return;
+        player_->playingChanged = [this](bool playing) { emit playingChanged(playing); };
+        player_->durationChanged = [this](qint64 ms) { emit durationChanged(ms); };
+        player_->positionChanged = [this](qint64 ms) { emit positionChanged(ms); };
     }
 
-    QUrl source() const override { return player_.source(); }
-    void play() override { player_.play(); }
-    void pause() override { player_.pause(); }
-    bool isPlaying() const override {
-        return player_.playbackState() == QMediaPlayer::PlayingState;
+    // Without the video stack (its module missing) nothing plays, and the screen stays as it is.
+    QUrl source() const override { return player_ ? player_->source() : url_; }
+    void play() override {
+        if (player_) player_->play();
     }
-    void setPosition(qint64 ms) override { player_.setPosition(ms); }
+    void pause() override {
+        if (player_) player_->pause();
+    }
+    bool isPlaying() const override { return player_ && player_->isPlaying(); }
+    void setPosition(qint64 ms) override {
+        if (player_) player_->setPosition(ms);
+    }
     void showIn(QWidget* area) override {
-        if (!area) return;
-        if (!video_) {
-            video_ = new QVideoWidget(area);
-            video_->setObjectName("videoWidget");
-            player_.setVideoOutput(video_.data());
-        }
-        if (area->layout()) area->layout()->addWidget(video_);
-        video_->show();
+        if (player_) player_->showIn(area);
     }
 
 private:
-    QMediaPlayer player_;
-    QAudioOutput audio_;
-    QPointer<QVideoWidget> video_;
+    std::unique_ptr<media::Player> player_;
+    QUrl url_;
 };
 
 VideoPlayback::Factory& factorySlot() {
@@ -61,7 +47,8 @@ VideoPlayback::Factory& factorySlot() {
 
 std::unique_ptr<VideoPlayback> VideoPlayback::make(const QUrl& url) {
     if (auto& f = factorySlot()) return f(url);
-    return std::make_unique<MultimediaPlayback>(url);
+    const media::Module* module = media::module();
+    return std::make_unique<ModulePlayback>(module ? module->makePlayer(url) : nullptr, url);
 }
 
 VideoPlayback::Factory VideoPlayback::setFactory(Factory factory) {

@@ -9,8 +9,8 @@
 namespace viewers {
 
 // One playing of a video, shown in an area of a screen. The app's playback is Qt Multimedia's
-// player with a video widget; the factory can be replaced (tests, which must not start a media
-// backend or reach a stream's address).
+// player with a video widget, from the video module (MediaModule.h); the factory can be replaced
+// (tests, which must not start a media backend or reach a stream's address).
 class VideoPlayback : public QObject {
     Q_OBJECT
 public:
