@@ -1,5 +1,6 @@
 #include "ui/PlainText.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -203,8 +204,15 @@ QString withBreaksAfterCommas(const QString& text) {
 TextView::TextView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Read by a caret, as a document is: the keys move it by line and word, and screen readers
+    // follow it.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { fitHeight(); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (!QAccessible::isActive()) return;
+        QAccessibleTextCursorEvent moved(this, textCursor().position());
+        QAccessible::updateAccessibility(&moved);
+    });
 }
 
 void TextView::setFitsText(bool fits) {
@@ -212,6 +220,7 @@ void TextView::setFitsText(bool fits) {
     if (fits) {
         // Shown whole, it has nothing to scroll: Tab passes it by, as it does a label.
         setFocusPolicy(Qt::NoFocus);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
         // Lined up with the labels around it.
         document()->setDocumentMargin(0);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
