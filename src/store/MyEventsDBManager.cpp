@@ -176,51 +176,6 @@ MyEvent MyEventsDBManager::listedEventFromRow(const DB_Events& row) {
                                 textAt(row, DB_Events::k_json_images));
 }
 
-MyEvent MyEventsDBManager::eventWithoutContentFromRow(const DB_Events& row) {
-    static constexpr std::string_view kContent = "post_content";
-    MyEvent event;
-    if (const auto details = textAt(row, DB_Events::k_json_details)) {
-        // The other members as written (escapes and all), in a text of their own.
-        std::string rest = "{";
-        const bool scanned =
-            scanFlatTexts(*details, [&](std::string_view key, std::string_view value, bool) {
-                if (key == kContent) return true;
-                if (rest.size() > 1) rest += ',';
-                rest.append("\"").append(key).append("\":\"").append(value).append("\"");
-                return true;
-            });
-        rest += '}';
-        event.details.setFromLocalJson(scanned ? std::string_view(rest) : *details);
-        event.details.content.clear();
-    }
-    if (auto json = row.json_fields()) event.customFields.setFromLocalJson(*json);
-    if (auto json = row.json_images()) event.images.setFromJson(*json);
-    return event;
-}
-
-std::optional<MyEvent> MyEventsDBManager::getEventByIdWithoutContent(const std::string& eventId) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getEventByIdWithoutContent");
-    store::StoreLock lock;
-    auto row = getDBEventsById(eventId);
-    if (!row) return std::nullopt;
-    return eventWithoutContentFromRow(*row);
-}
-
-std::optional<std::string> MyEventsDBManager::getEventContentById(const std::string& eventId) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getEventContentById");
-    std::optional<std::string> details;
-    {
-        store::StoreLock lock;
-        auto row = getDBEventsById(eventId);
-        if (!row) return std::nullopt;
-        details = row->json_details();
-    }
-    if (!details) return std::string();
-    MyEvent_Details read;
-    read.setFromLocalJson(*details);
-    return std::move(read.content);
-}
-
 std::optional<MyEvent> MyEventsDBManager::getEventById(const std::string& eventId) {
     MyUtils::logCurrentMethod("MyEventsDBManager:getEventsById");
     store::StoreLock lock;

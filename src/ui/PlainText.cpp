@@ -1,6 +1,5 @@
 #include "ui/PlainText.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -204,15 +203,8 @@ QString withBreaksAfterCommas(const QString& text) {
 TextView::TextView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
-    // Read by a caret, as a document is: the keys move it by line and word, and screen readers
-    // follow it.
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { fitHeight(); });
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        if (!QAccessible::isActive()) return;
-        QAccessibleTextCursorEvent moved(this, textCursor().position());
-        QAccessible::updateAccessibility(&moved);
-    });
 }
 
 void TextView::setFitsText(bool fits) {
@@ -220,7 +212,6 @@ void TextView::setFitsText(bool fits) {
     if (fits) {
         // Shown whole, it has nothing to scroll: Tab passes it by, as it does a label.
         setFocusPolicy(Qt::NoFocus);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
         // Lined up with the labels around it.
         document()->setDocumentMargin(0);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

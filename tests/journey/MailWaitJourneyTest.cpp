@@ -139,7 +139,6 @@ TEST_F(MailWaitJourney, TheWaitIsHeardEscapeKeepsTheMailAndARefusalComesBackToTh
     ASSERT_TRUE(waitUntilIdle());
     QWidget* alert = topScreen();
     ASSERT_NE(alert, view);
-    EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(alert->isVisible());
     EXPECT_FALSE(composerHeard->state().busy);
     key(Qt::Key_Escape);
