@@ -5,6 +5,9 @@
 #include "platform/http/HttpClient.h"
 #include "ui/Strings.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QLineEdit>
 #include <QStyle>
 
@@ -51,7 +54,32 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+class ComposerAccessible : public QAccessibleWidget {
+public:
+    explicit ComposerAccessible(MailComposerView* view) : QAccessibleWidget(view) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.busy = static_cast<MailComposerView*>(widget())->isBusy();
+        return s;
+    }
+};
+
+QAccessibleInterface* composerFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("ui::MailComposerView"))
+        return new ComposerAccessible(static_cast<MailComposerView*>(object));
+    return nullptr;
+}
+
 } // namespace
+
+void MailComposerView::setBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
 
 MailComposer::MailComposer() = default;
 
@@ -85,12 +113,22 @@ QString MailComposer::body() const {
     return isViewLoaded() ? ui.bodyField->toPlainText() : body_;
 }
 
+void MailComposer::loadView() {
+    static const bool installed = (QAccessible::installFactory(composerFactory), true);
+    (void)installed;
+    auto* w = new MailComposerView;
+    ui.setupUi(w);
+    setView(w);
+}
+
 void MailComposer::viewDidLoad() {
     ViewController::viewDidLoad();
     ui.titleLabel->setText(loc("strlocMail_NewMessage"));
     ui.cancelButton->setText(loc("strlocMail_Cancel"));
     ui.sendButton->setText(loc("strlocMail_Send"));
     ui.sendButton->setObjectName("sendButton");
+    ui.sendingNotice->setText(loc("strlocMail_Sending"));
+    ui.sendingNotice->setVisible(false);
     ui.toLabel->setText(loc("strlocMail_To"));
     ui.subjectLabel->setText(loc("strlocMail_Subject"));
     showFromStart(ui.toField, recipient_);
@@ -160,10 +198,23 @@ void MailComposer::showWaiting(bool waiting) {
         button->setCursor(Qt::BusyCursor);
     else
         button->unsetCursor();
+    // A field about to take no keys gives the focus to Send (a click leaves it in the field).
+    if (QWidget* focus = QApplication::focusWidget();
+        waiting && focus && focus != button && view()->isAncestorOf(focus))
+        button->setFocus(Qt::OtherFocusReason);
+    // What is handed over is what shows: nothing more is typed into it meanwhile.
+    for (QWidget* w : {static_cast<QWidget*>(ui.toField), static_cast<QWidget*>(ui.subjectField),
+                       static_cast<QWidget*>(ui.bodyField), static_cast<QWidget*>(ui.cancelButton)})
+        w->setEnabled(!waiting);
+    ui.sendingNotice->setVisible(waiting);
+    static_cast<MailComposerView*>(view())->setBusy(waiting);
+    // Said where the focus is, as the description of Send.
+    button->setAccessibleDescription(waiting ? ui.sendingNotice->text() : QString());
 }
 
 bool MailComposer::escapePressed() {
-    cancel();
+    // Taken, so that it closes nothing below either.
+    if (!sending_) cancel();
     return true;
 }
 
@@ -172,6 +223,8 @@ QWidget* MailComposer::preferredFocusWidget() {
 }
 
 void MailComposer::cancel() {
+    // The mail is in the mail program's hands: its answer decides.
+    if (sending_) return;
     finish(MailComposeResult::Cancelled);
 }
 

@@ -23,7 +23,9 @@ public:
 // The compose screen: one recipient, a subject and a plain-text body. Send hands the mail to the
 // desktop mail program as a mailto: address through the URL opener; the composer reports Sent
 // and goes once the opener answers that a program took it, and stays with its text otherwise.
-// While it waits for that answer, Send looks disabled and keeps the focus.
+// While it waits for that answer the mail is what was handed over: the fields take no typing and
+// Cancel and Escape do nothing; Send looks disabled and keeps the focus; a notice says so, and a
+// screen reader hears the composer busy and the notice as the description of Send.
 class MailComposer : public UiViewController<Ui::MailComposer> {
     Q_OBJECT
 public:
@@ -48,8 +50,11 @@ public:
     static std::string mailtoUrl(const std::string& recipient, const std::string& subject,
                                  const std::string& body);
 
-    // Escape cancels: nothing is handed over.
+    // Escape cancels: nothing is handed over. While the mail is being handed over it does
+    // nothing.
     bool escapePressed() override;
+    // The mail program is being asked.
+    bool isSending() const { return sending_; }
     // The body, where the user writes.
     QWidget* preferredFocusWidget() override;
 
@@ -58,11 +63,13 @@ public slots:
     void cancel();
 
 protected:
+    void loadView() override;
     void viewDidLoad() override;
 
 private:
     void finish(MailComposeResult result);
-    // Send looks disabled while the mail program is asked.
+    // While the mail program is asked: Send looks disabled, the rest is disabled, the wait is
+    // shown and told.
     void showWaiting(bool waiting);
 
     std::weak_ptr<MailComposeDelegate> delegate_;
@@ -70,6 +77,18 @@ private:
     bool finished_ = false;
     // Handed to the URL opener, its answer not yet come.
     bool sending_ = false;
+};
+
+// The composer's view: busy to a screen reader while the mail is handed over.
+class MailComposerView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    bool isBusy() const { return busy_; }
+    void setBusy(bool busy);
+
+private:
+    bool busy_ = false;
 };
 
 } // namespace ui
