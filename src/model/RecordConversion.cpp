@@ -24,7 +24,7 @@ std::int64_t chooseNumber(const Json& value, std::int64_t old) {
 }
 
 bool hasId(const std::string& id) {
-    return !MyUtils::isStringEmptyOrNull(id);
+    return !MyUtils::isStringEmptyOrNull(id) && !MyUtils::isBlankId(id);
 }
 
 Json parseDictionary(std::string_view json) {

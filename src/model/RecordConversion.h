@@ -47,6 +47,7 @@ const platform::Json* valueAt(const platform::Json& dictionary, std::string_view
 std::string chooseText(const platform::Json& value, Chooser chooser, const std::string& old);
 std::int64_t chooseNumber(const platform::Json& value, std::int64_t old);
 
+// An id is missing when it is empty, "null" in any letter case, or shows nothing.
 bool hasId(const std::string& id);
 
 template <class Part, std::size_t N>

@@ -78,6 +78,8 @@ Settings::Settings(fs::path file, SettingsDisk disk)
     if (file_.empty()) return;
     std::error_code ec;
     if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    // A folder that could not be made holds nothing to read or tidy: the first write tells.
+    if (ec) return;
     FolderLock folder(file_.parent_path(), disk_);
     reportUnlocked(folder, lockFailureLogged_);
     removeStaleTemporaries(file_);
@@ -171,10 +173,39 @@ std::optional<bool> Settings::boolean(std::string_view key) const {
 void Settings::setValue(std::string_view key, Json value) {
     std::lock_guard lock(mutex_);
     unsaved_.insert_or_assign(std::string(key), std::move(value));
+    writeLocked();
+}
+
+std::optional<std::string> Settings::saveValue(std::string_view key, Json value) {
+    std::lock_guard lock(mutex_);
+    // What the key read before, to be put back when the write fails.
+    auto pending = unsaved_.find(key);
+    std::optional<Json> wasUnsaved;
+    if (pending != unsaved_.end()) wasUnsaved = pending->second;
+    refreshLocked();
+    auto held = values_.find(key);
+    std::optional<Json> before;
+    if (held != values_.end()) before = *held;
+
+    unsaved_.insert_or_assign(std::string(key), std::move(value));
+    auto error = writeLocked();
+    if (!error) return std::nullopt;
+    if (wasUnsaved)
+        unsaved_.insert_or_assign(std::string(key), std::move(*wasUnsaved));
+    else
+        unsaved_.erase(std::string(key));
+    if (before)
+        values_[std::string(key)] = std::move(*before);
+    else
+        values_.erase(std::string(key));
+    return error;
+}
+
+std::optional<std::string> Settings::writeLocked() {
     if (file_.empty()) {
         applyChanges(values_, unsaved_);
         unsaved_.clear();
-        return;
+        return std::nullopt;
     }
     std::error_code ec;
     if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
@@ -187,18 +218,21 @@ void Settings::setValue(std::string_view key, Json value) {
     const int readError = errno;
     if (read == Read::Corrupt) keepAsideLocked();
     applyChanges(values_, unsaved_);
+    std::optional<std::string> error;
     if (read == Read::Failed) {
         // Writing now would drop the keys other programs keep in the file.
-        log("Settings: cannot save " + file_.string() + ": cannot read what it holds (" +
-            std::strerror(readError) + ")");
-        return;
+        error = "cannot read what it holds (" + std::string(std::strerror(readError)) + ")";
+    } else {
+        const std::string bytes = json::dump(values_);
+        error = disk_.write ? disk_.write(file_, bytes) : writeFileAtomically(file_, bytes);
     }
-    if (auto err = writeFileAtomically(file_, json::dump(values_))) {
-        log("Settings: cannot save " + file_.string() + ": " + *err);
-        return;
+    if (error) {
+        log("Settings: cannot save " + file_.string() + ": " + *error);
+        return error;
     }
     unsaved_.clear();
     seen_ = versionOnDisk();
+    return std::nullopt;
 }
 
 void Settings::remove(std::string_view key) {

@@ -20,6 +20,8 @@ struct SettingsDisk {
     std::function<std::optional<std::string>(const std::filesystem::path&)> read;
     // Locks an open folder as flock(fd, LOCK_EX) does: 0, or -1 with errno set.
     std::function<int(int fd)> lockFolder;
+    // Replaces a file's content as writeFileAtomically does: nothing, or the error text.
+    std::function<std::optional<std::string>(const std::filesystem::path&, std::string_view)> write;
 };
 
 // The settings store: values by key in one JSON file, rewritten atomically on every write.
@@ -45,6 +47,14 @@ public:
     void setBoolean(std::string_view key, bool value) { setValue(key, Json(value)); }
     void remove(std::string_view key);
 
+    // A write that the user must be able to count on: it is kept only when it reaches the
+    // disk. On a failure nothing changes (the key reads what it read before) and the reason is
+    // answered; it is logged as well.
+    std::optional<std::string> saveValue(std::string_view key, Json value);
+    std::optional<std::string> saveString(std::string_view key, std::string_view value) {
+        return saveValue(key, Json(value));
+    }
+
     const std::filesystem::path& file() const { return file_; }
 
 private:
@@ -61,6 +71,8 @@ private:
     // set) and is read again next time; Corrupt: it read whole but held no settings object.
     Read refreshLocked() const;
     void keepAsideLocked() const;
+    // Writes every unsaved change with the file's current keys; the error when it cannot.
+    std::optional<std::string> writeLocked();
 
     std::filesystem::path file_;
     SettingsDisk disk_;

@@ -10,6 +10,8 @@
 namespace platform::text {
 
 namespace {
+constexpr UChar32 kBrailleBlank = 0x2800;
+
 icu::UnicodeString fromUtf8(std::string_view s) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
 }
@@ -49,9 +51,12 @@ bool isBlank(std::string_view utf8) {
                 static_cast<int32_t>(utf8.size()), c);
         i = static_cast<std::size_t>(at);
         if (c < 0) return false;
-        if (u_isUWhiteSpace(c)) continue;
+        if (u_isUWhiteSpace(c) || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+            continue;
         const auto type = static_cast<UCharCategory>(u_charType(c));
         if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) continue;
+        // A symbol by its properties, yet drawn as an empty cell.
+        if (c == kBrailleBlank) continue;
         return false;
     }
     return true;

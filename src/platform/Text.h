@@ -11,9 +11,10 @@ namespace platform::text {
 std::string toLower(std::string_view utf8);
 // Removes white space and line ends (every Unicode White_Space character) at both ends.
 std::string trim(std::string_view utf8);
-// Whether the text shows nothing: empty, or only white space (Unicode White_Space), invisible
-// format characters (zero-width spaces and joiners, the byte-order mark, soft hyphens) and
-// control characters (NUL included). Bytes that are not UTF-8 show something.
+// Whether the text shows nothing: empty, or only white space (Unicode White_Space), characters
+// a renderer draws as nothing (Default_Ignorable_Code_Point: zero-width spaces and joiners, the
+// byte-order mark, soft hyphens, the Hangul fillers), other format and control characters (NUL
+// included) and the blank Braille cell. Bytes that are not UTF-8 show something.
 bool isBlank(std::string_view utf8);
 
 // "%XX" escapes replaced by their bytes; nothing when an escape is cut short or not hex.

@@ -72,7 +72,8 @@ MyCalendarManager::Result MyCalendarManager::createEventOnCalendar(
     std::optional<Calendar> target = calendar;
     if (!target) {
         auto found = findDefaultCalendar();
-        if (!found.calendar) return Result{Result::Status::CalendarUnavailable, "", found.error};
+        if (!found.calendar)
+            return failure(Result::Status::CalendarUnavailable, found.error, false);
         target = found.calendar;
     }
     Event event;
@@ -99,13 +100,28 @@ MyCalendarManager::modifyEvent(Event& event, const std::string& title,
                 event.recurrenceRules.push_back({f.frequency, f.interval, endDate});
     if (auto error = eventStore_->saveEvent(event)) {
         platform::log(*error);
-        return Result{Result::Status::EventNotSaved, "", *error};
+        return failure(Result::Status::EventNotSaved, *error, !startDate || !endDate);
     }
     Result saved{Result::Status::Saved, event.eventIdentifier, ""};
     if (auto c = eventStore_->calendarWithIdentifier(event.calendarIdentifier))
         saved.calendarTitle = c->title;
     saved.calendarFile = eventStore_->calendarFile(event.calendarIdentifier);
     return saved;
+}
+
+MyCalendarManager::Result MyCalendarManager::failure(Result::Status status,
+                                                     const std::string& error,
+                                                     bool datesMissing) const {
+    Result out{status, "", error};
+    if (datesMissing) {
+        out.cause = Result::Cause::MissingDate;
+    } else if (!eventStore_->canWrite()) {
+        out.cause = Result::Cause::FolderNotWritable;
+        out.folder = eventStore_->folder();
+    } else {
+        out.cause = Result::Cause::Other;
+    }
+    return out;
 }
 
 std::optional<std::filesystem::path>

@@ -24,9 +24,14 @@ public:
             CalendarUnavailable, // the application's calendar could not be found nor saved
             EventNotSaved,
         };
+        // Why it failed, for the user: a folder that cannot be written, or a course whose
+        // dates cannot be read; Other leaves the reason to the log.
+        enum class Cause { None, FolderNotWritable, MissingDate, Other };
         Status status = Status::Saved;
         std::string eventIdentifier; // when saved
         std::string error;           // the service's description otherwise
+        Cause cause = Cause::None;
+        std::filesystem::path folder; // the calendars' folder, when it cannot be written
         // Where the course went: the calendar's title and the file that holds it (when saved).
         std::string calendarTitle;
         std::filesystem::path calendarFile;
@@ -95,6 +100,8 @@ private:
         std::string error;
     };
     Lookup findDefaultCalendar();
+    // A failure with its cause.
+    Result failure(Result::Status status, const std::string& error, bool datesMissing) const;
 
     mutable std::recursive_mutex mutex_;
     std::optional<Calendar> calendar_;

@@ -14,12 +14,14 @@ bool MyFavoriteManager::isFavoriteEvent(const std::string& eventId) {
     return IdList::isMember(kFavoritesKey, eventId);
 }
 
-void MyFavoriteManager::addFavoriteEvent(const std::string& eventId) {
-    if (IdList::add(kFavoritesKey, eventId))
-        MyNotificationManager::addInternalNotification(eventId);
+IdList::Change MyFavoriteManager::addFavoriteEvent(const std::string& eventId) {
+    auto change = IdList::add(kFavoritesKey, eventId);
+    if (change.changed()) MyNotificationManager::addInternalNotification(eventId);
+    return change;
 }
 
-void MyFavoriteManager::removeFavoriteEvent(const std::string& eventId) {
-    if (IdList::remove(kFavoritesKey, eventId))
-        MyNotificationManager::removeInternalNotification(eventId);
+IdList::Change MyFavoriteManager::removeFavoriteEvent(const std::string& eventId) {
+    auto change = IdList::remove(kFavoritesKey, eventId);
+    if (change.changed()) MyNotificationManager::removeInternalNotification(eventId);
+    return change;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/MyNotificationManager.h"
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@ public:
 
     static std::vector<std::string> getAllFavoriteEvents();
     static bool isFavoriteEvent(const std::string& eventId);
-    static void addFavoriteEvent(const std::string& eventId);
-    static void removeFavoriteEvent(const std::string& eventId);
+    // A change that cannot be kept is not made: the favourites stay as they were, and the
+    // answer says why for the user to be told.
+    static IdList::Change addFavoriteEvent(const std::string& eventId);
+    static IdList::Change removeFavoriteEvent(const std::string& eventId);
 };

@@ -1,5 +1,6 @@
 #include "services/MyNewsManager.h"
 
+#include "model/RecordConversion.h"
 #include "platform/Log.h"
 #include "services/MyApp.h"
 #include "services/MyDataManager.h"
@@ -23,8 +24,15 @@ void MyNewsManager::saveNews(const MyNews& news) {
         platform::log("MyNewsManager:saveNews: media of a news item without id not stored");
         return;
     }
-    for (const auto& element : news.medias.elements)
+    for (const auto& element : news.medias.elements) {
+        // An element without an id is refused as a record without one is, with its entry.
+        if (!record_conversion::hasId(element.mediaId)) {
+            platform::log("MyNewsManager:saveNews: a media element of news " + news.details.newsId +
+                          " has no id and is not stored");
+            continue;
+        }
         checkMedia(element, news.details.newsId);
+    }
 }
 
 void MyNewsManager::checkMedia(const MyNews_Media& media, const std::string& newsId) {

@@ -49,6 +49,10 @@ Hooks& hooks() {
 
 // --- IdList ---
 
+bool IdList::canHold(const std::string& id) {
+    return !id.empty() && id.find(',') == std::string::npos;
+}
+
 std::vector<std::string> IdList::elements(const std::optional<std::string>& stored) {
     if (MyUtils::isStringEmptyOrNull(stored)) return {};
     return split(*stored);
@@ -62,12 +66,7 @@ bool IdList::contains(const std::optional<std::string>& stored, const std::strin
 
 std::optional<std::string> IdList::adding(const std::optional<std::string>& stored,
                                           const std::string& id) {
-    if (id.find(',') != std::string::npos || id.empty()) {
-        platform::log("IdList: refused the id \"" + id +
-                      "\": an id cannot be empty or hold a comma");
-        return std::nullopt;
-    }
-    if (contains(stored, id)) return std::nullopt;
+    if (!canHold(id) || contains(stored, id)) return std::nullopt;
     if (MyUtils::isStringEmptyOrNull(stored)) return id;
     return *stored + "," + id;
 }
@@ -91,18 +90,29 @@ bool IdList::isMember(std::string_view key, const std::string& id) {
     return contains(platform::current().settings->string(key), id);
 }
 
-bool IdList::add(std::string_view key, const std::string& id) {
-    auto& settings = *platform::current().settings;
-    auto next = adding(settings.string(key), id);
-    if (next) settings.setString(key, *next);
-    return next.has_value();
+namespace {
+
+IdList::Change saved(std::string_view key, const std::optional<std::string>& next) {
+    using Status = IdList::Change::Status;
+    if (!next) return {Status::Unchanged, {}};
+    if (auto error = platform::current().settings->saveString(key, *next))
+        return {Status::NotSaved, *error};
+    return {Status::Changed, {}};
 }
 
-bool IdList::remove(std::string_view key, const std::string& id) {
-    auto& settings = *platform::current().settings;
-    auto next = removing(settings.string(key), id);
-    if (next) settings.setString(key, *next);
-    return next.has_value();
+} // namespace
+
+IdList::Change IdList::add(std::string_view key, const std::string& id) {
+    if (!canHold(id)) {
+        platform::log("IdList: refused the id \"" + id +
+                      "\": an id cannot be empty or hold a comma");
+        return {Change::Status::Refused, "an id cannot be empty or hold a comma"};
+    }
+    return saved(key, adding(platform::current().settings->string(key), id));
+}
+
+IdList::Change IdList::remove(std::string_view key, const std::string& id) {
+    return saved(key, removing(platform::current().settings->string(key), id));
 }
 
 // --- MyNotificationManager ---

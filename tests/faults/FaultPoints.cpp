@@ -12,8 +12,11 @@
 // ECM_TEST_DAMAGE_AT=<fraction>[,<fraction>…]: where the damage goes: a page of random bytes at
 // each fraction of the file's size (never in the first page, the schema). Unset: every page
 // after the first overwritten.
+// ECM_TEST_SETTINGS_UNWRITABLE=1: from the configuration on, every write of the settings file
+// fails as in a folder that has turned read-only.
 
 #include "platform/Platform.h"
+#include "platform/Settings.h"
 #include "platform/rtdb/Database.h"
 #include "services/MyApp.h"
 #include "store/MyCoreDataManager.h"
@@ -28,11 +31,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sqlite3.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -144,6 +150,18 @@ void damageBeforeCount() {
     damage(file);
 }
 
+void failSettingsWrites() {
+    const char* when = std::getenv("ECM_TEST_SETTINGS_UNWRITABLE");
+    if (!when || std::strcmp(when, "1") != 0) return;
+    auto& settings = platform::current().settings;
+    platform::SettingsDisk disk;
+    disk.write = [](const std::filesystem::path& file,
+                    std::string_view) -> std::optional<std::string> {
+        return "cannot create " + file.string() + ".tmp: Read-only file system";
+    };
+    settings = std::make_shared<platform::Settings>(settings->file(), disk);
+}
+
 void damageDuringRun() {
     static bool damaged = false;
     const char* bytes = std::getenv("ECM_TEST_DAMAGE_DURING_RUN");
@@ -161,7 +179,10 @@ void damageDuringRun() {
 extern "C" void catalogueSyncFaultPoint(const char* point);
 
 extern "C" void catalogueSyncFaultPoint(const char* point) {
-    if (std::strcmp(point, "configure") == 0) occupyPool();
+    if (std::strcmp(point, "configure") == 0) {
+        occupyPool();
+        failSettingsWrites();
+    }
     if (std::strcmp(point, "look") == 0) {
         holdFirstLook();
         damageDuringRun();

@@ -91,4 +91,63 @@ TEST(SettingsFaults, AFolderThatCannotBeLockedIsReportedOnce) {
     EXPECT_EQ(reopened.value("B"), Json(2));
 }
 
+// Writes that fail while `failing` is set, as in a folder that has turned read-only.
+SettingsDisk writeFailingWhile(const bool& failing) {
+    SettingsDisk disk;
+    disk.write = [&failing](const fs::path& file,
+                            std::string_view bytes) -> std::optional<std::string> {
+        if (failing) return "cannot create " + file.string() + ".tmp: Read-only file system";
+        return platform::writeFileAtomically(file, bytes);
+    };
+    return disk;
+}
+
+// A write the user counts on is kept only when it reaches the disk: a failed one changes nothing
+// here or later, and says why. A plain write keeps its change for the next write, as before.
+TEST(SettingsFaults, AFailedSaveChangesNothingAndSaysWhy) {
+    TempDir dir;
+    const auto file = dir / "settings.json";
+    const std::string before = R"({"KEY_FAVORITE_EVENTS":"5","THEIRS":"x"})";
+    ASSERT_FALSE(platform::writeFileAtomically(file, before));
+    bool failing = true;
+    LogCapture log;
+    Settings store(file, writeFailingWhile(failing));
+
+    struct Case {
+        const char* key;
+        Json wanted;
+        Json stays;
+    } cases[] = {
+        {"KEY_FAVORITE_EVENTS", Json("5,12"), Json("5")}, // a value held
+        {"KEY_NEW", Json("1"), Json()},                   // none held
+        {"KEY_FAVORITE_EVENTS", Json(), Json("5")},       // a removal
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.key);
+        auto error = store.saveValue(k.key, k.wanted);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find("Read-only file system"), std::string::npos) << *error;
+        EXPECT_EQ(store.value(k.key), k.stays);
+    }
+    EXPECT_TRUE(log.contains("cannot save")) << testing::PrintToString(log.lines());
+    EXPECT_EQ(platform::readFile(file), before);
+
+    // Writable again: the next write leaves the refused changes out.
+    failing = false;
+    EXPECT_EQ(store.saveString("KEY_OTHER", "y"), std::nullopt);
+    Settings reopened(file);
+    EXPECT_EQ(reopened.string("KEY_FAVORITE_EVENTS"), "5");
+    EXPECT_TRUE(reopened.value("KEY_NEW").is_null());
+    EXPECT_EQ(reopened.string("KEY_OTHER"), "y");
+    EXPECT_EQ(reopened.string("THEIRS"), "x");
+
+    // A plain write that fails is kept in memory and reaches the file with the next write.
+    failing = true;
+    store.setString("KEY_STAMP", "2024-05-01");
+    EXPECT_EQ(store.string("KEY_STAMP"), "2024-05-01");
+    failing = false;
+    EXPECT_EQ(store.saveString("KEY_OTHER", "z"), std::nullopt);
+    EXPECT_EQ(Settings(file).string("KEY_STAMP"), "2024-05-01");
+}
+
 } // namespace settings_fault_test

@@ -122,16 +122,25 @@ TEST_F(CalendarManagerTest, TheKeptCalendarComesFirstUntilItVanishes) {
 }
 
 TEST_F(CalendarManagerTest, AFailedCalendarSaveStoresNothingAndIsReported) {
+    using Cause = MyCalendarManager::Result::Cause;
     struct Case {
         const char* name;
         std::shared_ptr<EventStore> store;
+        Cause cause;
+        std::filesystem::path folder; // named to the user
     };
     std::ofstream(dir / "blocked") << "a file where the folder should be";
     Case cases[] = {
         {"no local source",
          std::make_shared<EventStore>(dir / "nosource", "Europe/Rome",
-                                      std::vector<platform::calendar::Source>{})},
-        {"unwritable folder", std::make_shared<EventStore>(dir / "blocked", "Europe/Rome")},
+                                      std::vector<platform::calendar::Source>{}),
+         Cause::Other,
+         {}},
+        {"unwritable folder", std::make_shared<EventStore>(dir / "blocked", "Europe/Rome"),
+         Cause::FolderNotWritable, dir / "blocked"},
+        {"unwritable folder within",
+         std::make_shared<EventStore>(dir / "blocked" / "calendars", "Europe/Rome"),
+         Cause::FolderNotWritable, dir / "blocked" / "calendars"},
     };
     for (auto& k : cases) {
         testing_support::LogCapture logs;
@@ -139,6 +148,8 @@ TEST_F(CalendarManagerTest, AFailedCalendarSaveStoresNothingAndIsReported) {
         auto result = manager.createEvent("Corso", romeTime("2024-03-10 00:00:00"),
                                           romeTime("2024-03-11 00:00:00"));
         EXPECT_EQ(result.status, Status::CalendarUnavailable) << k.name;
+        EXPECT_EQ(result.cause, k.cause) << k.name;
+        EXPECT_EQ(result.folder, k.folder) << k.name;
         EXPECT_FALSE(result.error.empty()) << k.name;
         EXPECT_TRUE(logs.contains(result.error)) << k.name;
         EXPECT_EQ(settings().string("KEY_CALENDAR_ID"), std::nullopt) << k.name;
@@ -173,6 +184,7 @@ TEST_F(CalendarManagerTest, CatalogueEventsGoInAsTheyAre) {
     auto bad = manager.createEvent("Senza data", std::nullopt, day);
     EXPECT_EQ(bad.status, Status::EventNotSaved);
     EXPECT_EQ(bad.error, "The event has no start date.");
+    EXPECT_EQ(bad.cause, MyCalendarManager::Result::Cause::MissingDate);
     EXPECT_TRUE(logs.contains("The event has no start date."));
     EXPECT_EQ(manager.getEvents()->size(), 2u);
 }

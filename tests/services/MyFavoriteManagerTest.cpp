@@ -1,6 +1,8 @@
 #include "services/MyFavoriteManager.h"
 
+#include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/Settings.h"
 #include "services/MyNotificationManager.h"
 #include "support/TestSupport.h"
 
@@ -139,14 +141,55 @@ TEST_F(FavoritesTest, RemovingCancelsPendingAndDeliveredRemindersOfThatEventOnly
 }
 
 TEST_F(FavoritesTest, AnIdHoldingACommaIsRefusedWithALogLine) {
+    using Status = IdList::Change::Status;
     settings().setString("KEY_FAVORITE_EVENTS", "5");
     testing_support::LogCapture logs;
-    MyFavoriteManager::addFavoriteEvent("1,2");
+    for (const std::string id : {"1,2", "90,02", ","}) {
+        auto change = MyFavoriteManager::addFavoriteEvent(id);
+        EXPECT_EQ(change.status, Status::Refused) << id;
+        EXPECT_FALSE(change.reason.empty()) << id;
+        EXPECT_FALSE(MyFavoriteManager::isFavoriteEvent(id)) << id;
+    }
     EXPECT_EQ(stored(), "5");
     EXPECT_TRUE(logs.contains("refused the id \"1,2\""));
     EXPECT_EQ(lookups, 0);
-    MyFavoriteManager::removeFavoriteEvent("5,");
+    EXPECT_EQ(MyFavoriteManager::removeFavoriteEvent("5,").status, Status::Unchanged);
     EXPECT_EQ(stored(), "5");
+}
+
+// A favourites change the settings cannot write is not made: the list, the reminders and what a
+// restart reads stay as they were, and the answer says why.
+TEST_F(FavoritesTest, AChangeTheSettingsCannotWriteIsNotMade) {
+    using Status = IdList::Change::Status;
+    events["5"] = event("A", "20240310");
+    events["12"] = event("B", "20240311");
+    ASSERT_EQ(MyFavoriteManager::addFavoriteEvent("5").status, Status::Changed);
+    bool failing = true;
+    const auto file = settings().file();
+    platform::SettingsDisk disk;
+    disk.write = [&failing](const std::filesystem::path& target,
+                            std::string_view bytes) -> std::optional<std::string> {
+        if (failing) return "cannot create " + target.string() + ".tmp: Read-only file system";
+        return platform::writeFileAtomically(target, bytes);
+    };
+    platform::current().settings = std::make_shared<platform::Settings>(file, disk);
+
+    auto added = MyFavoriteManager::addFavoriteEvent("12");
+    EXPECT_EQ(added.status, Status::NotSaved);
+    EXPECT_NE(added.reason.find("Read-only file system"), std::string::npos) << added.reason;
+    EXPECT_FALSE(MyFavoriteManager::isFavoriteEvent("12"));
+    auto removed = MyFavoriteManager::removeFavoriteEvent("5");
+    EXPECT_EQ(removed.status, Status::NotSaved);
+    EXPECT_TRUE(MyFavoriteManager::isFavoriteEvent("5"));
+    EXPECT_EQ(MyFavoriteManager::getAllFavoriteEvents(), std::vector<std::string>{"5"});
+    auto pending = center().pendingRequests();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].identifier, "QvlEduLocal_5");
+    EXPECT_EQ(platform::Settings(file).string("KEY_FAVORITE_EVENTS"), "5");
+
+    failing = false;
+    EXPECT_EQ(MyFavoriteManager::addFavoriteEvent("12").status, Status::Changed);
+    EXPECT_EQ(platform::Settings(file).string("KEY_FAVORITE_EVENTS"), "5,12");
 }
 
 // Reminders: due two days before the start day's midnight, only when that midnight is more than

@@ -6,6 +6,7 @@
 #include "store/MyCoreDataManager.h"
 #include "util/MyUtils.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -85,8 +86,10 @@ TEST_F(RecordsWithoutIdTest, CoursesWithoutAnIdStoreNoPictureEntries) {
 
 TEST_F(RecordsWithoutIdTest, IdsThatShowNothingAreRefusedAsMissingOnes) {
     using namespace std::string_literals;
-    // A blank, a no-break space, a zero-width space, NUL, and a mix.
-    const std::string blanks[] = {" ", "\u00a0", "\u200b", "\0"s, "\t\u2060\u3000\0"s};
+    // A blank, a no-break space, a zero-width space, NUL, Hangul fillers, the blank Braille
+    // cell, and a mix.
+    const std::string blanks[] = {" ",      "\u00a0", "\u200b", "\0"s,
+                                  "\u3164", "\u115f", "\u2800", "\t\u2060\u3000\0"s};
     const std::string stamp = "2024-05-12 09:00:00";
     int n = 0;
     for (const auto& blank : blanks) {
@@ -113,6 +116,52 @@ TEST_F(RecordsWithoutIdTest, IdsThatShowNothingAreRefusedAsMissingOnes) {
     }
     for (const auto& url : storedTexts("DB_Media", "data_url"))
         EXPECT_EQ(url.find("orphan"), std::string::npos) << url;
+}
+
+TEST_F(RecordsWithoutIdTest, NewsMediaWithoutAnIdStoreNoEntry) {
+    using namespace std::string_literals;
+    const std::string missing[] = {"", "null", " ", "\u00a0", "\u200b", "\u3164", "\u2800"};
+    Json medias = {{"m1",
+                    {{"mediaId", "m1"},
+                     {"sequence", 1},
+                     {"file_type", "IMAGE"},
+                     {"file_url", "http://pictures.invalid/kept.jpg"}}}};
+    int sequence = 10;
+    for (const auto& id : missing) {
+        const int at = sequence++;
+        medias["k" + std::to_string(at)] = {{"mediaId", id},
+                                            {"sequence", at},
+                                            {"file_type", "IMAGE"},
+                                            {"file_url", "http://pictures.invalid/orphan.jpg"}};
+    }
+    backend_->set("prod/News/n9", Json{{"details",
+                                        {{"newsId", "n9"},
+                                         {"title", "Con file senza id"},
+                                         {"timestamp_update", "2024-05-12 09:00:00"}}},
+                                       {"medias", medias}});
+    configure();
+
+    const auto media = storedTexts("DB_Media", "mediaId");
+    EXPECT_TRUE(media.count("news_n9_image_1")) << ::testing::PrintToString(media);
+    for (int s = 10; s < sequence; ++s)
+        EXPECT_EQ(media.count("news_n9_image_" + std::to_string(s)), 0u) << s;
+    for (const auto& url : storedTexts("DB_Media", "data_url"))
+        EXPECT_EQ(url.find("orphan"), std::string::npos) << url;
+
+    // The stored item keeps each element under the key it came with, none under a blank id.
+    const auto texts = storedTexts("DB_News", "json_medias");
+    const auto n9 = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.find("kept.jpg") != std::string::npos;
+    });
+    ASSERT_NE(n9, texts.end());
+    const Json keys = platform::json::parse(*n9);
+    std::set<std::string> expected{"m1"};
+    for (int s = 10; s < sequence; ++s)
+        expected.insert("k" + std::to_string(s));
+    std::set<std::string> written;
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        written.insert(it.key());
+    EXPECT_EQ(written, expected);
 }
 
 } // namespace

@@ -40,6 +40,17 @@ TEST_F(CatalogueSyncFirstStart, ARunThatFailsRecordsNoFirstUpdate) {
     EXPECT_FALSE(firstOpeningSeenByTheApp());
 }
 
+TEST_F(CatalogueSyncFirstStart, AFirstUpdateThatCannotBeRecordedFailsTheRun) {
+    ToolRun r = run("", "ECM_TEST_SETTINGS_UNWRITABLE=1", CATALOGUE_SYNC_FAULTY);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("catalogue-sync: cannot record the first update in the settings: "
+                         "cannot create"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(firstOpeningSeenByTheApp());
+}
+
 TEST_F(CatalogueSyncFirstStart, AStoreRebuiltAfterDamageCountsOnceCheckedWhole) {
     ToolRun r =
         run("", "ECM_TEST_DAMAGE_BEFORE_COUNT=1 ECM_TEST_DAMAGE_AT=0.5", CATALOGUE_SYNC_FAULTY);

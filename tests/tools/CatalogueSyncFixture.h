@@ -143,6 +143,24 @@ protected:
         return r;
     }
 
+    // A run by a user who may read the data folder but not write in it. Root writes in any
+    // folder, so as root the tool runs as the user nobody.
+    ToolRun runWhereNothingCanBeWritten() {
+        std::vector<fs::path> folders;
+        for (const auto& entry : fs::recursive_directory_iterator(home))
+            if (entry.is_directory()) folders.push_back(entry.path());
+        folders.push_back(home);
+        for (const auto& folder : folders)
+            fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write,
+                            fs::perm_options::remove);
+        const std::string asUser =
+            ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+        ToolRun r = run("", asUser);
+        for (const auto& folder : folders)
+            fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+        return r;
+    }
+
     fs::path writeTree(const std::string& name, const Json& tree) {
         const auto path = dir.path() / name;
         std::ofstream(path) << tree.dump();

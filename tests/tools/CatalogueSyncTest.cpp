@@ -171,6 +171,36 @@ TEST_F(CatalogueSync, AStoreThatCannotBeWrittenFails) {
     EXPECT_EQ(fileCounts(), before);
 }
 
+// A data folder the user cannot write, empty or holding a store from an earlier run but no
+// settings: the run fails at once and names the folder in one line.
+TEST_F(CatalogueSync, ADataFolderThatCannotBeWrittenIsNamedOnceAndFails) {
+    struct Case {
+        const char* name;
+        bool earlierRun;
+        fs::path named;
+    } cases[] = {
+        {"empty", false, home},
+        {"a store and no settings", true, home / "documents"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::remove_all(home);
+        if (k.earlierRun) {
+            ASSERT_EQ(run("").status, 0);
+            fs::remove(home / "config" / "settings.json");
+        }
+        fs::create_directories(home);
+        ToolRun r = runWhereNothingCanBeWritten();
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "catalogue-sync: cannot write in the data folder " + k.named.string() +
+                             ": Permission denied\n");
+        if (k.earlierRun) {
+            EXPECT_GT(fileCounts()["DB_Events"], 0);
+        }
+    }
+}
+
 TEST_F(CatalogueSync, AStoreDamagedInTheMiddleIsRebuiltOnTheNextRun) {
     ToolRun first = run("");
     ASSERT_EQ(first.status, 0) << first.err;

@@ -48,6 +48,14 @@ TEST(MyUtilsStrings, BlankIdsAreThoseThatShowNothing) {
         {"\0"s, true},
         {"\0\0 \x7f\x1b"s, true},
         {"\u0085\u00ad", true}, // next line, soft hyphen
+        // Hangul fillers (choseong, jungseong, compatibility, halfwidth), blank Braille cell
+        {"\u115f", true},
+        {"\u1160\u3164", true},
+        {"\uffa0", true},
+        {"\u2800", true},
+        {"\u2800 \u3164\u200b", true},
+        {"\u3164\uac00", false}, // a filler before a syllable
+        {"\u2801", false},       // a Braille cell with a dot
         {"0", false},
         {"a", false},
         {" 47 ", false},

@@ -7,7 +7,9 @@
 // cancelled or brings no first snapshot in time, a save fails, or the store is not calm in time.
 
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/Settings.h"
 #include "platform/rtdb/Database.h"
 #include "services/MyApp.h"
 #include "store/MyCoreDataManager.h"
@@ -18,12 +20,16 @@
 #include "sync/MyNetworkManager.h"
 #include "util/MyUtils.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -58,6 +64,28 @@ void faultPoint(const char* point) {
 
 // A store file found damaged by the final check is rebuilt at most this often in one run.
 constexpr int kMostRebuilds = 3;
+
+// The folder that keeps `folder` from taking a new file, with the reason: the folder itself,
+// or the nearest folder above it when it cannot be made. Nothing when a file can be made in it.
+std::optional<std::pair<std::filesystem::path, std::string>>
+unwritable(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        auto above = folder;
+        std::error_code missing;
+        while (above.has_parent_path() && above != above.parent_path() &&
+               !std::filesystem::exists(above, missing))
+            above = above.parent_path();
+        return std::pair{above, ec.message()};
+    }
+    std::string probe = (folder / ".catalogue-sync-XXXXXX").string();
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return std::pair{folder, std::string(std::strerror(errno))};
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::nullopt;
+}
 
 std::string listed(const std::vector<std::string>& locations) {
     std::string list;
@@ -142,6 +170,17 @@ private:
             std::fprintf(stderr, "catalogue-sync: no main loop to run on\n");
             status_ = 1;
             return false;
+        }
+        // Every save would fail in a folder that cannot be written, each with its own line,
+        // and the first update could not be recorded: the folder is named once, up front.
+        for (const auto& folder :
+             {services.paths->documents(), services.settings->file().parent_path()}) {
+            if (auto why = unwritable(folder)) {
+                std::fprintf(stderr, "catalogue-sync: cannot write in the data folder %s: %s\n",
+                             why->first.c_str(), why->second.c_str());
+                status_ = 1;
+                return false;
+            }
         }
         auto opened = CatalogueDatabase::installConfigured();
         if (!opened.database) {
@@ -311,8 +350,14 @@ private:
     }
 
     // A store the tool filled, calm and checked whole, is what the app's first start waits
-    // for: that start need not wait for a first update of its own.
-    void recordFilled() { MyApp::setFirstOpeningDone(); }
+    // for: that start need not wait for a first update of its own. Unrecorded, the run failed.
+    void recordFilled() {
+        if (auto error =
+                platform::current().settings->saveString(MyApp::kKeyFirstOpeningDone, "YES")) {
+            status_ = 1;
+            problem_ = "cannot record the first update in the settings: " + *error;
+        }
+    }
 
     // Report: the counts, or the reason.
     int report() {

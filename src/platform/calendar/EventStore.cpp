@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <random>
 #include <set>
+#include <unistd.h>
 
 extern "C" {
 #include <libical/ical.h>
@@ -545,6 +548,17 @@ EventStore::EventStore(fs::path folder, std::string timeZoneId, std::vector<Sour
     if (zone_.empty()) zone_ = current().calendar->timeZoneId();
     std::error_code ec;
     fs::create_directories(folder_, ec);
+}
+
+bool EventStore::canWrite() const {
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    std::string probe = (folder_ / ".write-probe-XXXXXX").string();
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 Source EventStore::localSource() {

@@ -80,6 +80,9 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
     std::vector<Source> sources() const { return sources_; }
+    // Whether a file can be made in the folder now (made first when missing): what a failed
+    // save is asked, to tell a folder that cannot be written from other failures.
+    bool canWrite() const;
 
     // Calendars in the store's order (their creation order).
     std::vector<Calendar> calendars() const;
