@@ -45,11 +45,13 @@ public:
         }
         return reply;
     }
-    QString name(const Node& node) {
-        auto reply = call(node, "org.freedesktop.DBus.Properties", "Get",
-                          {QString("org.a11y.atspi.Accessible"), QString("Name")});
+    QVariant property(const Node& node, const QString& interface, const QString& name) {
+        auto reply = call(node, "org.freedesktop.DBus.Properties", "Get", {interface, name});
         if (!reply || reply->arguments().isEmpty()) return {};
-        return reply->arguments().front().value<QDBusVariant>().variant().toString();
+        return reply->arguments().front().value<QDBusVariant>().variant();
+    }
+    QString name(const Node& node) {
+        return property(node, "org.a11y.atspi.Accessible", "Name").toString();
     }
     QString roleName(const Node& node) {
         auto reply = call(node, "org.a11y.atspi.Accessible", "GetRoleName");
@@ -137,9 +139,7 @@ TEST_F(DISABLED_ReaderLinksOnTheBus, ALinkIsAnObjectOfRoleLinkWhoseActionFollows
     ASSERT_EQ(links.size(), 1u) << names.join(" | ").toStdString();
     EXPECT_EQ(names.front(), "Sito del provider, https://ok.invalid/");
 
-    auto actions = bus.call(links.front(), "org.a11y.atspi.Action", "GetNActions");
-    ASSERT_TRUE(actions);
-    ASSERT_GE(actions->arguments().front().toInt(), 1);
+    ASSERT_GE(bus.property(links.front(), "org.a11y.atspi.Action", "NActions").toInt(), 1);
     auto actionName = bus.call(links.front(), "org.a11y.atspi.Action", "GetName", {0});
     ASSERT_TRUE(actionName);
     EXPECT_EQ(actionName->arguments().front().toString().toLower(), "press");
