@@ -710,6 +710,8 @@ TEST_F(ReaderKeysTest, ReturnFollowsTheLinkUnderTheReadingCaret) {
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->alertTitle().value_or("").contains("javascript:app.alert"));
     EXPECT_EQ(opener->opened().size(), 1u);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(reader->presentedViewController());
 }
 
 // Ctrl+plus zooms the page in, Ctrl+minus out to its fitted size and no further, Ctrl+0 fits it.
