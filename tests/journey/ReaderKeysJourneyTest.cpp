@@ -1,6 +1,7 @@
 // A user reads a document of the information pages with the keyboard once the first clicks have
 // opened it: the thumbnail grid, its pick, Escape; and once more with animations on, the pages
 // sliding and the grid gliding as they do on screen.
+#include "../ui/FocusCheck.h"
 #include "JourneySupport.h"
 #include "ui/Window.h"
 #include "viewers/reader/ReaderViewController.h"
@@ -193,6 +194,22 @@ TEST_F(ReaderKeysJourney, WithAnimationsOnThePagesSlideAndTheGridGlides) {
     ASSERT_TRUE(waitForPage(2));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitForTitle("Informazioni"));
+}
+
+// The grid opened with the mouse alone shows no ring on the current page's thumbnail; the first
+// key that moves in it brings the ring.
+TEST_F(ReaderKeysJourney, TheGridOpenedByTheMouseShowsNoRingUntilAKeyIsUsed) {
+    ASSERT_NO_FATAL_FAILURE(openQualityDocument());
+    ASSERT_TRUE(clickAt(thumbsButtonPos()));
+    ASSERT_TRUE(eventually([&] { return thumbs().size() == 3; })) << thumbs().size();
+    ASSERT_TRUE(waitForFocus("Pagina 1"));
+    ASSERT_TRUE(waitUntilStill());
+    EXPECT_FALSE(ui_test::showsRing(QApplication::focusWidget()))
+        << "a ring on the thumbnail of a grid opened by a click";
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitForFocus("Pagina 2"));
+    const QStringList faults = ui_test::ringFaults(QApplication::focusWidget());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
 }
 
 // Opened from the information page as a user opens it, the quality document is text to a screen

@@ -24,7 +24,10 @@ public:
     explicit QtEnvironment(std::string program) : program_(std::move(program)) {}
     void SetUp() override {
         if (QCoreApplication::instance()) return;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // ECM_TEST_PLATFORM names another (a suite that needs a real display).
+        qputenv("QT_QPA_PLATFORM", qgetenv("ECM_TEST_PLATFORM").isEmpty()
+                                       ? QByteArray("offscreen")
+                                       : qgetenv("ECM_TEST_PLATFORM"));
         argv_[0] = program_.data();
         app_ = std::make_unique<QApplication>(argc_, argv_);
         ui::applyStyle(*app_);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace platform::pdf {
@@ -42,6 +43,45 @@ bool aborted(int& flag) {
 Error cancelled() {
     return Error{ErrorKind::Cancelled, "the render was cancelled"};
 }
+
+// A replay of a page's built display list from the calling thread: the thread's context, a
+// reference of the replay's own to the list, and the caller's token tied to the cookie's abort
+// flag, all let go when the replay ends. Made before an fz_try and ended after it.
+class ListReplay {
+public:
+    ListReplay(detail::PageCore& core, const CancelToken* cancel)
+        : attachment_(cancel, &cookie.abort) {
+        if (!context_) {
+            error_ = detail::noContext();
+            return;
+        }
+        if (!attachment_.attached()) {
+            error_ = cancelled();
+            return;
+        }
+        std::lock_guard listLock(core.listMutex);
+        list_ = fz_keep_display_list(context_.get(), core.list);
+    }
+    ~ListReplay() {
+        if (list_) fz_drop_display_list(context_.get(), list_);
+    }
+    ListReplay(const ListReplay&) = delete;
+    ListReplay& operator=(const ListReplay&) = delete;
+
+    // Why the replay cannot start.
+    const std::optional<Error>& error() const { return error_; }
+    fz_context* context() const { return context_.get(); }
+    fz_display_list* list() const { return list_; }
+    bool aborted() { return ::platform::pdf::aborted(cookie.abort); }
+
+    fz_cookie cookie = {};
+
+private:
+    ThreadContext context_;
+    Attachment attachment_;
+    fz_display_list* list_ = nullptr;
+    std::optional<Error> error_;
+};
 
 } // namespace
 
@@ -153,31 +193,17 @@ Result<Image> Page::render(int width, int height, const Matrix& transform,
     if (cancel && cancel->isCancelled()) return cancelled();
     if (auto built = ensureDisplayList(cancel); !built) return built.error();
 
-    ThreadContext tc;
-    if (!tc) return detail::noContext();
-    fz_context* ctx = tc.get();
-
-    fz_display_list* list = nullptr;
-    {
-        std::lock_guard listLock(core_->listMutex);
-        list = fz_keep_display_list(ctx, core_->list);
-    }
-
     Image image(width, height);
-    if (image.isNull()) {
-        fz_drop_display_list(ctx, list);
-        return Error{ErrorKind::Failed, "out of memory for the bitmap"};
-    }
+    if (image.isNull()) return Error{ErrorKind::Failed, "out of memory for the bitmap"};
     unsigned char* samples = image.bytes().data();
     const fz_matrix ctm = detail::toFz(transform);
     const fz_rect scissor = {0, 0, static_cast<float>(width), static_cast<float>(height)};
 
-    fz_cookie cookie = {};
-    Attachment attachment(cancel, &cookie.abort);
-    if (!attachment.attached()) {
-        fz_drop_display_list(ctx, list);
-        return cancelled();
-    }
+    ListReplay replay(*core_, cancel);
+    if (replay.error()) return *replay.error();
+    fz_context* ctx = replay.context();
+    fz_display_list* list = replay.list();
+    fz_cookie& cookie = replay.cookie;
 
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
@@ -199,13 +225,12 @@ Result<Image> Page::render(int width, int height, const Matrix& transform,
     fz_always(ctx) {
         fz_drop_device(ctx, dev);
         fz_drop_pixmap(ctx, pix);
-        fz_drop_display_list(ctx, list);
     }
     fz_catch(ctx) {
         caught.take(ctx);
         failed = 1;
     }
-    if (aborted(cookie.abort)) return cancelled();
+    if (replay.aborted()) return cancelled();
     if (failed)
         return makeError(ErrorKind::Failed, "cannot render page " + std::to_string(core_->number),
                          caught);
@@ -237,26 +262,16 @@ Result<PageText> Page::text(const CancelToken* cancel) const {
     if (cancel && cancel->isCancelled()) return cancelled();
     if (auto built = ensureDisplayList(cancel); !built) return built.error();
 
-    ThreadContext tc;
-    if (!tc) return detail::noContext();
-    fz_context* ctx = tc.get();
-
-    fz_display_list* list = nullptr;
-    {
-        std::lock_guard listLock(core_->listMutex);
-        list = fz_keep_display_list(ctx, core_->list);
-    }
     const fz_rect bounds = {static_cast<float>(core_->bounds.x),
                             static_cast<float>(core_->bounds.y),
                             static_cast<float>(core_->bounds.x + core_->bounds.width),
                             static_cast<float>(core_->bounds.y + core_->bounds.height)};
 
-    fz_cookie cookie = {};
-    Attachment attachment(cancel, &cookie.abort);
-    if (!attachment.attached()) {
-        fz_drop_display_list(ctx, list);
-        return cancelled();
-    }
+    ListReplay replay(*core_, cancel);
+    if (replay.error()) return *replay.error();
+    fz_context* ctx = replay.context();
+    fz_display_list* list = replay.list();
+    fz_cookie& cookie = replay.cookie;
 
     // The list replays into the text device outside the document's lock, as renders do.
     fz_stext_page* stext = nullptr;
@@ -276,14 +291,13 @@ Result<PageText> Page::text(const CancelToken* cancel) const {
     }
     fz_always(ctx) {
         fz_drop_device(ctx, dev);
-        fz_drop_display_list(ctx, list);
     }
     fz_catch(ctx) {
         caught.take(ctx);
         failed = 1;
     }
     StextGuard guard(ctx, stext);
-    if (aborted(cookie.abort)) return cancelled();
+    if (replay.aborted()) return cancelled();
     if (failed)
         return makeError(ErrorKind::Failed,
                          "cannot read the text of page " + std::to_string(core_->number), caught);

@@ -6,6 +6,7 @@
 #include "ui/Strings.h"
 #include "viewers/reader/ReaderContentTile.h"
 #include "viewers/reader/ReaderDocumentOutline.h"
+#include "viewers/reader/ReaderLinkView.h"
 #include "viewers/reader/ReaderOpenPDFDocument.h"
 #include "viewers/reader/ReaderTileCache.h"
 
@@ -13,6 +14,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
@@ -125,6 +127,7 @@ ReaderContentPage::ReaderContentPage(const std::filesystem::path& fileURL, std::
         setGeometry(0, 0, 0, 0);
     }
     buildAnnotationLinksList();
+    makeLinkViews();
 }
 
 ReaderContentPage::~ReaderContentPage() {
@@ -266,6 +269,51 @@ ReaderContentPage::Target ReaderContentPage::annotationLinkTarget(const Object& 
                       ReaderDocumentOutline::outlineEntryTarget(annotation, *pdfDocRef_));
 }
 
+ReaderContentPage::Target ReaderContentPage::linkTarget(int index) const {
+    if (index < 0 || index >= static_cast<int>(links_.size())) return {};
+    return annotationLinkTarget(links_[static_cast<std::size_t>(index)]->dictionary());
+}
+
+void ReaderContentPage::makeLinkViews() {
+    for (auto* view : linkViews_)
+        delete view;
+    linkViews_.clear();
+    std::vector<int> order;
+    for (int i = 0; i < static_cast<int>(links_.size()); ++i)
+        if (!links_[static_cast<std::size_t>(i)]->rect().normalized().isEmpty()) order.push_back(i);
+    // Reading order; links on one line (their middles within a line's height) left to right.
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        const Rect ra = links_[static_cast<std::size_t>(a)]->rect().normalized();
+        const Rect rb = links_[static_cast<std::size_t>(b)]->rect().normalized();
+        const double ya = ra.y + ra.height / 2, yb = rb.y + rb.height / 2;
+        const double line = std::min({ra.height, rb.height, 12.0}) / 2;
+        if (std::abs(ya - yb) > line) return ya < yb;
+        return ra.x < rb.x;
+    });
+    for (int index : order) {
+        auto* view = new ReaderLinkView(index, this);
+        view->setDescription({}, linkAddress(*links_[static_cast<std::size_t>(index)]));
+        linkViews_.push_back(view);
+    }
+    placeLinkViews();
+    for (auto* view : linkViews_)
+        view->show();
+}
+
+void ReaderContentPage::placeLinkViews() {
+    for (auto* view : linkViews_) {
+        const Rect r = links_[static_cast<std::size_t>(view->index())]->rect().normalized();
+        const QRectF area = toWidget(QRectF(r.x, r.y, r.width, r.height));
+        const int m = ReaderLinkView::kMargin;
+        view->setGeometry(area.toAlignedRect().adjusted(-m, -m, m, m));
+    }
+}
+
+void ReaderContentPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeLinkViews();
+}
+
 ReaderContentPage::Target ReaderContentPage::processSingleTap(QPointF location, bool ended) const {
     if (!ended || links_.empty()) return {};
     // Links are in the page's own units; the view may be shown zoomed.
@@ -321,6 +369,13 @@ void ReaderContentPage::storeText(const platform::pdf::PageText& text) {
     // In the list's order: where links overlap, the one a tap follows.
     const Rect bounds = pdfPage_ ? pdfPage_->bounds() : Rect{};
     pageText_ = std::make_unique<ReaderPageText>(text, QPointF(bounds.x, bounds.y), links);
+    // A link is heard by the words it covers.
+    for (auto* view : linkViews_)
+        for (const auto& range : pageText_->links())
+            if (range.index == view->index())
+                view->setDescription(
+                    pageText_->text().mid(range.start, range.end - range.start).simplified(),
+                    range.address);
     emit textRead();
 }
 

@@ -22,6 +22,8 @@
 // One page of a document, drawn tile by tile on background threads. Tiles are rendered for the
 // level of detail the view is shown at; until they arrive the view stays transparent, so the
 // thumbnail below it shows through.
+class ReaderLinkView;
+
 class ReaderContentPage : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +56,11 @@ public:
     void highlightPageLinks();
 
     const std::vector<std::shared_ptr<ReaderDocumentLink>>& links() const { return links_; }
+    // Where the link at `index` of links() leads.
+    Target linkTarget(int index) const;
+    // The links as controls the keyboard reaches, in reading order (top to bottom, then left to
+    // right); named once the page's text is read.
+    const std::vector<ReaderLinkView*>& linkViews() const { return linkViews_; }
     std::int64_t pageAngle() const { return pageAngle_; }
     double pageWidth() const { return pageWidth_; }
     double pageHeight() const { return pageHeight_; }
@@ -93,6 +100,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Shared; // what the background renders share with the view
@@ -111,7 +119,11 @@ private:
     double tileDistance(const TileKey& key, const Tile& tile, const QRectF& onScreen) const;
     QRectF onScreenRect() const;
 
+    void makeLinkViews();
+    void placeLinkViews();
+
     std::vector<std::shared_ptr<ReaderDocumentLink>> links_;
+    std::vector<ReaderLinkView*> linkViews_;
     std::optional<platform::pdf::Document> pdfDocRef_;
     std::optional<platform::pdf::Page> pdfPage_;
     std::int64_t pageAngle_ = 0;

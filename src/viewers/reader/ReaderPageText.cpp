@@ -36,7 +36,7 @@ ReaderPageText::ReaderPageText(const platform::pdf::PageText& text, QPointF orig
         const auto last = std::find(linkOf.rbegin(), linkOf.rend(), static_cast<int>(l));
         const int start = static_cast<int>(first - linkOf.begin());
         const int end = static_cast<int>(linkOf.rend() - last);
-        links_.push_back(LinkRange{start, end, links[l].address});
+        links_.push_back(LinkRange{start, end, links[l].address, static_cast<int>(l)});
     }
     std::sort(links_.begin(), links_.end(),
               [](const LinkRange& a, const LinkRange& b) { return a.start < b.start; });

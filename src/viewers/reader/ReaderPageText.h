@@ -19,6 +19,7 @@ public:
     struct LinkRange {
         int start = 0, end = 0; // [start, end) in the text
         QString address;
+        int index = 0; // the link's place in the list the text was made with
     };
 
     ReaderPageText() = default;

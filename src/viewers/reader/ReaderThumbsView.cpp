@@ -1,11 +1,13 @@
 #include "viewers/reader/ReaderThumbsView.h"
 
 #include "platform/Platform.h"
+#include "ui/FocusRing.h"
 #include "ui/Transition.h"
 #include "viewers/reader/ReaderThumbView.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -150,7 +152,9 @@ void ReaderThumbsView::updateContentSize(std::int64_t count) {
     const double w = width();
     if (count > 0 && !thumbSize_.isEmpty()) {
         const double tw = thumbSize_.width(), th = thumbSize_.height();
-        thumbsX_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::trunc(w / tw)));
+        // No more columns than thumbnails: a short document's row is centred too.
+        thumbsX_ =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(std::trunc(w / tw)), 1, count);
         thumbsY_ = (count + thumbsX_ - 1) / thumbsX_;
         const double cw = tw * static_cast<double>(thumbsX_);
         thumbX_ = cw < w ? static_cast<std::int64_t>(std::trunc((w - cw) * 0.5)) : 0;
@@ -362,14 +366,14 @@ void ReaderThumbsView::scrollIndexIntoView(std::int64_t index) {
     }
 }
 
-void ReaderThumbsView::focusThumbWithIndex(std::int64_t index) {
+void ReaderThumbsView::focusThumbWithIndex(std::int64_t index, Qt::FocusReason reason) {
     if (thumbCount_ == 0 || thumbSize_.isEmpty()) return;
     index = std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(thumbCount_) - 1);
     currentIndex_ = index;
     scrollIndexIntoView(index);
     for (ReaderThumbView* cell : thumbCellsVisible_) {
         if (cell->tag() == index) {
-            cell->setFocus(Qt::TabFocusReason);
+            cell->setFocus(reason);
             return;
         }
     }
@@ -377,12 +381,14 @@ void ReaderThumbsView::focusThumbWithIndex(std::int64_t index) {
 
 void ReaderThumbsView::focusInEvent(QFocusEvent* event) {
     QScrollArea::focusInEvent(event);
+    // The focus passed on keeps its reason: given after a click, it shows no ring.
+    const Qt::FocusReason reason = event->reason();
     if (currentIndex_ >= 0) {
-        focusThumbWithIndex(currentIndex_);
+        focusThumbWithIndex(currentIndex_, reason);
         return;
     }
     const Range range = visibleIndexSetForContentOffset();
-    if (!range.empty()) focusThumbWithIndex(range.first);
+    if (!range.empty()) focusThumbWithIndex(range.first, reason);
 }
 
 bool ReaderThumbsView::handleCellKey(ReaderThumbView* cell, int key) {
@@ -442,7 +448,7 @@ bool ReaderThumbsView::handleCellKey(ReaderThumbView* cell, int key) {
         else
             return true;
     }
-    focusThumbWithIndex(target);
+    focusThumbWithIndex(target, Qt::TabFocusReason);
     return true;
 }
 
@@ -451,13 +457,15 @@ bool ReaderThumbsView::eventFilter(QObject* watched, QEvent* event) {
     if (!cell || cell->parentWidget() != content_) return QScrollArea::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut) cell->showFocused(false);
     if (event->type() == QEvent::FocusIn) {
-        cell->showFocused(true);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool byKey = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        // As the application's ring: none while the pointer leads.
+        cell->showFocused(byKey ||
+                          (reason != Qt::MouseFocusReason && ui::FocusRing::keyboardLeads()));
         currentIndex_ = cell->tag();
         // Tab brings a cell half under the bar into view; the grid keeping the focus while the
         // wheel scrolls does not pull the grid back.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            scrollIndexIntoView(cell->tag());
+        if (byKey) scrollIndexIntoView(cell->tag());
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))

@@ -102,7 +102,7 @@ public:
     // The keyboard: the thumbnails take Tab in page order; the arrows, Page Up / Down, Home and
     // End move between them, scrolling as needed; Return, Enter and Space pick the focused one.
     // Focuses the cell of the index (limited to the cells), scrolling its row into view.
-    void focusThumbWithIndex(std::int64_t index);
+    void focusThumbWithIndex(std::int64_t index, Qt::FocusReason reason = Qt::OtherFocusReason);
     // The index the keyboard is on: the focused cell's, else the last one focused; -1 before.
     std::int64_t currentIndex() const { return currentIndex_; }
 

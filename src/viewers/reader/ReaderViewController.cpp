@@ -10,6 +10,7 @@
 #include "ui/Transition.h"
 #include "util/MyUtils.h"
 #include "viewers/reader/ReaderDocument.h"
+#include "viewers/reader/ReaderLinkView.h"
 #include "viewers/reader/ReaderOpenPDFDocument.h"
 #include "viewers/reader/ReaderThumbCache.h"
 #include "viewers/reader/ReaderThumbQueue.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -93,8 +95,7 @@ void ReaderViewController::viewDidLoad() {
     theScrollView_ = new ReaderPagingView(root);
     theScrollView_->setObjectName("ReaderPagingView");
     theScrollView_->setStyleSheet("background: transparent;");
-    theScrollView_->setGeometry(r.adjusted(static_cast<int>(-scrollViewOutset_), 0,
-                                           static_cast<int>(scrollViewOutset_), 0));
+    theScrollView_->setGeometry(pagingFrame());
     filterTouches(theScrollView_);
 
     mainToolbar_ =
@@ -127,6 +128,16 @@ void ReaderViewController::viewDidLoad() {
         ReaderThumbRequest::setScreenScale(app->devicePixelRatio());
 }
 
+// The pages lie between the bars, so that the bars at rest cover no part of a page, and within
+// the screen, so that the focus ring round them is seen on every side; the outset is the gap
+// beside each page.
+QRect ReaderViewController::pagingFrame() {
+    const QRect r = view()->rect();
+    const int height = r.height() - 2 * kBarHeight;
+    if (height < kBarHeight) return r;
+    return QRect(r.x(), r.y() + kBarHeight, r.width(), height);
+}
+
 void ReaderViewController::filterTouches(QWidget* widget) {
     widget->installEventFilter(this);
 }
@@ -134,8 +145,7 @@ void ReaderViewController::filterTouches(QWidget* widget) {
 bool ReaderViewController::eventFilter(QObject* watched, QEvent* event) {
     if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) {
         const QRect r = view()->rect();
-        theScrollView_->setGeometry(r.adjusted(static_cast<int>(-scrollViewOutset_), 0,
-                                               static_cast<int>(scrollViewOutset_), 0));
+        theScrollView_->setGeometry(pagingFrame());
         mainToolbar_->setGeometry(r.x(), r.y(), r.width(), kBarHeight);
         mainPagebar_->setGeometry(r.x(), r.height() - kBarHeight, r.width(), kBarHeight);
         if (contentWidth_ > 0 && !ignoreDidScroll_) updateContentViews();
@@ -247,11 +257,19 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
             endPagingDrag();
             return true;
         }
+        bandTurnFrom_.reset();
         if (wasDrag) return false; // a pan: no tap
         // The release that ends a double click is no tap of its own.
         if (drag_.doubleClicked) return false;
         pendingTap_ = widget->mapTo(view(), mouse->position());
         if (singleTap_) singleTap_->cancel();
+        // A side band turns the page as soon as the click ends; a double click there takes
+        // the turn back. The pages moved under the pointer: the release goes no further.
+        if (inSideBand(pendingTap_)) {
+            bandTurnFrom_ = currentPage_;
+            handleSingleTap(pendingTap_);
+            return true;
+        }
         std::weak_ptr<ViewController> weak = weakSelf();
         singleTap_ = platform::current().mainLoop->after(
             platform::Milliseconds(QApplication::doubleClickInterval()), [weak] {
@@ -271,7 +289,21 @@ bool ReaderViewController::handlePointer(QWidget* widget, QEvent* event) {
         // A right-button or Alt double click stands for the two-finger double tap.
         const int fingers =
             (mouse->button() == Qt::RightButton || (mouse->modifiers() & Qt::AltModifier)) ? 2 : 1;
-        handleDoubleTap(widget->mapTo(view(), mouse->position()), fingers);
+        const QPointF at = widget->mapTo(view(), mouse->position());
+        if (const auto from = std::exchange(bandTurnFrom_, std::nullopt);
+            from && mouse->button() == Qt::LeftButton) {
+            // The first click's turn is taken back; the double click zooms where it landed.
+            showDocumentPage(*from);
+            if (auto found = contentViews_.find(currentPage_); found != contentViews_.end()) {
+                ReaderContentView* page = found->second;
+                if (fingers == 1)
+                    page->zoomIncrement(page->contentPage()->mapFrom(view(), at));
+                else
+                    page->zoomDecrement(page->contentPage()->mapFrom(view(), at));
+            }
+            return true;
+        }
+        handleDoubleTap(at, fingers);
         return false;
     }
     default:
@@ -344,6 +376,35 @@ bool ReaderViewController::handleKey(QKeyEvent* event, QWidget* target) {
             return true;
         }
     }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter) {
+        // Return follows the focused link, or the one a screen reader's caret is on.
+        if (auto* link = qobject_cast<ReaderLinkView*>(target)) {
+            link->press();
+            return true;
+        }
+        const ReaderContentPage* page = theScrollView_->page();
+        const ReaderPageText* text = page ? page->pageText() : nullptr;
+        if (const auto* range = text ? text->linkAt(theScrollView_->caret()) : nullptr)
+            followLink(page->linkTarget(range->index));
+        return true;
+    }
+    if (event->modifiers() & Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoomByKey(1);
+            return true;
+        case Qt::Key_Minus:
+            zoomByKey(-1);
+            return true;
+        case Qt::Key_0:
+            zoomByKey(0);
+            return true;
+        default:
+            break;
+        }
+    }
     switch (event->key()) {
     case Qt::Key_Escape:
         closeDocument();
@@ -378,6 +439,21 @@ bool ReaderViewController::handleKey(QKeyEvent* event, QWidget* target) {
     }
 }
 
+// Ctrl+plus doubles the page's size up to its largest, Ctrl+minus halves it down to the fitted
+// size, Ctrl+0 fits it again; around the middle of what is shown.
+void ReaderViewController::zoomByKey(int step) {
+    auto found = contentViews_.find(currentPage_);
+    if (found == contentViews_.end()) return;
+    ReaderContentView* page = found->second;
+    if (step == 0) {
+        page->zoomResetAnimated(false);
+        return;
+    }
+    const double scale = step > 0 ? std::min(page->zoomScale() * 2.0, page->realMaximumZoom())
+                                  : std::max(page->zoomScale() / 2.0, page->minimumZoomScale());
+    page->zoomAround(scale, QRectF(page->viewport()->rect()).center());
+}
+
 QRect ReaderViewController::pageFrame(std::int64_t page) const {
     const double w = theScrollView_->width();
     return QRect(static_cast<int>(w * static_cast<double>(page - 1) + scrollViewOutset_), 0,
@@ -397,8 +473,17 @@ void ReaderViewController::addContentView(std::int64_t page) {
     contentView->setFocusPolicy(Qt::NoFocus);
     contentView->setAccessibleName(pageName(page));
     filterTouches(contentView->viewport());
+    ReaderContentPage* contentPage = contentView->contentPage();
+    for (ReaderLinkView* link : contentPage->linkViews()) {
+        // A focused link takes the reader's keys before the page's scroll area could.
+        link->installEventFilter(this);
+        QObject::connect(link, &ReaderLinkView::pressed, this, [this, contentPage](int index) {
+            if (!presentedViewController()) followLink(contentPage->linkTarget(index));
+        });
+    }
     contentViews_[page] = contentView;
     contentView->show();
+    if (page == currentPage_) updateLinkFocus();
     contentView->showPageThumb(document_->fileURL(), page, document_->password(),
                                document_->guid());
     // With a screen reader listening, a page's text is ready before the page is turned to.
@@ -503,6 +588,28 @@ void ReaderViewController::updatePageName() {
     if (theScrollView_->accessibleName() != name) theScrollView_->setAccessibleName(name);
     auto shown = contentViews_.find(currentPage_);
     theScrollView_->showPage(shown != contentViews_.end() ? shown->second->contentPage() : nullptr);
+    updateLinkFocus();
+}
+
+// Tab walks from the page shown to its links in reading order, then on to the bars; the links
+// of the pages beside it take no focus. The focus on a link of a page turned away goes back to
+// the pages.
+void ReaderViewController::updateLinkFocus() {
+    if (!theScrollView_) return;
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* before = theScrollView_;
+    for (auto& [page, contentView] : contentViews_) {
+        const bool shown = page == currentPage_;
+        for (ReaderLinkView* link : contentView->contentPage()->linkViews()) {
+            link->setFocusPolicy(shown ? Qt::TabFocus : Qt::NoFocus);
+            if (shown) {
+                QWidget::setTabOrder(before, link);
+                before = link;
+            } else if (link == focus) {
+                theScrollView_->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
 }
 
 void ReaderViewController::showDocumentPage(std::int64_t page) {
@@ -615,6 +722,27 @@ void ReaderViewController::refuseLink(const std::string& text) {
     presentViewController(alert, true);
 }
 
+bool ReaderViewController::followLink(const ReaderContentPage::Target& target) {
+    if (const auto* text = std::get_if<std::string>(&target)) {
+        openLink(*text);
+    } else if (const auto* other = std::get_if<ReaderContentPage::OtherFileLink>(&target)) {
+        refuseLink(other->file);
+    } else if (const auto* refused = std::get_if<ReaderContentPage::RefusedLink>(&target)) {
+        refuseLink(refused->shown);
+    } else if (const auto* number = std::get_if<std::int64_t>(&target)) {
+        showDocumentPage(*number);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReaderViewController::inSideBand(QPointF location) {
+    const QRectF b = view()->rect();
+    return b.contains(location) &&
+           (location.x() < b.x() + kTapAreaSize || location.x() > b.right() - kTapAreaSize);
+}
+
 void ReaderViewController::handleSingleTap(QPointF location, bool ended) {
     if (!ended || !isViewLoaded()) return;
     const QRectF b = view()->rect();
@@ -628,15 +756,7 @@ void ReaderViewController::handleSingleTap(QPointF location, bool ended) {
             ReaderContentPage* page = found->second->contentPage();
             target = found->second->processSingleTap(page->mapFrom(view(), location));
         }
-        if (const auto* text = std::get_if<std::string>(&target)) {
-            openLink(*text);
-        } else if (const auto* other = std::get_if<ReaderContentPage::OtherFileLink>(&target)) {
-            refuseLink(other->file);
-        } else if (const auto* refused = std::get_if<ReaderContentPage::RefusedLink>(&target)) {
-            refuseLink(refused->shown);
-        } else if (const auto* number = std::get_if<std::int64_t>(&target)) {
-            showDocumentPage(*number);
-        } else {
+        if (!followLink(target)) {
             const bool hidden = mainToolbar_->alpha() < 1 || mainPagebar_->alpha() < 1;
             if (now() - lastHideTime_ > std::chrono::milliseconds(750) && hidden) {
                 mainToolbar_->showToolbar();

@@ -129,6 +129,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QRect pagingFrame();
     QRect pageFrame(std::int64_t page) const;
     void updateContentSize();
     void addContentView(std::int64_t page);
@@ -138,6 +139,11 @@ private:
     void setContentOffset(double x);
     void scrollViewDidScroll();
     void resetOtherZooms();
+    // Follows a link's target as a tap on it does; false when there is none.
+    bool followLink(const ReaderContentPage::Target& target);
+    void updateLinkFocus();
+    void zoomByKey(int step);
+    bool inSideBand(QPointF location);
     void openLink(const std::string& text);
     // Tells the user the document's link was not followed, naming where it led.
     void refuseLink(const std::string& text);
@@ -179,6 +185,8 @@ private:
     // A click waits this long for a second one before it counts as a single tap.
     platform::TimerHandle singleTap_;
     QPointF pendingTap_;
+    // The page a click on a side band turned from, until a double click may take the turn back.
+    std::optional<std::int64_t> bandTurnFrom_;
     ReaderViewControllerDelegate* delegate_ = nullptr;
     std::shared_ptr<ReaderViewControllerDelegate> heldDelegate_;
     std::vector<QMetaObject::Connection> appConnections_;

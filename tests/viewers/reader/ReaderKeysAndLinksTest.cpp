@@ -4,6 +4,7 @@
 #include "platform/pdf/PdfTestFiles.h"
 #include "ui/AccessibilityEvents.h"
 #include "ui/AlertController.h"
+#include "ui/FocusRing.h"
 #include "ui/Strings.h"
 #include "viewers/ViewersTestSupport.h"
 #include "viewers/reader/ReaderDocument.h"
@@ -574,3 +575,232 @@ TEST_F(ReaderKeysTest, PagesWithoutTextReadAsEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+// A page with three links written out of reading order (a mail at the bottom, a web page at the
+// top, a script in the middle) and a second page with a link of its own.
+std::string linkedPages() {
+    std::vector<pdf_test::PageSpec> specs(2);
+    for (auto& s : specs) {
+        s.width = 300;
+        s.height = 400;
+    }
+    specs[0].content = "BT /F1 14 Tf 40 340 Td (Sito del provider) Tj ET "
+                       "BT /F1 14 Tf 40 200 Td (Apri il modulo) Tj ET "
+                       "BT /F1 14 Tf 40 60 Td (Scrivi alla segreteria) Tj ET";
+    specs[0].extra =
+        "/Annots [<< /Subtype /Link /Rect [36 55 200 75] /A << /S /URI /URI "
+        "(mailto:segreteria@ok.invalid) >> >> "
+        "<< /Subtype /Link /Rect [36 335 170 355] /A << /S /URI /URI (https://ok.invalid/) >> >> "
+        "<< /Subtype /Link /Rect [36 195 150 215] /A << /S /JavaScript /JS (app.alert\\(1\\)) >> "
+        ">>]";
+    specs[1].content = "BT /F1 14 Tf 40 300 Td (Seconda pagina) Tj ET";
+    specs[1].extra = "/Annots [<< /Subtype /Link /Rect [36 295 160 315] /A << /S /URI /URI "
+                     "(https://ok.invalid/due) >> >>]";
+    return pdf_test::makeDocument(specs);
+}
+
+} // namespace
+
+// Tab walks the page's links in reading order between the page and the bars, each a link to a
+// screen reader named by its words and address; Return follows one through the same checks as a
+// tap; the links of a page turned away take no Tab.
+TEST_F(ReaderKeysTest, TabReachesThePagesLinksAndReturnFollowsThem) {
+    ASSERT_NO_FATAL_FAILURE(open(linkedPages()));
+    auto* opener = dynamic_cast<platform::RecordingUrlOpener*>(platform::current().urlOpener.get());
+    ASSERT_TRUE(opener);
+    QWidget* pages = focus();
+    ASSERT_TRUE(pages);
+    ReaderContentPage* page = reader->contentViews().at(1)->contentPage();
+    ASSERT_TRUE(pumpUntil([&] { return page->pageText() != nullptr; }));
+
+    const char* expected[] = {"Sito del provider, https://ok.invalid/",
+                              "Apri il modulo, javascript:app.alert(1)",
+                              "Scrivi alla segreteria, mailto:segreteria@ok.invalid"};
+    for (const char* name : expected) {
+        key(Qt::Key_Tab);
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(focus());
+        ASSERT_TRUE(link);
+        // Shown by the ring round it.
+        bool ringed = false;
+        for (auto* ring : window.findChildren<ui::FocusRing*>())
+            ringed = ringed || (ring->isVisible() && ring->widget() == focus());
+        EXPECT_TRUE(ringed) << name;
+        EXPECT_EQ(link->role(), QAccessible::Link);
+        EXPECT_EQ(link->text(QAccessible::Name), name);
+        EXPECT_TRUE(link->state().focused);
+        ASSERT_TRUE(link->actionInterface());
+        EXPECT_TRUE(link->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        // A link is found in the tree under the page it lies on.
+        bool underPage = false;
+        for (QAccessibleInterface* p = link->parent(); p && !underPage; p = p->parent())
+            underPage = p->object() == pages;
+        EXPECT_TRUE(underPage) << name;
+    }
+    viewers_test::snapshot(&window, "reader_link_ring");
+    // Past the last link: the bars. Shift+Tab comes back to it.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focus(), reader->mainToolbar()->doneButton());
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(nameOf(focus()), expected[2]);
+
+    // Return hands the mail to the desktop; the script is refused with an alert.
+    key(Qt::Key_Return);
+    ASSERT_EQ(opener->opened().size(), 1u);
+    EXPECT_EQ(opener->opened().back(), "mailto:segreteria@ok.invalid");
+    key(Qt::Key_Backtab);
+    key(Qt::Key_Return);
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(reader->presentedViewController());
+    ASSERT_TRUE(alert) << "the script was not refused";
+    EXPECT_TRUE(alert->alertTitle().value_or("").contains("javascript:app.alert"));
+    key(Qt::Key_Escape);
+    ASSERT_FALSE(reader->presentedViewController());
+    EXPECT_EQ(opener->opened().size(), 1u);
+    // A screen reader's press on the first link follows it.
+    key(Qt::Key_Backtab);
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(focus());
+    ASSERT_EQ(first->text(QAccessible::Name), expected[0]);
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    pump();
+    ASSERT_EQ(opener->opened().size(), 2u);
+    EXPECT_EQ(opener->opened().back(), "https://ok.invalid/");
+
+    // A page key on a link turns the page; the keyboard goes back to the pages, and Tab to the
+    // new page's own link.
+    key(Qt::Key_Right);
+    ASSERT_EQ(reader->currentPage(), 2);
+    EXPECT_EQ(focus(), pages);
+    key(Qt::Key_Tab);
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(focus());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->role(), QAccessible::Link);
+    EXPECT_TRUE(second->text(QAccessible::Name).endsWith("https://ok.invalid/due"))
+        << second->text(QAccessible::Name).toStdString();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focus(), reader->mainToolbar()->doneButton());
+}
+
+// With a screen reader's caret on a link's words (Down moves it by lines), Return follows it.
+TEST_F(ReaderKeysTest, ReturnFollowsTheLinkUnderTheReadingCaret) {
+    ASSERT_NO_FATAL_FAILURE(open(linkedPages()));
+    auto* opener = dynamic_cast<platform::RecordingUrlOpener*>(platform::current().urlOpener.get());
+    ReaderContentPage* page = reader->contentViews().at(1)->contentPage();
+    ASSERT_TRUE(pumpUntil([&] { return page->pageText() != nullptr; }));
+    // The caret starts on the first line, the web page's link.
+    auto* paging = reader->scrollView();
+    auto onLink = [&] { return page->pageText()->linkAt(paging->caret()) != nullptr; };
+    ASSERT_TRUE(onLink());
+    key(Qt::Key_Return);
+    ASSERT_EQ(opener->opened().size(), 1u);
+    EXPECT_EQ(opener->opened().back(), "https://ok.invalid/");
+    // Between links, Return does nothing.
+    for (int i = 0; i < 6 && onLink(); ++i)
+        key(Qt::Key_Down);
+    ASSERT_FALSE(onLink());
+    key(Qt::Key_Return);
+    EXPECT_EQ(opener->opened().size(), 1u);
+    EXPECT_FALSE(reader->presentedViewController());
+    // On the script's words, Return is refused with an alert, as a tap is.
+    for (int i = 0; i < 6 && !onLink(); ++i)
+        key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(reader->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->alertTitle().value_or("").contains("javascript:app.alert"));
+    EXPECT_EQ(opener->opened().size(), 1u);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(reader->presentedViewController());
+}
+
+// Ctrl+plus zooms the page in, Ctrl+minus out to its fitted size and no further, Ctrl+0 fits it.
+TEST_F(ReaderKeysTest, CtrlPlusMinusAndZeroZoomThePage) {
+    ASSERT_NO_FATAL_FAILURE(open(pages(2)));
+    ReaderContentView* content = reader->contentViews().at(1);
+    const double fitted = content->minimumZoomScale();
+    ASSERT_DOUBLE_EQ(content->zoomScale(), fitted);
+    key(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(content->zoomScale(), std::min(fitted * 2, content->realMaximumZoom()));
+    key(Qt::Key_Equal, Qt::ControlModifier);
+    const double twice = content->zoomScale();
+    EXPECT_GT(twice, fitted * 2 - 1e-9);
+    key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(content->zoomScale(), twice);
+    key(Qt::Key_Plus, Qt::ControlModifier);
+    key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(content->zoomScale(), fitted);
+    key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(content->zoomScale(), fitted);
+    // The page keys still turn pages.
+    EXPECT_EQ(reader->currentPage(), 1);
+    key(Qt::Key_Right);
+    EXPECT_EQ(reader->currentPage(), 2);
+}
+
+// A click on a side band turns the page as the click ends, with no wait for a second click; a
+// double click there takes the turn back and zooms where it landed.
+TEST_F(ReaderKeysTest, ASideBandTurnsAtOnceAndADoubleClickThereZooms) {
+    ASSERT_NO_FATAL_FAILURE(open(pages(4)));
+    QWidget* root = reader->view();
+    const QPoint right(root->width() - 20, root->height() / 2);
+    const QPoint left(20, root->height() / 2);
+    click(root, right);
+    EXPECT_EQ(reader->currentPage(), 2) << "the band waited for a second click";
+    click(root, right);
+    EXPECT_EQ(reader->currentPage(), 3);
+    click(root, left);
+    EXPECT_EQ(reader->currentPage(), 2);
+
+    // A double click's events, each to the widget under the pointer as the window delivers it.
+    const QPoint at = inWindow(root, right);
+    for (auto type :
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+          QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QWidget* under = window.childAt(at);
+        ASSERT_TRUE(under);
+        const QPoint local = under->mapFrom(&window, at);
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, local, under->mapToGlobal(local), Qt::LeftButton,
+                          down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &event);
+    }
+    pump();
+    EXPECT_EQ(reader->currentPage(), 2);
+    ReaderContentView* content = reader->contentViews().at(2);
+    EXPECT_GT(content->zoomScale(), content->minimumZoomScale()) << "the double click did not zoom";
+}
+
+// The pages lie between the bars and inside the screen: the toolbar at rest covers no part of the
+// page, and the ring round the focused pages is seen on all four sides.
+TEST_F(ReaderKeysTest, ThePageLiesClearOfTheBarsAndItsRingIsSeenWhole) {
+    for (const QSize size : {QSize(320, 568), QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        ASSERT_NO_FATAL_FAILURE(open(pages(2)));
+        ASSERT_TRUE(pumpUntil([&] { return window.size() == size; }));
+        pump();
+        QWidget* root = reader->view();
+        ASSERT_TRUE(pumpUntil([&] { return reader->contentViews().count(1) > 0; }));
+        viewers_test::snapshot(&window, "reader_between_bars_" + std::to_string(size.width()));
+        const QRect screen(root->mapTo(&window, QPoint()), root->size());
+        ReaderContentPage* page = reader->contentViews().at(1)->contentPage();
+        const QRect shown(page->mapTo(&window, QPoint()), page->size());
+        const QRect toolbar(reader->mainToolbar()->mapTo(&window, QPoint()),
+                            reader->mainToolbar()->size());
+        const QRect pagebar(reader->mainPagebar()->mapTo(&window, QPoint()),
+                            reader->mainPagebar()->size());
+        EXPECT_FALSE(shown.intersects(toolbar)) << "the toolbar covers the page";
+        EXPECT_FALSE(shown.intersects(pagebar)) << "the page bar covers the page";
+        // The focus ring lies inside the focused control's bounds.
+        QWidget* focused = focus();
+        ASSERT_EQ(focused, reader->scrollView());
+        const QRect ringed(focused->mapTo(&window, QPoint()), focused->size());
+        EXPECT_TRUE(screen.contains(ringed)) << "the ring's sides fall off the screen";
+        EXPECT_FALSE(ringed.intersects(toolbar));
+        EXPECT_FALSE(ringed.intersects(pagebar));
+        nav->dismissViewControllerAnimated(false);
+        reader.reset();
+        pump();
+    }
+}

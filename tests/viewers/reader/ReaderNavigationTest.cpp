@@ -215,9 +215,7 @@ TEST_F(ReaderNavigationTest, ClicksStillActAsTheTapsAndDoubleTaps) {
     mouse(port, QEvent::MouseButtonPress, right, Qt::LeftButton, Qt::LeftButton);
     mouse(port, QEvent::MouseButtonRelease, right, Qt::LeftButton, Qt::NoButton);
     pump();
-    // The click waits for a possible second click before it counts.
-    EXPECT_EQ(reader->currentPage(), 1);
-    waitOutDoubleClick();
+    // A side band turns the page as the click ends, with no wait for a second click.
     ASSERT_EQ(reader->currentPage(), 2);
 
     // A double click in the middle zooms the page in.
@@ -248,7 +246,6 @@ TEST_F(ReaderNavigationTest, PageTurnsSlideOneWidthUnlessAnimationsAreOff) {
     const QPointF right = port->mapFrom(reader->view(), QPointF(reader->view()->width() - 20, 350));
     mouse(port, QEvent::MouseButtonPress, right, Qt::LeftButton, Qt::LeftButton);
     mouse(port, QEvent::MouseButtonRelease, right, Qt::LeftButton, Qt::NoButton);
-    waitOutDoubleClick();
     EXPECT_TRUE(reader->isTurningPage());
     loop().advance(milliseconds(ReaderViewController::kPageTurnMs / 2));
     EXPECT_GT(reader->contentOffsetX(), 0.0);

@@ -97,6 +97,7 @@ TEST_F(ThumbsGrid, ColumnsMarginAndContentSizeFollowTheWidth) {
         {1024, 256, 10, 4, 0, {1024, 3 * 256}},
         {800, 256, 10, 3, 16, {800, 4 * 256}},
         {100, 256, 2, 1, 0, {256, 2 * 256}}, // narrower than one cell
+        {1280, 256, 3, 3, 256, {1280, 256}}, // fewer pages than columns: the row centred
         {768, 256, 0, 0, 0, {}},             // no cells: no content
     };
     for (const auto& c : cases) {
