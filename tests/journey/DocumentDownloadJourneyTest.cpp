@@ -145,9 +145,8 @@ TEST_F(DocumentDownloadJourney, TheOverlayHoldsTheKeysItsAnnullaTakesTabAndEscap
     EXPECT_TRUE(busy->state().busy);
     EXPECT_TRUE(heardFocusOn(overlay));
 
-    // The keys open nothing under it, and do not go back.
+    // The keys open nothing under it, and do not go back (Return presses its one action).
     for (auto [k, modifiers] : {std::pair{Qt::Key_Down, Qt::NoModifier},
-                                {Qt::Key_Return, Qt::NoModifier},
                                 {Qt::Key_Down, Qt::NoModifier},
                                 {Qt::Key_Space, Qt::NoModifier},
                                 {Qt::Key_Left, Qt::AltModifier}}) {

@@ -172,11 +172,14 @@ TEST_F(ReaderSlideJourney, TheReaderSlidesInDrawnAndTheMenuIsWholeWhenItCloses) 
     ASSERT_TRUE(waitUntilIdle());
     const QImage back = shownFrame();
     ASSERT_GE(closing.size(), 2u);
+    ASSERT_TRUE(barAt(closing.front(), settled)) << "the reader does not go down";
     for (std::size_t i = 0; i + 1 < closing.size(); ++i) {
-        auto y = barAt(closing[i], settled);
-        ASSERT_TRUE(y) << "frame " << i << " of the close shows no reader going down";
-        EXPECT_TRUE(sameRows(closing[i], 0, back, 0, *y))
-            << "frame " << i << " shows the menu in pieces above the reader at " << *y;
+        // Near the end the bar is partly out of the window: what is above it is looked at.
+        const int y = barAt(closing[i], settled)
+                          .value_or(back.height() -
+                                    kReaderBarHeight * static_cast<int>(back.devicePixelRatio()));
+        EXPECT_TRUE(sameRows(closing[i], 0, back, 0, y))
+            << "frame " << i << " shows the menu in pieces above the reader at " << y;
     }
     EXPECT_TRUE(closing.back() == back) << "the last frame is not the whole menu";
 }
