@@ -1,6 +1,7 @@
 // Opening a document as the information pages do (Info → Qualità), on the app's real reader,
-// offscreen, with the data folder on the machine's disk: the longest stretch the main thread is
-// held, from the call until the reader shows its first page, over one 16 ms frame (goal <= 1).
+// offscreen, with the data folder on the machine's disk and the screen transitions on, as a user
+// sees it: the longest stretch the main thread is held, from the call until the reader shows its
+// first page and its slide has ended, over one 16 ms frame (goal <= 1).
 // Beside it, what the document's copy alone costs when written (and synced) where it is asked
 // for: what the main thread paid for it when it wrote it itself.
 #include "BenchSupport.h"
@@ -60,7 +61,8 @@ void BM_OpenDocumentMainThread(benchmark::State& state) {
     platform::setLogEnabled(false);
     auto& loop = *platform::current().manualLoop();
     ui::Strings::shared().load("it");
-    platform::current().settings->setString(ui::Transition::kAnimationsKey, "DISABLED");
+    // The slide is part of what the user waits through.
+    platform::current().settings->setString(ui::Transition::kAnimationsKey, "ENABLED");
     installReaderOpener();
     viewers::installPdfPageRenderer();
     const MyMedia::SharedBytes bytes = qualityDocument();
@@ -77,9 +79,14 @@ void BM_OpenDocumentMainThread(benchmark::State& state) {
         window.makeKeyAndVisible();
         for (int i = 0; i < 5; ++i)
             pump(loop);
+        auto sliding = [&] {
+            for (auto* t : window.findChildren<ui::Transition*>(Qt::FindDirectChildrenOnly))
+                if (t->isVisible()) return true;
+            return false;
+        };
         auto readerShown = [&] {
             auto* reader = qobject_cast<ReaderViewController*>(window.topmostViewController());
-            return reader && reader->isVisible() && reader->currentPage() == 1;
+            return reader && reader->isVisible() && reader->currentPage() == 1 && !sliding();
         };
         bool first = true;
         for (auto _ : state) {

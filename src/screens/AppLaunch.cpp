@@ -8,6 +8,7 @@
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
+#include "viewers/MyPdfReaderViewController.h"
 
 #include <QGuiApplication>
 #include <optional>
@@ -133,7 +134,9 @@ unsigned AppLaunch::supportedInterfaceOrientations(const ui::ViewController* roo
     std::optional<MyAppDelegate::PresentedScreen> screen;
     if (presented) {
         screen.emplace();
-        screen->viewer = viewerOf(presented.get());
+        // A reader presented in its host's place counts as the host, as the rule knows it.
+        screen->viewer = MyPdfReaderViewController::hostOf(presented) ? MyAppDelegate::Viewer::None
+                                                                      : viewerOf(presented.get());
         if (auto* nav = qobject_cast<ui::NavigationController*>(presented.get())) {
             screen->isNavigationController = true;
             auto top = nav->topViewController();

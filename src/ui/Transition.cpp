@@ -28,8 +28,7 @@ Transition* Transition::play(QWidget* host, QPixmap from, QPixmap to, Kind kind)
 
 Transition* Transition::slide(QWidget* host, QWidget* from, QWidget* to, Kind kind,
                               std::function<void()> done) {
-    if (!host || !host->isVisible() || !enabled() || !from || !to ||
-        (kind != Kind::Push && kind != Kind::Pop)) {
+    if (!host || !host->isVisible() || !enabled() || !from || !to) {
         if (done) done();
         return nullptr;
     }
@@ -38,8 +37,9 @@ Transition* Transition::slide(QWidget* host, QWidget* from, QWidget* to, Kind ki
     t->live_ = true;
     t->done_ = std::move(done);
     // The shade lies between the screen underneath and the one that moves over it.
-    t->under_ = kind == Kind::Push ? from : to;
-    t->over_ = kind == Kind::Push ? to : from;
+    const bool comes = kind == Kind::Push || kind == Kind::PresentUp;
+    t->under_ = comes ? from : to;
+    t->over_ = comes ? to : from;
     // Clicks pass through the shade to the screen that comes; the one that goes takes none.
     t->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     from->setProperty("ecmSlidingOut", true);
@@ -110,6 +110,13 @@ void Transition::place() {
     const double t = progress_;
     const int w = host->width();
     const QRect r = host->rect();
+    if (kind_ == Kind::PresentUp || kind_ == Kind::DismissDown) {
+        // The screen below stays where it is; the presented one moves up over it, or down off it.
+        const double in = kind_ == Kind::PresentUp ? 1 - t : t;
+        if (over_) over_->setGeometry(r.translated(0, static_cast<int>(host->height() * in)));
+        if (under_) under_->setGeometry(r);
+        return;
+    }
     const bool push = kind_ == Kind::Push;
     if (over_) over_->setGeometry(r.translated(static_cast<int>(w * (push ? 1 - t : t)), 0));
     if (under_)
@@ -159,8 +166,9 @@ void Transition::paintEvent(QPaintEvent*) {
         if (amount > 0) p.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(60 * amount)));
     };
     if (live_) {
-        // The screen underneath darkens as the other covers it, and lightens as it goes.
-        shade(kind_ == Kind::Push ? t : 1 - t);
+        // The screen underneath darkens as the other covers it, and lightens as it goes; a
+        // presentation has no shade.
+        if (kind_ == Kind::Push || kind_ == Kind::Pop) shade(kind_ == Kind::Push ? t : 1 - t);
         return;
     }
     switch (kind_) {

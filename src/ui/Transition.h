@@ -16,7 +16,8 @@ namespace ui {
 // A push or pop moves the live screens themselves (what arrives in the new screen during the
 // slide is seen at once, and its first frame needs no picture): the screen left behind takes no
 // click and no Tab while it goes, and the transition is the shade drawn between the two. A
-// presentation or dismissal draws pictures over the area for its time.
+// presentation moves the live screen up over the one below in the same way (no shade); a
+// dismissal draws the picture of the screen that goes over the area for its time.
 class Transition : public QWidget {
     Q_OBJECT
 public:
@@ -32,10 +33,10 @@ public:
     // Returns the transition, or null when transitions are off or the host is not on screen.
     static Transition* play(QWidget* host, QPixmap from, QPixmap to, Kind kind);
 
-    // Slides the live screen `to` in over `from` (Push) or `from` out over `to` (Pop), both
-    // children of `host`; `done` runs when the slide ends or is cut short (the screen that went
-    // can then be hidden or let go). Null, with `done` run at once, when transitions are off or
-    // the host is not on screen.
+    // Slides the live screen `to` in over `from` (Push, PresentUp) or `from` out over `to` (Pop,
+    // DismissDown), both children of `host`; `done` runs when the slide ends or is cut short (the
+    // screen that went can then be hidden or let go). Null, with `done` run at once, when
+    // transitions are off or the host is not on screen.
     static Transition* slide(QWidget* host, QWidget* from, QWidget* to, Kind kind,
                              std::function<void()> done);
 

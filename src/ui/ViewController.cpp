@@ -138,20 +138,26 @@ void ViewController::presentNow(std::shared_ptr<ViewController> vc, bool animate
     host->presented_ = vc;
     vc->presenting_ = host;
     QWidget* v = vc->view();
-    // Presented screens slide up; alerts and sheets, which dim the screen below, appear at once.
+    // Presented screens slide up, live: what they draw as they come is seen as they move, and
+    // no picture is taken. Alerts and sheets, which dim the screen below, appear at once.
     const bool slide = animated && win && win->isVisible() && Transition::enabled() &&
                        !v->property("ecmDimsBelow").toBool();
-    QPixmap below = slide ? Transition::picture(win) : QPixmap();
+    QPointer<QWidget> below = slide ? win->keyLayer() : nullptr;
     vc->beginAppearanceTransition(true, animated);
     // A screen reader hears the screen's name before the control the focus lands on.
     if (win) win->updateScreenName();
     const QString named = vc->screenName();
     if (win) win->showPresented(v, vc->preferredFocusWidget());
     vc->endAppearanceTransition();
-    if (slide)
-        Transition::play(win, below, Transition::picture(v), Transition::Kind::PresentUp);
-    else
+    if (slide && below && below != v && below->parentWidget() == win && v->parentWidget() == win) {
+        QPointer<Window> host = win;
+        // The screen below stays in sight under the one that comes, and hides once covered.
+        Transition::slide(win, below, v, Transition::Kind::PresentUp, [host, below] {
+            if (host && below && below != host->keyLayer()) below->hide();
+        });
+    } else {
         Transition::finishAll(win);
+    }
     if (win) win->updateOrientation();
     // Heard again only when appearing renamed it.
     if (win && vc->screenName() != named) win->updateScreenName();

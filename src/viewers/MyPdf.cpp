@@ -12,8 +12,12 @@
 #include "util/MyUtils.h"
 #include "viewers/MyPdfReaderViewController.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <atomic>
 #include <filesystem>
 
@@ -32,6 +36,18 @@ platform::GenericError failure() {
     return MyUtils::createGenericErrorWithCode(0);
 }
 
+// Removes a copy that will not be shown, and what the reader prepared for it, off the main
+// thread.
+void discardCopy(const std::filesystem::path& path, std::shared_ptr<PdfReaderOpener> opener) {
+    platform::current().background->post([path, opener = std::move(opener)] {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        if (opener) opener->discard(path.string());
+    });
+}
+
+void swallow(QAccessibleEvent*) {}
+
 // Tells the user why the document does not open; the screen stays as it was.
 void showProblem(ui::ViewController* screen, const char* key) {
     platform::log(std::string("MyPdf: the document does not open (") + key + ")");
@@ -48,11 +64,13 @@ const char* problemOfDownload(const platform::http::HttpError& error) {
 }
 
 // What covers the asking screen while a document downloads. At once it takes the clicks and the
-// keys meant for the screen; after the usual delay the progress overlay comes over it with a
-// cancel button, and holds them from then on (a screen reader is then in it).
+// keys meant for the screen, and Escape cancels; after the usual delay the progress overlay
+// comes over it with a cancel button, and holds them from then on (a screen reader is then in
+// it; Escape, or Return on it or on its button, cancels).
 class DownloadShield : public QWidget {
 public:
-    DownloadShield(QWidget* view, std::function<void()> onCancel) : QWidget(view) {
+    DownloadShield(QWidget* view, std::function<void()> onCancel)
+        : QWidget(view), onCancel_(std::move(onCancel)), focusBefore_(QApplication::focusWidget()) {
         setObjectName("pdfDownloadShield");
         setAttribute(Qt::WA_NoSystemBackground);
         setGeometry(view->rect());
@@ -61,10 +79,12 @@ public:
         raise();
         guard_ = new ui::ModalKeyGuard(this, view);
         guard_->engage();
+        // Installed after the guard's, so it sees the keys the guard drops.
+        qApp->installEventFilter(this);
         hud_ = std::make_unique<ui::HudController>(view, ui::loc("strlocPdf_Downloading"));
         hud_->showHUD();
         if (ui::ProgressOverlay* overlay = hud_->hud()) {
-            overlay->setCancelButton(ui::loc("strlocAlertButtonCancel"), std::move(onCancel))
+            overlay->setCancelButton(ui::loc("strlocAlertButtonCancel"), [this] { cancel(); })
                 ->setObjectName("pdfDownloadCancel");
             overlay->installEventFilter(this);
             overlay_ = overlay;
@@ -74,6 +94,9 @@ public:
 
     // The wait is over: the keys go back to where they were, and the overlay goes.
     void end() {
+        if (ended_) return;
+        ended_ = true;
+        qApp->removeEventFilter(this);
         guard_->release();
         if (overlay_) {
             overlay_->removeEventFilter(this);
@@ -81,6 +104,21 @@ public:
             overlay_->deleteLater();
         }
         hide();
+    }
+    // Ends the wait for an alert that comes next: the keys go back to where they were without a
+    // screen reader hearing of it, so that the alert is the first thing it hears focused, and
+    // the alert gives the focus back there when it goes.
+    void endBeforeAlert() {
+        const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(swallow);
+        if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled()) {
+            // Out of the guard's reach for the moment it takes.
+            qApp->removeEventFilter(this);
+            guard_->release();
+            if (overlay_) overlay_->keyGuard()->release();
+            focusBefore_->setFocus(Qt::OtherFocusReason);
+        }
+        end();
+        QAccessible::installUpdateHandler(before);
     }
     void setProgress(std::optional<int> percent) {
         QString text = ui::loc("strlocPdf_Downloading");
@@ -93,13 +131,37 @@ protected:
         if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
         // The overlay holds the keys once it is there.
         if (watched == overlay_ && e->type() == QEvent::Show) guard_->release();
+        if (e->type() == QEvent::KeyPress && cancelsOn(watched, static_cast<QKeyEvent*>(e))) {
+            cancel();
+            return true;
+        }
         return false;
     }
 
 private:
+    // Escape from the tap on, before the overlay shows, and Return on the overlay itself (its
+    // one action), as on its button.
+    bool cancelsOn(QObject* watched, QKeyEvent* e) const {
+        if (ended_ || e->isAutoRepeat() || (e->modifiers() & ~Qt::KeypadModifier)) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        QWidget* view = parentWidget();
+        if (!w || !view || (w != view && !view->isAncestorOf(w))) return false;
+        if (e->key() == Qt::Key_Escape) return true;
+        return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && overlay_ &&
+               w == static_cast<QWidget*>(overlay_.data());
+    }
+    void cancel() {
+        if (ended_) return;
+        // Called once: what it calls may end this shield.
+        if (auto onCancel = std::exchange(onCancel_, nullptr)) onCancel();
+    }
+
+    std::function<void()> onCancel_;
     std::unique_ptr<ui::HudController> hud_;
-    QPointer<QWidget> overlay_;
+    QPointer<ui::ProgressOverlay> overlay_;
+    QPointer<QWidget> focusBefore_;
     ui::ModalKeyGuard* guard_ = nullptr;
+    bool ended_ = false;
 };
 
 // Whether the user still waits on the screen that asked: it is there and shown. A screen that
@@ -121,22 +183,27 @@ struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
     bool asked = false;
     bool over = false;
 
-    // Ends the wait: no more reports, no overlay. False when it had ended already.
-    bool finish() {
+    // Ends the wait: no more reports, no overlay. False when it had ended already. `alertNext`:
+    // an alert follows at once, which takes the focus from the overlay.
+    bool finish(bool alertNext = false) {
         if (over) return false;
         over = true;
         if (deadline) deadline->cancel();
         if (handle) handle->cancel();
         if (shield) {
-            shield->end();
+            if (alertNext)
+                shield->endBeforeAlert();
+            else
+                shield->end();
             shield->deleteLater();
         }
         return true;
     }
     void fail(const char* key) {
-        if (!finish()) return;
         auto s = screen.lock();
-        if (waitedOn(s))
+        const bool told = waitedOn(s);
+        if (!finish(told)) return;
+        if (told)
             showProblem(s.get(), key);
         else
             platform::log(std::string("MyPdf: a download nobody waits for ended (") + key + ")");
@@ -145,6 +212,10 @@ struct PdfDownload : std::enable_shared_from_this<PdfDownload> {
 };
 
 } // namespace
+
+platform::GenericError MyPdf::cancelled() {
+    return platform::GenericError{"MyPdf", kCancelled};
+}
 
 void MyPdf::setDownloadTimeLimit(std::chrono::milliseconds limit) {
     gDownloadTimeLimitMs.store(std::max<long long>(1, limit.count()));
@@ -193,7 +264,7 @@ void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
                 download->shield =
                     new DownloadShield(screen->view(), [weak = std::weak_ptr(download)] {
                         if (auto d = weak.lock())
-                            if (d->finish() && d->completion) d->completion(failure());
+                            if (d->finish() && d->completion) d->completion(MyPdf::cancelled());
                     });
         }
         std::weak_ptr<PdfDownload> weak = download;
@@ -218,7 +289,7 @@ void MyPdf::showPdf(ui::ViewController* screen, const std::string& identifier,
                 auto s = d->screen.lock();
                 if (d->asked && !waitedOn(s)) {
                     platform::log("MyPdf: a download nobody waits for ended");
-                    if (d->completion) d->completion(failure());
+                    if (d->completion) d->completion(MyPdf::cancelled());
                     return;
                 }
                 d->item.showPdfFromData(share(std::move(result).value()), s.get(), d->identifier,
@@ -251,7 +322,7 @@ void MyPdf::showPdfFromData(MyMedia::SharedBytes data, ui::ViewController* scree
         std::shared_ptr<PdfReaderOpener> opener = PdfReaderOpener::shared();
         const char* problem = nullptr;
         std::string readerProblem;
-        std::shared_ptr<void> prepared;
+        std::shared_ptr<ReaderDocument> prepared;
         Completion completion;
     };
     auto opening = std::make_shared<Opening>();
@@ -286,13 +357,22 @@ void MyPdf::showPdfFromData(MyMedia::SharedBytes data, ui::ViewController* scree
                 if (opening->completion) opening->completion(failure());
                 return;
             }
-            if (!s) {
-                if (opening->asked) platform::log("MyPdf: the asking screen has gone");
+            // As for a download: a screen that has gone, or that another covers, is shown
+            // nothing, and nothing of the document stays.
+            if (!waitedOn(s)) {
+                platform::log(opening->asked ? "MyPdf: the asking screen has gone or is covered"
+                                             : "MyPdf: no screen to show the document on");
+                opening->prepared.reset();
+                discardCopy(path, opening->opener);
+                if (opening->completion) opening->completion(cancelled());
                 return;
             }
             auto host = std::make_shared<MyPdfReaderViewController>(path.string(), s.get(),
                                                                     std::move(opening->prepared));
-            s->presentViewController(host, true, [completion = std::move(opening->completion)] {
+            // The reader comes as one presentation; the host only when the reader refuses.
+            std::shared_ptr<ui::ViewController> shown = host->openReader();
+            if (!shown) shown = host;
+            s->presentViewController(shown, true, [completion = std::move(opening->completion)] {
                 if (completion) completion(std::nullopt);
             });
         });

@@ -33,13 +33,19 @@ public:
     // them. Nothing when there is no source at all.
     void showPdf(ui::ViewController* screen, const std::string& identifier,
                  Completion completion) const;
-    // Writes the bytes to a new file and has the screen present the reader's host on it; the
+    // Writes the bytes to a new file and has the screen present the reader on it; the
     // completion runs once the presentation is done. The file is written, checked and the
     // reader's record made off the main thread; the rest follows on it. Bytes the reader cannot
-    // show give the alert instead, and the completion gets the error. A screen that has gone
-    // by then is shown nothing.
+    // show give the alert instead, and the completion gets the error. A screen that has gone or
+    // that another covers by then is shown nothing: the copy and the record are removed, and
+    // the completion gets cancelled().
     void showPdfFromData(MyMedia::SharedBytes data, ui::ViewController* screen,
                          const std::string& identifier, Completion completion) const;
+
+    // What the completion gets when the opening was given up: by the user, or because the
+    // asking screen has gone or is covered.
+    static constexpr int kCancelled = -999;
+    static platform::GenericError cancelled();
 
     // The longest a whole download may take, besides the HTTP client's speed floor (default
     // two minutes).

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+class ReaderDocument;
+
 // What the host screen needs of the PDF reader. The reader's code installs the shared opener at
 // start; without one no file opens (the host logs the failure and stays).
 class PdfReaderOpener {
@@ -20,22 +22,24 @@ public:
     makeReader(const std::string& path, std::weak_ptr<ui::ViewController> origin,
                std::function<void(ui::ViewController* reader)> onDismiss) = 0;
 
-    // What the reader does with the file before it can show it (its record read, or made and
-    // archived), done before the host is presented and off the main thread, so that writing the
-    // record costs the window no frame. What it gives is handed to makePreparedReader; null
-    // when there is nothing to do ahead.
-    virtual std::shared_ptr<void> prepare(const std::string& path) {
+    // The file's record, read from its archive or made and archived, before the reader is
+    // shown and off the main thread, so that writing it costs the window no frame. It is handed
+    // to makePreparedReader; null when there is nothing to do ahead.
+    virtual std::shared_ptr<ReaderDocument> prepare(const std::string& path) {
         (void)path;
         return nullptr;
     }
     // makeReader on what prepare() gave for the file (null: as makeReader).
     virtual std::shared_ptr<ui::ViewController>
-    makePreparedReader(std::shared_ptr<void> prepared, const std::string& path,
+    makePreparedReader(std::shared_ptr<ReaderDocument> prepared, const std::string& path,
                        std::weak_ptr<ui::ViewController> origin,
                        std::function<void(ui::ViewController* reader)> onDismiss) {
         (void)prepared;
         return makeReader(path, std::move(origin), std::move(onDismiss));
     }
+    // Removes what prepare() left on disk for the file (its archived record), for a copy that
+    // is not shown after all. Any thread.
+    virtual void discard(const std::string& path) { (void)path; }
 
     // Why the reader cannot show the file: the key of the text that tells the user; nullopt
     // when it opens. Asked before a host is presented for the file.
@@ -49,18 +53,28 @@ public:
     static std::shared_ptr<PdfReaderOpener> setShared(std::shared_ptr<PdfReaderOpener> opener);
 };
 
-// The host of the PDF reader: presented by the asking screen, it opens the reader on the file
-// on its first appearance; closing the reader dismisses the host with it.
+// The host of the PDF reader. It makes the reader on the file once, and the asking screen
+// presents the reader in its place: one presentation, which slides the reader in as it is drawn.
+// Closing the reader dismisses what the asking screen presents. When the reader refuses the file
+// the host itself is presented instead and stays, empty (the failure is logged); a host presented
+// on its own opens the reader over itself on its first appearance.
 class MyPdfReaderViewController : public ui::ViewController {
     Q_OBJECT
 public:
     // `prepared`: what the opener prepared for the file, if anything.
     MyPdfReaderViewController(std::string path, ui::ViewController* parent,
-                              std::shared_ptr<void> prepared = nullptr);
+                              std::shared_ptr<ReaderDocument> prepared = nullptr);
 
+    // The reader screen on the file, the first time only: null afterwards, and when the reader
+    // refuses the file (logged). The reader holds the host until it closes.
+    std::shared_ptr<ui::ViewController> openReader();
     void viewDidAppear(bool animated) override;
     // The reader screen's close.
     void dismissReaderViewController(ui::ViewController* reader);
+
+    // The host behind a presented screen: the host itself, or the host of the reader it made.
+    static std::shared_ptr<MyPdfReaderViewController>
+    hostOf(const std::shared_ptr<ui::ViewController>& shown);
 
     const std::string& targetPath() const { return targetPath_; }
     bool toLoad() const { return toLoad_; }
@@ -68,7 +82,8 @@ public:
 private:
     std::string targetPath_;
     bool toLoad_ = true;
-    std::shared_ptr<void> prepared_;
+    std::shared_ptr<ReaderDocument> prepared_;
+    std::weak_ptr<ui::ViewController> reader_;
     // The asking screen presents this host and so outlives it; held weakly to avoid a cycle.
     std::weak_ptr<ui::ViewController> parentC_;
 };

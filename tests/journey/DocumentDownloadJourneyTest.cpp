@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <fstream>
 
@@ -144,9 +145,8 @@ TEST_F(DocumentDownloadJourney, TheOverlayHoldsTheKeysItsAnnullaTakesTabAndEscap
     EXPECT_TRUE(busy->state().busy);
     EXPECT_TRUE(heardFocusOn(overlay));
 
-    // The keys open nothing under it, and do not go back.
+    // The keys open nothing under it, and do not go back (Return presses its one action).
     for (auto [k, modifiers] : {std::pair{Qt::Key_Down, Qt::NoModifier},
-                                {Qt::Key_Return, Qt::NoModifier},
                                 {Qt::Key_Down, Qt::NoModifier},
                                 {Qt::Key_Space, Qt::NoModifier},
                                 {Qt::Key_Left, Qt::AltModifier}}) {
@@ -227,6 +227,74 @@ TEST_F(DocumentDownloadJourney, ADownloadGivenUpEndsInSilenceAndOnlyTheOneWaited
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(alertsShown(), 0);
     EXPECT_FALSE(downloadOverlay());
+}
+
+TEST_F(DocumentDownloadJourney, EscapeFromTheTapAndReturnOnTheOverlayCancel) {
+    ASSERT_NO_FATAL_FAILURE(startWithSilentQualityDocument());
+
+    // Escape at once after the tap, before the overlay has come: the download ends, and the
+    // keys are the list's again.
+    ASSERT_TRUE(markRow("Qualità"));
+    key(Qt::Key_Return);
+    QPointer<QWidget> shield = window()->findChild<QWidget*>("pdfDownloadShield");
+    ASSERT_TRUE(shield && shield->isVisible()) << "the download did not start";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(!shield || !shield->isVisible()) << "Escape was lost before the overlay came";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_FALSE(downloadOverlay());
+    EXPECT_EQ(alertsShown(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), table()) << focusName().toStdString();
+    key(Qt::Key_Up);
+    EXPECT_FALSE(nameOf(markedCell()).contains("Qualità")) << "the list takes no key";
+
+    // Return on the overlay when it has just taken the focus presses its Annulla.
+    ASSERT_TRUE(openQualityByKeys(server.connections() + 1));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == downloadOverlay(); }))
+        << focusName().toStdString();
+    const int hungUp = server.hungUp();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return server.hungUp() > hungUp; }))
+        << "the download goes on after Return";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_FALSE(downloadOverlay());
+    EXPECT_EQ(alertsShown(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), table()) << focusName().toStdString();
+}
+
+TEST_F(DocumentDownloadJourney, AFailedDownloadsAlertIsTheFirstThingFocused) {
+    ASSERT_NO_FATAL_FAILURE(startWithSilentQualityDocument());
+    listen();
+    ASSERT_TRUE(openQualityByKeys(1));
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == downloadOverlay(); }));
+    ASSERT_TRUE(waitUntilIdle());
+    heard.clear();
+    server.closeAll();
+    ASSERT_TRUE(eventually([&] { return alertsShown() > 0; }));
+    ASSERT_TRUE(waitUntilIdle());
+
+    // Nothing else is heard focused before the alert's action.
+    auto* alert = qobject_cast<ui::AlertController*>(window()->topmostViewController());
+    ASSERT_TRUE(alert);
+    const Heard* firstFocus = nullptr;
+    for (const auto& h : heard)
+        if (h.type == QAccessible::Focus) {
+            firstFocus = &h;
+            break;
+        }
+    ASSERT_TRUE(firstFocus) << "nothing was focused";
+    // Compared, not followed: what was focused first may be gone.
+    bool inAlert = false;
+    for (QWidget* w : alert->view()->findChildren<QWidget*>())
+        inAlert = inAlert || static_cast<QObject*>(w) == firstFocus->object;
+    EXPECT_TRUE(inAlert) << "first focused: \"" << firstFocus->name.toStdString() << "\", role "
+                         << firstFocus->role;
+
+    // The alert gives the keys back to the list, on the row that asked.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(alertsShown(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), table()) << focusName().toStdString();
+    EXPECT_TRUE(nameOf(markedCell()).contains("Qualità"));
 }
 
 } // namespace

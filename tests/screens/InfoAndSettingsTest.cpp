@@ -30,7 +30,7 @@ class InfoTest : public ScreensTest {
 protected:
     // The PDF host presented over the navigation controller, with the file it was given.
     std::shared_ptr<MyPdfReaderViewController> presentedPdf() {
-        return std::dynamic_pointer_cast<MyPdfReaderViewController>(nav->presentedViewController());
+        return MyPdfReaderViewController::hostOf(nav->presentedViewController());
     }
     static std::string head(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -294,6 +294,13 @@ TEST_F(TransitionTest, PushPopAndPresentationSlideWithoutChangingTheCallbacks) {
     EXPECT_EQ(take(), (Journal{"C.load", "C.willAppear", "C.didAppear"}));
     ASSERT_NE(running(&window), nullptr);
     EXPECT_EQ(running(&window)->kind(), ui::Transition::Kind::PresentUp);
+    // The presented screen itself moves up, over the screen below, which stays in sight.
+    EXPECT_TRUE(running(&window)->isLive());
+    EXPECT_GT(c->view()->y(), 0);
+    EXPECT_TRUE(nav->view()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return running(&window) == nullptr; }));
+    EXPECT_FALSE(nav->view()->isVisible()) << "covered, the screen below still shows";
+    EXPECT_EQ(c->view()->geometry(), window.rect());
     c->dismissViewControllerAnimated(true);
     EXPECT_EQ(take(), (Journal{"C.willDisappear", "C.didDisappear"}));
     ASSERT_NE(running(&window), nullptr);

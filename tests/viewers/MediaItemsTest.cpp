@@ -204,7 +204,7 @@ class PdfItemTest : public viewers_test::ViewersTest {
 protected:
     PdfItemTest() : opener(std::make_shared<FakeReaderOpener>()) {}
     std::shared_ptr<MyPdfReaderViewController> host() {
-        return presentedAs<MyPdfReaderViewController>(nav->presentedViewController());
+        return MyPdfReaderViewController::hostOf(nav->presentedViewController());
     }
     std::string stampedName() { return std::to_string(clock().nowMillis()) + ".pdf"; }
 
@@ -230,7 +230,8 @@ TEST_F(PdfItemTest, HeldBytesAreCopiedAndTheHostOpensTheReaderOnce) {
     // The first appearance opened the reader on the copy, with the asking screen as origin.
     ASSERT_EQ(opener->opened, std::vector<std::string>{file.string()});
     EXPECT_EQ(opener->origins.front(), root.get());
-    EXPECT_EQ(h->presentedViewController(), opener->lastReader);
+    // One presentation: the asking screen presents the reader itself.
+    EXPECT_EQ(nav->presentedViewController(), opener->lastReader);
     EXPECT_FALSE(h->toLoad());
 
     // Shown again, the host does not open the reader a second time.
@@ -495,7 +496,7 @@ TEST_F(DocumentItemTest, OnlyAPdfTypeOpensTheReader) {
     pdf.setFromData(bytesOf(viewers_test::fakePdf(1)));
     pdf.showDocument(root.get());
     pump();
-    ASSERT_TRUE(presentedAs<MyPdfReaderViewController>(nav->presentedViewController()));
+    ASSERT_TRUE(MyPdfReaderViewController::hostOf(nav->presentedViewController()));
     EXPECT_EQ(opener->opened.size(), 1u);
 }
 

@@ -453,7 +453,7 @@ TEST_F(MediaPickerTest, TheItemOpensInTheViewerOfItsType) {
     p->mediaSelected()->media_type = "PDF";
     p->openMediaSelected();
     pump();
-    EXPECT_TRUE(presented<MyPdfReaderViewController>());
+    EXPECT_TRUE(MyPdfReaderViewController::hostOf(nav->presentedViewController()));
     nav->dismissViewControllerAnimated(false);
 
     for (const char* type : {"PPT", "XLS", "OTHER", "AUDIO"}) {

@@ -14,7 +14,8 @@
 // One record per PDF file that the reader shows: its identity (a GUID, which also names its
 // thumbnail folder), the page being read, the bookmarked pages and when it was last opened.
 // The record is archived per file name in "Reader Metadata" under the application-support
-// folder, so the next opening of a file with that name finds it again. Main thread only.
+// folder, so the next opening of a file with that name finds it again. Read or made on one
+// thread at a time (a worker makes it before the reader opens), then used on the main thread only.
 class ReaderDocument {
 public:
     // A new GUID: 32 upper-case hexadecimal digits in groups of 8-4-4-4-12.

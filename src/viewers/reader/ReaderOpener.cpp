@@ -5,6 +5,9 @@
 #include "viewers/reader/ReaderOpenPDFDocument.h"
 #include "viewers/reader/ReaderViewController.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 class Closer : public ReaderViewControllerDelegate {
@@ -28,15 +31,22 @@ public:
     }
 
     // The record, read from its archive or made and archived (a synced write).
-    std::shared_ptr<void> prepare(const std::string& path) override {
+    std::shared_ptr<ReaderDocument> prepare(const std::string& path) override {
         return ReaderDocument::withDocumentFilePath(path, "");
     }
 
+    void discard(const std::string& path) override {
+        const auto record =
+            ReaderDocument::archiveFilePath(std::filesystem::path(path).filename().string());
+        std::error_code ignored;
+        if (!record.empty()) std::filesystem::remove(record, ignored);
+    }
+
     std::shared_ptr<ui::ViewController>
-    makePreparedReader(std::shared_ptr<void> prepared, const std::string& path,
+    makePreparedReader(std::shared_ptr<ReaderDocument> prepared, const std::string& path,
                        std::weak_ptr<ui::ViewController> origin,
                        std::function<void(ui::ViewController*)> onDismiss) override {
-        auto document = std::static_pointer_cast<ReaderDocument>(std::move(prepared));
+        auto document = std::move(prepared);
         if (!document) document = ReaderDocument::withDocumentFilePath(path, "");
         if (!document) return nullptr;
         document->setOriginController(origin);

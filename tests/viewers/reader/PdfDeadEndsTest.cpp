@@ -7,6 +7,7 @@
 #include "viewers/MyPdf.h"
 #include "viewers/MyPdfReaderViewController.h"
 #include "viewers/ViewersTestSupport.h"
+#include "viewers/reader/ReaderDocument.h"
 #include "viewers/reader/ReaderOpener.h"
 
 #include <QApplication>
@@ -16,7 +17,10 @@
 #include <csignal>
 #include <httplib.h>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -132,9 +136,7 @@ protected:
         ASSERT_TRUE(shown) << what;
         EXPECT_EQ(shown->message(), ui::loc(reason)) << what;
         EXPECT_EQ(shown->alertTitle(), ui::loc("strlocPdf_ErrorTitle")) << what;
-        EXPECT_FALSE(
-            std::dynamic_pointer_cast<MyPdfReaderViewController>(nav->presentedViewController()))
-            << what;
+        EXPECT_FALSE(MyPdfReaderViewController::hostOf(nav->presentedViewController())) << what;
         EXPECT_TRUE(fs::is_empty(documents())) << what;
         viewers_test::snapshot(&window, "reader_dead_end");
         shown->tapActionAtIndex(0);
@@ -196,8 +198,7 @@ TEST_F(PdfDeadEndsTest, AnswersThatAreNoDocumentEndInAnAlert) {
     good.setFromUrl(server.url("/good.pdf"));
     good.showPdf(root.get(), "id", nullptr);
     waitForAnswer();
-    EXPECT_TRUE(
-        std::dynamic_pointer_cast<MyPdfReaderViewController>(nav->presentedViewController()));
+    EXPECT_TRUE(MyPdfReaderViewController::hostOf(nav->presentedViewController()));
 }
 
 TEST_F(PdfDeadEndsTest, FilesTheReaderCannotShowEndInAnAlert) {
@@ -230,6 +231,52 @@ TEST_F(PdfDeadEndsTest, FilesTheReaderCannotShowEndInAnAlert) {
         pump();
         expectDeadEnd(c.reason, c.name);
     }
+}
+
+// A document that is ready once its screen has gone, or while another screen covers it, is
+// shown nowhere: its copy and the reader's record go, and the caller hears it was cancelled.
+TEST_F(PdfDeadEndsTest, ADocumentReadyAfterItsScreenWentOrWasCoveredLeavesNothing) {
+    const fs::path records = ReaderDocument::applicationSupportPath() / "Reader Metadata";
+    auto leftBehind = [&] {
+        std::vector<std::string> files;
+        for (const fs::path& folder : {documents(), records})
+            if (fs::exists(folder))
+                for (const auto& entry : fs::directory_iterator(folder))
+                    files.push_back(entry.path().filename().string());
+        return files;
+    };
+    for (const bool gone : {true, false}) {
+        SCOPED_TRACE(gone ? "gone" : "covered");
+        auto asking = std::make_shared<ui::ViewController>();
+        nav->pushViewController(asking, false);
+        pump();
+        MyPdf item;
+        item.setFromData(viewers_test::bytesOf(pdf_test::pages(2)));
+        std::optional<std::optional<platform::GenericError>> reported;
+        item.showPdf(asking.get(), "id", [&](auto error) { reported = error; });
+        // The copy is written and the record made off the main thread; meanwhile the user moves.
+        if (gone) {
+            nav->popViewControllerAnimated(false);
+            asking.reset();
+        } else {
+            nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+        }
+        pump();
+        pump();
+        ASSERT_TRUE(reported) << "the caller was not told";
+        EXPECT_EQ(*reported, MyPdf::cancelled());
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+        EXPECT_EQ(leftBehind(), std::vector<std::string>{});
+        nav->popToRootViewControllerAnimated(false);
+        pump();
+    }
+    // The same document on a screen that waits for it opens.
+    MyPdf item;
+    item.setFromData(viewers_test::bytesOf(pdf_test::pages(2)));
+    item.showPdf(root.get(), "id", nullptr);
+    pump();
+    EXPECT_TRUE(MyPdfReaderViewController::hostOf(nav->presentedViewController()));
+    EXPECT_EQ(leftBehind().size(), 2u) << "the copy and its record";
 }
 
 } // namespace
