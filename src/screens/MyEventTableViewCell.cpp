@@ -138,7 +138,7 @@ void MyEventTableViewCell::setEvent(std::shared_ptr<const MyEvent> event) {
         }
     }
     setEvent(*event);
-    shownEvent_ = std::move(event);
+    if (!isFilledToBeRead()) shownEvent_ = std::move(event);
 }
 
 void MyEventTableViewCell::setEvent(const MyEvent& event) {
@@ -155,13 +155,20 @@ void MyEventTableViewCell::setEvent(const MyEvent& event) {
 
     // A reused cell must not keep the previous event's picture while this one's loads.
     ui.eventImage->clear();
+    if (isFilledToBeRead()) {
+        // Only its texts are read: no picture is asked for, and the next fill starts afresh.
+        shownEventId_.clear();
+        ui.dataLabel->setText(dateText(event));
+        return;
+    }
     shownEventId_ = event.details.eventId;
     QPointer<MyEventTableViewCell> cell(this);
     const std::string eventId = event.details.eventId;
     event_requests::getImageMediumLarge(
         event, [cell, eventId](MyMedia::SharedBytes bytes, std::optional<platform::GenericError>) {
             if (!cell || !bytes || cell->shownEventId_ != eventId) return;
-            cell->ui.eventImage->setImageData(
+            // Decoded and scaled off the main thread; a placeholder until then.
+            cell->ui.eventImage->loadImageData(
                 QByteArray(reinterpret_cast<const char*>(bytes->data()),
                            static_cast<qsizetype>(bytes->size())));
         });

@@ -88,11 +88,10 @@ protected:
             break;
         case QEvent::FocusIn:
             if (auto* w = qobject_cast<QWidget*>(watched); w && w == QApplication::focusWidget()) {
+                // A key that moves the focus has made the keyboard lead before it acts; a Tab
+                // reason alone is no key: Qt gives it to the focus a hidden control hands on.
                 const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-                const bool byKey = reason == Qt::TabFocusReason ||
-                                   reason == Qt::BacktabFocusReason ||
-                                   reason == Qt::ShortcutFocusReason;
-                follow(w, byKey || (reason != Qt::MouseFocusReason && keyboardLeadsNow));
+                follow(w, reason != Qt::MouseFocusReason && keyboardLeadsNow);
             }
             break;
         case QEvent::FocusOut:
@@ -174,18 +173,18 @@ QRectF FocusRing::ringBox() const {
     const QPoint at = target->mapTo(target->window(), QPoint()) - mapTo(window(), QPoint());
     QRect box(at, target->size());
     // A scroll handle is a few pixels wide at the edge: the ring stops short of it.
+    // Its side comes from the layout direction, not from where the bar is: while the control
+    // is being resized the bar still stands where the old size put it.
     if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) {
         if (QScrollBar* bar = area->verticalScrollBar(); bar->isVisibleTo(area)) {
-            const QRect r(bar->mapTo(target, QPoint()) + at, bar->size());
-            if (r.center().x() > box.center().x())
-                box.setRight(std::min(box.right(), r.left() - 1));
+            const int covered = bar->width() + area->frameWidth();
+            if (area->isRightToLeft())
+                box.setLeft(box.left() + covered);
             else
-                box.setLeft(std::max(box.left(), r.right() + 1));
+                box.setRight(box.right() - covered);
         }
-        if (QScrollBar* bar = area->horizontalScrollBar(); bar->isVisibleTo(area)) {
-            const QRect r(bar->mapTo(target, QPoint()) + at, bar->size());
-            box.setBottom(std::min(box.bottom(), r.top() - 1));
-        }
+        if (QScrollBar* bar = area->horizontalScrollBar(); bar->isVisibleTo(area))
+            box.setBottom(box.bottom() - bar->height() - area->frameWidth());
     }
     return QRectF(box);
 }

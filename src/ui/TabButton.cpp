@@ -1,5 +1,8 @@
 #include "ui/TabButton.h"
 
+#include "ui/Unheard.h"
+
+#include <QAccessible>
 #include <QAccessibleWidget>
 
 namespace ui {
@@ -50,12 +53,23 @@ TabButton::TabButton(QWidget* parent) : QPushButton(parent) {
     static const bool accessible = (QAccessible::installFactory(&tabInterface), true);
     (void)accessible;
     setCheckable(true);
-    connect(this, &QAbstractButton::toggled, this, [this] {
-        QAccessible::State changed;
-        changed.selected = true;
-        QAccessibleStateChangeEvent event(this, changed);
-        QAccessible::updateAccessibility(&event);
-    });
+}
+
+void TabButton::setChecked(bool checked) {
+    if (checked == isChecked()) return;
+    {
+        // Qt tells a button's check as a check box's state, which a page tab does not have: a
+        // screen reader would say "not checked" for the tab just chosen.
+        Unheard unheard;
+        QPushButton::setChecked(checked);
+    }
+    QAccessibleEvent event(this,
+                           checked ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TabButton::nextCheckState() {
+    if (isCheckable()) setChecked(!isChecked());
 }
 
 } // namespace ui

@@ -6,6 +6,8 @@
 #include "ui/ReadableWidth.h"
 #include "ui/TableViewAccessible.h"
 #include "ui/Transition.h"
+#include "ui/Unheard.h"
+#include "ui/Window.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -67,13 +69,16 @@ void TableView::registerCell(const QString& reuseIdentifier, CellFactory factory
 
 TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier) {
     auto& pooled = pool_[reuseIdentifier];
+    TableViewCell* cell = nullptr;
     if (!pooled.empty()) {
-        TableViewCell* cell = pooled.back();
+        cell = pooled.back();
         pooled.pop_back();
         cell->prepareForReuse();
-        return cell;
+    } else {
+        cell = makeCell(reuseIdentifier);
     }
-    return makeCell(reuseIdentifier);
+    cell->filledToBeRead_ = fillingToRead_;
+    return cell;
 }
 
 TableViewCell* TableView::makeCell(const QString& reuseIdentifier) {
@@ -371,6 +376,9 @@ void TableView::reloadData() {
 
 QLabel* TableView::showEmptyText(const QString& text) {
     if (!emptyLabel_ && text.isEmpty()) return nullptr;
+    // Qt would tell the line whenever it or a screen round it shows (also a screen sliding away
+    // after it was left) and before the screen's title: it is told by tellEmptyLine instead.
+    Unheard unheard;
     if (!emptyLabel_) {
         emptyLabel_ = new QLabel(viewport());
         emptyLabel_->setObjectName("emptyListLabel");
@@ -383,10 +391,33 @@ QLabel* TableView::showEmptyText(const QString& text) {
         layout->addWidget(emptyLabel_);
         layout->addStretch();
     }
-    // Qt tells screen readers as the line shows, and as its text changes while shown.
     if (!text.isEmpty()) emptyLabel_->setText(text);
-    emptyLabel_->setVisible(!text.isEmpty());
+    // While the list is hidden the line waits for it (see showEvent).
+    emptyWithList_ = !text.isEmpty() && !isVisible();
+    emptyLabel_->setVisible(!text.isEmpty() && !emptyWithList_);
+    // Each time the list comes out empty, as after another search that matches nothing.
+    if (!text.isEmpty()) tellEmptyLine();
     return emptyLabel_;
+}
+
+void TableView::tellEmptyLine() {
+    if (emptyTellPosted_) return;
+    emptyTellPosted_ = true;
+    // Once what the same input did is done: after the screen's title and its focus.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            emptyTellPosted_ = false;
+            if (!emptyLabel_ || !emptyLabel_->isVisible()) return;
+            // Only from the screen on top: not from one sliding away, nor under a presented one.
+            for (QWidget* p = this; p; p = p->parentWidget())
+                if (p->property("ecmSlidingOut").toBool()) return;
+            if (auto* win = qobject_cast<Window*>(window()))
+                if (QWidget* top = win->keyLayer(); top && !top->isAncestorOf(this)) return;
+            QAccessibleEvent shown(emptyLabel_, QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&shown);
+        },
+        Qt::QueuedConnection);
 }
 
 void TableView::layoutVisible() {
@@ -515,19 +546,24 @@ void TableView::layoutVisible() {
     tellChangedNames(placedCells);
 }
 
-QString TableView::spokenNameOfRow(const IndexPath& ip) {
-    if (TableViewCell* cell = cellForRowAtIndexPath(ip)) return cell->spokenName();
+TableView::RowReading TableView::readRow(const IndexPath& ip) {
+    auto read = [](const TableViewCell* cell) {
+        return RowReading{cell->spokenName(), cell->isCheckable(), cell->isChecked()};
+    };
+    if (TableViewCell* cell = cellForRowAtIndexPath(ip)) return read(cell);
     if (!dataSource_ || itemIndexFor(ip) < 0) return {};
+    fillingToRead_ = true;
     TableViewCell* spare = dataSource_->cellForRowAtIndexPath(*this, ip);
+    fillingToRead_ = false;
     if (!spare) return {};
     spare->layoutSubviews();
-    const QString name = spare->spokenName();
-    if (indexPathForCell(spare)) return name;
+    const RowReading reading = read(spare);
+    if (indexPathForCell(spare)) return reading;
     if (spare->parentWidget() != viewport()) spare->setParent(viewport());
     // What it measured before was another row's texts.
     spare->measuredWidth_ = -1;
     enqueue(spare);
-    return name;
+    return reading;
 }
 
 void TableView::tellChangedNames(const std::vector<TableViewCell*>& placed) {
@@ -691,10 +727,24 @@ void TableView::resizeEvent(QResizeEvent* e) {
 void TableView::hideEvent(QHideEvent* e) {
     stopGlide();
     QAbstractScrollArea::hideEvent(e);
+    // The line would show with the list again before it could be told in its turn.
+    if (emptyLabel_ && !emptyLabel_->isHidden()) {
+        Unheard unheard;
+        emptyLabel_->hide();
+        emptyWithList_ = true;
+    }
 }
 
 void TableView::showEvent(QShowEvent* e) {
     QAbstractScrollArea::showEvent(e);
+    if (emptyWithList_ && emptyLabel_) {
+        emptyWithList_ = false;
+        {
+            Unheard unheard;
+            emptyLabel_->show();
+        }
+        tellEmptyLine();
+    }
     layoutVisible();
 }
 

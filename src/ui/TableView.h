@@ -137,10 +137,18 @@ public:
     std::optional<IndexPath> currentIndexPath() const { return current_; }
 
     // A line shown in the list's place while it has nothing to show ("no course matches"); the
-    // empty text hides it. Screen readers meet it as the list's content, told as it appears.
+    // empty text hides it. Screen readers meet it as the list's content, told as it appears and
+    // each time it is given again, after the screen's name and only while its screen is on top.
     // Returns the line, null until a text was first given.
     QLabel* showEmptyText(const QString& text);
     QLabel* emptyTextLabel() const { return emptyLabel_; }
+
+    // What a screen reader reads of a row.
+    struct RowReading {
+        QString name;
+        bool checkable = false;
+        bool checked = false;
+    };
 
     // Whether a flick's glide is still moving the list.
     bool isGliding() const { return glide_.isGliding(); }
@@ -200,9 +208,11 @@ private:
     // The row at the edge a screenful below the item's top (step 1) or above its bottom (step
     // -1): the last or first row past the ends, the next row when the edge is in the item.
     int pageRowItem(int item, int step) const;
-    // The name of a row: its cell's when in view; otherwise the row is filled into a spare cell,
-    // read and given back.
-    QString spokenNameOfRow(const IndexPath& ip);
+    // What a screen reader reads of a row: its cell's when in view; otherwise the row is filled
+    // into a spare cell, read and given back. That fill is only read (see
+    // TableViewCell::isFilledToBeRead).
+    RowReading readRow(const IndexPath& ip);
+    bool fillingToRead_ = false;
     // Tells screen readers the new names of the cells that now show other rows or texts.
     void tellChangedNames(const std::vector<TableViewCell*>& placed);
     void tellCurrentFocused();
@@ -223,6 +233,12 @@ private:
     std::vector<int> rowStart_;     // place among all rows of each section's first row, then all
     int reloads_ = 0;               // rows read so far: what was known of a row may be stale
     QLabel* emptyLabel_ = nullptr;
+    // The line hides with the list and shows again with it.
+    bool emptyWithList_ = false;
+    bool emptyTellPosted_ = false;
+    // Tells screen readers the line, as a notification said as it appears: once the screen that
+    // shows it is on top and has been named.
+    void tellEmptyLine();
     std::vector<Item> items_;
     std::vector<Item> previousItems_; // the items before a reload, read while rebuilding
     QString preparing_;               // the identifier prepareCells works for, if any

@@ -57,9 +57,9 @@ struct TableViewAccessibility {
         return ip ? t.cellForRowAtIndexPath(*ip) : nullptr;
     }
 
-    static QString nameAt(TableView& t, int position) {
+    static TableView::RowReading readingAt(TableView& t, int position) {
         auto ip = pathAt(t, position);
-        return ip ? t.spokenNameOfRow(*ip) : QString();
+        return ip ? t.readRow(*ip) : TableView::RowReading{};
     }
 
     // Where the row is, on the screen, as if the list were scrolled through to it.
@@ -118,11 +118,7 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
-        // Read once: a row out of view changes only with a reload, which ends this interface.
-        if (t == QAccessible::Name) {
-            if (!name_) name_ = TableViewAccessibility::nameAt(*table_, position_);
-            return *name_;
-        }
+        if (t == QAccessible::Name) return reading().name;
         if (t == QAccessible::Description) {
             auto ip = TableViewAccessibility::pathAt(*table_, position_);
             return ip ? TableViewAccessibility::sectionTitle(*table_, ip->section) : QString();
@@ -142,6 +138,11 @@ public:
         }
         s.offscreen = true;
         s.selectable = true;
+        // A row that can be ticked is said checked or not checked wherever it is.
+        if (reading().checkable) {
+            s.checkable = true;
+            s.checked = reading().checked;
+        }
         s.focusable = table_->focusPolicy() != Qt::NoFocus;
         s.selected = isSelected();
         return s;
@@ -164,10 +165,16 @@ public:
     QAccessibleInterface* table() const override { return interfaceOf(table_.data()); }
 
 private:
+    // Read once: a row out of view changes only with a reload, which ends this interface.
+    const TableView::RowReading& reading() const {
+        if (!reading_) reading_ = TableViewAccessibility::readingAt(*table_, position_);
+        return *reading_;
+    }
+
     QPointer<TableView> table_;
     int position_;
     int reloads_;
-    mutable std::optional<QString> name_;
+    mutable std::optional<TableView::RowReading> reading_;
 };
 
 // The list: every row is a child at its place among all the rows, as an item view's are; the

@@ -71,6 +71,10 @@ public:
     virtual void prepareForReuse();
     // Brings the built-in parts in line with their content before the row is measured.
     virtual void layoutSubviews();
+    // Whether the table handed the cell out to be filled for a row out of view that a screen
+    // reader reads: the fill is read and the cell pooled again, never shown, so whatever only
+    // shows (a picture) need not be fetched.
+    bool isFilledToBeRead() const { return filledToBeRead_; }
     // Said by a fill that left the cell showing what it showed when the table last measured it:
     // the table takes that height again instead of measuring at the same width.
     void keepMeasuredHeight() { keepsHeight_ = true; }
@@ -99,6 +103,7 @@ private:
     // Kept by the table: whether the last fill kept the content, and the last measure.
     friend class TableView;
     bool keepsHeight_ = false;
+    bool filledToBeRead_ = false;
     int measuredWidth_ = -1;
     int measuredHeight_ = -1;
     // The name screen readers were last told for this cell.

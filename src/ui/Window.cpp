@@ -4,6 +4,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Transition.h"
+#include "ui/Unheard.h"
 #include "ui/ViewController.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStyle>
+#include <optional>
 
 namespace ui {
 
@@ -194,6 +196,7 @@ void Window::showPresented(QWidget* view, QWidget* focus) {
         view->style()->unpolish(view);
         view->style()->polish(view);
     }
+    ++presentations_;
     Layer layer;
     layer.view = view;
     layer.focusBefore = focusWidget();
@@ -227,7 +230,11 @@ void Window::hidePresented(QWidget* view) {
     updateLayerVisibility();
     if (wasTop) {
         // The focus goes back where it was before the view came, or to the screen now on top.
+        // A sheet's action may present something next (an alert, the composer): the focus goes
+        // back unheard, and is told once that action has run only if nothing came meanwhile, so
+        // a screen reader hears no control just before what comes.
         QWidget* top = keyLayer();
+        std::optional<Unheard> unheard(std::in_place);
         if (back && top && within(back, top) && back->isEnabled() && back->isVisibleTo(this) &&
             back->focusPolicy() != Qt::NoFocus && !ModalKeyGuard::covering(back))
             back->setFocus(Qt::OtherFocusReason);
@@ -235,6 +242,17 @@ void Window::hidePresented(QWidget* view) {
             busy->takeFocus(back);
         else if (top)
             focusInto(firstControl(top));
+        unheard.reset();
+        QMetaObject::invokeMethod(
+            this,
+            [this, presented = presentations_, given = QPointer<QWidget>(focusWidget())] {
+                if (!given || presentations_ != presented || focusWidget() != given ||
+                    !given->hasFocus())
+                    return;
+                QAccessibleEvent focus(given, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            },
+            Qt::QueuedConnection);
     }
     if (view && view->parentWidget() == this) {
         view->hide();

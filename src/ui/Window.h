@@ -122,6 +122,8 @@ private:
 
     std::shared_ptr<ViewController> root_;
     std::vector<Layer> presented_;
+    // Counts the views presented: whether one came since the focus was given back.
+    quint64 presentations_ = 0;
     std::vector<QPointer<QWidget>> overlays_;
     QColor tint_;
     std::function<unsigned()> orientations_;

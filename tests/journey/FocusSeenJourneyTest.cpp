@@ -134,6 +134,73 @@ TEST_F(FocusSeenJourney, WithTheMouseAloneNoRingShowsUntilAKeyIsUsed) {
     expectRing("after a Tab");
 }
 
+// A control hidden while it holds the focus hands it on as Tab would; with the mouse alone that
+// is still no reason for a ring.
+TEST_F(FocusSeenJourney, AFocusHandedOnByAHiddenListShowsNoRingAfterClicks) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Corsi RES"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(tapRow("Emergenze cardiologiche"));
+    ASSERT_TRUE(waitForTitle("Dettaglio corso"));
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(tapRow("Crediti ECM"));
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(tap("Razionale"));
+    ASSERT_TRUE(waitUntilIdle());
+    if (focus()) expectNoRing("the Razionale tab, after a row of the details was clicked");
+    for (const char* name : {"Facebook", "Preferiti", "Info"}) {
+        QWidget* w = findText(name);
+        if (w && w->hasFocus()) {
+            EXPECT_FALSE(ui_test::showsRing(w)) << "a ring on " << name;
+        }
+    }
+}
+
+// A sheet's action that presents something (an alert, the mail composer) takes the focus there
+// straight away: the tab the sheet came from is not heard in between.
+TEST_F(FocusSeenJourney, WhatASheetsActionPresentsTakesTheFocusStraightAway) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    listen();
+    ASSERT_TRUE(tabTo("Corsi RES"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(markRow("Emergenze cardiologiche"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForTitle("Dettaglio corso"));
+    ASSERT_TRUE(waitUntilIdle());
+    const QString calendar = "Aggiungi al calendario";
+    for (const bool mail : {false, true}) {
+        SCOPED_TRACE(mail ? "the mail action" : "the calendar action");
+        ASSERT_TRUE(tabTo("Menu"));
+        key(Qt::Key_Return);
+        ASSERT_TRUE(eventually([&] { return actionsShown(); }));
+        ASSERT_TRUE(waitUntilIdle());
+        QString action = calendar;
+        if (mail)
+            for (const QString& title : actionTitles())
+                if (title.contains('@')) action = title;
+        ASSERT_TRUE(!mail || action != calendar) << "the menu has no mail action";
+        ASSERT_TRUE(tabTo(action));
+        heard_.clear();
+        key(Qt::Key_Return);
+        QWidget* shown = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            shown = topScreen();
+            return shown && findText("Dettaglio corso") == nullptr;
+        }));
+        ASSERT_TRUE(waitUntilIdle());
+        expectNoStrayFocus("after the sheet's action");
+        for (const auto& h : heard_)
+            EXPECT_FALSE(h.type == QAccessible::Focus && h.name == "Menu")
+                << "the Menu tab heard before what the action presents";
+        ASSERT_TRUE(focus());
+        EXPECT_TRUE(shown->isAncestorOf(focus())) << focusName();
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_TRUE(eventually([&] { return findText("Dettaglio corso") != nullptr; }));
+    }
+}
+
 TEST_F(FocusSeenJourney, ReturnPressesButtonsAndWhatItOpensShowsItsRingAtOnce) {
     ASSERT_NO_FATAL_FAILURE(startApp());
     listen();

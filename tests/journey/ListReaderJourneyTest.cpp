@@ -113,19 +113,99 @@ TEST_F(ListReaderJourney, ALineShownInsteadOfRowsIsInTheListAndHeardAsItAppears)
             EXPECT_EQ(h.name, none);
             EXPECT_EQ(h.role, QAccessible::Notification);
         }
-    EXPECT_EQ(shown, 1) << "the line is told once, as it appears";
+    // Each keystroke is a search: the ones that end empty are each told.
+    EXPECT_GE(shown, 1) << "the line is not told as it appears";
+    EXPECT_LE(shown, 3) << "told more often than searches ended empty";
 
-    // More typing changes nothing heard; clearing the search takes the line away.
+    // Another search that matches nothing is told again, once; clearing the search takes the
+    // line away.
     heard.clear();
     type("z");
     ASSERT_TRUE(waitUntilIdle());
+    int again = 0;
     for (const auto& h : heard)
-        EXPECT_NE(h.object, line) << "told again: " << h.type;
+        if (h.object == line) {
+            EXPECT_EQ(h.type, QAccessible::ObjectShow);
+            again += h.type == QAccessible::ObjectShow;
+        }
+    EXPECT_EQ(again, 1) << "a new search that ends empty is told as the first one was";
     for (int i = 0; i < 4; ++i)
         key(Qt::Key_Backspace);
     ASSERT_TRUE(eventually([&] { return visibleRows().size() >= 2; }));
     EXPECT_FALSE(line->isVisible());
     EXPECT_EQ(listed->indexOfChild(said), -1);
+}
+
+// The line of an empty list is said once, after the screen's title and its focus, while its
+// screen is on top: never from the screen sliding away after the list was left, phone-sized or
+// wide.
+class EmptyLineJourney : public ListReaderJourney {
+protected:
+    // Where the line was told among what was heard: after the window's name and a focus, once.
+    void expectToldOnceAfterTitle(QLabel* line, const char* where) {
+        int told = 0, named = -1, focused = -1, at = -1;
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            const HeardEvent& h = heard[i];
+            if (h.object.data() == window() && h.type == QAccessible::NameChanged) named = int(i);
+            if (h.type == QAccessible::Focus) focused = int(i);
+            if (h.object == line && h.type == QAccessible::ObjectShow) {
+                ++told;
+                at = int(i);
+                EXPECT_EQ(h.role, QAccessible::Notification) << where;
+            }
+        }
+        EXPECT_EQ(told, 1) << where;
+        EXPECT_GT(at, named) << where << ": the line before the screen's title";
+        EXPECT_GT(at, focused) << where << ": the line before the focus";
+    }
+    void expectNotTold(QLabel* line, const char* where) {
+        for (const auto& h : heard)
+            EXPECT_FALSE(h.object == line && h.type == QAccessible::ObjectShow)
+                << where << ": the line told off its screen";
+    }
+};
+
+TEST_F(EmptyLineJourney, TheLineIsSaidAfterTheTitleAndOnlyWhileItsListIsOnTop) {
+    keepAnimations();
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(waitUntilIdle());
+    listen();
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE("window " + std::to_string(width) + " wide");
+        window()->resize(width, 844);
+        ASSERT_TRUE(waitUntilIdle());
+
+        // No favourite yet: the list says so as it comes.
+        heard.clear();
+        ASSERT_TRUE(tap("Preferiti"));
+        ASSERT_TRUE(waitForTitle("Preferiti"));
+        ASSERT_TRUE(waitUntilIdle());
+        QLabel* favourites = table() ? table()->emptyTextLabel() : nullptr;
+        ASSERT_TRUE(favourites && favourites->isVisible());
+        expectToldOnceAfterTitle(favourites, "empty Preferiti");
+        heard.clear();
+        ASSERT_TRUE(tapNamed("backButton"));
+        ASSERT_TRUE(waitForTitle("Formazione ECM"));
+        ASSERT_TRUE(waitUntilIdle());
+        expectNotTold(favourites, "back from Preferiti");
+
+        // A search that matches nothing, then back to the home screen.
+        ASSERT_TRUE(tap("Corsi FAD"));
+        ASSERT_TRUE(waitForTitle("EVENTI"));
+        ASSERT_TRUE(eventually([&] { return visibleRows().size() >= 2; }));
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_TRUE(tapNamed("searchField"));
+        type("zzq");
+        ASSERT_TRUE(waitForText(ui::loc("strlocEvents_NoSearchMatch")));
+        ASSERT_TRUE(waitUntilIdle());
+        QLabel* search = table()->emptyTextLabel();
+        ASSERT_TRUE(search);
+        heard.clear();
+        ASSERT_TRUE(tapNamed("backButton"));
+        ASSERT_TRUE(waitForTitle("Formazione ECM"));
+        ASSERT_TRUE(waitUntilIdle());
+        expectNotTold(search, "back from a search with no match");
+    }
 }
 
 TEST_F(ListReaderJourney, HomeKeepsTheFirstSectionsHeaderInSight) {

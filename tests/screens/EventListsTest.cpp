@@ -88,6 +88,8 @@ TEST_F(EventListsTest, KindListShowsItsKindSortedAndReappliesTheFilterWhenShownA
     const int row302 = ids[0] == "302" ? 0 : 1;
     auto* oneDay = qobject_cast<MyEventTableViewCell*>(cellAt(list->tableView(), row302, 0));
     EXPECT_EQ(oneDay->dataLabel()->text(), "15 maggio 2024");
+    // Decoded off the main thread.
+    settle();
     EXPECT_TRUE(oneDay->eventImage()->hasImage());
     EXPECT_TRUE(oneDay->lastMinuteContainer()->isHidden());
     auto* noCity = qobject_cast<MyEventTableViewCell*>(cellAt(list->tableView(), 1 - row302, 0));

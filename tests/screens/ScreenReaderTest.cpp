@@ -1,11 +1,13 @@
 // What a screen reader gets from the screens: the accessibility tree Qt hands to the desktop
 // (QAccessibleInterface), with its names, roles, states and reading order.
+#include "../ui/AccessibilityEvents.h"
 #include "../ui/RealInput.h"
 #include "ScreensTestSupport.h"
 #include "screens/MyEventDetailsViewController.h"
 #include "screens/MyEventSubscriptionViewController.h"
 #include "screens/MyEventsListViewController.h"
 #include "screens/MyInfoCreditsEcmRequestViewController.h"
+#include "screens/MyNewsViewController.h"
 #include "screens/MyPickerStringMultiValueKeyViewController.h"
 #include "screens/ScreenDirectory.h"
 #include "services/MyApp.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace screens_test {
 namespace {
@@ -265,13 +268,66 @@ TEST_F(ScreenReaderTest, TheDetailsTabsArePageTabs) {
                                                   QAccessibleActionInterface::pressAction()));
     }
     EXPECT_EQ(selected(), ui::loc("strlocEvent_Details_Tab_Details"));
+    // Choosing a tab is told as the tab list's selection: the tab chosen is selected, the one
+    // left is not; nothing is told as a check box's state.
+    struct Told {
+        QAccessible::Event type;
+        QString name;
+        bool checkedChanged;
+        bool selected;
+    };
+    static std::vector<Told> told;
+    told.clear();
+    QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
+        QAccessibleInterface* a = e->accessibleInterface();
+        if (!a || a->role() != QAccessible::PageTab) return;
+        const bool checkedChanged =
+            e->type() == QAccessible::StateChanged &&
+            static_cast<QAccessibleStateChangeEvent*>(e)->changedStates().checked;
+        told.push_back(
+            {e->type(), a->text(QAccessible::Name), checkedChanged, bool(a->state().selected)});
+    });
+    ui_test::setAccessibilityEventsOn(true);
     real_input::click(view->findChild<QPushButton*>("tabRationalButton"));
+    ui_test::setAccessibilityEventsOn(false);
+    QAccessible::installUpdateHandler(nullptr);
     EXPECT_EQ(selected(), ui::loc("strlocEvent_Details_Tab_Rational"));
+    bool chosenTold = false, leftTold = false;
+    for (const Told& t : told) {
+        EXPECT_FALSE(t.checkedChanged) << t.name.toStdString() << " told as checked or not";
+        if (t.type == QAccessible::SelectionAdd || t.type == QAccessible::Selection)
+            chosenTold =
+                chosenTold || (t.name == ui::loc("strlocEvent_Details_Tab_Rational") && t.selected);
+        if (t.type == QAccessible::SelectionRemove)
+            leftTold =
+                leftTold || (t.name == ui::loc("strlocEvent_Details_Tab_Details") && !t.selected);
+    }
+    EXPECT_TRUE(chosenTold) << "the chosen tab is not told selected";
+    EXPECT_TRUE(leftTold) << "the tab left is not told unselected";
     // A screen reader's press action is a tap.
     accessible(view->findChild<QPushButton*>("tabDetailsButton"))
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(selected(), ui::loc("strlocEvent_Details_Tab_Details"));
+}
+
+// The news screen's only line is what the screen says: the focus comes to it, Tab reaches it,
+// and it is heard by its words.
+TEST_F(ScreenReaderTest, TheNewsLineTakesTheFocusAndIsHeard) {
+    auto news = push(std::make_shared<MyNewsViewController>());
+    ASSERT_TRUE(real_input::activate(&window));
+    pump();
+    auto* line = news->view()->findChild<QLabel*>("newsMessage");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(spokenName(line), ui::loc("strlocNews_Message"));
+    EXPECT_EQ(real_input::focused(), line) << "the screen's first control after its Indietro";
+    QStringList reached;
+    for (int i = 0; i < 4; ++i) {
+        real_input::press(Qt::Key_Tab);
+        if (QWidget* f = real_input::focused()) reached << f->objectName();
+    }
+    EXPECT_TRUE(reached.contains("newsMessage")) << reached.join(", ").toStdString();
+    EXPECT_TRUE(reached.contains("backButton")) << reached.join(", ").toStdString();
 }
 
 TEST_F(ScreenReaderTest, TheListStarKeepsTheKeyboardAsItTurnsOnAndOff) {

@@ -263,6 +263,34 @@ TEST_F(FocusedListTest, TheRingLeavesTheScrollHandleAndTheMarkedRowStandsOut) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
+// A window made wider while the list holds the focus: the ring goes round the list's new size,
+// not only over the part beyond its old width.
+TEST_F(FocusedListTest, TheRingFollowsTheListWhenTheWindowGrows) {
+    ASSERT_TRUE(real_input::activate(window.get()));
+    pump();
+    real_input::press(Qt::Key_Tab);
+    ASSERT_EQ(real_input::focused(), list);
+    real_input::press(Qt::Key_Down);
+    pump();
+    window->resize(1280, 500);
+    pump();
+    ASSERT_GT(list->width(), 1000);
+    const QRgb white = qRgb(255, 255, 255);
+    const QImage shot = window->grab().toImage();
+    const QPoint at = list->mapTo(window.get(), QPoint());
+    const struct {
+        const char* edge;
+        QPoint inside;
+    } edges[] = {
+        {"left", at + QPoint(1, list->height() / 2)},
+        {"top, where the narrow list was", at + QPoint(200, 1)},
+        {"top, beyond the narrow list", at + QPoint(900, 1)},
+        {"bottom", at + QPoint(200, list->height() - 2)},
+    };
+    for (const auto& e : edges)
+        EXPECT_GE(ui_test::contrastRatio(shot.pixel(e.inside), white), 3.0) << e.edge;
+}
+
 TEST(FocusRingTest, ContrastIsTheWcagRatio) {
     const struct {
         QRgb a, b;
