@@ -102,7 +102,9 @@ TEST(SignalBridge, SignalsLeftIgnoredStayIgnoredAfterTheBridge) {
             ui::SignalBridge bridge({SIGTERM, SIGINT, SIGHUP}, {SIGTERM, SIGINT});
             ASSERT_TRUE(bridge.isActive());
             bridge.leaveIgnored({SIGHUP});
-            if (c.terminatedFirst) ASSERT_EQ(std::raise(SIGTERM), 0);
+            if (c.terminatedFirst) {
+                ASSERT_EQ(std::raise(SIGTERM), 0);
+            }
             QCoreApplication::processEvents();
         }
         ASSERT_EQ(std::raise(SIGHUP), 0);
