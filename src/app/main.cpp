@@ -4,7 +4,7 @@
 #include "platform/Platform.h"
 #include "screens/AppLaunch.h"
 #include "screens/ScreensSetup.h"
-#include "services/MyAppDelegate.h"
+#include "services/MyApp.h"
 #include "services/MyLocationManager.h"
 #include "ui/DesktopUrlOpener.h"
 #include "ui/QtLocationService.h"
@@ -45,6 +45,15 @@ void scheduleFirstScreenSnapshot(AppLaunch& launch) {
     });
 }
 
+// Ends the process's work when the main thread's thread_local objects go: at the start of any
+// exit() on that thread, before static objects are destroyed.
+struct ProcessEnd {
+    ProcessEnd() = default;
+    ProcessEnd(const ProcessEnd&) = delete;
+    ProcessEnd& operator=(const ProcessEnd&) = delete;
+    ~ProcessEnd() { MyApp::endProcess(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,13 +76,20 @@ int main(int argc, char** argv) {
     case ui::SingleInstance::Role::Alone:
         break;
     }
-    // The store closes after main() returns; a start waiting for this app must not open it
-    // before.
+    // A start waiting for this app must not open the store before this one has closed it, nor
+    // while the process still ends.
     instance.holdLockUntilExit();
     // A logout (SIGHUP, SIGTERM) or Ctrl+C quits the app as closing its window does: the event
     // loop ends and the last save below runs. A second Ctrl+C or SIGTERM ends the process at
     // once; a hang-up, which a session sends along with its SIGTERM, does not.
     ui::SignalBridge signalBridge({SIGTERM, SIGINT, SIGHUP}, {SIGTERM, SIGINT});
+    // The bridge goes before the process has ended (the toolkit, static objects): a hang-up
+    // that comes then is ignored, not a reason to end with a failure.
+    signalBridge.leaveIgnored({SIGHUP});
+    // Whatever ends the process from here on, returning from main() or an exit() called by the
+    // toolkit (a lost display), the background work stops and the store closes before any static
+    // object goes: an exit destroys the calling thread's thread_local objects first.
+    thread_local ProcessEnd processEnd;
     // A quitting app answers no more: a start from the moment it decides to quit waits for it
     // to end and takes over then.
     QObject::connect(&signalBridge, &ui::SignalBridge::received, &app, [&instance](int signal) {
@@ -135,12 +151,9 @@ int main(int argc, char** argv) {
         instance.quitting();
         instance.setShowsWindow({});
     }
-    // Background work ends before the services it uses go away with the main loop. It is
-    // stopped, not waited for: a first synchronisation would hold the quit for seconds.
-    if (auto pool =
-            std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background))
-        pool->stop();
-    MyAppDelegate::instance()->applicationWillTerminate();
+    // Background work ends before the services it uses go away with the main loop, and the store
+    // is closed while the signals are still the bridge's.
+    MyApp::endProcess();
     platform::install(platform::Platform{});
     // Qt objects go before the application does.
     MyLocationManager::setDefaultLocationService(nullptr);

@@ -1,6 +1,10 @@
 #include "services/MyApp.h"
 
+#include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/rtdb/Database.h"
+#include "platform/rtdb/LocalBackend.h"
+#include "services/MyAppDelegate.h"
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
 #include "services/MyEventConstantsManager.h"
@@ -34,6 +38,7 @@ Slots& slots() {
 }
 
 std::atomic<bool> favoriteActivityOpened{false};
+std::atomic<bool> processEnded{false};
 
 template <typename T> std::shared_ptr<T> getOrCreate(std::shared_ptr<T> Slots::*member) {
     std::lock_guard lock(slotsMutex);
@@ -92,6 +97,31 @@ void MyApp::storeWasReplaced() {
     store::StoreLock lock;
     forgetStoreContents();
     networkManager()->resynchronise();
+}
+
+void MyApp::endProcess() {
+    if (processEnded.exchange(true)) return;
+    // A quit while the tree file is read does not wait for the whole of it.
+    if (auto local = std::dynamic_pointer_cast<platform::rtdb::LocalBackend>(
+            platform::rtdb::Database::instance()->backendPointer()))
+        local->stop();
+    // Stopped, not waited for: a first synchronisation would hold the end for seconds. Its runs
+    // end at their next commit.
+    if (auto pool =
+            std::dynamic_pointer_cast<platform::ThreadPoolQueue>(platform::current().background))
+        pool->stop();
+    MyAppDelegate::instance()->applicationWillTerminate();
+    std::weak_ptr<MyCoreDataManager> core;
+    {
+        Slots old;
+        {
+            std::lock_guard lock(slotsMutex);
+            core = slots().coreData;
+            std::swap(old, slots());
+        }
+    }
+    if (!core.expired())
+        platform::log("MyApp: the store stays open at the end: something still holds its manager");
 }
 
 void MyApp::deliverPushToken(const std::string& token) {
@@ -155,5 +185,6 @@ void MyApp::resetForTests() {
         std::swap(old, slots());
     }
     favoriteActivityOpened = false;
+    processEnded = false;
     // old's managers are released here, outside the lock.
 }

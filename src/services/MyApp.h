@@ -52,6 +52,13 @@ public:
     static void closeFavoriteActivity();
     static bool isFavoriteActivityOpened();
 
+    // The end of the process, whatever ends it (the app's quit, or an exit() called elsewhere, as
+    // a toolkit does when its display is lost): background work stops at its next safe point,
+    // the tree file's reading and watching end, the last save runs, and the managers go, which
+    // closes the store. Only the first call does this. On the main thread, holding no store lock,
+    // before any static object the background work uses is destroyed.
+    static void endProcess();
+
     // The push-messaging token as the application delegate receives it.
     static void deliverPushToken(const std::string& token);
 

@@ -30,6 +30,7 @@ struct Replaced {
     int signal = 0;
     struct sigaction previous {};
     bool once = false;
+    bool ignoredAfter = false;
 };
 constexpr std::size_t kMaxSignals = 16;
 std::array<Replaced, kMaxSignals> replaced;
@@ -86,6 +87,7 @@ SignalBridge::SignalBridge(std::initializer_list<int> numbers, std::initializer_
         Replaced& r = replaced[slot];
         r.signal = signal;
         r.once = std::find(once.begin(), once.end(), signal) != once.end();
+        r.ignoredAfter = false;
         // The old handler is kept before the new one can run and want it back.
         if (::sigaction(signal, nullptr, &r.previous) != 0) {
             platform::log("SignalBridge: cannot handle signal " + std::to_string(signal) + ": " +
@@ -112,8 +114,17 @@ SignalBridge::SignalBridge(std::initializer_list<int> numbers, std::initializer_
 SignalBridge::~SignalBridge() {
     if (fds_[1] >= 0) {
         const std::size_t n = replacedCount.load();
-        for (std::size_t i = 0; i < n; ++i)
-            ::sigaction(replaced[i].signal, &replaced[i].previous, nullptr);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (replaced[i].ignoredAfter) {
+                // Straight from the bridge's handler to ignored: no moment with the default one.
+                struct sigaction ignore {};
+                ignore.sa_handler = SIG_IGN;
+                sigemptyset(&ignore.sa_mask);
+                ::sigaction(replaced[i].signal, &ignore, nullptr);
+            } else {
+                ::sigaction(replaced[i].signal, &replaced[i].previous, nullptr);
+            }
+        }
         replacedCount.store(0);
         caughtOne.store(false);
         writeEnd.store(-1);
@@ -121,6 +132,14 @@ SignalBridge::~SignalBridge() {
     }
     delete notifier_;
     if (fds_[0] >= 0) ::close(fds_[0]);
+}
+
+void SignalBridge::leaveIgnored(std::initializer_list<int> numbers) {
+    if (fds_[1] < 0) return;
+    const std::size_t n = replacedCount.load();
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::find(numbers.begin(), numbers.end(), replaced[i].signal) != numbers.end())
+            replaced[i].ignoredAfter = true;
 }
 
 void SignalBridge::readPending() {

@@ -26,6 +26,10 @@ public:
 
     // False when the pipe or a handler could not be set up (the signals keep their defaults).
     bool isActive() const { return active_; }
+    // These of the bridge's signals are ignored once it has gone, instead of getting back the
+    // handlers it replaced: a process that goes on ending after its bridge (static objects, the
+    // toolkit) is not cut short by a hang-up that comes meanwhile.
+    void leaveIgnored(std::initializer_list<int> numbers);
     // Whether one of the live bridge's signals has come, even if the event loop has not seen it
     // yet: set by the handler itself.
     static bool caught();

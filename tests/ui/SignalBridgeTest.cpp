@@ -88,6 +88,33 @@ TEST(SignalBridge, SignalsCaughtOnceGoBackToTheirHandlerAfterTheFirstSignal) {
     }
 }
 
+// An app ends after its bridge has gone (the store's last steps, static objects): the hang-up
+// that follows a session's terminate must not end it then, whenever it comes.
+TEST(SignalBridge, SignalsLeftIgnoredStayIgnoredAfterTheBridge) {
+    struct Case {
+        const char* name;
+        bool terminatedFirst;
+    } cases[] = {{"hang-up after a terminate", true}, {"hang-up with no signal before", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviousHandlers previous({SIGTERM, SIGINT, SIGHUP});
+        {
+            ui::SignalBridge bridge({SIGTERM, SIGINT, SIGHUP}, {SIGTERM, SIGINT});
+            ASSERT_TRUE(bridge.isActive());
+            bridge.leaveIgnored({SIGHUP});
+            if (c.terminatedFirst) {
+                ASSERT_EQ(std::raise(SIGTERM), 0);
+            }
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(std::raise(SIGHUP), 0);
+        EXPECT_EQ(previousCalls, 0);
+        // The others have their previous handlers again.
+        ASSERT_EQ(std::raise(SIGINT), 0);
+        EXPECT_EQ(previousCalls, 1);
+    }
+}
+
 TEST(SignalBridge, ASecondBridgeLeavesTheFirstOneInCharge) {
     PreviousHandlers previous({SIGUSR1});
     ui::SignalBridge first({SIGUSR1});

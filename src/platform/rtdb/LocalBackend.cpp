@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -65,9 +66,10 @@ std::string notAFile(const fs::path& file, mode_t mode) {
 }
 
 // The text of a tree file of at most `limit` bytes; its size is known before anything is read,
-// and a text that cannot be a tree is refused from its first bytes.
+// and a text that cannot be a tree is refused from its first bytes. A stop asked for ends the
+// read soon, with nothing.
 std::optional<std::string> readTreeText(const fs::path& file, const LocalOptions& options,
-                                        DatabaseError& error) {
+                                        DatabaseError& error, const std::stop_token& stop) {
     const std::uintmax_t limit = options.maxFileBytes;
     // Opened without waiting, so that a pipe with no writer (or a device) cannot block the
     // open; only a regular file is read.
@@ -111,6 +113,7 @@ std::optional<std::string> readTreeText(const fs::path& file, const LocalOptions
     char buffer[64 * 1024];
     bool checked = false;
     for (;;) {
+        if (stop.stop_requested()) return std::nullopt;
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -141,13 +144,14 @@ std::optional<std::string> readTreeText(const fs::path& file, const LocalOptions
 
 // The tree of a file, or why it cannot serve as one: missing, not a regular file, unreadable,
 // above the size limit, not JSON, or a root that is neither an object nor null (a database is a
-// tree of named children).
+// tree of named children). Nothing, and no reason, when a stop is asked for meanwhile.
 std::optional<NodePtr> loadTree(const fs::path& file, const LocalOptions& options,
-                                DatabaseError& error) {
-    auto text = readTreeText(file, options, error);
+                                DatabaseError& error, const std::stop_token& stop) {
+    auto text = readTreeText(file, options, error, stop);
     if (!text) return std::nullopt;
     // The text becomes the tree: its records stay text until a listener reads them.
-    auto tree = Node::parse(std::move(*text));
+    auto tree = Node::parse(std::move(*text), stop);
+    if (stop.stop_requested()) return std::nullopt;
     if (!tree) {
         error = DatabaseError{ErrorCode::InvalidData, file.string() + " is not JSON"};
         return std::nullopt;
@@ -176,12 +180,24 @@ LocalBackend::LocalBackend(fs::path file, LocalOptions options)
 }
 
 void LocalBackend::loadFile() {
+    const auto started = std::chrono::steady_clock::now();
+    debug("reading " + file_.string());
     DatabaseError error;
-    auto tree = loadTree(file_, options_, error);
+    auto tree = loadTree(file_, options_, error, stop_.get_token());
     std::vector<WaitingRead> reads;
     {
         std::lock_guard lock(mutex_);
+        // Stopped: what waits for the tree hears nothing, as the process ends.
+        if (stop_.stop_requested()) {
+            debug("stopped reading " + file_.string());
+            return;
+        }
         if (tree) {
+            debug("read " + file_.string() + " in " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - started)
+                                     .count()) +
+                  " ms");
             tree_ = std::move(*tree);
         } else {
             // An empty catalogue would pass for the real one: every listener and read fails
@@ -205,18 +221,24 @@ void LocalBackend::loadFile() {
     }
     for (auto& read : reads)
         observeSingleValue(read.spec, std::move(read.callback), std::move(read.cancel));
-    if (options_.watch) startWatching();
+    if (options_.watch && !stop_.stop_requested()) startWatching();
 }
 
 LocalBackend::~LocalBackend() {
+    stop();
+    if (inotifyFd_ >= 0) ::close(inotifyFd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void LocalBackend::stop() {
+    stop_.request_stop();
     if (loader_.joinable()) loader_.join();
+    // Started by the loader, if at all: known once it has ended.
     if (watcher_.joinable()) {
         std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
         watcher_.join();
     }
-    if (inotifyFd_ >= 0) ::close(inotifyFd_);
-    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 void LocalBackend::startWatching() {
@@ -264,7 +286,8 @@ void LocalBackend::watch() {
 bool LocalBackend::reload() {
     if (file_.empty()) return false;
     DatabaseError error;
-    auto tree = loadTree(file_, options_, error);
+    auto tree = loadTree(file_, options_, error, stop_.get_token());
+    if (stop_.stop_requested()) return false;
     if (!tree) {
         log(error.description() + "; keeping the tree loaded before");
         return false;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -66,6 +67,10 @@ public:
     // tree) when the file cannot be read or is not JSON.
     bool reload();
     const std::filesystem::path& file() const { return file_; }
+    // Ends the backend's own threads for good, soon: a read of the file under way (aside, or a
+    // reload) is abandoned and tells no one, and the file is no longer watched. For a process
+    // that ends; the destructor does it too.
+    void stop();
 
     Handle observe(const QuerySpec& spec, EventType type, SnapshotCallback callback,
                    CancelCallback cancel) override;
@@ -106,6 +111,7 @@ private:
     };
     std::vector<WaitingRead> waitingReads_;
     std::thread loader_;
+    std::stop_source stop_;
 };
 
 } // namespace platform::rtdb

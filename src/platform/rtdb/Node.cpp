@@ -21,7 +21,7 @@ namespace {
 // a listener asks for it, so that is about the size of a record.
 constexpr std::size_t kByNameBytes = 8 * 1024;
 
-enum class Status { Ok, Invalid, TooDeep };
+enum class Status { Ok, Invalid, TooDeep, Stopped };
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -43,7 +43,8 @@ struct Raw {
 // library parses later without fail. Text is valid UTF-8 already.
 class Reader {
 public:
-    Reader(const std::shared_ptr<const std::string>& owner) : t_(*owner), owner_(owner) {}
+    Reader(const std::shared_ptr<const std::string>& owner, std::stop_token stop = {})
+        : t_(*owner), owner_(owner), stop_(std::move(stop)) {}
 
     std::size_t space(std::size_t p) const {
         while (p < t_.size() && isSpace(t_[p]))
@@ -138,6 +139,8 @@ private:
             ++p;
         } else {
             for (std::size_t index = 0;; ++index) {
+                // A stop is looked for now and then: a large text is read in a few members' time.
+                if ((++steps_ & 0xFF) == 0 && stop_.stop_requested()) return Status::Stopped;
                 Raw raw;
                 if (!array) {
                     if (p >= t_.size() || t_[p] != '"') return Status::Invalid;
@@ -257,6 +260,8 @@ public:
 private:
     const std::string& t_;
     const std::shared_ptr<const std::string>& owner_;
+    std::stop_token stop_;
+    std::size_t steps_ = 0;
     std::vector<Raw> scratch_;
 };
 
@@ -459,10 +464,11 @@ NodePtr fromJsonText(std::string text) {
 
 } // namespace
 
-std::optional<NodePtr> Node::parse(std::string text) {
+std::optional<NodePtr> Node::parse(std::string text, std::stop_token stop) {
+    if (stop.stop_requested()) return std::nullopt;
     if (auto repaired = json::repairedText(text)) text = std::move(*repaired);
     auto buffer = std::make_shared<const std::string>(std::move(text));
-    Reader reader(buffer);
+    Reader reader(buffer, stop);
     std::size_t p = 0;
     if (buffer->compare(0, 3, "\xEF\xBB\xBF") == 0) p = 3;
     p = reader.space(p);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,9 @@ public:
     };
 
     // The tree of a JSON text (invalid UTF-8 repaired first); nullopt when the text is not
-    // JSON. Nodes nested deeper than json::kMaxDepth are left out, as json::parse does.
-    static std::optional<NodePtr> parse(std::string text);
+    // JSON, or when `stop` is asked for before the reading ends (a long text ends soon after).
+    // Nodes nested deeper than json::kMaxDepth are left out, as json::parse does.
+    static std::optional<NodePtr> parse(std::string text, std::stop_token stop = {});
     // A value built in memory.
     static NodePtr fromJson(const Json& value);
 

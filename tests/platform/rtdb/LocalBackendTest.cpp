@@ -309,6 +309,32 @@ TEST_F(LocalBackendTest, ATreeReadAsideAnswersWhatWasAskedWhileItWasRead) {
     }
 }
 
+// A process that ends stops the backend: its threads are gone when stop() returns, so nothing
+// the file does afterwards reaches anyone, and the destructor has nothing left to wait for.
+TEST_F(LocalBackendTest, AStoppedBackendNoLongerWatchesItsFile) {
+    for (bool aside : {false, true}) {
+        SCOPED_TRACE(aside ? "read aside" : "read at once");
+        write(catalogue());
+        LocalOptions options;
+        options.loadAside = aside;
+        auto backend = std::make_shared<LocalBackend>(file, options);
+        auto db = std::make_shared<Database>(backend);
+        Recorder r;
+        r.attach(db->reference("prod/Constants"));
+        ASSERT_TRUE(platform.waitFor([&] { return r.added.size() == 2; }));
+
+        backend->stop();
+        Json edited = catalogue();
+        edited["prod"]["Constants"]["C"] = {{"value", "3"}};
+        write(edited);
+        EXPECT_FALSE(backend->reload());
+        platform.loop().runPending();
+        EXPECT_EQ(r.added.size(), 2u);
+        EXPECT_TRUE(r.changed.empty());
+        EXPECT_EQ(backend->value("prod/Constants/C/value"), Json());
+    }
+}
+
 TEST_F(LocalBackendTest, ReadFailuresAndCancelReachTheCancelCallbacks) {
     auto backend = std::make_shared<LocalBackend>(catalogue());
     auto db = std::make_shared<Database>(backend);

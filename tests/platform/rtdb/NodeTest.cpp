@@ -163,3 +163,14 @@ TEST(Node, WritesMatchTheParsedTreeAndLeaveTheEarlierTreeAsItWas) {
     EXPECT_EQ(Node::setAt(Node::fromJson(Json{{"a", {{"b", 1}}}}), "a/b", nullptr), nullptr);
     EXPECT_EQ(Node::toJson(Node::setAt(node, "", Node::fromJson(5))), Json(5));
 }
+
+// A quitting app does not wait for a whole tree file to be read.
+TEST(Node, AStopAskedForEndsTheReadingWithNothing) {
+    const std::string text = largeText();
+    std::stop_source stop;
+    auto read = Node::parse(text, stop.get_token());
+    ASSERT_TRUE(read);
+    expectSame(Node::toJson(*read), normalized(Json::parse(text)), "not stopped");
+    stop.request_stop();
+    EXPECT_FALSE(Node::parse(text, stop.get_token()));
+}
