@@ -102,12 +102,12 @@ TEST_F(ScreenKeysJourney, BackKeysAndTheMouseBackButtonGoBackButNotUnderAnAlert)
     ASSERT_TRUE(waitForTitle("Informazioni"));
     ASSERT_TRUE(waitUntilIdle());
     QTest::mouseClick(handle(), Qt::BackButton, {}, QPoint(200, 500));
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
     ASSERT_TRUE(waitUntilIdle());
     // At home there is no way further back.
     key(Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(screenTitle(), "Formazione ECM");
+    EXPECT_EQ(screenTitle(), "Catalogo ECM");
 }
 
 TEST_F(ScreenKeysJourney, KeysUnderTheFirstUpdateOverlayOpenNothing) {
@@ -118,7 +118,7 @@ TEST_F(ScreenKeysJourney, KeysUnderTheFirstUpdateOverlayOpenNothing) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(handle()));
     window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(handle()));
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
     const QString updating = ui::loc("strlocUpdatingFirstTime");
     ui::ProgressOverlay* overlay = nullptr;
     ASSERT_TRUE(eventually([&] {
@@ -138,7 +138,7 @@ TEST_F(ScreenKeysJourney, KeysUnderTheFirstUpdateOverlayOpenNothing) {
     }
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(topScreen(), home);
-    EXPECT_EQ(screenTitle(), "Formazione ECM");
+    EXPECT_EQ(screenTitle(), "Catalogo ECM");
     EXPECT_TRUE(overlay->isShown());
     EXPECT_TRUE(opened().empty());
 }
