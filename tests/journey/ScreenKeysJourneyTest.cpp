@@ -69,13 +69,13 @@ TEST_F(ScreenKeysJourney, APushedScreenIsHeardByItsTitleAndTakesTheFocusAfterInd
             focusHeard || (h.type == QAccessible::Focus && h.name == a->text(QAccessible::Name));
     EXPECT_TRUE(focusHeard) << focusName().toStdString();
 
-    // Back by key: the list's title is heard again.
+    // Back by key: the list's name, its kind's, is heard again.
     heard.clear();
     key(Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(waitForTitle("EVENTI"));
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_TRUE(saidTitle("EVENTI"));
-    EXPECT_EQ(top->text(QAccessible::Name), "EVENTI");
+    EXPECT_TRUE(saidTitle("Corsi RES"));
+    EXPECT_EQ(top->text(QAccessible::Name), "Corsi RES");
 }
 
 TEST_F(ScreenKeysJourney, BackKeysAndTheMouseBackButtonGoBackButNotUnderAnAlert) {
