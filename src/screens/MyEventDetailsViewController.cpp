@@ -68,10 +68,11 @@ bool MyEventDetailsViewController::eventFilter(QObject* watched, QEvent* e) {
     return CatalogueScreen::eventFilter(watched, e);
 }
 
-int MyEventDetailsViewController::heightBesidesPicture(int column) const {
+int MyEventDetailsViewController::heightBesidesPicture(int column) {
     // The parts above and below the tabs' content at their own heights, the title wrapped to
-    // the column, and the open tab's first fields.
-    int h = kTabInSight;
+    // the column, and the open tab's first fields, a third of the window at least (with the
+    // tab's margins).
+    int h = std::max(kTabInSight, (view()->height() + 2) / 3 + 12);
     for (const QWidget* part : std::initializer_list<const QWidget*>{
              ui.topBar, ui.tabs, ui.subscriptionRow, ui.screenBar})
         if (!part->isHidden()) h += part->sizeHint().height();

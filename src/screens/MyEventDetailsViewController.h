@@ -81,7 +81,7 @@ private:
     static constexpr int kTabInSight = 150;
     void fitPicture();
     // The height the screen needs besides its picture, with the title wrapped to `column`.
-    int heightBesidesPicture(int column) const;
+    int heightBesidesPicture(int column);
     void openDescriptionLink(const QString& address);
     bool isDistanceLearning() const;
     std::optional<MyEventLeader> leader() const;
