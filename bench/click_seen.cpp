@@ -19,6 +19,7 @@
 #include "services/MyDataManager.h"
 #include "store/MyDBManager.h"
 #include "ui/NavigationController.h"
+#include "ui/ReadableWidth.h"
 #include "ui/Strings.h"
 #include "ui/Style.h"
 #include "ui/Window.h"
@@ -285,7 +286,7 @@ private:
             XWindowAttributes a;
             if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable)
                 continue;
-            if (a.width == ui::Window::kPhoneWidth && a.height == ui::Window::kPhoneHeight) {
+            if (a.width == ui::kPhoneWidth && a.height == ui::Window::kPhoneHeight) {
                 window_ = children[i];
                 windowX_ = a.x;
                 windowY_ = a.y;
@@ -327,7 +328,7 @@ private:
     // Through shared memory where the server offers it: a poll then costs the server and this
     // process little, so the app is not slowed down by being watched.
     QImage grab() {
-        const int w = ui::Window::kPhoneWidth, h = ui::Window::kPhoneHeight;
+        const int w = ui::kPhoneWidth, h = ui::Window::kPhoneHeight;
         if (!shmTried_) {
             shmTried_ = true;
             if (XShmQueryExtension(display_)) {

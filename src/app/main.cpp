@@ -59,7 +59,6 @@ struct ProcessEnd {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ecm-catalogue");
-    QApplication::setApplicationDisplayName("ECM Catalogue");
     ui::Strings::shared().load(ui::Strings::preferredLanguage());
     // Docks and notification servers find the app by its desktop entry.
     QGuiApplication::setDesktopFileName("it.ecmcatalogue.Catalogue");

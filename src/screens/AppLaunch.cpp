@@ -62,7 +62,9 @@ void AppLaunch::start() {
 
 void AppLaunch::makeWindow() {
     window_ = std::make_unique<ui::Window>();
-    window_->setWindowTitle(QStringLiteral("ECM Catalogue"));
+    // One name, the string table's, for the window and for what the desktop shows of the app.
+    QGuiApplication::setApplicationDisplayName(ui::loc("strlocAppName"));
+    window_->setWindowTitle(ui::loc("strlocAppName"));
     lossWatcher_ = std::make_unique<ui::WindowLossWatcher>(window_.get());
     connect(lossWatcher_.get(), &ui::WindowLossWatcher::lost, this, &AppLaunch::windowLost);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/AlertController.h"
 #include "ui/MailComposer.h"
+#include "ui/Style.h"
 #include "ui/ViewController.h"
 
 #include <QColor>
@@ -17,8 +18,9 @@
 class CatalogueScreen : public ui::ViewController, public ui::MailComposeDelegate {
     Q_OBJECT
 public:
-    // The toolkit's blue, given to sheets once they are presented.
-    static QColor sheetTint() { return QColor(0, 122, 255); }
+    // The tint given to sheets and dialogs once they are presented: the action colour, as
+    // alerts and buttons have it.
+    static QColor sheetTint() { return ui::actionColor(); }
 
     // Presents a composer for one recipient; a screen without mail shows an alert instead.
     // Returns the composer presented, if any.
@@ -45,7 +47,7 @@ public slots:
 
 protected:
     // An action sheet with no title and no message: the cancel action first, then `actions`,
-    // presented animated from the navigation controller and tinted blue.
+    // presented animated from the navigation controller and tinted with sheetTint().
     std::shared_ptr<ui::AlertController> presentSheet(std::vector<ui::AlertAction> actions);
     // A centred dialog with a title, the cancel action first, presented the same way.
     std::shared_ptr<ui::AlertController> presentDialog(const QString& title,

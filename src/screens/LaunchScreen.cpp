@@ -1,34 +1,31 @@
 #include "screens/LaunchScreen.h"
 
+#include "platform/Log.h"
+#include "platform/Paths.h"
 #include "ui/Strings.h"
 
 #include <QPainter>
 #include <QPixmap>
+#include <QSvgRenderer>
 
 namespace {
 
 constexpr int kMarkSide = 96;
 
-// The application's mark as its desktop icon draws it, a sheet with lines over a cross, without
-// the icon's red tile: the screen is that red. Drawn for the screen's pixel density.
+// The application's desktop icon, drawn from its file for the screen's pixel density; its red
+// tile melts into the screen's red, which leaves the mark. Null when the file cannot be read.
 QPixmap appMark(qreal ratio) {
+    const auto file = platform::Paths::resources() / "images" / "it.ecmcatalogue.Catalogue.svg";
+    QSvgRenderer icon(QString::fromStdString(file.string()));
+    if (!icon.isValid()) {
+        platform::log("LaunchScreen: cannot draw the icon " + file.string());
+        return {};
+    }
     QPixmap pixmap(QSize(kMarkSide, kMarkSide) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    // The icon's 128-unit grid, its drawing centred.
-    p.scale(kMarkSide / 128.0, kMarkSide / 128.0);
-    p.translate(0, -10);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(34, 30, 60, 72), 6, 6);
-    p.drawRect(QRectF(56, 84, 16, 34));
-    p.drawRect(QRectF(47, 93, 34, 16));
-    p.setBrush(QColor("#e30a0a"));
-    p.drawRoundedRect(QRectF(44, 44, 40, 6), 3, 3);
-    p.drawRoundedRect(QRectF(44, 58, 40, 6), 3, 3);
-    p.drawRoundedRect(QRectF(44, 72, 26, 6), 3, 3);
+    icon.render(&p, QRectF(0, 0, kMarkSide, kMarkSide));
     return pixmap;
 }
 

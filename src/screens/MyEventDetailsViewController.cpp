@@ -12,16 +12,21 @@
 #include "services/MyEventTypeManager.h"
 #include "services/MyFavoriteManager.h"
 #include "services/MyRecordRequests.h"
+#include "ui/AspectImageView.h"
 #include "ui/CheckedLink.h"
 #include "ui/NavigationController.h"
+#include "ui/ReadableWidth.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "util/MyUtils.h"
 
 #include <QEvent>
+#include <QMargins>
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -48,6 +53,10 @@ void MyEventDetailsViewController::viewDidLoad() {
     ui.tableView->setDelegate(this);
     ui.eventImage->setContentMode(ui::ImageView::ContentMode::AspectFill);
     ui.eventImage->setCornerRadius(10);
+    // Before a wide window adds its inset to them.
+    const QMargins m = ui.headerLayout->contentsMargins();
+    pictureSideMargins_ = m.left() + m.right();
+    ui.headerLayout->setAlignment(ui.eventImage, Qt::AlignHCenter);
     connect(ui.rational, &ui::DescriptionView::linkClicked, this,
             [this](const QString& address) { openDescriptionLink(address); });
     view()->installEventFilter(this);
@@ -59,15 +68,35 @@ bool MyEventDetailsViewController::eventFilter(QObject* watched, QEvent* e) {
     return CatalogueScreen::eventFilter(watched, e);
 }
 
+int MyEventDetailsViewController::heightBesidesPicture(int column) {
+    // The parts above and below the tabs' content at their own heights, the title wrapped to
+    // the column, and the open tab's first fields, a third of the window at least (with the
+    // tab's margins).
+    int h = std::max(kTabInSight, (view()->height() + 2) / 3 + 12);
+    for (const QWidget* part : std::initializer_list<const QWidget*>{
+             ui.topBar, ui.tabs, ui.subscriptionRow, ui.screenBar})
+        if (!part->isHidden()) h += part->sizeHint().height();
+    const QMargins m = ui.headerLayout->contentsMargins();
+    h += m.top() + m.bottom() + ui.eventTitle->heightForWidth(column) +
+         ui.creditsRow->sizeHint().height() + 2 * ui.headerLayout->spacing();
+    return h;
+}
+
 void MyEventDetailsViewController::fitPicture() {
-    // In a short window the picture gives its room to the details: it shrinks, and below a
-    // useful size it goes, so that the tabs leave several fields in sight.
-    constexpr int kFull = 170;
+    // The picture keeps the pictures' proportions, whole: as wide as the column where the window
+    // is tall enough, smaller in a short window, and gone below a useful size, so that the tabs
+    // leave several fields in sight.
     constexpr int kLeast = 90;
-    constexpr int kRestOfScreen = 530;
-    const int room = std::min(kFull, view()->height() - kRestOfScreen);
-    ui.eventImage->setFixedHeight(std::max(room, kLeast));
-    ui.eventImage->setVisible(room >= kLeast);
+    const int column = std::min(view()->width(), ui::kReadableWidth) - pictureSideMargins_;
+    const int full = static_cast<int>(std::lround(column * ui::AspectImageView::kPictureAspect));
+    const int h = std::min(full, view()->height() - heightBesidesPicture(column));
+    if (h < kLeast) {
+        ui.eventImage->hide();
+        return;
+    }
+    ui.eventImage->setFixedSize(
+        static_cast<int>(std::lround(h / ui::AspectImageView::kPictureAspect)), h);
+    ui.eventImage->show();
 }
 
 void MyEventDetailsViewController::openDescriptionLink(const QString& address) {
@@ -93,6 +122,8 @@ void MyEventDetailsViewController::viewWillAppear(bool animated) {
     const bool open = event_requests::isLastMinuteSubscriptionActive(_event);
     ui.subscriptionBtn->setVisible(open);
     ui.infoLabel->setVisible(!open);
+    // The title is in: the picture takes what is left beside it.
+    fitPicture();
 }
 
 bool MyEventDetailsViewController::isDistanceLearning() const {

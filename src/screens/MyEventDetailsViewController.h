@@ -77,7 +77,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The open tab's content the picture leaves in sight: its first fields.
+    static constexpr int kTabInSight = 150;
     void fitPicture();
+    // The height the screen needs besides its picture, with the title wrapped to `column`.
+    int heightBesidesPicture(int column);
     void openDescriptionLink(const QString& address);
     bool isDistanceLearning() const;
     std::optional<MyEventLeader> leader() const;
@@ -88,6 +92,7 @@ private:
     ui::AlertAction calendarAction();
 
     MyEvent _event;
+    int pictureSideMargins_ = 0;
     std::int32_t row_data = -1;
     std::int32_t row_location = -1;
     std::int32_t row_externalurl = -1;

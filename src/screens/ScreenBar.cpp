@@ -2,10 +2,12 @@
 
 #include "platform/Platform.h"
 #include "screens/CoreAccess.h"
+#include "ui/ReadableWidth.h"
 #include "ui/Strings.h"
 #include "util/MyUtils.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace {
 
@@ -53,6 +55,11 @@ ScreenBar::ScreenBar(QWidget* parent) : QWidget(parent) {
         b.b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         b.b->setAutoRaise(true);
     }
+}
+
+void ScreenBar::resizeEvent(QResizeEvent* e) {
+    ui::insetLayout(this, ui::sideInset(width(), ui::kPhoneWidth));
+    QWidget::resizeEvent(e);
 }
 
 QToolButton* ScreenBar::button(const char* name) const {

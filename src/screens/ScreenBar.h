@@ -11,12 +11,16 @@ class ViewController;
 // The bar every catalogue screen repeats: the three social links, favourites and information.
 // Its buttons carry the action names the screens implement (onClick_Facebook, onClick_Linkedin,
 // onClick_Instagram, onClick_Settings, onClick_Info); the back control sits in each screen's
-// top area as onClick_Back.
+// top area as onClick_Back. In a wide window the bar spans it and its items keep a phone's
+// spacing, centred.
 class ScreenBar : public QWidget {
     Q_OBJECT
 public:
     explicit ScreenBar(QWidget* parent = nullptr);
     QToolButton* button(const char* name) const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     Ui::ScreenBar ui;

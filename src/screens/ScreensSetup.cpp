@@ -35,7 +35,8 @@ std::shared_ptr<MyEventTypeManager> types() {
     return data ? data->eventTypeManager() : nullptr;
 }
 
-// A kind list of the events available from today, titled "EVENTI" and heard as the kind's name.
+// A kind list of the events available from today, titled "EVENTI" and named after its kind (the
+// window and a screen reader say "Corsi FAD").
 // The screen is shown at once with the kind's own events, read as such; a kind with more courses
 // than kReadAtOnce is read on the background queue, its first page first. The other kinds'
 // events are read only when the filter asks for them.
@@ -68,6 +69,7 @@ screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() con
         auto list = std::make_shared<MyEventsListViewController>(std::move(source),
                                                                  QStringLiteral("EVENTI"), kind);
         list->setListName(ui::loc(nameKey));
+        list->setTitle(ui::loc(nameKey));
         return list;
     };
 }

@@ -75,10 +75,17 @@ protected:
         if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) {
             auto* view = static_cast<QWidget*>(watched);
             const int inset = sideInset(view->width(), kReadableWidth);
-            if (QLayout* layout = view->layout())
-                for (int i = 0; i < layout->count(); ++i)
-                    if (QWidget* w = layout->itemAt(i)->widget(); w && !spans(w))
-                        fit(w, layout, view->width(), inset);
+            QLayout* layout = view->layout();
+            for (int i = 0; layout && i < layout->count(); ++i) {
+                QWidget* w = layout->itemAt(i)->widget();
+                if (!w) continue;
+                if (w->objectName() == QLatin1String("topBar"))
+                    // The bar spans the window; its title and controls line up with the
+                    // content below.
+                    insetLayout(w, inset);
+                else if (!spans(w))
+                    fit(w, layout, view->width(), inset);
+            }
         }
         return false;
     }

@@ -17,7 +17,7 @@ constexpr int sideInset(int width, int readable) {
 
 // Keeps the content of a screen's view (the widgets of its top-level layout, except those named
 // "topBar" and "screenBar" or marked "ecmSpans") within the readable width, centred, as the view
-// is resized.
+// is resized; the top bar spans the view with its own content lined up with that width.
 void keepReadableWidth(QWidget* screenView);
 
 // Adds the inset to both sides of the margins the widget's layout was given.

@@ -6,6 +6,7 @@
 #include "ui/FocusRing.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -66,10 +67,20 @@ bool applyStyle(QApplication& app) {
         return false;
     }
     app.setStyle(new AppStyle);
+    // A styled widget takes the application's palette, not its window's: links are drawn in
+    // the action colour everywhere, not in Fusion's blue.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Link, actionColor());
+    palette.setColor(QPalette::LinkVisited, actionColor());
+    QApplication::setPalette(palette);
     app.setStyleSheet(qss);
     FocusRing::install();
     ButtonKeys::install();
     return true;
+}
+
+QColor actionColor() {
+    return QColor(0xe3, 0x0a, 0x0a);
 }
 
 QString cssColor(QColor color) {

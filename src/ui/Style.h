@@ -12,6 +12,8 @@ namespace ui {
 // button (ButtonKeys); false when the sheet is missing.
 bool applyStyle(QApplication& app);
 QString styleSheetText();
+// The one colour of what can be acted on: buttons, the actions of alerts and sheets, links.
+QColor actionColor();
 // A colour as a style sheet writes it, alpha included: "rgba(r, g, b, a)".
 QString cssColor(QColor color);
 

@@ -3,6 +3,8 @@
 #include "ui/ModalKeyGuard.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
+#include "ui/ReadableWidth.h"
+#include "ui/Strings.h"
 #include "ui/Transition.h"
 #include "ui/Unheard.h"
 #include "ui/ViewController.h"
@@ -94,7 +96,7 @@ QWidget* Window::firstControl(QWidget* screen) {
 Window::Window(QWidget* parent) : QWidget(parent) {
     setObjectName("window");
     setAttribute(Qt::WA_StyledBackground, true);
-    resize(kPhoneWidth, kPhoneHeight);
+    resize(ui::kPhoneWidth, kPhoneHeight);
     setMinimumSize(320, 320);
     setTintColor(QColor("#e30a0a"));
     setBackgroundColor(Qt::white);
@@ -299,6 +301,9 @@ void Window::updateScreenName() {
     }
     // Sends the name change a screen reader announces.
     setAccessibleName(name);
+    // The title bar and the task switcher name the screen, then the app (the home is the app).
+    const QString app = loc("strlocAppName");
+    setWindowTitle(name == app ? app : name + QStringLiteral(" \u2014 ") + app);
 }
 
 void Window::screenCameOnTop(QWidget* to, QWidget* focus, bool take) {

@@ -22,7 +22,7 @@ enum InterfaceOrientationMask : unsigned {
 };
 
 // The phone-sized main window: the root screen fills it, presented screens cover it, overlays
-// (progress, alerts) sit on top. Resizable; portrait 390 × 844 at start. A rotation (Ctrl+R)
+// (progress, alerts) sit on top. Resizable; portrait, a phone's size, at start. A rotation (Ctrl+R)
 // swaps the sides when the supported orientations allow landscape.
 // The keyboard follows what the user sees: a presented view takes the focus when it comes,
 // Tab cycles inside it, the screens under it are hidden (an alert or sheet shows a still picture
@@ -34,7 +34,7 @@ enum InterfaceOrientationMask : unsigned {
 class Window : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kPhoneWidth = 390;
+    // A phone's height; its width is kPhoneWidth (ReadableWidth.h).
     static constexpr int kPhoneHeight = 844;
 
     explicit Window(QWidget* parent = nullptr);

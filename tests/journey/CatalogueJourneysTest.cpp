@@ -202,7 +202,7 @@ TEST_F(CatalogueJourney, EachKindListShowsItsCoursesByDateAndTheSearchNarrowsThe
         EXPECT_EQ(fieldText("searchField"), "");
         EXPECT_EQ(coursesIn(allRows(), *k.courses), strings(*k.courses));
         ASSERT_TRUE(tapNamed("backButton"));
-        ASSERT_TRUE(waitForTitle("Formazione ECM"));
+        ASSERT_TRUE(waitForTitle("Catalogo ECM"));
     }
 }
 
@@ -356,7 +356,7 @@ TEST_F(CatalogueJourney, ResidentialCourseDetailsOpenTheMapsAndWriteToTheLeader)
     ASSERT_TRUE(tapNamed("backButton"));
     ASSERT_TRUE(waitForTitle("EVENTI"));
     ASSERT_TRUE(tapNamed("backButton"));
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
 }
 
 TEST_F(CatalogueJourney, TheMailComposerShowsLongFieldsFromTheirStart) {
@@ -516,7 +516,7 @@ TEST_F(CatalogueJourney, AStarredCourseIsListedInTheFavouritesUntilUnstarred) {
     ASSERT_TRUE(tap("Preferiti"));
     ASSERT_TRUE(waitForTitle("Preferiti"));
     ASSERT_TRUE(tapNamed("backButton"));
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
 
     ASSERT_TRUE(tap("Corsi RES"));
     ASSERT_TRUE(tapRow("Ecografia clinica point-of-care"));
@@ -652,12 +652,12 @@ TEST_F(CatalogueJourney, TheBarOpensTheSocialPagesAndTheInformation) {
     ASSERT_TRUE(tap("Info"));
     ASSERT_TRUE(waitForTitle("Informazioni"));
     ASSERT_TRUE(tapNamed("backButton"));
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
     ASSERT_TRUE(tap("News"));
     ASSERT_TRUE(waitForTitle("News"));
     EXPECT_TRUE(waitForText("Le news del provider arrivano con il catalogo."));
     ASSERT_TRUE(tapNamed("backButton"));
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
 }
 
 } // namespace

@@ -209,12 +209,12 @@ TEST_F(FocusSeenJourney, ReturnPressesButtonsAndWhatItOpensShowsItsRingAtOnce) {
     key(Qt::Key_Return);
     ASSERT_TRUE(waitForTitle("EVENTI"));
     key(Qt::Key_Left, Qt::AltModifier);
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
     ASSERT_TRUE(tabTo("Archivio"));
     key(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(waitForTitle("Archivio"));
     key(Qt::Key_Left, Qt::AltModifier);
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
 
     // A course's menu and its leader's sheet.
     ASSERT_TRUE(tabTo("Corsi RES"));

@@ -262,7 +262,7 @@ void JourneyTest::startApp() {
     // The user's keys go to this window.
     window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(handle(), kPatienceMs));
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
     // A first start: the catalogue's first update runs behind the progress overlay.
     const QString updating = ui::loc("strlocUpdatingFirstTime");
     auto overlayShown = [&] {

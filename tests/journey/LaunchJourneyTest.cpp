@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -51,6 +54,19 @@ protected:
         for (QPoint corner : {QPoint(2, 2), QPoint(picture.width() - 3, picture.height() - 3)})
             EXPECT_EQ(picture.pixelColor(corner), kAppColour)
                 << "at " << corner.x() << "," << corner.y();
+        // Its mark is the desktop icon, drawn from the icon's own file.
+        auto* mark = topScreen()->findChild<QLabel*>("markLabel");
+        ASSERT_NE(mark, nullptr);
+        QSvgRenderer icon(QString::fromStdString(
+            (platform::Paths::resources() / "images" / "it.ecmcatalogue.Catalogue.svg").string()));
+        ASSERT_TRUE(icon.isValid());
+        const QImage shown = mark->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage drawn(shown.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        icon.render(&painter);
+        painter.end();
+        EXPECT_EQ(shown, drawn) << "the launch screen's mark is not the desktop icon";
         // Nothing of the app has started: no store yet.
         EXPECT_FALSE(storeExists());
     }
@@ -76,13 +92,14 @@ TEST_F(LaunchJourney, TheLaunchScreenShowsAtOnceAndTheHomeFollowsInTheSameWindow
     startWithDelay(300);
     // Before the event loop has run once, so before the wait can have ended.
     ASSERT_NO_FATAL_FAILURE(expectLaunchScreen());
+    EXPECT_EQ(window()->windowTitle(), "Catalogo ECM");
     ui::Window* shown = window();
 
     ASSERT_TRUE(eventually([&] { return launch_->isLaunched(); })) << "the launch never came";
     EXPECT_EQ(window(), shown) << "the home came in another window";
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
     EXPECT_FALSE(qobject_cast<LaunchScreen*>(window()->topmostViewController()));
-    EXPECT_EQ(window()->accessibleName(), "Formazione ECM");
+    EXPECT_EQ(window()->accessibleName(), "Catalogo ECM");
     // The app runs as after any start: its first update comes to its end.
     EXPECT_TRUE(eventually([] { return MyApp::isFirstOpeningDone(); }, 60000));
 }

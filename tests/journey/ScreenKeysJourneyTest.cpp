@@ -69,13 +69,13 @@ TEST_F(ScreenKeysJourney, APushedScreenIsHeardByItsTitleAndTakesTheFocusAfterInd
             focusHeard || (h.type == QAccessible::Focus && h.name == a->text(QAccessible::Name));
     EXPECT_TRUE(focusHeard) << focusName().toStdString();
 
-    // Back by key: the list's title is heard again.
+    // Back by key: the list's name, its kind's, is heard again.
     heard.clear();
     key(Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(waitForTitle("EVENTI"));
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_TRUE(saidTitle("EVENTI"));
-    EXPECT_EQ(top->text(QAccessible::Name), "EVENTI");
+    EXPECT_TRUE(saidTitle("Corsi RES"));
+    EXPECT_EQ(top->text(QAccessible::Name), "Corsi RES");
 }
 
 TEST_F(ScreenKeysJourney, BackKeysAndTheMouseBackButtonGoBackButNotUnderAnAlert) {
@@ -102,12 +102,12 @@ TEST_F(ScreenKeysJourney, BackKeysAndTheMouseBackButtonGoBackButNotUnderAnAlert)
     ASSERT_TRUE(waitForTitle("Informazioni"));
     ASSERT_TRUE(waitUntilIdle());
     QTest::mouseClick(handle(), Qt::BackButton, {}, QPoint(200, 500));
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
     ASSERT_TRUE(waitUntilIdle());
     // At home there is no way further back.
     key(Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(screenTitle(), "Formazione ECM");
+    EXPECT_EQ(screenTitle(), "Catalogo ECM");
 }
 
 TEST_F(ScreenKeysJourney, KeysUnderTheFirstUpdateOverlayOpenNothing) {
@@ -118,7 +118,7 @@ TEST_F(ScreenKeysJourney, KeysUnderTheFirstUpdateOverlayOpenNothing) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(handle()));
     window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(handle()));
-    ASSERT_TRUE(waitForTitle("Formazione ECM"));
+    ASSERT_TRUE(waitForTitle("Catalogo ECM"));
     const QString updating = ui::loc("strlocUpdatingFirstTime");
     ui::ProgressOverlay* overlay = nullptr;
     ASSERT_TRUE(eventually([&] {
@@ -138,7 +138,7 @@ TEST_F(ScreenKeysJourney, KeysUnderTheFirstUpdateOverlayOpenNothing) {
     }
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(topScreen(), home);
-    EXPECT_EQ(screenTitle(), "Formazione ECM");
+    EXPECT_EQ(screenTitle(), "Catalogo ECM");
     EXPECT_TRUE(overlay->isShown());
     EXPECT_TRUE(opened().empty());
 }

@@ -147,7 +147,7 @@ TEST_F(EventDetailsTest, EachRowOpensTheSheetOfItsOwnField) {
     auto sheet = presentedAlert();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->preferredStyle(), ui::AlertController::Style::ActionSheet);
-    EXPECT_EQ(sheet->tintColor(), QColor(0, 122, 255));
+    EXPECT_EQ(sheet->tintColor(), QColor("#e30a0a")) << "sheets act in the colour alerts do";
     EXPECT_EQ(actionTitles(*sheet),
               (std::vector<QString>{ui::loc("strlocAlertButtonCancel"),
                                     ui::loc("strlocEvent_Details_Options_OpenMaps")}));
