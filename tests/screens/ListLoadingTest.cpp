@@ -11,6 +11,7 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/Strings.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -276,6 +277,36 @@ TEST_F(ListLoadingTest, ASearchThatHidesEveryCourseOfAKindListSaysSoUntilTheText
     real_input::press(Qt::Key_Backspace);
     EXPECT_EQ(list->shownCount(), 2u);
     EXPECT_EQ(emptyLine(*list), QString());
+}
+
+// A kind without courses says so where its rows would be, as a line a screen reader meets in
+// the list; filters that hide every course of a kind that has some say that instead.
+TEST_F(ListLoadingTest, AKindWithoutCoursesSaysSoAndSoDoFiltersThatHideThemAll) {
+    storeEvent(301, kRES, "20240620", "20240621", {{"citta", "Roma"}});
+    storeEvent(302, kFAD, "20240101", "20240102"); // over
+    auto list = openKind(screen_directory::Screen::EventsFAD);
+    settle();
+    EXPECT_FALSE(list->isLoading());
+    EXPECT_EQ(list->tableView()->numberOfSections(), 0);
+    const QString none = ui::loc("strlocEvents_NoCoursesOfKind");
+    EXPECT_FALSE(none.isEmpty());
+    EXPECT_EQ(emptyLine(*list), none);
+    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(list->emptyListLabel());
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(QAccessible::Name), none);
+    EXPECT_EQ(said->parent(), QAccessible::queryAccessibleInterface(list->tableView()));
+    snapshot("kind-without-courses");
+
+    nav->popViewControllerAnimated(false);
+    pump();
+    auto res = openKind(screen_directory::Screen::EventsRES);
+    settle();
+    ASSERT_EQ(res->shownCount(), 1u);
+    EXPECT_EQ(emptyLine(*res), QString());
+    MyEventFilterManager::instance().setFilter_Cities({"Milano"});
+    coverAndReturn();
+    EXPECT_EQ(res->shownCount(), 0u);
+    EXPECT_EQ(emptyLine(*res), ui::loc("strlocEvents_NoFilterMatch"));
 }
 
 TEST_F(ListLoadingTest, FavouritesWithoutACourseSayThereIsNone) {
