@@ -269,6 +269,8 @@ bool MyEventsListViewController::needsEveryKind() const {
 
 void MyEventsListViewController::eventsArrived(std::shared_ptr<const MyEventList> all,
                                                MyEventList byStart, bool everyKind) {
+    // A first page is a few events: freed here.
+    if (_load == Load::PageShown) _byStart.clear();
     switch (_load) {
     case Load::Reading:
     case Load::PageShown:
@@ -376,25 +378,13 @@ void MyEventsListViewController::reloadData() {
             showWait();
     }
     // Whatever empties the list, a blank list would look broken: it says why. A search that
-    // hides every course says so, and so do filters that hide them all; a list with no course
-    // at all shows its own line.
+    // hides every course says so; a list with no course before the search shows its own line.
     if (!_shown.empty() || isLoading())
         showEmptyLine(QString());
     else if (!_facetPassed.empty())
         showEmptyLine(ui::loc("strlocEvents_NoSearchMatch"));
-    else if (!_byStart.empty() && chosenFilters(selections))
-        showEmptyLine(ui::loc("strlocEvents_NoFilterMatch"));
     else
         showEmptyLine(_emptyText);
-}
-
-bool MyEventsListViewController::chosenFilters(
-    const MyEventFilterManager::Selections& selections) const {
-    // The list's own kind is no choice of the user's.
-    const bool otherKinds = !selections.eventTypeIds.empty() &&
-                            selections.eventTypeIds != std::vector<std::string>{_ownKind};
-    return otherKinds || !selections.cityIds.empty() || !selections.professionsIds.empty() ||
-           !selections.specializationIds.empty() || !selections.monthIds.empty();
 }
 
 void MyEventsListViewController::showEmptyLine(const QString& text) {

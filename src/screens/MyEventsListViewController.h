@@ -138,8 +138,6 @@ private:
     bool needsEveryKind() const;
     bool holdsOwnKindOnly() const { return _kindList && _load != Load::Complete; }
     void showEmptyLine(const QString& text);
-    // Filters the user chose hide courses.
-    bool chosenFilters(const MyEventFilterManager::Selections& selections) const;
     const MyEvent& shownAt(std::size_t i) const { return *_byStart[_shown[i]]; }
 
     std::shared_ptr<const MyEventList> _allEvents;

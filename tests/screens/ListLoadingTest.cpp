@@ -280,9 +280,9 @@ TEST_F(ListLoadingTest, ASearchThatHidesEveryCourseOfAKindListSaysSoUntilTheText
 }
 
 // A kind without courses says so where its rows would be, as a line a screen reader meets in
-// the list; filters that hide every course of a kind that has some say that instead.
-TEST_F(ListLoadingTest, AKindWithoutCoursesSaysSoAndSoDoFiltersThatHideThemAll) {
-    storeEvent(301, kRES, "20240620", "20240621", {{"citta", "Roma"}});
+// the list.
+TEST_F(ListLoadingTest, AKindWithoutCoursesSaysSo) {
+    storeEvent(301, kRES, "20240620", "20240621");
     storeEvent(302, kFAD, "20240101", "20240102"); // over
     auto list = openKind(screen_directory::Screen::EventsFAD);
     settle();
@@ -296,17 +296,6 @@ TEST_F(ListLoadingTest, AKindWithoutCoursesSaysSoAndSoDoFiltersThatHideThemAll) 
     EXPECT_EQ(said->text(QAccessible::Name), none);
     EXPECT_EQ(said->parent(), QAccessible::queryAccessibleInterface(list->tableView()));
     snapshot("kind-without-courses");
-
-    nav->popViewControllerAnimated(false);
-    pump();
-    auto res = openKind(screen_directory::Screen::EventsRES);
-    settle();
-    ASSERT_EQ(res->shownCount(), 1u);
-    EXPECT_EQ(emptyLine(*res), QString());
-    MyEventFilterManager::instance().setFilter_Cities({"Milano"});
-    coverAndReturn();
-    EXPECT_EQ(res->shownCount(), 0u);
-    EXPECT_EQ(emptyLine(*res), ui::loc("strlocEvents_NoFilterMatch"));
 }
 
 TEST_F(ListLoadingTest, FavouritesWithoutACourseSayThereIsNone) {
