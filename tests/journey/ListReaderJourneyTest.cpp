@@ -92,7 +92,7 @@ TEST_F(ListReaderJourney, ReturnInTheSearchTakesTheKeysToItsResultsOrKeepsThemIn
     for (int i = 0; i < 10 && QApplication::focusWidget() != field; ++i)
         key(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), field);
-    type("cardio");
+    type("a"); // in the titles of most courses
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_GE(list->numberOfSections(), 1);
     listen();
