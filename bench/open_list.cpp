@@ -13,8 +13,9 @@
 // Beside them, from the click to the first frame with rows (its first page when the courses are
 // read in the background), against 300 ms, and the main thread's longest pass until then and
 // until every course is taken in.
-// "Corsi RES" when none of the courses is RES, and "Corsi FAD" when a third of 50,000 are: from
-// the click to the list's first frame as read, against 300 ms.
+// "Corsi RES" when none of the courses is RES, "Corsi FAD" when a third of 50,000 are and "Corsi
+// FSC" when two thirds are: from the click to the list's first frame, over one 16 ms frame, and
+// to its first frame as read, against 300 ms.
 // Two more cases, each over one 16 ms frame:
 // - an archive year already read (about 9% of the courses lie in it): the main thread's time from
 //   the click on the year to the year's first frame;
@@ -95,9 +96,11 @@ struct Figures {
     int rows = 0;
     // The archive year's first frame, and the longest main-thread pass of back-and-open.
     std::vector<double> yearFrame, backAndOpen;
-    // "Corsi RES" without RES courses, and "Corsi FAD" with a third of the courses FAD: click
-    // to the first frame as read.
-    std::vector<double> emptyKind, kindAmongOthers;
+    // "Corsi RES" without RES courses, "Corsi FAD" with a third of the courses FAD and "Corsi
+    // FSC" with the other two thirds: click to the first frame as read, and click to the first
+    // frame at all (the main thread's work).
+    std::vector<double> emptyKind, kindAmongOthers, kindMost;
+    std::vector<double> emptyKindFirst, kindAmongOthersFirst, kindMostFirst;
     int yearRows = 0;
 };
 // By course count and animations (0 off, 1 on).
@@ -499,29 +502,38 @@ void BM_ArchiveYear(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveYear)->Arg(10000)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// "Corsi RES" when none of the courses is of that kind, and "Corsi FAD" when a third of them
-// are: from the click to the first frame of the list as it stays (read, and showing its
-// courses or saying it has none).
+// "Corsi RES" when none of the courses is of that kind, "Corsi FAD" when a third of them are and
+// "Corsi FSC" when the other two thirds are: from the click to the list's first frame (the main
+// thread's work before the screen shows), and to the first frame of the list as it stays (read,
+// and showing its courses or saying it has none).
 void BM_KindAmongOthers(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    const bool fad = state.range(1) != 0;
+    const int kind = static_cast<int>(state.range(1)); // 0 RES (none), 1 FAD (a third), 2 FSC
     Figures& f = gFigures[{count, 0}];
-    Scene scene(count, fad ? 3 : 1);
+    Scene scene(count, kind == 0 ? 1 : 3);
+    auto& shownFigure = kind == 0 ? f.emptyKind : kind == 1 ? f.kindAmongOthers : f.kindMost;
+    auto& firstFigure = kind == 0   ? f.emptyKindFirst
+                        : kind == 1 ? f.kindAmongOthersFirst
+                                    : f.kindMostFirst;
     {
         Shown shown(scene);
-        QPushButton* res = shown.button(fad ? "btnEventiFAD" : "btnEventiRES");
-        if (!res) {
-            state.SkipWithError("the home screen has no RES button");
+        QPushButton* button = shown.button(kind == 0   ? "btnEventiRES"
+                                           : kind == 1 ? "btnEventiFAD"
+                                                       : "btnEventiFSC");
+        if (!button) {
+            state.SkipWithError("the home screen has no such kind button");
             return;
         }
         for (auto _ : state) {
             malloc_trim(0);
             shown.paints.reset();
             const auto tap = Clock::now();
-            res->click();
+            button->click();
             const auto deadline = tap + std::chrono::seconds(60);
             bool read = false;
+            std::optional<Clock::time_point> first;
             while (Clock::now() < deadline) {
+                if (!first && shown.paints.first) first = shown.paints.first;
                 auto list = shown.list();
                 if (!read && list && !list->isLoading()) {
                     read = true;
@@ -530,11 +542,13 @@ void BM_KindAmongOthers(benchmark::State& state) {
                 if (read && shown.paints.first) break;
                 scene.pump();
             }
-            if (!read || !shown.paints.first) {
+            if (!first) first = shown.paints.first;
+            if (!read || !shown.paints.first || !first) {
                 state.SkipWithError("the list was never shown read");
                 break;
             }
-            (fad ? f.kindAmongOthers : f.emptyKind).push_back(millis(*shown.paints.first - tap));
+            shownFigure.push_back(millis(*shown.paints.first - tap));
+            firstFigure.push_back(millis(*first - tap));
             state.PauseTiming();
             shown.nav->popToRootViewControllerAnimated(false);
             for (int i = 0; i < 5; ++i)
@@ -547,13 +561,15 @@ void BM_KindAmongOthers(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.counters["shown_ms"] = median(fad ? f.kindAmongOthers : f.emptyKind);
+    state.counters["first_frame_ms"] = median(firstFigure);
+    state.counters["shown_ms"] = median(shownFigure);
 }
 BENCHMARK(BM_KindAmongOthers)
-    ->ArgNames({"courses", "fad"})
+    ->ArgNames({"courses", "kind"})
     ->Args({10000, 0})
     ->Args({50000, 0})
     ->Args({50000, 1})
+    ->Args({50000, 2})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
@@ -692,17 +708,21 @@ int main(int argc, char** argv) {
                         count, f.yearRows, median(f.yearFrame),
                         *std::max_element(f.yearFrame.begin(), f.yearFrame.end()), kFrameMs,
                         median(f.yearFrame) / kFrameMs);
-        if (!f.emptyKind.empty())
-            std::printf("\"Corsi RES\" without RES courses, %d courses in the store: click to the "
-                        "list's first frame as read %.1f ms (worst %.1f); goal <= 300 ms\n",
-                        count, median(f.emptyKind),
-                        *std::max_element(f.emptyKind.begin(), f.emptyKind.end()));
-        if (!f.kindAmongOthers.empty())
-            std::printf("\"Corsi FAD\" with a third of %d courses FAD, the others FSC: click to "
-                        "the list's first frame with its courses %.1f ms (worst %.1f); goal <= "
-                        "300 ms\n",
-                        count, median(f.kindAmongOthers),
-                        *std::max_element(f.kindAmongOthers.begin(), f.kindAmongOthers.end()));
+        auto kindLine = [count = count](const char* what, const std::vector<double>& first,
+                                        const std::vector<double>& shown) {
+            if (shown.empty()) return;
+            std::printf("%s, %d courses in the store: click to the list's first frame on the "
+                        "main thread %.1f ms (worst %.1f), ratio %.2f (goal <= 1); to its first "
+                        "frame as read %.1f ms (worst %.1f), goal <= 300 ms\n",
+                        what, count, median(first), *std::max_element(first.begin(), first.end()),
+                        median(first) / kFrameMs, median(shown),
+                        *std::max_element(shown.begin(), shown.end()));
+        };
+        kindLine("\"Corsi RES\" without RES courses", f.emptyKindFirst, f.emptyKind);
+        kindLine("\"Corsi FAD\" with a third of the courses FAD, the others FSC",
+                 f.kindAmongOthersFirst, f.kindAmongOthers);
+        kindLine("\"Corsi FSC\" with two thirds of the courses FSC, the others FAD",
+                 f.kindMostFirst, f.kindMost);
         if (!f.backAndOpen.empty())
             std::printf("\"Corsi FAD\", back at once, \"Corsi RES\", %d courses: longest "
                         "main-thread pass %.1f ms (worst %.1f); one frame %.0f ms; ratio %.2f "

@@ -13,6 +13,8 @@
 #include "util/MyUtils.h"
 #include "viewers/AutoSingleLabelTableViewCell.h"
 
+#include <utility>
+
 MyEventsArchiveViewController::MyEventsArchiveViewController(std::string eventTypeId)
     : _eventTypeId(std::move(eventTypeId)) {}
 
@@ -102,6 +104,9 @@ void MyEventsArchiveViewController::didSelectRowAtIndexPath(ui::TableView&,
             return;
         }
     }
+    // The row answers the click at once, whatever the read takes.
+    _opening = ip;
+    if (auto* cell = ui.tableView->cellForRowAtIndexPath(ip)) cell->setSelected(true, false);
     openYear(year, typeId);
 }
 
@@ -126,7 +131,8 @@ void MyEventsArchiveViewController::openYear(std::int32_t year, const std::strin
                                                               eventTypeId));
         return;
     }
-    showHUD(
+    // A read from the cloud: the wait is shown at once, not after the usual delay.
+    _hud->showHudNow(
         ui::Strings::fill(QStringLiteral("Caricamento archivio anno %d"), {QString::number(year)}));
     auto weak = std::weak_ptr<MyEventsArchiveViewController>(self<MyEventsArchiveViewController>());
     events->getAllEventsByYear(
@@ -160,6 +166,8 @@ QString MyEventsArchiveViewController::yearTitle(int year) {
 void MyEventsArchiveViewController::yearAnswered(int year, const std::string& eventTypeId,
                                                  std::optional<MyEventList> events, bool failed) {
     hideHUD();
+    if (_opening)
+        ui.tableView->deselectRowAtIndexPath(*std::exchange(_opening, std::nullopt), true);
     if (failed) {
         ui::alertWithTitle(ui::loc("strlocErrorConnection"), std::nullopt);
         return;
@@ -171,6 +179,8 @@ void MyEventsArchiveViewController::yearAnswered(int year, const std::string& ev
 void MyEventsArchiveViewController::pushYear(std::shared_ptr<MyEventsListViewController> list) {
     // A year without courses is no failed read: the list says so.
     list->setEmptyListText(ui::loc("strlocArchiveNoEventsInYear"));
+    if (_opening)
+        ui.tableView->deselectRowAtIndexPath(*std::exchange(_opening, std::nullopt), false);
     if (auto* nav = navigationController()) nav->pushViewController(list, true);
 }
 

@@ -60,4 +60,6 @@ private:
     std::string _eventTypeId;
     std::vector<int> _yearsToShow;
     std::unique_ptr<ui::HudController> _hud;
+    // The year's row chosen, shown chosen until its list opens.
+    std::optional<ui::IndexPath> _opening;
 };

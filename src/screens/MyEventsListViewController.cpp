@@ -93,7 +93,7 @@ MyEventsListViewController::MyEventsListViewController(std::vector<MyEvent> even
 
 MyEventsListViewController::MyEventsListViewController(MyEventList events, QString titlePage,
                                                        const std::string& typeFilter)
-    : _titleStr(std::move(titlePage)) {
+    : _ownKind(typeFilter), _titleStr(std::move(titlePage)) {
     MyEventList byStart = events;
     sortByStartDate(byStart);
     setEvents(std::make_shared<const MyEventList>(std::move(events)), std::move(byStart));
@@ -102,13 +102,13 @@ MyEventsListViewController::MyEventsListViewController(MyEventList events, QStri
 
 MyEventsListViewController::MyEventsListViewController(Source source, QString titlePage,
                                                        const std::string& typeFilter)
-    : _source(std::move(source)), _loading(true), _titleStr(std::move(titlePage)) {
+    : _source(std::move(source)), _load(Load::Reading), _titleStr(std::move(titlePage)) {
     _everyKindFew = std::move(_source.everyKindFew);
     _everyKind = std::move(_source.everyKind);
     _source.everyKindFew = nullptr;
     _source.everyKind = nullptr;
     _ownKind = typeFilter;
-    _byKind = _kindOnly = static_cast<bool>(_everyKind);
+    _kindList = static_cast<bool>(_everyKind);
     selectOnly(typeFilter);
 }
 
@@ -146,7 +146,28 @@ void MyEventsListViewController::viewDidLoad() {
     ui.searchBar->setPlaceholder(ui::loc("strlocSearch_Placeholder"));
     ui.titlePage->setText(_titleStr);
     if (!_listName.isEmpty()) ui.tableView->setAccessibleName(_listName);
-    if (_loading) startLoading();
+    if (_load == Load::Reading) startLoading();
+}
+
+bool MyEventsListViewController::isLoading() const {
+    switch (_load) {
+    case Load::Reading:
+    case Load::PageShown:
+        return true;
+    case Load::ReadingEveryKind:
+        return needsEveryKind();
+    case Load::OwnKind:
+    case Load::Complete:
+        break;
+    }
+    return false;
+}
+
+void MyEventsListViewController::showWait() {
+    // Over the rows only: the search field and the way back take input while the read runs.
+    if (!_hud)
+        _hud = std::make_unique<ui::HudController>(ui.tableView, ui::loc("strlocEvents_Loading"));
+    if (!_hud->isShowPending() && !(_hud->hud() && _hud->hud()->isShown())) _hud->showHUD();
 }
 
 void MyEventsListViewController::startLoading() {
@@ -156,17 +177,14 @@ void MyEventsListViewController::startLoading() {
         MyEventList byStart = *few;
         sortByStartDate(byStart);
         setEvents(std::make_shared<const MyEventList>(std::move(*few)), std::move(byStart));
-        _loading = false;
+        _load = _kindList ? Load::OwnKind : Load::Complete;
         return;
     }
     if (!source.all) {
-        _loading = false;
+        _load = Load::Complete;
         return;
     }
-    // Over the rows only: the search field and the way back take input while the read runs.
-    _hud = std::make_unique<ui::HudController>(ui.tableView, ui::loc("strlocEvents_Loading"));
-    _hud->showHUD();
-    _awaitingPage = static_cast<bool>(source.firstPage);
+    showWait();
     readAside(std::move(source.all), false, std::move(source.firstPage));
     // The cards of the first screenful are made while the read runs, after the first frame, so
     // that the courses show without waiting for cards to be built.
@@ -219,9 +237,8 @@ void MyEventsListViewController::readAside(std::function<MyEventList(std::stop_t
 }
 
 void MyEventsListViewController::pageArrived(MyEventList page) {
-    if (!_awaitingPage) return; // the read answered first
-    _awaitingPage = false;
-    _pageShown = true;
+    if (_load != Load::Reading) return; // the read answered first
+    _load = Load::PageShown;
     sortByStartDate(page);
     _byStart = std::move(page);
     _facetsTested.reset();
@@ -234,6 +251,7 @@ void MyEventsListViewController::readEveryKind() {
     auto load = std::move(_everyKind);
     _everyKindFew = nullptr;
     _everyKind = nullptr;
+    _load = Load::ReadingEveryKind;
     if (auto events = few ? few() : std::nullopt) {
         MyEventList byStart = *events;
         sortByStartDate(byStart);
@@ -245,28 +263,34 @@ void MyEventsListViewController::readEveryKind() {
 }
 
 bool MyEventsListViewController::needsEveryKind() const {
-    return _kindOnly && MyEventFilterManager::instance().selections().eventTypeIds !=
-                            std::vector<std::string>{_ownKind};
+    return holdsOwnKindOnly() && MyEventFilterManager::instance().selections().eventTypeIds !=
+                                     std::vector<std::string>{_ownKind};
 }
 
 void MyEventsListViewController::eventsArrived(std::shared_ptr<const MyEventList> all,
                                                MyEventList byStart, bool everyKind) {
     // A first page is a few events: freed here.
-    if (_pageShown) _byStart.clear();
-    _awaitingPage = _pageShown = false;
-    if (everyKind) {
-        _kindOnly = false;
-    } else if (_byKind && !_kindOnly) {
+    if (_load == Load::PageShown) _byStart.clear();
+    switch (_load) {
+    case Load::Reading:
+    case Load::PageShown:
+        _load = everyKind || !_kindList ? Load::Complete : Load::OwnKind;
+        break;
+    case Load::ReadingEveryKind:
+        // The own kind's shows until every kind's come.
+        if (everyKind) _load = Load::Complete;
+        break;
+    case Load::OwnKind:
+    case Load::Complete:
         // Every kind's came first: they hold these too.
         freeAside(_freeOn, std::move(all), std::move(byStart));
         return;
     }
     freeAside(_freeOn, std::move(_allEvents), std::move(_byStart));
     setEvents(std::move(all), std::move(byStart));
-    _loading = needsEveryKind();
-    if (_hud && !_loading) _hud->hideHUD();
+    if (_hud && !isLoading()) _hud->hideHUD();
     if (isViewLoaded()) reloadData();
-    if (_kindOnly) return;
+    if (_load != Load::Complete) return;
     if (auto filter = _filter.lock()) filter->setEvents(_allEvents);
     _filter.reset();
 }
@@ -325,13 +349,7 @@ void MyEventsListViewController::reloadData() {
         // Other kinds are selected: the list waits for their events rather than show its own.
         readEveryKind();
         if (!needsEveryKind()) return; // read at once, and shown
-        if (!_loading) {
-            _loading = true;
-            if (!_hud)
-                _hud = std::make_unique<ui::HudController>(ui.tableView,
-                                                           ui::loc("strlocEvents_Loading"));
-            _hud->showHUD();
-        }
+        showWait();
         _facetsTested.reset();
         _facetPassed.clear();
         _shown.clear();
@@ -352,16 +370,16 @@ void MyEventsListViewController::reloadData() {
         MyEventTableViewCell::FillRun run;
         ui.tableView->reloadData();
     }
-    if (_pageShown && _hud) {
+    if (_load == Load::PageShown && _hud) {
         // The first page shows what it holds; a search it does not answer waits for the rest.
         if (!_shown.empty())
             _hud->hideHUD();
-        else if (!_hud->isShowPending() && !(_hud->hud() && _hud->hud()->isShown()))
-            _hud->showHUD();
+        else
+            showWait();
     }
     // Whatever empties the list, a blank list would look broken: it says why. A search that
     // hides every course says so; a list with no course before the search shows its own line.
-    if (!_shown.empty() || _loading)
+    if (!_shown.empty() || isLoading())
         showEmptyLine(QString());
     else if (!_facetPassed.empty())
         showEmptyLine(ui::loc("strlocEvents_NoSearchMatch"));
@@ -436,8 +454,9 @@ void MyEventsListViewController::searchBarTextDidChange(ui::SearchBar&, const QS
     ui.tableView->showFromTopOrRow(at);
 }
 
-void MyEventsListViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
-    bar.resignFirstResponder();
+void MyEventsListViewController::searchBarSearchButtonClicked(ui::SearchBar&) {
+    // The search is done: the keys go on in its results, or stay to mend it when it has none.
+    ui.tableView->focusCurrentRow();
 }
 
 void MyEventsListViewController::viewTapped() {
@@ -450,7 +469,7 @@ void MyEventsListViewController::onClick_Filter(QObject*) {
     // Before the events come, the filter screen waits for them rather than count none. It
     // offers the values of every kind's events.
     readEveryKind();
-    const bool waits = _loading || _kindOnly;
+    const bool waits = _load != Load::Complete;
     auto filter = std::make_shared<MyEventsListFilterViewController>(
         waits ? nullptr : (_allEvents ? _allEvents : std::make_shared<const MyEventList>()));
     if (waits) _filter = filter;

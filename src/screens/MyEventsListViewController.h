@@ -81,8 +81,8 @@ public:
     std::size_t shownCount() const { return _shown.size(); }
     // The events handed in or read, in their order; null until read, or without events.
     std::shared_ptr<const MyEventList> allEvents() const { return _allEvents; }
-    // The background read has not answered yet.
-    bool isLoading() const { return _loading; }
+    // The list waits for a read to show what it is asked to show.
+    bool isLoading() const;
     ui::ProgressOverlay* hud() const { return _hud ? _hud->hud() : nullptr; }
 
     ui::TableView* tableView() const { return ui.tableView; }
@@ -112,10 +112,20 @@ public slots:
     void viewTapped();
 
 private:
+    // Where the list's events are.
+    enum class Load {
+        Reading,          // its own read runs, nothing is shown yet
+        PageShown,        // its own read runs, the first page of it is shown
+        OwnKind,          // a kind list holds its own kind's events; every kind's are not read
+        ReadingEveryKind, // every kind's are read; what was read before stays until they come
+        Complete,         // every event the list can show is there
+    };
     void setEvents(std::shared_ptr<const MyEventList> all, MyEventList byStart);
     // The background read's answer: shown, and handed to a filter screen waiting for it. The
     // own kind's answer is dropped once every kind's has come.
     void eventsArrived(std::shared_ptr<const MyEventList> all, MyEventList byStart, bool everyKind);
+    // Shows the progress overlay over the rows, once.
+    void showWait();
     void startLoading();
     // Reads on the background queue and hands the answer to eventsArrived.
     void readAside(std::function<MyEventList(std::stop_token)> load, bool everyKind,
@@ -126,6 +136,7 @@ private:
     void readEveryKind();
     // The list holds only its own kind's events, but the kind selection asks for others.
     bool needsEveryKind() const;
+    bool holdsOwnKindOnly() const { return _kindList && _load != Load::Complete; }
     void showEmptyLine(const QString& text);
     const MyEvent& shownAt(std::size_t i) const { return *_byStart[_shown[i]]; }
 
@@ -136,20 +147,16 @@ private:
     std::weak_ptr<platform::Queue> _freeOn;
     Source _source;
     // The read of every kind's events, until it is started; the list's own kind; whether the
-    // list holds only that kind's events (every kind's have not come).
+    // list is a kind list (its own read gives that kind's events alone).
     std::function<std::optional<MyEventList>()> _everyKindFew;
     std::function<MyEventList(std::stop_token)> _everyKind;
     std::string _ownKind;
-    bool _byKind = false;
-    bool _kindOnly = false;
-    // A first page is read, or shown, until the list's own read answers.
-    bool _awaitingPage = false;
-    bool _pageShown = false;
+    bool _kindList = false;
+    Load _load = Load::Complete;
     // Asked when the list goes: its read stops early.
     std::stop_source _stop;
     // The filter screen opened before the events came: it gets them when they do.
     std::weak_ptr<MyEventsListFilterViewController> _filter;
-    bool _loading = false;
     QString _titleStr;
     QString _listName;
     // Positions in _byStart: those passing the facets as last selected, and those shown.

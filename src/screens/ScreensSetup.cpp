@@ -37,9 +37,9 @@ std::shared_ptr<MyEventTypeManager> types() {
 
 // A kind list of the events available from today, titled "EVENTI" and named after its kind (the
 // window and a screen reader say "Corsi FAD").
-// The screen is shown at once with the kind's own events, read as such; a kind with more courses
-// than kReadAtOnce is read on the background queue, its first page first. The other kinds'
-// events are read only when the filter asks for them.
+// The screen is shown at once with the kind's own events, found through the kinds' index; a kind
+// with more courses than kReadAtOnce is read on the background queue, its first page first. The
+// other kinds' events are read only when the filter asks for them. A kind without courses says so.
 screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() const,
                                  const char* nameKey) {
     return [kindId, nameKey]() -> std::shared_ptr<ui::ViewController> {
@@ -70,6 +70,7 @@ screen_directory::Maker kindList(std::string (MyEventTypeManager::*kindId)() con
                                                                  QStringLiteral("EVENTI"), kind);
         list->setListName(ui::loc(nameKey));
         list->setTitle(ui::loc(nameKey));
+        list->setEmptyListText(ui::loc("strlocEvents_NoCoursesOfKind"));
         return list;
     };
 }

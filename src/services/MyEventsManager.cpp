@@ -27,18 +27,18 @@ std::vector<MyEvent> MyEventsManager::getAllEventsAvailable() const {
 }
 
 MyEventList MyEventsManager::getListedEventsAvailable(std::stop_token stop) const {
-    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    MyUtils::logCurrentMethod("MyEventsManager:getListedEventsAvailable");
     return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailable(std::move(stop));
 }
 
 std::optional<MyEventList> MyEventsManager::getListedEventsAvailable(std::size_t atMost) const {
-    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    MyUtils::logCurrentMethod("MyEventsManager:getListedEventsAvailable");
     return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailable(atMost);
 }
 
 MyEventList MyEventsManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
                                                             std::stop_token stop) const {
-    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    MyUtils::logCurrentMethod("MyEventsManager:getListedEventsAvailableOfKind");
     return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailableOfKind(eventTypeId,
                                                                                  std::move(stop));
 }
@@ -46,7 +46,7 @@ MyEventList MyEventsManager::getListedEventsAvailableOfKind(const std::string& e
 std::optional<MyEventList>
 MyEventsManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
                                                 std::size_t atMost) const {
-    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    MyUtils::logCurrentMethod("MyEventsManager:getListedEventsAvailableOfKind");
     return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailableOfKind(eventTypeId,
                                                                                  atMost);
 }
@@ -54,7 +54,7 @@ MyEventsManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
 std::optional<MyEventList>
 MyEventsManager::getListedEventsAvailableOfKindFirst(const std::string& eventTypeId,
                                                      std::size_t count) const {
-    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
+    MyUtils::logCurrentMethod("MyEventsManager:getListedEventsAvailableOfKindFirst");
     return MyApp::dbManager()->eventsDBManager()->getListedEventsAvailableOfKindFirst(eventTypeId,
                                                                                       count);
 }
@@ -65,13 +65,13 @@ bool MyEventsManager::isYearStored(int year) {
 }
 
 MyEventList MyEventsManager::getListedEventsByYear(int year, std::stop_token stop) const {
-    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsByYear");
+    MyUtils::logCurrentMethod("MyEventsManager:getListedEventsByYear");
     return MyApp::dbManager()->eventsDBManager()->getListedEventsByYear(year, std::move(stop));
 }
 
 std::optional<MyEventList> MyEventsManager::getListedEventsByYear(int year,
                                                                   std::size_t atMost) const {
-    MyUtils::logCurrentMethod("MyEventsManager:getAllEventsByYear");
+    MyUtils::logCurrentMethod("MyEventsManager:getListedEventsByYear");
     return MyApp::dbManager()->eventsDBManager()->getListedEventsByYear(year, atMost);
 }
 

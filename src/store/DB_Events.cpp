@@ -16,13 +16,15 @@ const store::EntityDescription& DB_Events::entityDescription() {
          {"json_images", AttributeType::String},
          {"start_date", AttributeType::Date},
          {"end_date", AttributeType::Date}},
-        "eventId", {"start_date", "end_date"},
+        "eventId", {"end_date"},
         [](const store::EntityDescription& e) -> std::shared_ptr<store::ManagedObject> {
             return std::make_shared<DB_Events>(e);
         },
-        // The first page of a kind's list: the courses under way by start and end date, past
-        // ones passed over in the index alone.
-        {{"start_date", "end_date"}});
+        // The lists' order, past courses passed over in the index alone; it also serves reads
+        // by start date.
+        {{"start_date", "end_date"}},
+        // A kind's rows, found without reading the others.
+        {"eventTypeId"});
     return entity;
 }
 

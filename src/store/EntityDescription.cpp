@@ -9,7 +9,8 @@ namespace store {
 EntityDescription::EntityDescription(std::string name, std::vector<AttributeDescription> attributes,
                                      std::string keyAttribute,
                                      std::vector<std::string> indexedAttributes, Factory factory,
-                                     std::vector<std::vector<std::string>> compoundIndexes)
+                                     std::vector<std::vector<std::string>> compoundIndexes,
+                                     std::vector<std::string> pieceIndexes)
     : name_(std::move(name)), attributes_(std::move(attributes)), factory_(factory) {
     // Declarations are code, not input: a wrong one is a programming error caught at start.
     if (attributes_.empty() || attributes_.size() > 64)
@@ -32,6 +33,26 @@ EntityDescription::EntityDescription(std::string name, std::vector<AttributeDesc
             index.push_back(*i);
         }
     }
+    for (const auto& a : pieceIndexes) {
+        auto i = indexOf(a);
+        if (!i || attributes_[*i].type != AttributeType::String)
+            throw std::logic_error("entity " + name_ + ": no text attribute " + a);
+        pieces_.push_back(*i);
+    }
+}
+
+bool EntityDescription::hasPieceIndex(std::size_t attribute) const {
+    for (auto i : pieces_)
+        if (i == attribute) return true;
+    return false;
+}
+
+std::string EntityDescription::piecesTable(std::size_t attribute) const {
+    return name_ + "_" + attributes_.at(attribute).name + "_pieces";
+}
+
+std::string EntityDescription::pieceNamesTable(std::size_t attribute) const {
+    return name_ + "_" + attributes_.at(attribute).name + "_pieceNames";
 }
 
 std::optional<std::size_t> EntityDescription::indexOf(std::string_view attribute) const {

@@ -240,6 +240,24 @@ std::optional<StoreError> ManagedObjectContext::executeCommittedTexts(
                                               onRow, std::move(stop), order);
 }
 
+std::optional<std::size_t> ManagedObjectContext::countCommittedPieces(const std::string& entityName,
+                                                                      const std::string& attribute,
+                                                                      const std::string& part,
+                                                                      std::size_t limit,
+                                                                      StoreError& error) {
+    const EntityDescription* entity = coordinator_->model().entity(entityName);
+    if (!entity) {
+        error = StoreError{0, "no entity " + entityName};
+        return std::nullopt;
+    }
+    auto index = entity->indexOf(attribute);
+    if (!index) {
+        error = StoreError{0, "entity " + entityName + " has no attribute " + attribute};
+        return std::nullopt;
+    }
+    return coordinator_->countCommittedPieces(*entity, *index, part, limit, error);
+}
+
 std::optional<StoreError> ManagedObjectContext::save() {
     if (!hasChanges()) return std::nullopt;
     using Change = PersistentStoreCoordinator::Change;

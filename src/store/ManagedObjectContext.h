@@ -56,6 +56,11 @@ public:
     executeCommittedTexts(const FetchRequest& request, const std::vector<std::string>& attributes,
                           const PersistentStoreCoordinator::TextsHandler& onRow,
                           std::stop_token stop = {}, const std::vector<std::string>& orderBy = {});
+    // PersistentStoreCoordinator::countCommittedPieces for the entity's attribute.
+    std::optional<std::size_t> countCommittedPieces(const std::string& entityName,
+                                                    const std::string& attribute,
+                                                    const std::string& part, std::size_t limit,
+                                                    StoreError& error);
     std::optional<StoreError> save();
 
     // Saves made while the coordinator holds a transaction open are remembered until it ends:

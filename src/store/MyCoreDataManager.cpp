@@ -189,6 +189,17 @@ bool MyCoreDataManager::forEachCommittedTextsOfType(
                                            attributes, onRow, std::move(stop), orderBy);
 }
 
+std::optional<std::size_t>
+MyCoreDataManager::countCommittedPiecesOfType(const std::string& entityName,
+                                              const std::string& attribute, const std::string& part,
+                                              std::size_t limit) {
+    if (!contextReady_ || store::StoreLock::heldOnThisThread()) return std::nullopt;
+    auto context = managedObjectContext();
+    if (!context || context->mayHaveChanges()) return std::nullopt;
+    store::StoreError error;
+    return context->countCommittedPieces(entityName, attribute, part, limit, error);
+}
+
 std::optional<Rows> MyCoreDataManager::fetchAllEntitiesOfType(const std::string& entityName) {
     MyUtils::logCurrentMethod("MyCoreDataManager:fetchAllEntitiesOfType");
     store::StoreLock lock;

@@ -29,7 +29,7 @@ class MyCoreDataManager : public std::enable_shared_from_this<MyCoreDataManager>
 public:
     // The build's environment: it names the store file.
     static constexpr const char* kEnvironmentName = "prod";
-    static constexpr int kModelVersion = 1;
+    static constexpr int kModelVersion = 2;
 
     MyCoreDataManager();
     MyCoreDataManager(const MyCoreDataManager&) = delete;
@@ -78,6 +78,13 @@ public:
         const std::function<void(std::span<const std::optional<std::string_view>>)>& onRow,
         std::size_t limit = 0, std::stop_token stop = {},
         const std::vector<std::string>& orderBy = {});
+    // At most how many committed rows Predicate::pieceContains(attribute, part) finds, counted
+    // in the attribute's piece index up to `limit` (above 0); null where
+    // forEachCommittedTextsOfType answers false, or when the entity has no such index.
+    std::optional<std::size_t> countCommittedPiecesOfType(const std::string& entityName,
+                                                          const std::string& attribute,
+                                                          const std::string& part,
+                                                          std::size_t limit);
     // The row with the largest (smallest) value of the column; null when there is none.
     std::shared_ptr<store::ManagedObject>
     fetchMaxValueOfType(const std::string& entityName, const std::string& columnName,

@@ -8,9 +8,11 @@
 #include "store/StoreManagerSupport.h"
 #include "util/MyUtils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 using store::Comparison;
 using store::Predicate;
@@ -192,8 +194,30 @@ Predicate availablePredicate() {
            Predicate::compare("end_date", Comparison::GreaterOrEqual, today);
 }
 
+// A kind id without "," lies within one piece of an event's kinds: the kinds' index finds it.
+bool isPieceable(const std::string& eventTypeId) {
+    return eventTypeId.find(',') == std::string::npos;
+}
+
 Predicate availableOfKindPredicate(const std::string& eventTypeId) {
-    return availablePredicate() && Predicate::contains("eventTypeId", eventTypeId);
+    // As the filter's kind test: the id anywhere in the event's kinds.
+    return availablePredicate() &&
+           (isPieceable(eventTypeId) ? Predicate::pieceContains("eventTypeId", eventTypeId)
+                                     : Predicate::contains("eventTypeId", eventTypeId));
+}
+
+const std::vector<std::string>& jsonColumns() {
+    static const std::vector<std::string> columns{
+        DB_Events::entityDescription().attributes()[DB_Events::k_json_details].name,
+        DB_Events::entityDescription().attributes()[DB_Events::k_json_fields].name,
+        DB_Events::entityDescription().attributes()[DB_Events::k_json_images].name};
+    return columns;
+}
+
+// The lists' order: by start date, then end date, then as stored.
+const std::vector<std::string>& listOrder() {
+    static const std::vector<std::string> order{"start_date", "end_date"};
+    return order;
 }
 
 Predicate yearPredicate(int year) {
@@ -250,98 +274,83 @@ std::vector<MyEvent> MyEventsDBManager::getAllEventsAvailable() {
 }
 
 MyEventList MyEventsDBManager::getListedEventsAvailable(std::stop_token stop) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
-    return listed(availablePredicate(), nullptr, 0, std::move(stop)).value_or(MyEventList{});
+    MyUtils::logCurrentMethod("MyEventsDBManager:getListedEventsAvailable");
+    return listed(availablePredicate(), nullptr, 0, std::move(stop), true).value_or(MyEventList{});
 }
 
 std::optional<MyEventList> MyEventsDBManager::getListedEventsAvailable(std::size_t atMost) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
-    return listed(availablePredicate(), nullptr, atMost, {});
+    MyUtils::logCurrentMethod("MyEventsDBManager:getListedEventsAvailable");
+    return listed(availablePredicate(), nullptr, atMost, {}, true);
 }
 
 MyEventList MyEventsDBManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
                                                               std::stop_token stop) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
-    return listed(availableOfKindPredicate(eventTypeId), nullptr, 0, std::move(stop))
+    MyUtils::logCurrentMethod("MyEventsDBManager:getListedEventsAvailableOfKind");
+    return listed(availableOfKindPredicate(eventTypeId), nullptr, 0, std::move(stop), true)
         .value_or(MyEventList{});
 }
 
 std::optional<MyEventList>
 MyEventsDBManager::getListedEventsAvailableOfKind(const std::string& eventTypeId,
                                                   std::size_t atMost) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
-    return listed(availableOfKindPredicate(eventTypeId), nullptr, atMost, {});
+    MyUtils::logCurrentMethod("MyEventsDBManager:getListedEventsAvailableOfKind");
+    // The kind's index tells a long kind at once, without a row read: this read runs on the
+    // main thread. Its count takes in the kind's past courses too.
+    if (atMost && isPieceable(eventTypeId))
+        if (auto found = MyApp::coreDataManager()->countCommittedPiecesOfType(
+                DB_Events::entityDescription().name(),
+                DB_Events::entityDescription().attributes()[DB_Events::k_eventTypeId].name,
+                eventTypeId, atMost + 1);
+            found && *found > atMost)
+            return std::nullopt;
+    // Few rows: looked up through the index and put in order here, not found by walking the
+    // order's index past every other course.
+    return listed(availableOfKindPredicate(eventTypeId), nullptr, atMost, {}, false);
 }
 
 std::optional<MyEventList>
 MyEventsDBManager::getListedEventsAvailableOfKindFirst(const std::string& eventTypeId,
                                                        std::size_t count) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsAvailable");
+    MyUtils::logCurrentMethod("MyEventsDBManager:getListedEventsAvailableOfKindFirst");
     if (!count) return MyEventList{};
-    const store::Value today = store::dateValue(MyUtils::getTodayMidnightTime());
-    const Predicate kind = Predicate::contains("eventTypeId", eventTypeId);
-    std::size_t rowsRead = 0;
-    // A start date stored as none sorts by its text in the list, not first.
-    auto undated =
-        listedFirst(kind && Predicate::compare("start_date", Comparison::Equal, store::Value{}) &&
-                        Predicate::compare("end_date", Comparison::GreaterOrEqual, today),
-                    {}, 1, rowsRead);
-    if (!undated || rowsRead) return std::nullopt;
-    // The full read gives the courses under way by end date, then the others as stored; sorted
-    // by start date, same-day ones keep that order. Those under way start first.
-    auto page = listedFirst(kind && Predicate::compare("start_date", Comparison::Less, today) &&
-                                Predicate::compare("end_date", Comparison::GreaterOrEqual, today),
-                            {"start_date", "end_date"}, count, rowsRead);
+    auto page = listedFirst(availableOfKindPredicate(eventTypeId), count);
     if (!page) return std::nullopt;
-    if (rowsRead < count) {
-        std::size_t more = 0;
-        auto later =
-            listedFirst(kind && Predicate::compare("start_date", Comparison::GreaterOrEqual, today),
-                        {"start_date"}, count - rowsRead, more);
-        if (!later) return std::nullopt;
-        page->insert(page->end(), std::make_move_iterator(later->begin()),
-                     std::make_move_iterator(later->end()));
-    }
+    // The store sorts a start date that does not read first, the list by its text: such a
+    // course at the top means the page may not be where the list puts it.
+    for (const auto& event : *page)
+        if (!event->customFields.getStartDate_asDate()) return std::nullopt;
     return page;
 }
 
 std::optional<MyEventList> MyEventsDBManager::listedFirst(const Predicate& predicate,
-                                                          const std::vector<std::string>& orderBy,
-                                                          std::size_t limit,
-                                                          std::size_t& rowsRead) {
-    static const std::vector<std::string> kJsonColumns{
-        DB_Events::entityDescription().attributes()[DB_Events::k_json_details].name,
-        DB_Events::entityDescription().attributes()[DB_Events::k_json_fields].name,
-        DB_Events::entityDescription().attributes()[DB_Events::k_json_images].name};
+                                                          std::size_t limit) {
     MyEventList events;
-    rowsRead = 0;
     if (!MyApp::coreDataManager()->forEachCommittedTextsOfType(
-            DB_Events::entityDescription().name(), kJsonColumns, predicate,
+            DB_Events::entityDescription().name(), jsonColumns(), predicate,
             [&](std::span<const std::optional<std::string_view>> texts) {
-                ++rowsRead;
                 auto event = listedEventFromTexts(texts[0], texts[1], texts[2]);
                 if (isListedStatus(event.details.status))
                     events.push_back(std::make_shared<const MyEvent>(std::move(event)));
             },
-            limit, {}, orderBy))
+            limit, {}, listOrder()))
         return std::nullopt;
     return events;
 }
 
 MyEventList MyEventsDBManager::getListedEventsByYear(int year, std::stop_token stop) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsByYear");
+    MyUtils::logCurrentMethod("MyEventsDBManager:getListedEventsByYear");
     const auto now = platform::current().clock->now();
     return listed(
                yearPredicate(year), [now](const MyEvent& e) { return isOver(e, now); }, 0,
-               std::move(stop))
+               std::move(stop), false)
         .value_or(MyEventList{});
 }
 
 std::optional<MyEventList> MyEventsDBManager::getListedEventsByYear(int year, std::size_t atMost) {
-    MyUtils::logCurrentMethod("MyEventsDBManager:getAllEventsByYear");
+    MyUtils::logCurrentMethod("MyEventsDBManager:getListedEventsByYear");
     const auto now = platform::current().clock->now();
-    return listed(yearPredicate(year), [now](const MyEvent& e) { return isOver(e, now); }, atMost,
-                  {});
+    return listed(
+        yearPredicate(year), [now](const MyEvent& e) { return isOver(e, now); }, atMost, {}, false);
 }
 
 bool MyEventsDBManager::isOver(const MyEvent& event, platform::TimePoint now) {
@@ -353,10 +362,26 @@ bool MyEventsDBManager::isOver(const MyEvent& event, platform::TimePoint now) {
     return day && now > *day;
 }
 
+void MyEventsDBManager::sortInListOrder(MyEventList& events) {
+    // As the store orders rows by their dates: a text that does not read (no date) first.
+    auto day = [](const std::string& text) {
+        const bool digits = text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                            });
+        return digits ? text : std::string();
+    };
+    std::stable_sort(events.begin(), events.end(), [&day](const auto& a, const auto& b) {
+        const auto& x = a->customFields;
+        const auto& y = b->customFields;
+        return std::pair(day(x.start_date), day(x.end_date)) <
+               std::pair(day(y.start_date), day(y.end_date));
+    });
+}
+
 std::optional<MyEventList>
 MyEventsDBManager::listed(const Predicate& predicate,
                           const std::function<bool(const MyEvent&)>& keep, std::size_t atMost,
-                          std::stop_token stop) {
+                          std::stop_token stop, bool inStoreOrder) {
     MyEventList events;
     std::size_t rowsRead = 0;
     auto consider = [&events, &rowsRead, &keep](MyEvent&& event) {
@@ -366,17 +391,15 @@ MyEventsDBManager::listed(const Predicate& predicate,
     };
     // Row by row, straight from the texts SQLite holds, so the rows' texts are never copied nor
     // all held at once; one row past the limit tells that there are more.
-    static const std::vector<std::string> kJsonColumns{
-        DB_Events::entityDescription().attributes()[DB_Events::k_json_details].name,
-        DB_Events::entityDescription().attributes()[DB_Events::k_json_fields].name,
-        DB_Events::entityDescription().attributes()[DB_Events::k_json_images].name};
     if (MyApp::coreDataManager()->forEachCommittedTextsOfType(
-            DB_Events::entityDescription().name(), kJsonColumns, predicate,
+            DB_Events::entityDescription().name(), jsonColumns(), predicate,
             [&consider](std::span<const std::optional<std::string_view>> texts) {
                 consider(listedEventFromTexts(texts[0], texts[1], texts[2]));
             },
-            atMost ? atMost + 1 : 0, stop)) {
+            atMost ? atMost + 1 : 0, stop,
+            inStoreOrder ? listOrder() : std::vector<std::string>{})) {
         if (atMost && rowsRead > atMost) return std::nullopt;
+        if (!inStoreOrder) sortInListOrder(events);
         return events;
     }
     // Whoever asked is gone: what was read is dropped, and nothing is read again.
@@ -402,6 +425,7 @@ MyEventsDBManager::listed(const Predicate& predicate,
         store::StoreLock lock;
         consider(listedEventFromRow(*row));
     }
+    sortInListOrder(events);
     return events;
 }
 

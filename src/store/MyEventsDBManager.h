@@ -31,23 +31,25 @@ public:
     std::vector<std::shared_ptr<DB_Events>> getAllDBEventsAvailable();
     // Those rows' events with the status "publish" or "future".
     std::vector<MyEvent> getAllEventsAvailable();
-    // The same events in their list form (listedEventFromRow), in the same order. A stop asked
-    // for ends the read early, with no events.
+    // The same events in their list form (listedEventFromRow), in the lists' order: by start
+    // date, then end date, then as stored (a date that does not read first). A stop asked for
+    // ends the read early, with no events.
     MyEventList getListedEventsAvailable(std::stop_token stop = {});
     // The same when at most `atMost` rows match (a read that small costs little on any
     // thread); none when more do.
     std::optional<MyEventList> getListedEventsAvailable(std::size_t atMost);
     // The same restricted in the query to the events whose kind holds `eventTypeId`, as the
-    // list's kind selection tests it (none for an empty id): a kind's list reads its own rows.
+    // list's kind selection tests it (none for an empty id): a kind's list reads its own rows,
+    // found through the kinds' index.
     MyEventList getListedEventsAvailableOfKind(const std::string& eventTypeId,
                                                std::stop_token stop = {});
+    // None also when the kind has more than `atMost` courses stored, past ones included: that
+    // is told from the index alone.
     std::optional<MyEventList> getListedEventsAvailableOfKind(const std::string& eventTypeId,
                                                               std::size_t atMost);
-    // The first `count` rows of that read once sorted by start date, same-day ones in the
-    // order that read gives them, read by start date with a limit: the first page of a long
-    // kind's list, at the cost of a few rows. None when such a read cannot tell the first rows
-    // (a course of the kind without a readable start date, or the store not readable beside a
-    // writer).
+    // The first `count` events of the full read of the kind, read as such: the first page of a
+    // long kind's list. None when the store cannot be read beside a writer, or when the page
+    // holds a start date that does not read (the list sorts it by its text).
     std::optional<MyEventList> getListedEventsAvailableOfKindFirst(const std::string& eventTypeId,
                                                                    std::size_t count);
     // What a list shows, filters and sorts of the row's event, read without the rest of its
@@ -97,17 +99,17 @@ public:
     bool holdsPost(const std::string& eventId, std::size_t digest);
 
 private:
-    // The listed events of the matching rows that `keep` (when given) keeps: all of them
-    // (atMost 0), or none when more than atMost rows match.
+    // The listed events of the matching rows that `keep` (when given) keeps, in the lists'
+    // order: all of them (atMost 0), or none when more than atMost rows match. The store sorts
+    // them when `inStoreOrder` (walking its dates' index), else they are sorted once read.
     std::optional<MyEventList> listed(const store::Predicate& predicate,
                                       const std::function<bool(const MyEvent&)>& keep,
-                                      std::size_t atMost, std::stop_token stop);
-    // The listed events of at most `limit` matching rows sorted on `orderBy` (see
-    // MyCoreDataManager::forEachCommittedTextsOfType), and how many rows were read; none when
-    // the rows cannot be read beside a writer.
-    std::optional<MyEventList> listedFirst(const store::Predicate& predicate,
-                                           const std::vector<std::string>& orderBy,
-                                           std::size_t limit, std::size_t& rowsRead);
+                                      std::size_t atMost, std::stop_token stop, bool inStoreOrder);
+    // The listed events of the first `limit` matching rows in the lists' order; none when the
+    // rows cannot be read beside a writer.
+    std::optional<MyEventList> listedFirst(const store::Predicate& predicate, std::size_t limit);
+    // The lists' order by the texts of the dates, for rows read in another.
+    static void sortInListOrder(MyEventList& events);
 
     // Digests of the last post laid over each row of the store of postsGeneration_ (a store
     // replaced since holds none of them); guarded by the store lock.

@@ -417,7 +417,7 @@ std::optional<StoreError> PersistentStoreCoordinator::migrate() {
         if (sqlite3_step(st) != SQLITE_ROW) return lastError("PRAGMA user_version");
         version = sqlite3_column_int(st, 0);
     }
-    std::vector<std::string> added;
+    std::vector<std::string> added, dropped;
     bool existing = false; // the file already held some of the model's tables
     for (const EntityDescription* e : model_->entities()) {
         std::set<std::string> columns;
@@ -473,7 +473,9 @@ std::optional<StoreError> PersistentStoreCoordinator::migrate() {
                                 key + ")"))
                 return err;
         }
+        std::set<std::string> declared{keyIndex};
         for (std::size_t i : e->indexedAttributes()) {
+            declared.insert(indexName(*e, i));
             if (auto err = exec("CREATE INDEX IF NOT EXISTS " + quoted(indexName(*e, i)) + " ON " +
                                 table + " (" + quoted(e->attributes()[i].name) + ")"))
                 return err;
@@ -484,10 +486,81 @@ std::optional<StoreError> PersistentStoreCoordinator::migrate() {
                 name += "_" + e->attributes()[i].name;
                 columns += (columns.empty() ? "" : ", ") + quoted(e->attributes()[i].name);
             }
-            const std::string& indexed = name;
-            if (auto err = exec("CREATE INDEX IF NOT EXISTS " + quoted(indexed) + " ON " + table +
-                                " (" + columns + ")"))
+            declared.insert(name);
+            // Qualified: std::quoted would take a name that is not const.
+            if (auto err = exec("CREATE INDEX IF NOT EXISTS " + store::quoted(name) + " ON " +
+                                table + " (" + columns + ")"))
                 return err;
+        }
+        // An index an older model declared and this one does not only slows the writes down.
+        std::vector<std::string> stale;
+        {
+            sqlite3_stmt* st = statement("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                         "tbl_name = ? AND sql IS NOT NULL",
+                                         error);
+            if (!st) return error;
+            Reset reset{st};
+            sqlite3_bind_text(st, 1, e->name().c_str(), -1, SQLITE_TRANSIENT);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                if (name.rfind(e->name() + "_", 0) == 0 && !declared.count(name))
+                    stale.push_back(std::move(name));
+            }
+            if (rc != SQLITE_DONE) return lastError("sqlite_master");
+        }
+        for (const auto& name : stale) {
+            if (auto err = exec("DROP INDEX " + store::quoted(name))) return err;
+            dropped.push_back(name);
+        }
+        for (std::size_t i : e->pieceIndexes()) {
+            const std::string pieces = quoted(e->piecesTable(i));
+            bool made = false;
+            {
+                sqlite3_stmt* st = statement(
+                    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", error);
+                if (!st) return error;
+                Reset reset{st};
+                const std::string name = e->piecesTable(i);
+                sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+                int rc = sqlite3_step(st);
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE) return lastError("sqlite_master");
+                made = rc == SQLITE_ROW;
+            }
+            if (made) continue;
+            for (const std::string& sql :
+                 {"CREATE TABLE " + pieces +
+                      " (piece TEXT NOT NULL, owner INTEGER NOT NULL, PRIMARY KEY (piece, owner))"
+                      " WITHOUT ROWID",
+                  "CREATE INDEX " + quoted(e->piecesTable(i) + "_owner") + " ON " + pieces +
+                      " (owner)",
+                  "CREATE TABLE IF NOT EXISTS " + quoted(e->pieceNamesTable(i)) +
+                      " (piece TEXT PRIMARY KEY) WITHOUT ROWID"})
+                if (auto err = exec(sql)) return err;
+            // The rows stored before the index existed.
+            std::vector<std::pair<std::int64_t, std::string>> lists;
+            {
+                sqlite3_stmt* st = statement("SELECT rowid, " + quoted(e->attributes()[i].name) +
+                                                 " FROM " + table + " WHERE " +
+                                                 quoted(e->attributes()[i].name) + " IS NOT NULL",
+                                             error);
+                if (!st) return error;
+                Reset reset{st};
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                    lists.emplace_back(
+                        sqlite3_column_int64(st, 0),
+                        std::string(text ? text : "",
+                                    static_cast<std::size_t>(sqlite3_column_bytes(st, 1))));
+                }
+                if (rc != SQLITE_DONE) return lastError("read " + e->name());
+            }
+            for (auto& [owner, list] : lists) {
+                const Value value(std::move(list));
+                if (auto err = writePieces(*e, i, owner, &value)) return err;
+            }
+            added.push_back(e->piecesTable(i));
         }
     }
     if (version < model_->version()) {
@@ -495,13 +568,17 @@ std::optional<StoreError> PersistentStoreCoordinator::migrate() {
             return err;
     }
     if (auto err = exec("COMMIT")) return err;
-    if (existing && !added.empty()) {
-        std::string list;
-        for (const auto& a : added)
-            list += (list.empty() ? "" : ", ") + a;
+    if (existing && (!added.empty() || !dropped.empty())) {
+        auto joined = [](const std::vector<std::string>& names) {
+            std::string list;
+            for (const auto& a : names)
+                list += (list.empty() ? "" : ", ") + a;
+            return list;
+        };
         platform::log("Object store: " + path_.filename().string() + " upgraded from version " +
                       std::to_string(version) + " to " + std::to_string(model_->version()) +
-                      ", added " + list);
+                      (added.empty() ? "" : ", added " + joined(added)) +
+                      (dropped.empty() ? "" : ", dropped " + joined(dropped)));
     }
     // Statements prepared against the old schema are not needed again.
     clearStatements();
@@ -644,6 +721,36 @@ std::optional<StoreError> PersistentStoreCoordinator::selectCommittedTexts(
         stop, orderBy);
 }
 
+std::optional<std::size_t>
+PersistentStoreCoordinator::countCommittedPieces(const EntityDescription& entity,
+                                                 std::size_t attribute, const std::string& part,
+                                                 std::size_t limit, StoreError& error) {
+    if (!entity.hasPieceIndex(attribute)) {
+        error = StoreError{SQLITE_MISUSE, "entity " + entity.name() + " has no piece index"};
+        return std::nullopt;
+    }
+    if (part.empty() || part.find(',') != std::string::npos) return 0;
+    Lent lent{*this, borrowReader(error)};
+    if (!lent.reader) return std::nullopt;
+    sqlite3_stmt* st = prepare(
+        lent.reader->db, lent.reader->statements,
+        "SELECT count(*) FROM (SELECT 1 FROM " + quoted(entity.piecesTable(attribute)) +
+            " WHERE piece IN (SELECT piece FROM " + quoted(entity.pieceNamesTable(attribute)) +
+            " WHERE instr(piece, ?) > 0) LIMIT ?)",
+        error);
+    if (!st) return std::nullopt;
+    Reset reset{st};
+    sqlite3_bind_text(st, 1, part.data(), static_cast<int>(part.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 2, limit ? static_cast<sqlite3_int64>(limit) : -1);
+    if (sqlite3_step(st) != SQLITE_ROW) {
+        error = StoreError{sqlite3_extended_errcode(lent.reader->db),
+                           "count " + entity.piecesTable(attribute) + ": " +
+                               sqlite3_errmsg(lent.reader->db)};
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(sqlite3_column_int64(st, 0));
+}
+
 std::optional<StoreError> PersistentStoreCoordinator::selectOn(
     sqlite3* db, Statements& cache, const EntityDescription& entity,
     const std::optional<Predicate>& predicate, std::optional<std::size_t> sortAttribute,
@@ -675,7 +782,8 @@ std::optional<StoreError> PersistentStoreCoordinator::stepSelect(
     std::vector<Value> bindings;
     if (predicate) {
         sql += " WHERE ";
-        if (auto e = predicate->compile(entity, sql, bindings)) return StoreError{SQLITE_ERROR, *e};
+        if (auto e = predicate->compile(entity, sql, bindings, orderBy.empty()))
+            return StoreError{SQLITE_ERROR, *e};
     }
     if (sortAttribute)
         sql += " ORDER BY " + quoted(entity.attributes().at(*sortAttribute).name) +
@@ -758,8 +866,73 @@ sqlite3_stmt* PersistentStoreCoordinator::writeStatement(const Change& c, bool u
     return st;
 }
 
+std::optional<StoreError> PersistentStoreCoordinator::writePieces(const EntityDescription& e,
+                                                                  std::size_t attribute,
+                                                                  std::int64_t owner,
+                                                                  const Value* list) {
+    StoreError error;
+    const std::string pieces = quoted(e.piecesTable(attribute));
+    {
+        sqlite3_stmt* st = statement("DELETE FROM " + pieces + " WHERE owner = ?", error);
+        if (!st) return error;
+        Reset reset{st};
+        sqlite3_bind_int64(st, 1, owner);
+        if (sqlite3_step(st) != SQLITE_DONE) return lastError("write " + e.piecesTable(attribute));
+    }
+    const auto* text = list ? std::get_if<std::string>(list) : nullptr;
+    if (!text) return std::nullopt;
+    sqlite3_stmt* add =
+        statement("INSERT OR IGNORE INTO " + pieces + " (piece, owner) VALUES (?, ?)", error);
+    if (!add) return error;
+    sqlite3_stmt* name = statement("INSERT OR IGNORE INTO " + quoted(e.pieceNamesTable(attribute)) +
+                                       " (piece) VALUES (?)",
+                                   error);
+    if (!name) return error;
+    std::string_view rest = *text;
+    while (true) {
+        const auto comma = rest.find(',');
+        const std::string_view piece = rest.substr(0, comma);
+        // An empty piece holds no part a read looks for.
+        if (!piece.empty()) {
+            {
+                Reset reset{add};
+                sqlite3_bind_text(add, 1, piece.data(), static_cast<int>(piece.size()),
+                                  SQLITE_STATIC);
+                sqlite3_bind_int64(add, 2, owner);
+                if (sqlite3_step(add) != SQLITE_DONE)
+                    return lastError("write " + e.piecesTable(attribute));
+            }
+            Reset reset{name};
+            sqlite3_bind_text(name, 1, piece.data(), static_cast<int>(piece.size()), SQLITE_STATIC);
+            if (sqlite3_step(name) != SQLITE_DONE)
+                return lastError("write " + e.pieceNamesTable(attribute));
+        }
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return std::nullopt;
+}
+
 std::optional<StoreError> PersistentStoreCoordinator::runChange(const Change& c,
                                                                 std::vector<std::int64_t>& rowIds) {
+    if (auto e = runRowChange(c, rowIds)) return e;
+    // The piece indexes follow the row, in the same transaction.
+    for (std::size_t attribute : c.entity->pieceIndexes()) {
+        const bool written = c.attributes & (std::uint64_t{1} << attribute);
+        std::optional<StoreError> e;
+        if (c.kind == Change::Kind::Delete)
+            e = writePieces(*c.entity, attribute, c.rowId, nullptr);
+        else if (written)
+            e = writePieces(*c.entity, attribute,
+                            c.kind == Change::Kind::Insert ? rowIds.back() : c.rowId,
+                            &(*c.values)[attribute]);
+        if (e) return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError>
+PersistentStoreCoordinator::runRowChange(const Change& c, std::vector<std::int64_t>& rowIds) {
     if (c.kind == Change::Kind::Update && c.attributes == 0) return std::nullopt;
     auto run = [&](bool upsert) -> int {
         StoreError error;

@@ -87,6 +87,12 @@ public:
                                                    std::size_t limit, const TextsHandler& onRow,
                                                    std::stop_token stop = {},
                                                    const std::vector<std::size_t>& orderBy = {});
+    // How many pieces of the attribute's piece index hold `part` (what Predicate::pieceContains
+    // tests), counted up to `limit` when above 0, from what the file holds committed: the rows
+    // that read can find are at most that many. Null on failure.
+    std::optional<std::size_t> countCommittedPieces(const EntityDescription& entity,
+                                                    std::size_t attribute, const std::string& part,
+                                                    std::size_t limit, StoreError& error);
     // The code of a read ended by its stop token.
     static constexpr int kCancelled = 9; // SQLITE_INTERRUPT
     // Committed reads running now (tests).
@@ -203,6 +209,10 @@ private:
     std::optional<StoreError> exec(const std::string& sql);
     std::optional<StoreError> migrate();
     std::optional<StoreError> runChange(const Change& change, std::vector<std::int64_t>& rowIds);
+    std::optional<StoreError> runRowChange(const Change& change, std::vector<std::int64_t>& rowIds);
+    // Replaces the pieces of the owner's list (none when null or not a text).
+    std::optional<StoreError> writePieces(const EntityDescription& entity, std::size_t attribute,
+                                          std::int64_t owner, const Value* list);
     sqlite3_stmt* writeStatement(const Change& change, bool upsert, StoreError& error);
     void clearStatements();
     void noteTransactionLost(const StoreError& error);

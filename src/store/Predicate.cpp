@@ -6,7 +6,7 @@
 namespace store {
 
 struct Predicate::Node {
-    enum class Kind { Compare, Contains, And, Or } kind = Kind::Compare;
+    enum class Kind { Compare, Contains, PieceContains, And, Or } kind = Kind::Compare;
     std::string attribute;
     Comparison op = Comparison::Equal;
     Value value;
@@ -24,6 +24,14 @@ Predicate Predicate::compare(std::string attribute, Comparison op, Value value) 
 Predicate Predicate::contains(std::string attribute, std::string part) {
     auto n = std::make_shared<Node>();
     n->kind = Node::Kind::Contains;
+    n->attribute = std::move(attribute);
+    n->value = std::move(part);
+    return Predicate(std::move(n));
+}
+
+Predicate Predicate::pieceContains(std::string attribute, std::string part) {
+    auto n = std::make_shared<Node>();
+    n->kind = Node::Kind::PieceContains;
     n->attribute = std::move(attribute);
     n->value = std::move(part);
     return Predicate(std::move(n));
@@ -104,14 +112,14 @@ bool holds(Comparison op, int c) {
 } // namespace
 
 std::optional<std::string> Predicate::compile(const EntityDescription& entity, std::string& sql,
-                                              std::vector<Value>& bindings) const {
+                                              std::vector<Value>& bindings, bool lookUp) const {
     if (!node_) return "empty predicate";
     const Node& n = *node_;
     if (n.kind == Node::Kind::And || n.kind == Node::Kind::Or) {
         sql += "(";
-        if (auto e = Predicate(n.left).compile(entity, sql, bindings)) return e;
+        if (auto e = Predicate(n.left).compile(entity, sql, bindings, lookUp)) return e;
         sql += n.kind == Node::Kind::And ? " AND " : " OR ";
-        if (auto e = Predicate(n.right).compile(entity, sql, bindings)) return e;
+        if (auto e = Predicate(n.right).compile(entity, sql, bindings, lookUp)) return e;
         sql += ")";
         return std::nullopt;
     }
@@ -122,6 +130,27 @@ std::optional<std::string> Predicate::compile(const EntityDescription& entity, s
     if (!fits(n.value, attribute.type))
         return "value " + describe(n.value) + " does not fit attribute " + n.attribute;
     std::string column = quoted(attribute.name);
+    if (n.kind == Node::Kind::PieceContains) {
+        const auto* part = std::get_if<std::string>(&n.value);
+        if (!part || attribute.type != AttributeType::String)
+            return "attribute " + n.attribute + " holds no text to look in";
+        if (part->empty() || part->find(',') != std::string::npos) {
+            sql += "0";
+            return std::nullopt;
+        }
+        if (!entity.hasPieceIndex(*index)) {
+            sql += "instr(" + column + ", ?) > 0";
+            bindings.push_back(n.value);
+            return std::nullopt;
+        }
+        // The few distinct pieces are tested, then their rows found through the index.
+        sql += std::string(lookUp ? "" : "+") + quoted(entity.name()) +
+               ".rowid IN (SELECT owner FROM " + quoted(entity.piecesTable(*index)) +
+               " WHERE piece IN (SELECT piece FROM " + quoted(entity.pieceNamesTable(*index)) +
+               " WHERE instr(piece, ?) > 0))";
+        bindings.push_back(n.value);
+        return std::nullopt;
+    }
     if (n.kind == Node::Kind::Contains) {
         const auto* part = std::get_if<std::string>(&n.value);
         if (!part || attribute.type != AttributeType::String)
@@ -166,6 +195,7 @@ bool Predicate::evaluate(const ManagedObject& row) const {
         return Predicate(n.left).evaluate(row) || Predicate(n.right).evaluate(row);
     case Node::Kind::Compare:
     case Node::Kind::Contains:
+    case Node::Kind::PieceContains:
         break;
     }
     auto index = row.entity().indexOf(n.attribute);
@@ -175,6 +205,12 @@ bool Predicate::evaluate(const ManagedObject& row) const {
         const auto* text = std::get_if<std::string>(&v);
         const auto* part = std::get_if<std::string>(&n.value);
         return text && part && !part->empty() && text->find(*part) != std::string::npos;
+    }
+    if (n.kind == Node::Kind::PieceContains) {
+        const auto* text = std::get_if<std::string>(&v);
+        const auto* part = std::get_if<std::string>(&n.value);
+        return text && part && !part->empty() && part->find(',') == std::string::npos &&
+               text->find(*part) != std::string::npos;
     }
     if (isNull(n.value)) {
         if (n.op == Comparison::Equal) return isNull(v);
@@ -208,7 +244,9 @@ std::string Predicate::description() const {
     }
     out += n.attribute;
     out += ' ';
-    out += n.kind == Node::Kind::Contains ? "CONTAINS" : textOperator(n.op);
+    out += n.kind == Node::Kind::Contains        ? "CONTAINS"
+           : n.kind == Node::Kind::PieceContains ? "HAS A PIECE CONTAINING"
+                                                 : textOperator(n.op);
     out += ' ';
     out += describe(n.value);
     return out;

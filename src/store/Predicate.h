@@ -27,14 +27,20 @@ public:
     // A text attribute that holds `part` somewhere, bytes compared as they are; an empty part
     // is in nothing, and an absent value holds nothing.
     static Predicate contains(std::string attribute, std::string part);
+    // A text attribute holding a list written with "," one of whose pieces holds `part`. For a
+    // part without "," that is contains(); a part with one is in no piece. Served by the
+    // attribute's piece index when the entity has one.
+    static Predicate pieceContains(std::string attribute, std::string part);
 
     friend Predicate operator&&(const Predicate& a, const Predicate& b);
     friend Predicate operator||(const Predicate& a, const Predicate& b);
 
     // Appends the condition to `sql`, with "?" for every value, and the values to `bindings`.
     // Returns an error text when an attribute is unknown or a value does not fit its type.
+    // `lookUp`: a piece index finds the rows by their ids; a read that walks an index in its
+    // order tests them there instead (looking them up would need a sort of them all).
     std::optional<std::string> compile(const EntityDescription& entity, std::string& sql,
-                                       std::vector<Value>& bindings) const;
+                                       std::vector<Value>& bindings, bool lookUp = true) const;
     // The condition on a row held in memory; an unknown attribute never matches.
     bool evaluate(const ManagedObject& row) const;
     // Readable form for log lines, e.g. `eventId == "47"`.

@@ -156,11 +156,9 @@ void ProgressOverlay::keyPressEvent(QKeyEvent* e) {
     // Nothing under it acts on a key while it is up (Tab is handled before, in the window).
     e->accept();
     if (!shown_ || !cancel_ || !cancel_->isEnabled()) return;
+    // Return on the focused button is the button's own (ButtonKeys), as on any button.
     const bool plain = !(e->modifiers() & ~Qt::KeypadModifier);
-    const bool press =
-        e->key() == Qt::Key_Escape ||
-        ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && cancel_->hasFocus());
-    if (plain && press && !e->isAutoRepeat()) cancel_->click();
+    if (plain && e->key() == Qt::Key_Escape && !e->isAutoRepeat()) cancel_->click();
 }
 
 bool ProgressOverlay::eventFilter(QObject* watched, QEvent* e) {
@@ -240,6 +238,13 @@ void HudController::leaveReachable(QWidget* w) {
 
 void HudController::showHudNow() {
     if (hud_) hud_->showAnimated(true);
+}
+
+void HudController::showHudNow(const QString& text) {
+    showHUD(text);
+    if (timer_) timer_->cancel();
+    timer_.reset();
+    if (hud_) hud_->showAnimated(false);
 }
 
 void HudController::hideHUD() {

@@ -41,7 +41,7 @@ public:
     void finishFade();
 
     // A button on the panel, below the text, that ends the wait: Tab reaches it, and Escape
-    // (or Return on it) presses it as a click does.
+    // presses it as a click does (Return on it too, as on any button).
     QPushButton* setCancelButton(const QString& title, std::function<void()> onCancel);
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -90,6 +90,9 @@ public:
     void showHUD();
     void showHUD(const QString& text);
     void showHudNow();
+    // Shows the overlay with that text at once, without the delay or a fade: for a wait known
+    // to be long.
+    void showHudNow(const QString& text);
     void hideHUD();
     // The value only says whether the hide is animated (non-zero) or immediate.
     void hideHUDWithDuration(double seconds);

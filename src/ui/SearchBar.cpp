@@ -30,8 +30,8 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent) {
         if (delegate_) delegate_->searchBarTextDidChange(*this, t);
         emit textChanged(t);
     });
+    // Where the keys go after Return is the delegate's to say.
     connect(field_, &QLineEdit::returnPressed, this, [this] {
-        field_->clearFocus();
         if (delegate_) delegate_->searchBarSearchButtonClicked(*this);
         emit searchButtonClicked();
     });

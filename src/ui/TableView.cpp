@@ -864,6 +864,17 @@ void TableView::moveCurrentTo(int item) {
     tellCurrentFocused();
 }
 
+bool TableView::focusCurrentRow() {
+    int item = current_ ? itemIndexFor(*current_) : -1;
+    if (item < 0) item = nextRowItem(-1, 1);
+    if (item < 0) return false;
+    // The row is told after the list's own focus, so it is what is heard.
+    keyboardLeads_ = true;
+    setFocus(Qt::OtherFocusReason);
+    moveCurrentTo(item);
+    return true;
+}
+
 void TableView::tellCurrentFocused() {
     if (!current_) return;
     TableViewCell* cell = cellForRowAtIndexPath(*current_);

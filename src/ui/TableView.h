@@ -135,6 +135,10 @@ public:
 
     // The row that the keys act on: the last one moved to or tapped.
     std::optional<IndexPath> currentIndexPath() const { return current_; }
+    // Takes the keyboard focus onto the current row (the first row when there is none), marked
+    // and heard as a key that moves to it is; false, and the focus left where it is, when the
+    // list has no row.
+    bool focusCurrentRow();
 
     // A line shown in the list's place while it has nothing to show ("no course matches"); the
     // empty text hides it. Screen readers meet it as the list's content, told as it appears and

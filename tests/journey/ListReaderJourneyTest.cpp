@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace journey {
 namespace {
@@ -75,6 +76,58 @@ TEST_F(ListReaderJourney, TheFocusGivenBackToARowIsHeardAsThatRowLast) {
                 << "the list was heard after its row: \"" << h->name.toStdString() << "\"";
         }
     }
+}
+
+// Return ends a search typed from the keyboard: the keys go on in its results, from the first
+// course, marked and heard as that course; a search without results keeps the field to mend it.
+TEST_F(ListReaderJourney, ReturnInTheSearchTakesTheKeysToItsResultsOrKeepsThemInTheField) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Corsi FAD"));
+    ASSERT_TRUE(waitForTitle("EVENTI"));
+    ASSERT_TRUE(eventually([&] { return visibleRows().size() >= 2; }));
+    ui::TableView* list = table();
+    ASSERT_TRUE(list);
+    auto* field = qobject_cast<QLineEdit*>(findNamed("searchField"));
+    ASSERT_TRUE(field);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != field; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    type("a"); // in the titles of most courses
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_GE(list->numberOfSections(), 1);
+    listen();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    ASSERT_EQ(list->currentIndexPath(), (ui::IndexPath{0, 0}));
+    ui::TableViewCell* first = list->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible() && first->isHighlighted()) << "the row is marked";
+    std::vector<const HeardEvent*> focus;
+    for (const auto& h : heard)
+        if (h.type == QAccessible::Focus) focus.push_back(&h);
+    ASSERT_FALSE(focus.empty()) << "the focus went unheard";
+    EXPECT_EQ(focus.back()->object, first);
+    EXPECT_EQ(focus.back()->role, QAccessible::ListItem);
+    EXPECT_TRUE(focus.back()->focused);
+    // The keys go on from there.
+    if (list->numberOfSections() > 1) {
+        key(Qt::Key_Down);
+        EXPECT_TRUE(eventually([&] { return list->currentIndexPath() == ui::IndexPath{1, 0}; }));
+    }
+
+    // Nothing found: Return leaves the keys in the field, where the search is mended.
+    for (int i = 0; i < 10 && QApplication::focusWidget() != field; ++i)
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type("zzq");
+    ASSERT_TRUE(waitForText(ui::loc("strlocEvents_NoSearchMatch")));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "zz") << "typing goes on in the field";
 }
 
 TEST_F(ListReaderJourney, ALineShownInsteadOfRowsIsInTheListAndHeardAsItAppears) {

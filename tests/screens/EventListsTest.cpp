@@ -483,9 +483,9 @@ TEST_F(ArchiveTest, YearsOfEachKindOpenTheYearListAfterOneCloudRead) {
     EXPECT_EQ(cell->accessoryType(), ui::TableViewCell::AccessoryType::DisclosureIndicator);
     snapshot("archive");
 
-    // FAD 2023: the overlay is asked for and the year is read once from the cloud.
+    // FAD 2023: the wait shows at once and the year is read once from the cloud.
     table->tapRowAtIndexPath({1, 4});
-    EXPECT_FALSE(archive->hud()->isShown());
+    EXPECT_TRUE(archive->hud()->isShown());
     settle();
     auto year = top<MyEventsListViewController>();
     ASSERT_NE(year, nullptr);

@@ -11,6 +11,7 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/Strings.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -276,6 +277,25 @@ TEST_F(ListLoadingTest, ASearchThatHidesEveryCourseOfAKindListSaysSoUntilTheText
     real_input::press(Qt::Key_Backspace);
     EXPECT_EQ(list->shownCount(), 2u);
     EXPECT_EQ(emptyLine(*list), QString());
+}
+
+// A kind without courses says so where its rows would be, as a line a screen reader meets in
+// the list.
+TEST_F(ListLoadingTest, AKindWithoutCoursesSaysSo) {
+    storeEvent(301, kRES, "20240620", "20240621");
+    storeEvent(302, kFAD, "20240101", "20240102"); // over
+    auto list = openKind(screen_directory::Screen::EventsFAD);
+    settle();
+    EXPECT_FALSE(list->isLoading());
+    EXPECT_EQ(list->tableView()->numberOfSections(), 0);
+    const QString none = ui::loc("strlocEvents_NoCoursesOfKind");
+    EXPECT_FALSE(none.isEmpty());
+    EXPECT_EQ(emptyLine(*list), none);
+    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(list->emptyListLabel());
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(QAccessible::Name), none);
+    EXPECT_EQ(said->parent(), QAccessible::queryAccessibleInterface(list->tableView()));
+    snapshot("kind-without-courses");
 }
 
 TEST_F(ListLoadingTest, FavouritesWithoutACourseSayThereIsNone) {

@@ -183,6 +183,56 @@ TEST_F(ListedEventsStore, AKindsFirstPageIsTheStartOfItsFullReadSortedByStartDat
     EXPECT_FALSE(events()->getListedEventsAvailableOfKindFirst("k1", 3).has_value());
 }
 
+// A kind's list reads at once on the main thread only when its kind is small: the kinds' index
+// tells that without reading a row, and finds a kind's few rows among many others. The answer
+// is the one the full read gives, beside a writer or through the lock alike.
+TEST_F(ListedEventsStore, AKindsBoundedReadIsToldByTheKindsIndexAndGivesTheFullReadsRows) {
+    auto course = [&](int id, const Json& kinds, const char* start) {
+        events()->insertUpdateEvent(
+            std::to_string(id),
+            Json{{"ID", id},
+                 {"post_title", "Corso"},
+                 {"post_status", "publish"},
+                 {"fields", {{"data_inizio", start}, {"data_fine", start}, {"categoria", kinds}}}});
+    };
+    for (int id = 1; id <= 40; ++id)
+        course(id, Json::array({"big"}), "20240601");
+    course(50, Json::array({"k1"}), "20240620");
+    course(51, Json::array({"other", "k1"}), "20240610");
+    course(52, Json::array({"k1"}), "20240101"); // over
+    course(53, Json::array({"k12"}), "20240612");
+    course(54, Json::array({"k2"}), "20240611");
+    auto check = [&] {
+        const auto full = ids(events()->getListedEventsAvailableOfKind("k1"));
+        EXPECT_EQ(full, (std::vector<std::string>{"51", "53", "50"}));
+        auto few = events()->getListedEventsAvailableOfKind("k1", 4);
+        ASSERT_TRUE(few.has_value()) << "four courses of the kind stored, the past one included";
+        EXPECT_EQ(ids(*few), full);
+        auto none = events()->getListedEventsAvailableOfKind("k9", 4);
+        ASSERT_TRUE(none.has_value()) << "a kind without courses is known at once";
+        EXPECT_TRUE(none->empty());
+        auto part = events()->getListedEventsAvailableOfKind("k", 3);
+        EXPECT_FALSE(part.has_value()) << "the text is in every kind";
+        EXPECT_EQ(ids(events()->getListedEventsAvailableOfKind("other,k1")),
+                  std::vector<std::string>{"51"})
+            << "an id with a comma is looked for in the whole text";
+    };
+    check();
+    // The past course of the kind counts: the bound is told from the index alone.
+    EXPECT_FALSE(events()->getListedEventsAvailableOfKind("k1", 3).has_value());
+    EXPECT_FALSE(events()->getListedEventsAvailableOfKind("big", 39).has_value());
+    {
+        store::StoreLock lock;
+        check();
+    }
+    // A course that changes kind leaves the old one's reads.
+    course(53, Json::array({"k2"}), "20240612");
+    EXPECT_EQ(ids(*events()->getListedEventsAvailableOfKind("k1", 4)),
+              (std::vector<std::string>{"51", "50"}));
+    EXPECT_EQ(ids(*events()->getListedEventsAvailableOfKind("k2", 4)),
+              (std::vector<std::string>{"54", "53"}));
+}
+
 // The list form is read without parsing the texts whole; whatever a stored text holds, it must
 // give what the full reading gives.
 TEST_F(ListedEventsStore, TheListFormHoldsWhatTheFullReadingGivesForEveryKindOfStoredText) {

@@ -65,7 +65,7 @@ TEST_F(ObjectStore, FileIsCreatedAtTheFirstStoreOperationNotAtInitialize) {
     EXPECT_TRUE(c->fetchAllEntitiesOfType("DB_Events").has_value());
     EXPECT_TRUE(fs::exists(storeFile()));
     EXPECT_EQ(rawQuery(storeFile(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
-    EXPECT_EQ(rawQuery(storeFile(), "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(rawQuery(storeFile(), "PRAGMA user_version"), std::vector<std::string>{"2"});
     EXPECT_EQ(MyCoreDataManager::storeFileName("prod"), "MyDataBase.sqlite");
     EXPECT_EQ(MyCoreDataManager::storeFileName("test"), "test_MyDataBase.sqlite");
 }
@@ -437,12 +437,12 @@ TEST_F(ObjectStore, OlderSchemaFileIsUpgradedInPlace) {
     }
     EXPECT_EQ(c->fetchAllEntitiesOfType("DB_Constants")->size(), 1u);
     EXPECT_TRUE(c->fetchAllEntitiesOfType("DB_Media")->empty());
-    EXPECT_TRUE(log_.contains("upgraded from version 0 to 1"));
-    EXPECT_EQ(rawQuery(storeFile(), "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_TRUE(log_.contains("upgraded from version 0 to 2"));
+    EXPECT_EQ(rawQuery(storeFile(), "PRAGMA user_version"), std::vector<std::string>{"2"});
     EXPECT_EQ(rawQuery(storeFile(), "SELECT name FROM sqlite_master WHERE type = 'index' AND "
                                     "tbl_name = 'DB_Events' ORDER BY name"),
               (std::vector<std::string>{"DB_Events_end_date", "DB_Events_eventId",
-                                        "DB_Events_start_date", "DB_Events_start_date_end_date"}))
+                                        "DB_Events_start_date_end_date"}))
         << "an older file gains the indexes it lacks";
     // The new columns take values.
     auto one = std::dynamic_pointer_cast<DB_Events>(
@@ -451,6 +451,79 @@ TEST_F(ObjectStore, OlderSchemaFileIsUpgradedInPlace) {
     c->saveForced();
     EXPECT_EQ(rawQuery(storeFile(), "SELECT json_images FROM DB_Events WHERE eventId = '1'"),
               std::vector<std::string>{"{}"});
+}
+
+// A file of the first version: its rows were written before the kinds had an index, and it has
+// the start-date index the dates' index made redundant. Opening it indexes the kinds of the rows
+// already there; writes keep the index in step from then on.
+TEST_F(ObjectStore, AFirstVersionFileGainsTheKindsIndexForItsRowsAndLosesTheRedundantOne) {
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(storeFile().c_str(), &raw), SQLITE_OK);
+        const char* sql =
+            "CREATE TABLE DB_Events (eventId TEXT, title TEXT, location TEXT, professions TEXT,"
+            " specializations TEXT, eventLeaderId TEXT, eventTypeId TEXT, json_details TEXT,"
+            " json_fields TEXT, json_images TEXT, start_date INTEGER, end_date INTEGER);"
+            "CREATE UNIQUE INDEX DB_Events_eventId ON DB_Events (eventId);"
+            "CREATE INDEX DB_Events_start_date ON DB_Events (start_date);"
+            "CREATE INDEX DB_Events_end_date ON DB_Events (end_date);"
+            "CREATE INDEX DB_Events_start_date_end_date ON DB_Events (start_date, end_date);"
+            "INSERT INTO DB_Events (eventId, eventTypeId) VALUES ('1', 'fad');"
+            "INSERT INTO DB_Events (eventId, eventTypeId) VALUES ('2', 'res,fad2');"
+            "INSERT INTO DB_Events (eventId, eventTypeId) VALUES ('3', NULL);"
+            "INSERT INTO DB_Events (eventId, eventTypeId) VALUES ('4', 'fsc');"
+            "PRAGMA user_version = 1;";
+        ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    auto c = core();
+    auto ofKind = [&](const std::string& kind) {
+        return eventIds(
+            c->fetchEntitiesOfType("DB_Events", Predicate::pieceContains("eventTypeId", kind)));
+    };
+    EXPECT_EQ(ofKind("fad"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(ofKind("res"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(ofKind("rss"), std::vector<std::string>{});
+    EXPECT_TRUE(log_.contains("upgraded from version 1 to 2"));
+    EXPECT_TRUE(log_.contains("dropped DB_Events_start_date"));
+    EXPECT_EQ(rawQuery(storeFile(), "PRAGMA user_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                    "tbl_name = 'DB_Events' ORDER BY name"),
+              (std::vector<std::string>{"DB_Events_end_date", "DB_Events_eventId",
+                                        "DB_Events_start_date_end_date"}));
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT piece || ':' || owner FROM "
+                                    "DB_Events_eventTypeId_pieces ORDER BY piece, owner"),
+              (std::vector<std::string>{"fad:1", "fad2:2", "fsc:4", "res:2"}));
+
+    // Kinds changed, a row deleted, a new one: the committed file's index follows.
+    auto row = [&](const std::string& id) {
+        return std::dynamic_pointer_cast<DB_Events>(
+            c->fetchEntitiesOfType("DB_Events", Predicate::equal("eventId", id))->front());
+    };
+    row("1")->setEventTypeId("fsc");
+    row("3")->setEventTypeId("fad");
+    c->deleteEntity(row("2"));
+    newEvent(*c, "5")->setEventTypeId("res,fad");
+    EXPECT_EQ(ofKind("fad"), (std::vector<std::string>{"3", "5"})) << "unsaved rows";
+    c->saveForced();
+    EXPECT_EQ(ofKind("fad"), (std::vector<std::string>{"3", "5"}));
+    EXPECT_EQ(ofKind("fsc"), (std::vector<std::string>{"1", "4"}));
+    EXPECT_EQ(ofKind("res"), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(rawQuery(storeFile(), "SELECT piece || ':' || owner FROM "
+                                    "DB_Events_eventTypeId_pieces ORDER BY piece, owner"),
+              (std::vector<std::string>{"fad:3", "fad:5", "fsc:1", "fsc:4", "res:5"}));
+    // Opened again, nothing is rebuilt.
+    auto upgrades = [&] {
+        const auto lines = log_.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("upgraded") != std::string::npos;
+        });
+    };
+    const auto before = upgrades();
+    c->persistentStoreCoordinator()->removeStore();
+    ASSERT_FALSE(c->persistentStoreCoordinator()->addSQLiteStore(storeFile()));
+    EXPECT_EQ(upgrades(), before);
+    EXPECT_EQ(ofKind("fsc"), (std::vector<std::string>{"1", "4"}));
 }
 
 TEST_F(ObjectStore, UnreadableFileIsMovedAsideAndAFreshStoreOpens) {

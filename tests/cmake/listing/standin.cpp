@@ -1,5 +1,5 @@
 // Stands in for a test program whose first listing fails (a missing library, a crash at start)
-// and whose later runs list a suite of failing tests.
+// and whose later runs list a suite of one test, which passes (fails with STANDIN_FAIL set).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
         std::printf("Suite.\n  Fails\n");
         return 0;
     }
-    std::printf("standin: a test failed\n");
-    return 1;
+    if (std::getenv("STANDIN_FAIL")) {
+        std::printf("standin: a test failed\n");
+        return 1;
+    }
+    std::printf("standin: the test passed\n");
+    return 0;
 }
