@@ -284,13 +284,22 @@ void MyEventDetailsViewController::onClick_Tab_Menu(QObject*) {
 
 void MyEventDetailsViewController::onClick_Favorite(QObject*) {
     const std::string& id = _event.details.eventId;
-    if (MyFavoriteManager::isFavoriteEvent(id)) {
-        MyFavoriteManager::removeFavoriteEvent(id);
-        showFavoriteState(false);
-    } else {
-        MyFavoriteManager::addFavoriteEvent(id);
-        showFavoriteState(true);
+    const bool wasFavorite = MyFavoriteManager::isFavoriteEvent(id);
+    const auto change = wasFavorite ? MyFavoriteManager::removeFavoriteEvent(id)
+                                    : MyFavoriteManager::addFavoriteEvent(id);
+    // The star says what the settings hold, whatever became of the click.
+    showFavoriteState(MyFavoriteManager::isFavoriteEvent(id));
+    using Status = IdList::Change::Status;
+    if (change.status != Status::Refused && change.status != Status::NotSaved) return;
+    const QString title =
+        ui::loc(wasFavorite ? "strlocFavorites_NotRemoved" : "strlocFavorites_NotAdded");
+    if (change.status == Status::Refused) {
+        ui::alertWithTitle(title, ui::locFormat("strlocFavorites_IdRefused", {ui::qstr(id)}));
+        return;
     }
+    const auto folder = platform::current().settings->file().parent_path();
+    ui::alertWithTitle(title, ui::locFormat("strlocErrorFolderNotWritable",
+                                            {QString::fromStdString(folder.string())}));
 }
 
 void MyEventDetailsViewController::onClick_Subscribe(QObject*) {
@@ -378,12 +387,19 @@ void MyEventDetailsViewController::addToCalendar() {
     lastCalendarResult_ = result;
     // The user learns whether the course reached the calendar, where it went, and can hand it
     // to the calendar program.
-    if (result.ok())
+    if (result.ok()) {
         showCalendarSaved(result);
-    else
-        ui::alertWithTitle(ui::loc("strlocEvent_Details_Calendar_Error"),
-                           result.error.empty() ? std::optional<QString>()
-                                                : std::optional<QString>(ui::qstr(result.error)));
+        return;
+    }
+    // The service's own text is for the log: the user is told the reason in their language.
+    using Cause = MyCalendarManager::Result::Cause;
+    std::optional<QString> why;
+    if (result.cause == Cause::FolderNotWritable)
+        why = ui::locFormat("strlocErrorFolderNotWritable",
+                            {QString::fromStdString(result.folder.string())});
+    else if (result.cause == Cause::MissingDate)
+        why = ui::loc("strlocEvent_Details_Calendar_NoDates");
+    ui::alertWithTitle(ui::loc("strlocEvent_Details_Calendar_Error"), why);
 }
 
 void MyEventDetailsViewController::showCalendarSaved(const MyCalendarManager::Result& result) {

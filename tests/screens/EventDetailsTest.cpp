@@ -1,5 +1,8 @@
 #include "../ui/RealInput.h"
 #include "ScreensTestSupport.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/calendar/EventStore.h"
 #include "screens/MyEventDetailsTableViewCell.h"
 #include "screens/MyEventDetailsViewController.h"
 #include "screens/MyEventSubscriptionViewController.h"
@@ -9,12 +12,16 @@
 #include "services/MyDataManager.h"
 #include "services/MyEventsManager.h"
 #include "services/MyFavoriteManager.h"
+#include "store/MyDBManager.h"
+#include "store/MyEventsDBManager.h"
 #include "ui/MailComposer.h"
 #include "ui/Strings.h"
 #include "util/MyUtils.h"
 
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace screens_test {
@@ -352,6 +359,133 @@ TEST_F(EventDetailsTest, FavouriteToggleAndTheFavouritesControl) {
     pump();
     EXPECT_NE(top<MyEventsFavoritesViewController>(), nullptr);
     EXPECT_TRUE(MyApp::isFavoriteActivityOpened());
+}
+
+// The settings of this test's data folder, their writes failing while `failing` is set, as when
+// the folder has turned read-only.
+void failSettingsWritesWhile(const bool& failing) {
+    auto& settings = platform::current().settings;
+    platform::SettingsDisk disk;
+    disk.write = [&failing](const std::filesystem::path& file,
+                            std::string_view bytes) -> std::optional<std::string> {
+        if (failing) return "cannot create " + file.string() + ".tmp: Read-only file system";
+        return platform::writeFileAtomically(file, bytes);
+    };
+    settings = std::make_shared<platform::Settings>(settings->file(), disk);
+}
+
+TEST_F(EventDetailsTest, AFavouriteThatCannotBeKeptIsToldAndTheStarShowsWhatIsStored) {
+    bool failing = true;
+    failSettingsWritesWhile(failing);
+    const QString folder =
+        QString::fromStdString(platform::current().settings->file().parent_path().string());
+    auto details = open(501);
+    ASSERT_TRUE(real_input::activate(&window));
+
+    real_input::click(details->favoriteOFF());
+    pump();
+    auto alert = presentedAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), ui::loc("strlocFavorites_NotAdded"));
+    EXPECT_EQ(alert->message(), ui::locFormat("strlocErrorFolderNotWritable", {folder}));
+    EXPECT_FALSE(details->favoriteOFF()->isHidden());
+    EXPECT_TRUE(details->favoriteON()->isHidden());
+    EXPECT_FALSE(MyFavoriteManager::isFavoriteEvent("501"));
+    EXPECT_TRUE(platform::current().userNotifications->pendingRequests().empty());
+    snapshot("event-details-favourite-not-saved");
+    real_input::click(alert->buttonForAction(0));
+    pump();
+    EXPECT_EQ(presentedAlert(), nullptr);
+
+    // Kept while the folder could be written, it stays when its removal cannot be.
+    failing = false;
+    real_input::click(details->favoriteOFF());
+    pump();
+    ASSERT_EQ(presentedAlert(), nullptr);
+    ASSERT_TRUE(MyFavoriteManager::isFavoriteEvent("501"));
+    failing = true;
+    real_input::click(details->favoriteON());
+    pump();
+    alert = presentedAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), ui::loc("strlocFavorites_NotRemoved"));
+    EXPECT_EQ(alert->message(), ui::locFormat("strlocErrorFolderNotWritable", {folder}));
+    EXPECT_FALSE(details->favoriteON()->isHidden());
+    EXPECT_TRUE(details->favoriteOFF()->isHidden());
+    EXPECT_TRUE(MyFavoriteManager::isFavoriteEvent("501"));
+    EXPECT_EQ(platform::current().userNotifications->pendingRequests().size(), 1u);
+    real_input::click(alert->buttonForAction(0));
+    pump();
+
+    // What a restart reads.
+    platform::Settings reopened(platform::current().settings->file());
+    EXPECT_EQ(reopened.string("KEY_FAVORITE_EVENTS"), "501");
+}
+
+TEST_F(EventDetailsTest, ACourseWhoseIdHoldsACommaIsNotMadeAFavourite) {
+    Json course = post(9002, kRES, "20240620", "20240621");
+    course["ID"] = "90,02";
+    MyApp::dbManager()->eventsDBManager()->insertUpdateEvent("90,02", course);
+    auto event = MyApp::dataManager()->eventsManager()->getEvent("90,02");
+    ASSERT_TRUE(event.has_value());
+    auto details = push(std::make_shared<MyEventDetailsViewController>(*event));
+    ASSERT_TRUE(real_input::activate(&window));
+
+    real_input::click(details->favoriteOFF());
+    pump();
+    auto alert = presentedAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->alertTitle(), ui::loc("strlocFavorites_NotAdded"));
+    EXPECT_EQ(alert->message(), ui::locFormat("strlocFavorites_IdRefused", {"90,02"}));
+    EXPECT_FALSE(details->favoriteOFF()->isHidden());
+    EXPECT_TRUE(details->favoriteON()->isHidden());
+    EXPECT_TRUE(MyFavoriteManager::getAllFavoriteEvents().empty());
+    snapshot("event-details-favourite-refused");
+}
+
+TEST_F(EventDetailsTest, ACourseThatCannotGoIntoTheCalendarIsToldWhyInItalian) {
+    // A file where the calendars' folder should be: nothing can be written there.
+    std::ofstream(dir_ / "blocked") << "not a folder";
+    const auto calendars = dir_ / "blocked" / "calendars";
+    MyCalendarManager::instance().setEventStore(
+        std::make_shared<platform::calendar::EventStore>(calendars, "Europe/Rome"));
+    storeEvent(505, kRES, "20240620", ""); // no end date
+    struct Case {
+        int course;
+        QString why;
+    } cases[] = {
+        {501, ui::locFormat("strlocErrorFolderNotWritable",
+                            {QString::fromStdString(calendars.string())})},
+        {505, ui::loc("strlocEvent_Details_Calendar_NoDates")},
+    };
+    ASSERT_TRUE(real_input::activate(&window));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.course);
+        if (k.course == 505)
+            MyCalendarManager::instance().setEventStore(
+                std::make_shared<platform::calendar::EventStore>(dir_ / "calendars",
+                                                                 "Europe/Rome"));
+        auto details = open(k.course);
+        real_input::click(details->view()->findChild<QPushButton*>("tabMenuButton"));
+        pump();
+        auto sheet = presentedAlert();
+        ASSERT_NE(sheet, nullptr);
+        const auto titles = actionTitles(*sheet);
+        const auto agenda =
+            std::find(titles.begin(), titles.end(), ui::loc("strlocEvent_Details_Options_Agenda"));
+        ASSERT_NE(agenda, titles.end());
+        real_input::click(sheet->buttonForAction(std::size_t(agenda - titles.begin())));
+        pump();
+        auto alert = presentedAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->alertTitle(), ui::loc("strlocEvent_Details_Calendar_Error"));
+        EXPECT_EQ(alert->message(), k.why);
+        if (k.course == 501) snapshot("event-details-calendar-folder-not-writable");
+        real_input::click(alert->buttonForAction(0));
+        pump();
+        nav->popViewControllerAnimated(false);
+        pump();
+    }
 }
 
 TEST_F(EventDetailsTest, SubscriptionOnlyWhileTheLastMinuteOfferIsOpen) {
