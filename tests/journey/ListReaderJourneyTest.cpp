@@ -238,7 +238,7 @@ TEST_F(EmptyLineJourney, TheLineIsSaidAfterTheTitleAndOnlyWhileItsListIsOnTop) {
         expectToldOnceAfterTitle(favourites, "empty Preferiti");
         heard.clear();
         ASSERT_TRUE(tapNamed("backButton"));
-        ASSERT_TRUE(waitForTitle("Formazione ECM"));
+        ASSERT_TRUE(waitForTitle("Catalogo ECM"));
         ASSERT_TRUE(waitUntilIdle());
         expectNotTold(favourites, "back from Preferiti");
 
@@ -255,7 +255,7 @@ TEST_F(EmptyLineJourney, TheLineIsSaidAfterTheTitleAndOnlyWhileItsListIsOnTop) {
         ASSERT_TRUE(search);
         heard.clear();
         ASSERT_TRUE(tapNamed("backButton"));
-        ASSERT_TRUE(waitForTitle("Formazione ECM"));
+        ASSERT_TRUE(waitForTitle("Catalogo ECM"));
         ASSERT_TRUE(waitUntilIdle());
         expectNotTold(search, "back from a search with no match");
     }

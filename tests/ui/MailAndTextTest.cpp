@@ -2,6 +2,7 @@
 #include "ui/MailComposer.h"
 #include "ui/NavigationController.h"
 #include "ui/PlainText.h"
+#include "ui/ReadableWidth.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
 #include "ui/Window.h"
@@ -91,7 +92,8 @@ TEST_F(ComposerTest, EditedFieldsAreWhatIsSent) {
     EXPECT_NE(urlOpener().opened()[0].find("subject=Altro&"), std::string::npos);
 }
 
-// Wide or narrow, "Annulla" and "Invia" sit at the bar's edges and the title in its middle.
+// Wide or narrow, "Annulla" and "Invia" sit at the edges of the bar's readable column (the whole
+// bar up to a readable width) and the title in its middle.
 TEST_F(ComposerTest, TheBarButtonsSitAtItsEdgesAtEverySize) {
     auto* cancel = composer->view()->findChild<QPushButton*>("cancelButton");
     auto* send = composer->view()->findChild<QPushButton*>("sendButton");
@@ -105,9 +107,10 @@ TEST_F(ComposerTest, TheBarButtonsSitAtItsEdgesAtEverySize) {
         const QRect s(send->mapTo(bar, QPoint()), send->size());
         const QRect t(title->mapTo(bar, QPoint()), title->size());
         // The buttons' words at the edges, not centred in buttons stretched across the bar.
-        EXPECT_LE(c.left(), 16) << size.width();
+        const int inset = ui::sideInset(bar->width(), ui::kReadableWidth);
+        EXPECT_LE(c.left(), inset + 16) << size.width();
         EXPECT_LE(c.width(), cancel->sizeHint().width()) << size.width();
-        EXPECT_GE(s.right(), bar->width() - 17) << size.width();
+        EXPECT_GE(s.right(), bar->width() - inset - 17) << size.width();
         EXPECT_LE(s.width(), send->sizeHint().width()) << size.width();
         // In the narrowest bar the longer "Annulla" pushes it aside a little.
         const int offCentre = size.width() > 320 ? 2 : 16;
