@@ -4,11 +4,13 @@
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/http/BundleResource.h"
+#include "platform/http/CurlLibrary.h"
 #include "platform/http/CurlSetup.h"
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <curl/curl.h>
 #include <future>
 #include <mutex>
@@ -73,7 +75,10 @@ Result<std::string> normalizeHttpUrl(const std::string& url) {
     }
 
     CURLU* handle = curl_url();
-    if (!handle) return makeError(ErrorKind::Network, shown, "out of memory");
+    if (!handle)
+        return makeError(ErrorKind::Network, shown,
+                         curlLibraryLoaded() ? "out of memory"
+                                             : "the network library cannot be loaded");
     std::optional<std::string> normalized;
     if (curl_url_set(handle, CURLUPART_URL, encoded.c_str(), 0) == CURLUE_OK) {
         char* out = nullptr;
@@ -170,8 +175,6 @@ HttpError errorFromCurl(const Transfer& t, CURLcode code, long maxRedirects) {
 class CurlEngine {
 public:
     explicit CurlEngine(HttpOptions options) : options_(std::move(options)) {
-        initCurl();
-        multi_ = curl_multi_init();
         thread_ = std::thread([this] { run(); });
     }
 
@@ -180,9 +183,9 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        curl_multi_wakeup(multi_);
+        wake();
         thread_.join();
-        curl_multi_cleanup(multi_);
+        if (CURLM* multi = multi_.load()) curl_multi_cleanup(multi);
     }
 
     void start(std::shared_ptr<Transfer> t) {
@@ -191,16 +194,30 @@ public:
             std::lock_guard lock(mutex_);
             incoming_.push_back(std::move(t));
         }
-        curl_multi_wakeup(multi_);
+        wake();
     }
 
     void cancel(Transfer& t) {
         t.cancelled = true;
-        curl_multi_wakeup(multi_);
+        wake();
     }
 
 private:
+    void wake() {
+        { std::lock_guard lock(mutex_); }
+        noLibrary_.notify_all();
+        if (CURLM* multi = multi_.load()) curl_multi_wakeup(multi);
+    }
+
     void run() {
+        // libcurl is opened here, off the thread that asked for the first transfer. A wake-up
+        // sent before the handle set exists is not lost: the loop looks at its queue first.
+        initCurl();
+        multi_ = curl_multi_init();
+        if (!multi_.load()) {
+            failWithoutLibrary();
+            return;
+        }
         for (;;) {
             std::vector<std::shared_ptr<Transfer>> adding;
             bool stopping = false;
@@ -312,9 +329,30 @@ private:
             deliver(*t, makeError(ErrorKind::Cancelled, t->shownUrl, "the client shut down"));
     }
 
+    // Without libcurl every transfer fails at once, until the engine stops.
+    void failWithoutLibrary() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            noLibrary_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
+            std::vector<std::shared_ptr<Transfer>> failing;
+            failing.swap(incoming_);
+            const bool stopping = stopping_;
+            lock.unlock();
+            if (stopping) {
+                shutDown(failing);
+                return;
+            }
+            for (auto& t : failing)
+                deliver(*t, makeError(ErrorKind::Network, t->shownUrl,
+                                      "the network library cannot be loaded"));
+            lock.lock();
+        }
+    }
+
     HttpOptions options_;
-    CURLM* multi_ = nullptr;
+    std::atomic<CURLM*> multi_{nullptr};
     std::mutex mutex_;
+    std::condition_variable noLibrary_;
     std::vector<std::shared_ptr<Transfer>> incoming_;
     bool stopping_ = false;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_; // engine thread only

@@ -110,17 +110,21 @@ std::string curlMessage(CURLcode code, const char* buffer) {
 // declares it last, to be joined before its own members go.
 class TransferThread {
 public:
-    TransferThread() : multi_(curl_multi_init()) {}
+    TransferThread() = default;
     ~TransferThread() {
         stop();
         join();
-        if (multi_) curl_multi_cleanup(multi_);
+        if (CURLM* multi = multi_.load()) curl_multi_cleanup(multi);
     }
     TransferThread(const TransferThread&) = delete;
     TransferThread& operator=(const TransferThread&) = delete;
 
     void start(std::function<void()> body) {
         thread_ = std::thread([this, body = std::move(body)] {
+            // libcurl is opened here, not on the thread that made the transfer. A stop that came
+            // before the handle set existed is seen by the body, which looks before it waits.
+            http::initCurl();
+            multi_ = curl_multi_init();
             body();
             finished_ = true;
         });
@@ -129,7 +133,7 @@ public:
         stop_ = true;
         { std::lock_guard lock(waitMutex_); }
         waitCv_.notify_all();
-        if (multi_) curl_multi_wakeup(multi_);
+        if (CURLM* multi = multi_.load()) curl_multi_wakeup(multi);
     }
     void join() {
         if (thread_.joinable()) thread_.join();
@@ -145,7 +149,7 @@ public:
     }
 
 private:
-    CURLM* multi_;
+    std::atomic<CURLM*> multi_{nullptr};
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::mutex waitMutex_;
@@ -666,7 +670,6 @@ RestBackend::RestBackend(std::string baseUrl, RestOptions options)
     : options_(std::move(options)),
       hub_(std::make_shared<ListenerHub>(platform::current().mainLoop)),
       budget_(std::make_shared<EventStreamParser::SharedBudget>(options_.maxEventBytes)) {
-    http::initCurl();
     while (!baseUrl.empty() && baseUrl.back() == '/')
         baseUrl.pop_back();
     base_ = std::move(baseUrl);
