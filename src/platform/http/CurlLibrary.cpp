@@ -9,8 +9,8 @@
 
 #include "platform/Log.h"
 
-#include <curl/curl.h>
 #include <cstdarg>
+#include <curl/curl.h>
 #include <dlfcn.h>
 #include <mutex>
 #include <string>
@@ -43,8 +43,7 @@ struct Api {
     std::string failure;
 };
 
-template <typename F>
-bool bind(void* library, const char* name, F& slot, std::string& missing) {
+template <typename F> bool bind(void* library, const char* name, F& slot, std::string& missing) {
     slot = reinterpret_cast<F>(dlsym(library, name));
     if (!slot) missing += missing.empty() ? name : std::string(", ") + name;
     return slot != nullptr;
