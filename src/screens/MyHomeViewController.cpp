@@ -126,6 +126,8 @@ void MyHomeViewController::viewDidLoad() {
     };
     for (const auto& t : tiles) {
         t.button->setText(tileText(t.title, t.detail));
+        // Heard as its two lines, not as the spaced and wrapped text drawn beside the badge.
+        t.button->setAccessibleName(ui::loc(t.title) + QStringLiteral(", ") + ui::loc(t.detail));
         t.button->setIcon(kindBadge(t.kind));
         t.button->setIconSize(QSize(48, 48));
     }

@@ -14,6 +14,8 @@
 #include "ui/AlertController.h"
 #include "ui/Strings.h"
 
+#include <QAccessible>
+#include <QPushButton>
 #include <QToolButton>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -225,6 +227,21 @@ TEST_F(HomeScreenTest, LaterStartShowsNoOverlay) {
     EXPECT_FALSE(overlayShown());
     EXPECT_FALSE(home().isWaitingForFirstUpdate());
     ui_test::snapshot(app.window(), "home");
+}
+
+TEST_F(HomeScreenTest, AKindTileIsHeardAsItsTwoLinesAtEveryWidth) {
+    settings().setString("MY_LC_FIRST_OPENING_DONE", "YES");
+    launch();
+    auto* tile = home().view()->findChild<QPushButton*>("btnEventiFAD");
+    ASSERT_NE(tile, nullptr);
+    for (const int width : {320, 390, 1280}) {
+        app.window()->resize(width, 844);
+        settle();
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(tile);
+        ASSERT_NE(heard, nullptr);
+        // Not the spaced, wrapped lines drawn beside the badge.
+        EXPECT_EQ(heard->text(QAccessible::Name), "Corsi FAD, Formazione a distanza") << width;
+    }
 }
 
 TEST_F(HomeScreenTest, SocialLinksOpenTheirDefaultPagesWhenNoConstantIsStored) {
