@@ -18,7 +18,11 @@ class MyEventDetailsViewController : public UiCatalogueScreen<Ui::MyEventDetails
                                      public ui::TableViewDelegate {
     Q_OBJECT
 public:
-    explicit MyEventDetailsViewController(MyEvent event);
+    // Where the description comes from: the event given, or the store, read off the main thread
+    // once the screen is made (the event given is then read without it).
+    enum class Description { Given, ReadLater };
+    explicit MyEventDetailsViewController(MyEvent event,
+                                          Description description = Description::Given);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -91,8 +95,13 @@ private:
     void showCalendarSaved(const MyCalendarManager::Result& result);
     ui::AlertAction calendarAction();
 
+    void showDescription();
+    void readDescription();
+
     MyEvent _event;
     int pictureSideMargins_ = 0;
+    Description description_ = Description::Given;
+    bool descriptionShown_ = false;
     std::int32_t row_data = -1;
     std::int32_t row_location = -1;
     std::int32_t row_externalurl = -1;
