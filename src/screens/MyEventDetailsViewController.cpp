@@ -91,11 +91,24 @@ void MyEventDetailsViewController::readDescription() {
             events->getEventContent(id, ui::DescriptionView::kReadBytes).value_or(std::string());
         auto text = std::make_shared<const QString>(ui::DescriptionView::readablePart(content));
         ui::postToMain(weak, [text](MyEventDetailsViewController& s) {
-            if (s.descriptionShown_) return;
-            s.descriptionShown_ = true;
-            s.ui.rational->setDescription(*text);
+            s.readDescription_ = text;
+            if (s.slidIn_) s.showReadDescription();
         });
     });
+}
+
+void MyEventDetailsViewController::showReadDescription() {
+    if (descriptionShown_ || !readDescription_) return;
+    descriptionShown_ = true;
+    ui.rational->setDescription(*readDescription_);
+    readDescription_.reset();
+}
+
+void MyEventDetailsViewController::viewDidAppear(bool animated) {
+    CatalogueScreen::viewDidAppear(animated);
+    // Laid out once the screen is in, not while it slides in: its first frame waits for no text.
+    slidIn_ = true;
+    showReadDescription();
 }
 
 bool MyEventDetailsViewController::eventFilter(QObject* watched, QEvent* e) {

@@ -7,7 +7,9 @@
 #include "ui/TableView.h"
 #include "ui_MyEventDetailsViewController.h"
 
+#include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // One event: header with title, credits and picture; the details tab (a row per field that is
@@ -26,6 +28,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     void reloadData();
     void elaborateSections();
@@ -97,11 +100,15 @@ private:
 
     void showDescription();
     void readDescription();
+    void showReadDescription();
 
     MyEvent _event;
     int pictureSideMargins_ = 0;
     Description description_ = Description::Given;
     bool descriptionShown_ = false;
+    // The description read, until the screen has come in.
+    std::shared_ptr<const QString> readDescription_;
+    bool slidIn_ = false;
     std::int32_t row_data = -1;
     std::int32_t row_location = -1;
     std::int32_t row_externalurl = -1;
