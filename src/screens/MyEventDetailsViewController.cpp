@@ -91,17 +91,17 @@ void MyEventDetailsViewController::readDescription() {
             events->getEventContent(id, ui::DescriptionView::kReadBytes).value_or(std::string());
         auto text = std::make_shared<const QString>(ui::DescriptionView::readablePart(content));
         ui::postToMain(weak, [text](MyEventDetailsViewController& s) {
-            s.readDescription_ = text;
+            s.descriptionRead_ = text;
             if (s.slidIn_) s.showReadDescription();
         });
     });
 }
 
 void MyEventDetailsViewController::showReadDescription() {
-    if (descriptionShown_ || !readDescription_) return;
+    if (descriptionShown_ || !descriptionRead_) return;
     descriptionShown_ = true;
-    ui.rational->setDescription(*readDescription_);
-    readDescription_.reset();
+    ui.rational->setDescription(*descriptionRead_);
+    descriptionRead_.reset();
 }
 
 void MyEventDetailsViewController::viewDidAppear(bool animated) {

@@ -107,7 +107,7 @@ private:
     Description description_ = Description::Given;
     bool descriptionShown_ = false;
     // The description read, until the screen has come in.
-    std::shared_ptr<const QString> readDescription_;
+    std::shared_ptr<const QString> descriptionRead_;
     bool slidIn_ = false;
     std::int32_t row_data = -1;
     std::int32_t row_location = -1;
