@@ -10,11 +10,14 @@
 #include "services/MyDataManager.h"
 #include "services/MyEventLeadersManager.h"
 #include "services/MyEventTypeManager.h"
+#include "services/MyEventsManager.h"
 #include "services/MyFavoriteManager.h"
 #include "services/MyRecordRequests.h"
 #include "ui/AspectImageView.h"
 #include "ui/CheckedLink.h"
+#include "ui/DescriptionView.h"
 #include "ui/NavigationController.h"
+#include "ui/PostToMain.h"
 #include "ui/ReadableWidth.h"
 #include "ui/Strings.h"
 #include "ui/ViewAdditions.h"
@@ -27,6 +30,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -40,8 +45,8 @@ QString titleOf(const char* key) {
 
 } // namespace
 
-MyEventDetailsViewController::MyEventDetailsViewController(MyEvent event)
-    : _event(std::move(event)) {}
+MyEventDetailsViewController::MyEventDetailsViewController(MyEvent event, Description description)
+    : _event(std::move(event)), description_(description) {}
 
 void MyEventDetailsViewController::viewDidLoad() {
     CatalogueScreen::viewDidLoad();
@@ -61,6 +66,49 @@ void MyEventDetailsViewController::viewDidLoad() {
             [this](const QString& address) { openDescriptionLink(address); });
     view()->installEventFilter(this);
     onClick_Tab_Details(nullptr);
+    if (description_ == Description::ReadLater)
+        readDescription();
+    else
+        showDescription();
+}
+
+void MyEventDetailsViewController::showDescription() {
+    // The event never changes while the screen lives: shown once, the caret and the scroll stay
+    // where the user left them.
+    if (descriptionShown_) return;
+    descriptionShown_ = true;
+    ui.rational->setDescription(std::string_view(_event.details.content));
+}
+
+void MyEventDetailsViewController::readDescription() {
+    // A description may be megabytes long: read and cut off the main thread, so the screen
+    // comes at once and the text follows, whatever its length.
+    auto events = MyApp::dataManager() ? MyApp::dataManager()->eventsManager() : nullptr;
+    if (!events) return;
+    auto weak = std::weak_ptr<MyEventDetailsViewController>(self<MyEventDetailsViewController>());
+    platform::current().background->post([weak, events, id = _event.details.eventId] {
+        const std::string content =
+            events->getEventContent(id, ui::DescriptionView::kReadBytes).value_or(std::string());
+        auto text = std::make_shared<const QString>(ui::DescriptionView::readablePart(content));
+        ui::postToMain(weak, [text](MyEventDetailsViewController& s) {
+            s.descriptionRead_ = text;
+            if (s.slidIn_) s.showReadDescription();
+        });
+    });
+}
+
+void MyEventDetailsViewController::showReadDescription() {
+    if (descriptionShown_ || !descriptionRead_) return;
+    descriptionShown_ = true;
+    ui.rational->setDescription(*descriptionRead_);
+    descriptionRead_.reset();
+}
+
+void MyEventDetailsViewController::viewDidAppear(bool animated) {
+    CatalogueScreen::viewDidAppear(animated);
+    // Laid out once the screen is in, not while it slides in: its first frame waits for no text.
+    slidIn_ = true;
+    showReadDescription();
 }
 
 bool MyEventDetailsViewController::eventFilter(QObject* watched, QEvent* e) {
@@ -161,7 +209,6 @@ void MyEventDetailsViewController::showFavoriteState(bool favorite) {
 
 void MyEventDetailsViewController::reloadData() {
     showFavoriteState(MyFavoriteManager::isFavoriteEvent(_event.details.eventId));
-    ui.rational->setDescription(std::string_view(_event.details.content));
     ui.eventTitle->setText(ui::qstr(_event.details.title));
     ui.eventCredits->setText(ui::qstr(_event.customFields.ecm_credits));
 

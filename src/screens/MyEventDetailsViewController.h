@@ -7,7 +7,9 @@
 #include "ui/TableView.h"
 #include "ui_MyEventDetailsViewController.h"
 
+#include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // One event: header with title, credits and picture; the details tab (a row per field that is
@@ -18,10 +20,15 @@ class MyEventDetailsViewController : public UiCatalogueScreen<Ui::MyEventDetails
                                      public ui::TableViewDelegate {
     Q_OBJECT
 public:
-    explicit MyEventDetailsViewController(MyEvent event);
+    // Where the description comes from: the event given, or the store, read off the main thread
+    // once the screen is made (the event given is then read without it).
+    enum class Description { Given, ReadLater };
+    explicit MyEventDetailsViewController(MyEvent event,
+                                          Description description = Description::Given);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     void reloadData();
     void elaborateSections();
@@ -91,8 +98,17 @@ private:
     void showCalendarSaved(const MyCalendarManager::Result& result);
     ui::AlertAction calendarAction();
 
+    void showDescription();
+    void readDescription();
+    void showReadDescription();
+
     MyEvent _event;
     int pictureSideMargins_ = 0;
+    Description description_ = Description::Given;
+    bool descriptionShown_ = false;
+    // The description read, until the screen has come in.
+    std::shared_ptr<const QString> descriptionRead_;
+    bool slidIn_ = false;
     std::int32_t row_data = -1;
     std::int32_t row_location = -1;
     std::int32_t row_externalurl = -1;

@@ -63,8 +63,14 @@ void showEmptyLine(ui::TableView& table, QLabel*& label, const QString& text) {
 void openListedDetails(ui::ViewController& from, const MyEvent& event) {
     auto data = MyApp::dataManager();
     auto events = data ? data->eventsManager() : nullptr;
-    auto stored = events ? events->getEvent(event.details.eventId) : std::nullopt;
-    openDetails(from, stored ? *stored : event);
+    // Without its description, which the screen reads off the main thread: a long one would
+    // hold up the click.
+    auto stored = events ? events->getEventWithoutContent(event.details.eventId) : std::nullopt;
+    if (auto* nav = from.navigationController())
+        nav->pushViewController(
+            std::make_shared<MyEventDetailsViewController>(
+                stored ? *stored : event, MyEventDetailsViewController::Description::ReadLater),
+            true);
 }
 
 } // namespace event_list_table

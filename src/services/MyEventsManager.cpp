@@ -21,6 +21,19 @@ std::optional<MyEvent> MyEventsManager::getEvent(const std::string& eventId) con
     return MyApp::dbManager()->eventsDBManager()->getEventById(eventId);
 }
 
+std::optional<MyEvent> MyEventsManager::getEventWithoutContent(const std::string& eventId) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getEventWithoutContent");
+    return MyApp::dbManager()->eventsDBManager()->getEventByIdWithoutContent(eventId);
+}
+
+std::optional<std::string> MyEventsManager::getEventContent(const std::string& eventId,
+                                                            std::size_t atMost) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getEventContent");
+    auto db = MyApp::dbManager();
+    if (!db) return std::nullopt;
+    return db->eventsDBManager()->getEventContentById(eventId, atMost);
+}
+
 std::vector<MyEvent> MyEventsManager::getAllEventsAvailable() const {
     MyUtils::logCurrentMethod("MyEventsManager:getAllEventsAvailable");
     return MyApp::dbManager()->eventsDBManager()->getAllEventsAvailable();

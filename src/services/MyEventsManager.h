@@ -19,6 +19,12 @@ public:
                                               std::optional<platform::GenericError> error)>;
 
     std::optional<MyEvent> getEvent(const std::string& eventId) const;
+    // The event without its description, and the description alone (on any thread): a screen
+    // opens at once and reads a long description after.
+    std::optional<MyEvent> getEventWithoutContent(const std::string& eventId) const;
+    // At most `atMost` bytes of the description (see MyEventsDBManager::getEventContentById).
+    std::optional<std::string> getEventContent(const std::string& eventId,
+                                               std::size_t atMost = std::string::npos) const;
     // Events that start or end from the start of today, status "publish" or "future".
     std::vector<MyEvent> getAllEventsAvailable() const;
     // The same events in the form a list shows (MyEventsDBManager::listedEventFromRow), shared;

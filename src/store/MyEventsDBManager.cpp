@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -148,6 +149,42 @@ void readListed(std::string_view json, Part& part, const ListedField<Part> (&lis
         part.*f.member = std::move(all.*f.member);
 }
 
+// The first `atMost` bytes of a text as scanFlatTexts gives it (as written between its quotes,
+// checked), unescaped; all of it when shorter. Only the part needed is unescaped: an escape writes
+// at least one byte in at most six written, so that many bytes, ended after a whole escape and a
+// whole character, hold enough. None when the part does not read as a text.
+std::optional<std::string> unescapedHead(std::string_view written, bool escaped,
+                                         std::size_t atMost) {
+    if (!escaped) return std::string(written.substr(0, atMost));
+    std::size_t cut = written.size();
+    if (atMost < written.size() / 6) {
+        std::size_t i = 0;
+        while (i < atMost * 6) {
+            if (written[i] != '\\') {
+                ++i;
+            } else if (written[i + 1] != 'u') {
+                i += 2;
+            } else {
+                const int unit = platform::json::codeUnit(written, i);
+                // A surrogate pair is one character.
+                i += unit >= 0xD800 && unit <= 0xDBFF ? 12 : 6;
+            }
+        }
+        while (i > 0 && i < written.size() &&
+               (static_cast<unsigned char>(written[i]) & 0xC0) == 0x80)
+            --i;
+        cut = i;
+    }
+    std::string quoted;
+    quoted.reserve(cut + 2);
+    quoted.append(1, '"').append(written.substr(0, cut)).append(1, '"');
+    const platform::Json value = platform::json::parse(quoted);
+    if (!value.is_string()) return std::nullopt;
+    std::string out = value.get<std::string>();
+    if (out.size() > atMost) out.resize(atMost);
+    return out;
+}
+
 std::optional<std::string_view> textAt(const DB_Events& row, std::size_t attribute) {
     if (const auto* text = std::get_if<std::string>(&row.valueAt(attribute))) return *text;
     return std::nullopt;
@@ -176,6 +213,114 @@ MyEvent MyEventsDBManager::listedEventFromRow(const DB_Events& row) {
     return listedEventFromTexts(textAt(row, DB_Events::k_json_details),
                                 textAt(row, DB_Events::k_json_fields),
                                 textAt(row, DB_Events::k_json_images));
+}
+
+namespace {
+
+constexpr std::string_view kContent = "post_content";
+
+// The event of a row's three JSON texts as eventFromRow reads them, but for the description,
+// passed over unparsed.
+MyEvent eventWithoutContentFromTexts(std::optional<std::string_view> details,
+                                     std::optional<std::string_view> fields,
+                                     std::optional<std::string_view> images) {
+    MyEvent event;
+    if (details) {
+        // The other members as written (escapes and all), in a text of their own.
+        std::string rest = "{";
+        const bool scanned =
+            scanFlatTexts(*details, [&](std::string_view key, std::string_view value, bool) {
+                if (key == kContent) return true;
+                if (rest.size() > 1) rest += ',';
+                rest.append("\"").append(key).append("\":\"").append(value).append("\"");
+                return true;
+            });
+        rest += '}';
+        event.details.setFromLocalJson(scanned ? std::string_view(rest) : *details);
+        event.details.content.clear();
+    }
+    if (fields) event.customFields.setFromLocalJson(*fields);
+    if (images) event.images.setFromJson(*images);
+    return event;
+}
+
+// The first `atMost` bytes of the description in a details text.
+std::string contentHead(std::string_view details, std::size_t atMost) {
+    std::optional<std::string> content;
+    const bool scanned =
+        scanFlatTexts(details, [&](std::string_view key, std::string_view value, bool escaped) {
+            if (key != kContent) return true;
+            content = unescapedHead(value, escaped, atMost);
+            return content.has_value();
+        });
+    if (scanned) return content ? std::move(*content) : std::string();
+    MyEvent_Details read;
+    read.setFromLocalJson(details);
+    if (read.content.size() > atMost) read.content.resize(atMost);
+    return std::move(read.content);
+}
+
+// One event's texts of these attributes read from what the file holds committed, straight from
+// SQLite's own copy (no row object, no store lock, no wait behind a writer): onRow gets them when
+// the event is stored. False when that read cannot answer (see forEachCommittedTextsOfType).
+bool withCommittedTexts(
+    const std::string& eventId, const std::vector<std::string>& attributes,
+    const std::function<void(std::span<const std::optional<std::string_view>>)>& onRow) {
+    const auto& entity = DB_Events::entityDescription();
+    return MyApp::coreDataManager()->forEachCommittedTextsOfType(
+        entity.name(), attributes,
+        store::Predicate::equal(entity.attributes()[entity.keyIndex()].name, eventId), onRow, 1);
+}
+
+const std::string& attributeName(std::size_t attribute) {
+    return DB_Events::entityDescription().attributes()[attribute].name;
+}
+
+} // namespace
+
+MyEvent MyEventsDBManager::eventWithoutContentFromRow(const DB_Events& row) {
+    return eventWithoutContentFromTexts(textAt(row, DB_Events::k_json_details),
+                                        textAt(row, DB_Events::k_json_fields),
+                                        textAt(row, DB_Events::k_json_images));
+}
+
+std::optional<MyEvent> MyEventsDBManager::getEventByIdWithoutContent(const std::string& eventId) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getEventByIdWithoutContent");
+    // Read on the main thread when a course opens: the description's megabytes are neither
+    // copied nor waited for behind another read's lock.
+    static const std::vector<std::string> columns{attributeName(DB_Events::k_json_details),
+                                                  attributeName(DB_Events::k_json_fields),
+                                                  attributeName(DB_Events::k_json_images)};
+    std::optional<MyEvent> found;
+    if (withCommittedTexts(eventId, columns, [&](auto texts) {
+            found = eventWithoutContentFromTexts(texts[0], texts[1], texts[2]);
+        }))
+        return found;
+    store::StoreLock lock;
+    auto row = getDBEventsById(eventId);
+    if (!row) return std::nullopt;
+    return eventWithoutContentFromRow(*row);
+}
+
+std::optional<std::string> MyEventsDBManager::getEventContentById(const std::string& eventId,
+                                                                  std::size_t atMost) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getEventContentById");
+    static const std::vector<std::string> columns{attributeName(DB_Events::k_json_details)};
+    std::optional<std::string> found;
+    if (withCommittedTexts(eventId, columns, [&](auto texts) {
+            found = texts[0] ? contentHead(*texts[0], atMost) : std::string();
+        }))
+        return found;
+    std::optional<std::string> details;
+    {
+        // The lock only while the stored text is copied.
+        store::StoreLock lock;
+        auto row = getDBEventsById(eventId);
+        if (!row) return std::nullopt;
+        details = row->json_details();
+    }
+    if (!details) return std::string();
+    return contentHead(*details, atMost);
 }
 
 std::optional<MyEvent> MyEventsDBManager::getEventById(const std::string& eventId) {

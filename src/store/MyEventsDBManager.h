@@ -26,6 +26,15 @@ public:
     // eventsFromDB for a row that no one else holds, without the store lock.
     static MyEvent eventFromRow(const DB_Events& row);
     std::optional<MyEvent> getEventById(const std::string& eventId);
+    // The row's event as eventFromRow reads it but for its description (the details' content),
+    // which stays empty: its text is passed over, not parsed, so a long description costs little.
+    static MyEvent eventWithoutContentFromRow(const DB_Events& row);
+    std::optional<MyEvent> getEventByIdWithoutContent(const std::string& eventId);
+    // The event's description alone, read on any thread: the store lock is held only to copy
+    // the stored text, which is read after. Only its first `atMost` bytes are read and given (the
+    // last character may be cut): a view that shows a description's beginning pays for no more.
+    std::optional<std::string> getEventContentById(const std::string& eventId,
+                                                   std::size_t atMost = std::string::npos);
 
     // Rows starting or ending from the start of today on.
     std::vector<std::shared_ptr<DB_Events>> getAllDBEventsAvailable();

@@ -203,7 +203,7 @@ QString withBreaksAfterCommas(const QString& text) {
 TextView::TextView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    applyInteraction();
     connect(this, &QPlainTextEdit::textChanged, this, [this] { fitHeight(); });
 }
 
@@ -217,7 +217,21 @@ void TextView::setFitsText(bool fits) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     }
+    applyInteraction();
     fitHeight();
+}
+
+void TextView::applyInteraction() {
+    // Read by a caret, as a document is: the keys move it by line and word, and screen readers
+    // follow it. Shown whole, it is a label's text, read by the mouse only.
+    setTextInteractionFlags(fitsText_ ? Qt::TextSelectableByMouse
+                                      : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void TextView::changeEvent(QEvent* e) {
+    QPlainTextEdit::changeEvent(e);
+    // setReadOnly (a form's "readOnly" property) puts back Qt's mouse-only reading.
+    if (e->type() == QEvent::ReadOnlyChange && isReadOnly()) applyInteraction();
 }
 
 void TextView::resizeEvent(QResizeEvent* e) {

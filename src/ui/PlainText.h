@@ -51,8 +51,9 @@ private:
 // Only the break opportunities after the commas of a multi-value text ("a,b,c").
 QString withBreaksAfterCommas(const QString& text);
 
-// A read-only, scrollable view of a long plain text. With fitsText it is as tall as its text at
-// its width, never scrolls and Tab passes it by (a short introduction above a form).
+// A read-only, scrollable view of a long plain text, read by a caret that the keys move (by line,
+// and by word with Ctrl) and that screen readers follow. With fitsText it is as tall as its text
+// at its width, never scrolls and Tab passes it by (a short introduction above a form).
 class TextView : public QPlainTextEdit {
     Q_OBJECT
     Q_PROPERTY(bool fitsText READ fitsText WRITE setFitsText)
@@ -66,8 +67,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
+    void applyInteraction();
     void fitHeight();
     bool fitsText_ = false;
 };

@@ -1,12 +1,19 @@
 // A course description as a web publishing system stores it: written in HTML it reads formatted
 // and its links go to the desktop through the same check as a document's; ten megabytes of it
 // open, show their beginning and let the user go back.
+#include "HeardEvents.h"
 #include "JourneySupport.h"
 #include "sync/SampleCatalogue.h"
 #include "ui/DescriptionView.h"
+#include "ui/PlainText.h"
 #include "ui/Window.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <fstream>
 
 namespace journey {
@@ -32,7 +39,10 @@ protected:
         ASSERT_TRUE(tapRow(kCourse));
         ASSERT_TRUE(waitForTitle("Dettaglio corso"));
         ASSERT_TRUE(tap("Razionale"));
-        ASSERT_TRUE(eventually([&] { return description() != nullptr; }));
+        // The description is read after the screen came, off the main thread: however long a
+        // busy machine lets that work wait, it comes.
+        ASSERT_TRUE(eventually(
+            [&] { return description() && !description()->document()->isEmpty(); }, 120000));
     }
     ui::DescriptionView* description() const {
         return qobject_cast<ui::DescriptionView*>(findNamed("rational"));
@@ -46,6 +56,72 @@ protected:
         const QPoint at = view->viewport()->mapTo(window(), view->cursorRect(found).center());
         return clickAt(at);
     }
+    QWidget* focus() const { return QApplication::focusWidget(); }
+    // Tab until `w` has the focus.
+    [[nodiscard]] bool tabTo(QWidget* w) {
+        for (int i = 0; i < 40 && focus() != w; ++i)
+            key(Qt::Key_Tab);
+        return focus() == w;
+    }
+    // Near-black pixels of the window just round a link's words: the ring's outer line.
+    int darkPixelsRound(ui::DescriptionView* view, const ui::DescriptionView::Link& link) const {
+        QRect words;
+        for (const QRect& r : view->linkRects(link))
+            words |= r;
+        const QRect band(view->viewport()->mapTo(window(), words.topLeft()), words.size());
+        const QImage shot = window()
+                                ->grab(band.adjusted(-6, -4, 6, 4))
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        // Outside the words only: a selected link is drawn in other colours.
+        const QRect inside(QPoint(6, 4), words.size());
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                dark += !inside.contains(x, y) && qGray(shot.pixel(x, y)) < 40;
+        return dark;
+    }
+    // Whether a caret move of `view` to `position` was heard.
+    static bool caretHeard(const std::vector<int>& carets, int position) {
+        return std::find(carets.begin(), carets.end(), position) != carets.end();
+    }
+    // The caret moves a text view tells screen readers of.
+    class CaretsHeard {
+    public:
+        explicit CaretsHeard(QObject* watched) : watched_(watched) {
+            self() = this;
+            QAccessible::installUpdateHandler(record);
+            ui_test::setAccessibilityEventsOn(true);
+        }
+        ~CaretsHeard() {
+            ui_test::setAccessibilityEventsOn(false);
+            QAccessible::installUpdateHandler(nullptr);
+            self() = nullptr;
+        }
+        CaretsHeard(const CaretsHeard&) = delete;
+        CaretsHeard& operator=(const CaretsHeard&) = delete;
+        std::vector<int> carets;
+        // Links heard as they got the focus: name, then address.
+        std::vector<std::pair<QString, QString>> links;
+
+    private:
+        static CaretsHeard*& self() {
+            static CaretsHeard* current = nullptr;
+            return current;
+        }
+        static void record(QAccessibleEvent* e) {
+            CaretsHeard* me = self();
+            if (!me) return;
+            if (e->type() == QAccessible::TextCaretMoved && e->object() == me->watched_)
+                me->carets.push_back(static_cast<QAccessibleTextCursorEvent*>(e)->cursorPosition());
+            if (e->type() == QAccessible::Focus && e->accessibleInterface() &&
+                e->accessibleInterface()->role() == QAccessible::Link &&
+                e->object()->parent() == me->watched_)
+                me->links.emplace_back(e->accessibleInterface()->text(QAccessible::Name),
+                                       e->accessibleInterface()->text(QAccessible::Description));
+        }
+        QObject* watched_;
+    };
 };
 
 TEST_F(DescriptionJourney, AnHtmlDescriptionReadsFormattedAndItsLinksAreChecked) {
@@ -65,6 +141,10 @@ TEST_F(DescriptionJourney, AnHtmlDescriptionReadsFormattedAndItsLinksAreChecked)
     std::size_t before = opened().size();
     ASSERT_TRUE(clickWords("pagina del corso"));
     EXPECT_EQ(nextOpened(before), "https://example.org/iscrizione?corso=1401");
+    // The mouse leads: the link keeps no mark, the caret stays where the click was.
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_FALSE(description()->textCursor().hasSelection())
+        << description()->textCursor().selectedText().toStdString();
 
     // A file is not a page: nothing reaches the desktop, an alert names the address.
     before = opened().size();
@@ -74,6 +154,106 @@ TEST_F(DescriptionJourney, AnHtmlDescriptionReadsFormattedAndItsLinksAreChecked)
     ASSERT_TRUE(tapAction("Ok"));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(opened().size(), before);
+}
+
+// A description read from the keyboard: its caret moves by line and word as a document's does and
+// is heard; Tab goes from link to link, each heard by its text and address and ringed; Return
+// opens the one ringed; past the last link Tab leaves the text.
+TEST_F(DescriptionJourney, AnHtmlDescriptionIsReadByItsCaretAndTabReachesItsLinks) {
+    ASSERT_NO_FATAL_FAILURE(describeCourse(
+        "<p>Formazione a distanza <strong>in corso</strong>, in tre moduli.</p>\n<p>Iscrizioni "
+        "sulla <a href=\"https://example.org/iscrizione?corso=1401\">pagina del corso</a>, "
+        "domande a <a href=\"mailto:corsi@example.org\">corsi@example.org</a>.</p>\n<p>Ultima "
+        "riga.</p>"));
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_NO_FATAL_FAILURE(openRationale());
+    ui::DescriptionView* view = description();
+    ASSERT_TRUE(tabTo(view));
+    ASSERT_TRUE(waitUntilIdle());
+    CaretsHeard heard(view);
+
+    // By line, then by word.
+    ASSERT_EQ(view->textCursor().position(), 0);
+    key(Qt::Key_Down);
+    const int secondLine = view->document()->findBlockByNumber(1).position();
+    EXPECT_EQ(view->textCursor().position(), secondLine);
+    EXPECT_TRUE(caretHeard(heard.carets, secondLine));
+    key(Qt::Key_Right, Qt::ControlModifier);
+    const int word = view->textCursor().position();
+    EXPECT_EQ(view->document()->toPlainText().mid(secondLine, word - secondLine).trimmed(),
+              "Iscrizioni");
+    EXPECT_TRUE(caretHeard(heard.carets, word));
+    EXPECT_FALSE(view->focusedLink());
+
+    // Tab: the first link after the caret, selected, heard and ringed.
+    const auto first = view->links().at(0);
+    const int unringed = darkPixelsRound(view, first);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focus(), view);
+    ASSERT_TRUE(view->focusedLink());
+    EXPECT_EQ(view->focusedLink()->address, "https://example.org/iscrizione?corso=1401");
+    EXPECT_EQ(view->textCursor().selectedText(), "pagina del corso");
+    EXPECT_TRUE(caretHeard(heard.carets, first.end));
+    ASSERT_EQ(heard.links.size(), 1u);
+    EXPECT_EQ(heard.links[0].first, "pagina del corso");
+    EXPECT_EQ(heard.links[0].second, "https://example.org/iscrizione?corso=1401");
+    ASSERT_TRUE(waitUntilIdle());
+    QRect words;
+    for (const QRect& r : view->linkRects(first))
+        words |= r;
+    EXPECT_GT(darkPixelsRound(view, first), unringed + words.width())
+        << "no ring round the link Tab reached";
+
+    // Return opens it.
+    std::size_t before = opened().size();
+    key(Qt::Key_Return);
+    EXPECT_EQ(nextOpened(before), "https://example.org/iscrizione?corso=1401");
+    ASSERT_TRUE(waitUntilIdle());
+
+    // On to the mail address and back.
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(view->focusedLink());
+    EXPECT_EQ(view->focusedLink()->address, "mailto:corsi@example.org");
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(view->focusedLink());
+    EXPECT_EQ(view->focusedLink()->address, "https://example.org/iscrizione?corso=1401");
+    ASSERT_EQ(heard.links.size(), 3u);
+    EXPECT_EQ(heard.links[1].first, "corsi@example.org");
+    EXPECT_EQ(heard.links[2].first, "pagina del corso");
+
+    // A caret key leaves the link for the text; past the last link Tab leaves the text.
+    key(Qt::Key_Down);
+    EXPECT_FALSE(view->focusedLink());
+    EXPECT_FALSE(view->textCursor().hasSelection());
+    key(Qt::Key_End, Qt::ControlModifier);
+    key(Qt::Key_Tab);
+    EXPECT_NE(focus(), view);
+}
+
+// The privacy policy, a long plain text, read by its caret from the keyboard.
+TEST_F(DescriptionJourney, ThePrivacyPolicyIsReadByItsCaret) {
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(tap("Info"));
+    ASSERT_TRUE(waitForTitle("Informazioni"));
+    ASSERT_TRUE(tapRow("Privacy policy"));
+    ASSERT_TRUE(waitForTitle("Privacy policy"));
+    auto* text = qobject_cast<ui::TextView*>(findNamed("message"));
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(tabTo(text));
+    CaretsHeard heard(text);
+    ASSERT_EQ(text->textCursor().position(), 0);
+    // Down goes to the next line as laid out (a paragraph wraps over several).
+    key(Qt::Key_Down);
+    const int caret = text->textCursor().position();
+    EXPECT_GT(caret, 0);
+    const QTextBlock block = text->document()->findBlock(caret);
+    const QTextLine line = block.layout()->lineForTextPosition(caret - block.position());
+    ASSERT_TRUE(line.isValid());
+    EXPECT_EQ(line.textStart() + block.position(), caret) << "the caret is not at a line's start";
+    EXPECT_TRUE(caretHeard(heard.carets, caret));
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(text->textCursor().position(), text->document()->characterCount() - 1);
+    EXPECT_TRUE(caretHeard(heard.carets, text->document()->characterCount() - 1));
 }
 
 TEST_F(DescriptionJourney, TenMegabytesOfDescriptionOpenAndGoBack) {

@@ -17,7 +17,8 @@ struct HeardEvent {
     QString name;
     QAccessible::Role role;
     QPointer<QObject> object;
-    // The object the event names held the keyboard focus (or, for a list's row, its list did).
+    // The object the event names held the keyboard focus (or, for a list's row, its list did;
+    // for a part of a widget that is no widget itself, the widget did).
     bool focused;
 };
 
@@ -53,6 +54,8 @@ private:
     }
     static bool holdsFocus(QObject* o) {
         auto* w = qobject_cast<QWidget*>(o);
+        // A part of a widget (a link in a text) is focused while the widget is.
+        if (!w && o) w = qobject_cast<QWidget*>(o->parent());
         if (!w) return false;
         if (qobject_cast<ui::TableViewCell*>(w))
             for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())

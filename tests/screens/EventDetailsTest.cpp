@@ -1,5 +1,6 @@
 #include "../ui/RealInput.h"
 #include "ScreensTestSupport.h"
+#include "model/RecordConversion.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/calendar/EventStore.h"
@@ -72,6 +73,63 @@ protected:
         return out;
     }
 };
+
+// What the list opens a course with: the whole stored event but its description, whose text is
+// passed over unread; every other field as the whole read gives it, escapes and all. The
+// description, read apart, follows on the screen.
+TEST_F(EventDetailsTest, ACourseReadWithoutItsDescriptionKeepsEveryOtherField) {
+    Json course = post(505, kRES, "20240620", "20240621",
+                       {{"utente", "37"}, {"obiettivo_formativo", "Cure \"appropriate\"\n"}});
+    course["post_title"] = "Corso \"BLS\" \u00e8 \\ pratico";
+    std::string longText;
+    while (longText.size() < (2u << 20))
+        longText += "Razionale \"lungo\" del corso, \u00e8 scritto per intero.\n";
+    course["post_content"] = longText;
+    MyApp::dbManager()->eventsDBManager()->insertUpdateEvent("505", course);
+    auto events = MyApp::dataManager()->eventsManager();
+    for (const char* id : {"501", "505"}) {
+        SCOPED_TRACE(id);
+        const auto whole = events->getEvent(id);
+        const auto without = events->getEventWithoutContent(id);
+        ASSERT_TRUE(whole && without);
+        EXPECT_FALSE(whole->details.content.empty());
+        EXPECT_TRUE(without->details.content.empty());
+        MyEvent expected = *whole;
+        expected.details.content.clear();
+        EXPECT_EQ(without->getJson(DATA_FOR_DATABASE), expected.getJson(DATA_FOR_DATABASE));
+        EXPECT_EQ(events->getEventContent(id), whole->details.content);
+    }
+    EXPECT_EQ(events->getEventContent("505"), longText);
+    EXPECT_FALSE(events->getEventWithoutContent("999"));
+    EXPECT_FALSE(events->getEventContent("999"));
+
+    // Its beginning alone, byte for byte, wherever the cut falls: within a character written
+    // as is (a four-byte one too) or after one the store escapes.
+    std::string mixed;
+    while (mixed.size() < 4000)
+        mixed += "Riga \"\x01\" \u00e8 \U0001F600 fine\\\n";
+    course["post_content"] = mixed;
+    MyApp::dbManager()->eventsDBManager()->insertUpdateEvent("505", course);
+    for (std::size_t cut :
+         {std::size_t{0}, std::size_t{1}, std::size_t{6}, std::size_t{7}, std::size_t{9},
+          std::size_t{10}, std::size_t{12}, std::size_t{13}, std::size_t{14}, std::size_t{16},
+          std::size_t{17}, std::size_t{18}, std::size_t{600}, std::size_t{2000}, mixed.size() - 1,
+          mixed.size(), mixed.size() + 1, std::string::npos}) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(events->getEventContent("505", cut), mixed.substr(0, cut));
+    }
+    course["post_content"] = longText;
+    MyApp::dbManager()->eventsDBManager()->insertUpdateEvent("505", course);
+
+    auto details = push(std::make_shared<MyEventDetailsViewController>(
+        *events->getEventWithoutContent("505"),
+        MyEventDetailsViewController::Description::ReadLater));
+    settle();
+    const QString shown = details->rational()->toPlainText();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Razionale \"lungo\" del corso, è scritto")))
+        << shown.left(80).toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+}
 
 TEST_F(EventDetailsTest, RowsFollowThePresentFieldsInOrder) {
     storePicture(501);

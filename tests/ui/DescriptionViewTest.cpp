@@ -1,6 +1,7 @@
 #include "ui/DescriptionView.h"
 
 #include "RealInput.h"
+#include "ui/PlainText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -10,8 +11,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,6 +129,8 @@ TEST(DescriptionView, ALongDescriptionIsCutWithAnEllipsis) {
 
 TEST(DescriptionView, AClickOnALinkIsHandedOnNotFollowed) {
     DescriptionView view;
+    // As its screen's form makes it.
+    view.setReadOnly(true);
     view.resize(320, 200);
     view.setDescription(QStringLiteral(
         "<p>Vedi <a href=\"https://example.org/corso\">la pagina del corso</a></p>"));
@@ -134,11 +140,74 @@ TEST(DescriptionView, AClickOnALinkIsHandedOnNotFollowed) {
     QTextCursor found = view.document()->find("pagina");
     ASSERT_FALSE(found.isNull());
     const QPoint at = view.cursorRect(found).center();
+    const QTextCursor link = view.document()->find("la pagina del corso");
+    ASSERT_FALSE(link.isNull());
+    // The line round the link's words, one pixel outside them.
+    QTextCursor start(link), end(link);
+    start.setPosition(link.selectionStart());
+    end.setPosition(link.selectionEnd());
+    const QRect words = view.cursorRect(start).united(view.cursorRect(end)).adjusted(-1, -1, 1, 1);
+    auto edge = [&](int skipX) {
+        const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<QRgb> out;
+        for (int x = words.left(); x <= words.right(); ++x)
+            for (int y : {words.top(), words.bottom()})
+                if (std::abs(x - skipX) > 2) out.push_back(shot.pixel(x, y));
+        for (int y = words.top(); y <= words.bottom(); ++y)
+            for (int x : {words.left(), words.right()})
+                out.push_back(shot.pixel(x, y));
+        return out;
+    };
+    ASSERT_TRUE(real_input::activate(&view));
+    const auto before = edge(at.x());
     real_input::click(view.viewport(), at);
+    ASSERT_TRUE(view.hasFocus());
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked.at(0).at(0).toString(), "https://example.org/corso");
     EXPECT_TRUE(view.source().isEmpty());
     EXPECT_TRUE(view.toPlainText().contains("la pagina del corso"));
+    // A link clicked with the mouse keeps no mark: not selected, no box drawn round it.
+    EXPECT_FALSE(view.textCursor().hasSelection())
+        << view.textCursor().selectedText().toStdString();
+    EXPECT_FALSE(view.focusedLink());
+    EXPECT_TRUE(edge(at.x()) == before) << "a box is drawn round the clicked link";
+}
+
+// Both long texts as their screens' forms make them (read-only): the keys move a caret through
+// the text, by line, by word and to its end.
+TEST(DescriptionView, LongTextsAreReadByACaretFromTheKeys) {
+    QString lines;
+    for (int i = 1; i <= 40; ++i)
+        lines += QStringLiteral("Riga %1 del testo.\n").arg(i);
+    DescriptionView description;
+    description.setDescription(lines);
+    ui::TextView plain;
+    plain.setText(lines);
+    const struct {
+        QAbstractScrollArea* view;
+        QTextDocument* document;
+        std::function<int()> caret;
+    } cases[] = {
+        {&description, description.document(), [&] { return description.textCursor().position(); }},
+        {&plain, plain.document(), [&] { return plain.textCursor().position(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view->metaObject()->className());
+        c.view->setProperty("readOnly", true);
+        c.view->resize(320, 200);
+        c.view->show();
+        ASSERT_TRUE(real_input::activate(c.view));
+        c.view->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(c.caret(), 0);
+        real_input::press(Qt::Key_Down);
+        const int second = c.document->find(QStringLiteral("Riga 2 ")).selectionStart();
+        EXPECT_EQ(c.caret(), second);
+        real_input::press(Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(c.caret(), second + 5);
+        real_input::press(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(c.caret(), c.document->characterCount() - 1);
+        c.view->hide();
+    }
 }
 
 } // namespace
