@@ -3,6 +3,9 @@
 // open, show their beginning and let the user go back.
 #include "HeardEvents.h"
 #include "JourneySupport.h"
+#include "services/MyApp.h"
+#include "services/MyDataManager.h"
+#include "services/MyEventsManager.h"
 #include "sync/SampleCatalogue.h"
 #include "ui/DescriptionView.h"
 #include "ui/PlainText.h"
@@ -34,6 +37,12 @@ protected:
         std::ofstream(file) << platform::json::dump(tree);
     }
     void openRationale() {
+        // The first update's wait ends after three quiet seconds; on a machine busy enough, reading
+        // ten megabytes of tree can be quieter than that before the course is stored, and a list
+        // keeps the courses it was opened with.
+        ASSERT_TRUE(eventually(
+            [] { return MyApp::dataManager()->eventsManager()->getEvent("1401").has_value(); },
+            120000));
         ASSERT_TRUE(tap("Corsi FAD"));
         ASSERT_TRUE(waitForTitle("EVENTI"));
         ASSERT_TRUE(tapRow(kCourse));
