@@ -12,8 +12,14 @@
 #include "ui/TableViewCell.h"
 
 #include <QPushButton>
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace screens_test {
 namespace {
@@ -123,6 +129,40 @@ TEST_F(ArchiveFirstReadTest, TheYearShowsItsFirstCoursesWhileTheRestAreStored) {
     ASSERT_NE(again, year);
     settle();
     EXPECT_EQ(idsOf(again->toShow()), all);
+}
+
+TEST_F(ArchiveFirstReadTest, BackWhileTheYearIsStoredStoresItAllAndOpensNothingMore) {
+    real_input::click(cellAt(archive->tableView(), 0, 4)); // RES 2023
+    std::shared_ptr<MyEventsListViewController> year;
+    for (int step = 0; step < 100 && !(year = top<MyEventsListViewController>()); ++step) {
+        held->runOne();
+        pump();
+    }
+    ASSERT_NE(year, nullptr);
+    ASSERT_FALSE(MyEventConstantsManager::isDownloadedByYear(2023));
+    real_input::click(year->view()->findChild<QPushButton*>("backButton"));
+    pump();
+    std::weak_ptr<MyEventsListViewController> gone = year;
+    year.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    release();
+    EXPECT_EQ(top<MyEventsArchiveViewController>(), archive) << "the year's end opens nothing";
+    EXPECT_FALSE(presentedAlert());
+    EXPECT_FALSE(archive->hud()->isShown());
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(MyEventConstantsManager::isDownloadedByYear(2023)) << "stored all the same";
+
+    // Opened again: from the store, every RES course of the year.
+    real_input::click(cellAt(archive->tableView(), 0, 4));
+    settle();
+    auto again = top<MyEventsListViewController>();
+    ASSERT_NE(again, nullptr);
+    std::set<std::string> expected;
+    for (int id = 5001; id < 5400; id += 2)
+        if (id % 25) expected.insert(std::to_string(id));
+    const auto shown = idsOf(again->toShow());
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()), expected);
 }
 
 } // namespace
