@@ -99,8 +99,8 @@ void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
     }
     readFromCloud(year, {}, [self = shared_from_this(), year, completion](bool ok) {
         if (!completion) return;
-        // The answer always comes from the store, not from the list the read
-        // returned; an empty year is answered too, but asked again next time.
+        // The answer always comes from the store, not from the list the read returned; an
+        // empty year is answered too, but asked again next time.
         if (ok)
             completion(self->storedYear(year), std::nullopt);
         else

@@ -122,8 +122,12 @@ void MyEventsNetworkManager::getEvents_ByYear(int year, YearCompletion completio
                     return;
                 }
                 if (children->empty()) {
-                    // The year holds no events: an answer, not a failure.
-                    read->answer(std::vector<MyEvent>{});
+                    // The year holds no events: an answer, not a failure; an empty object is
+                    // no answer the database gives.
+                    if (snapshot.value().is_null())
+                        read->answer(std::vector<MyEvent>{});
+                    else
+                        read->answer(std::nullopt);
                     return;
                 }
                 // In the lists' order, so that the first batch holds the year's first courses;
