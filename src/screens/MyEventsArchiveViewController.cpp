@@ -13,6 +13,7 @@
 #include "util/MyUtils.h"
 #include "viewers/AutoSingleLabelTableViewCell.h"
 
+#include <mutex>
 #include <utility>
 
 MyEventsArchiveViewController::MyEventsArchiveViewController(std::string eventTypeId)
@@ -110,53 +111,97 @@ void MyEventsArchiveViewController::didSelectRowAtIndexPath(ui::TableView&,
     openYear(year, typeId);
 }
 
+// Holds a year list's full read until the year is stored (or its storing has ended), then posts
+// it: what the list reads before then is its first page.
+class MyEventsArchiveViewController::StoringYear {
+public:
+    void start(platform::Task read) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!ended_) {
+                waiting_ = std::move(read);
+                return;
+            }
+        }
+        platform::current().background->post(std::move(read));
+    }
+    void ended() {
+        platform::Task read;
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            read = std::move(waiting_);
+        }
+        if (read) platform::current().background->post(std::move(read));
+    }
+
+private:
+    std::mutex mutex_;
+    bool ended_ = false;
+    platform::Task waiting_;
+};
+
 void MyEventsArchiveViewController::openYear(std::int32_t year, const std::string& eventTypeId) {
+    // A year asked for before opens no more.
+    _storing.reset();
     auto data = MyApp::dataManager();
     auto events = data ? data->eventsManager() : nullptr;
     if (!events) {
-        yearAnswered(year, eventTypeId, std::nullopt, true);
+        yearAnswered(year, eventTypeId, nullptr, YearRead::Failed);
         return;
     }
     if (events->isYearStored(year)) {
         // A year already read opens at once, as a kind list does: its courses are read on the
         // background queue unless they are few.
-        MyEventsListViewController::Source source;
+        pushYear(yearList(year, eventTypeId, nullptr));
+        return;
+    }
+    // A read from the cloud: the wait is shown at once, not after the usual delay. The year's
+    // list opens once its first courses are stored, and takes in the rest when all are.
+    _hud->showHudNow(
+        ui::Strings::fill(QStringLiteral("Caricamento archivio anno %d"), {QString::number(year)}));
+    auto storing = std::make_shared<StoringYear>();
+    _storing = storing;
+    auto weak = std::weak_ptr<MyEventsArchiveViewController>(self<MyEventsArchiveViewController>());
+    auto answer = [weak, year, eventTypeId, storing](YearRead read) {
+        ui::postToMain(weak, [year, eventTypeId, storing, read](MyEventsArchiveViewController& s) {
+            s.yearAnswered(year, eventTypeId, storing, read);
+        });
+    };
+    events->readYear(
+        year, eventTypeId, MyEventsListViewController::kFirstPage,
+        [answer] { answer(YearRead::FirstStored); },
+        [answer, storing](bool ok) {
+            storing->ended();
+            answer(ok ? YearRead::Stored : YearRead::Failed);
+        });
+}
+
+std::shared_ptr<MyEventsListViewController>
+MyEventsArchiveViewController::yearList(int year, const std::string& eventTypeId,
+                                        const std::shared_ptr<StoringYear>& storing) const {
+    auto data = MyApp::dataManager();
+    auto events = data ? data->eventsManager() : nullptr;
+    MyEventsListViewController::Source source;
+    if (events && storing) {
+        // Its first courses are in the store, in the lists' order: they show while the rest
+        // are stored, then the whole year is read.
+        source.firstPage = [events, year, eventTypeId] {
+            return events->getListedEventsByYearFirst(year, eventTypeId,
+                                                      MyEventsListViewController::kFirstPage);
+        };
+        source.start = [storing](platform::Task read) { storing->start(std::move(read)); };
+    } else if (events) {
         source.few = [events, year] {
             return events->getListedEventsByYear(year, MyEventsListViewController::kReadAtOnce);
         };
+    }
+    if (events)
         source.all = [events, year](std::stop_token stop) {
             return events->getListedEventsByYear(year, std::move(stop));
         };
-        pushYear(std::make_shared<MyEventsListViewController>(std::move(source), yearTitle(year),
-                                                              eventTypeId));
-        return;
-    }
-    // A read from the cloud: the wait is shown at once, not after the usual delay.
-    _hud->showHudNow(
-        ui::Strings::fill(QStringLiteral("Caricamento archivio anno %d"), {QString::number(year)}));
-    auto weak = std::weak_ptr<MyEventsArchiveViewController>(self<MyEventsArchiveViewController>());
-    events->getAllEventsByYear(
-        year, [weak, year, eventTypeId](std::optional<std::vector<MyEvent>> found,
-                                        std::optional<platform::GenericError> error) {
-            const bool failed = error.has_value();
-            std::optional<MyEventList> shared;
-            if (found) shared = event_list_table::shared(std::move(*found));
-            // A year read meanwhile answers at once on the main thread; a cloud read answers on
-            // a background queue, where its courses are also shared and, if the screen is gone,
-            // freed.
-            if (platform::current().mainLoop->isCurrent()) {
-                if (auto screen = weak.lock())
-                    screen->yearAnswered(year, eventTypeId, std::move(shared), failed);
-                return;
-            }
-            ui::postToMain(
-                weak,
-                [year, eventTypeId, shared = std::move(shared),
-                 failed](MyEventsArchiveViewController& screen) mutable {
-                    screen.yearAnswered(year, eventTypeId, std::move(shared), failed);
-                },
-                platform::current().background);
-        });
+    return std::make_shared<MyEventsListViewController>(std::move(source), yearTitle(year),
+                                                        eventTypeId);
 }
 
 QString MyEventsArchiveViewController::yearTitle(int year) {
@@ -164,16 +209,20 @@ QString MyEventsArchiveViewController::yearTitle(int year) {
 }
 
 void MyEventsArchiveViewController::yearAnswered(int year, const std::string& eventTypeId,
-                                                 std::optional<MyEventList> events, bool failed) {
+                                                 const std::shared_ptr<StoringYear>& storing,
+                                                 YearRead read) {
+    // Only the year asked for last opens, once.
+    if (storing != _storing) return;
+    _storing.reset();
     hideHUD();
-    if (_opening)
-        ui.tableView->deselectRowAtIndexPath(*std::exchange(_opening, std::nullopt), true);
-    if (failed) {
+    if (read == YearRead::Failed) {
+        if (_opening)
+            ui.tableView->deselectRowAtIndexPath(*std::exchange(_opening, std::nullopt), true);
         ui::alertWithTitle(ui::loc("strlocErrorConnection"), std::nullopt);
         return;
     }
-    pushYear(std::make_shared<MyEventsListViewController>(events.value_or(MyEventList{}),
-                                                          yearTitle(year), eventTypeId));
+    // A year found empty is not being stored: its list reads what the store holds.
+    pushYear(yearList(year, eventTypeId, read == YearRead::FirstStored ? storing : nullptr));
 }
 
 void MyEventsArchiveViewController::pushYear(std::shared_ptr<MyEventsListViewController> list) {

@@ -50,10 +50,19 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& ip) override;
 
 private:
+    class StoringYear;
+    // How a year's first read answers: its first courses are stored (its list may open), all
+    // of it is stored (or found empty), or it failed.
+    enum class YearRead { FirstStored, Stored, Failed };
     bool allKinds() const;
-    // The work of a year's answer, on the main queue.
-    void yearAnswered(int year, const std::string& eventTypeId, std::optional<MyEventList> events,
-                      bool failed);
+    // The year's list; `storing` when the year is being stored: the list shows its first
+    // courses, and reads the whole year once it is stored.
+    std::shared_ptr<MyEventsListViewController>
+    yearList(int year, const std::string& eventTypeId,
+             const std::shared_ptr<StoringYear>& storing) const;
+    // The work of a year's first read's answers, on the main queue.
+    void yearAnswered(int year, const std::string& eventTypeId,
+                      const std::shared_ptr<StoringYear>& storing, YearRead read);
     void pushYear(std::shared_ptr<MyEventsListViewController> list);
     static QString yearTitle(int year);
 
@@ -62,4 +71,6 @@ private:
     std::unique_ptr<ui::HudController> _hud;
     // The year's row chosen, shown chosen until its list opens.
     std::optional<ui::IndexPath> _opening;
+    // The year read from the cloud whose list has not opened yet.
+    std::shared_ptr<StoringYear> _storing;
 };

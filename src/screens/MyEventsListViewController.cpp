@@ -191,7 +191,7 @@ void MyEventsListViewController::startLoading() {
         return;
     }
     showWait();
-    readAside(std::move(source.all), false, std::move(source.firstPage));
+    readAside(std::move(source.all), false, std::move(source.firstPage), std::move(source.start));
     // The cards of the first screenful are made while the read runs, after the first frame, so
     // that the courses show without waiting for cards to be built.
     ui.tableView->prepareCells(QStringLiteral("cellEventIdentifier"));
@@ -199,7 +199,8 @@ void MyEventsListViewController::startLoading() {
 
 void MyEventsListViewController::readAside(std::function<MyEventList(std::stop_token)> load,
                                            bool everyKind,
-                                           std::function<std::optional<MyEventList>()> firstPage) {
+                                           std::function<std::optional<MyEventList>()> firstPage,
+                                           std::function<void(platform::Task)> start) {
     auto weak = std::weak_ptr<MyEventsListViewController>(self<MyEventsListViewController>());
     _freeOn = platform::current().background;
     // The read, the shared events and their sorted order are made off the main thread; the
@@ -221,11 +222,18 @@ void MyEventsListViewController::readAside(std::function<MyEventList(std::stop_t
             },
             freeOn);
     };
-    platform::Task task = std::move(read);
+    // The read is posted to the background queue, or handed to `start`, which posts it once
+    // it may run.
+    auto begin = [start = std::move(start)](platform::Task t) {
+        if (start)
+            start(std::move(t));
+        else
+            platform::current().background->post(std::move(t));
+    };
     if (firstPage) {
         // A few rows read by start date show while the rest are read, in a task of their own.
-        task = [weak, freeOn = _freeOn, stop = _stop.get_token(), page = std::move(firstPage),
-                read = std::move(task)] {
+        platform::Task task = [weak, freeOn = _freeOn, stop = _stop.get_token(),
+                               page = std::move(firstPage), read = std::move(read), begin] {
             if (stop.stop_requested()) return;
             if (auto events = page(); events && !events->empty())
                 ui::postToMain(
@@ -234,12 +242,17 @@ void MyEventsListViewController::readAside(std::function<MyEventList(std::stop_t
                         list.pageArrived(std::move(events));
                     },
                     freeOn);
-            if (!stop.stop_requested()) platform::current().background->post(read);
+            if (!stop.stop_requested()) begin(read);
         };
+        platform::current().mainLoop->post([task = std::move(task), stop = _stop.get_token()] {
+            if (!stop.stop_requested()) platform::current().background->post(task);
+        });
+        return;
     }
-    platform::current().mainLoop->post([task = std::move(task), stop = _stop.get_token()] {
-        if (!stop.stop_requested()) platform::current().background->post(task);
-    });
+    platform::current().mainLoop->post(
+        [read = std::move(read), stop = _stop.get_token(), begin = std::move(begin)] {
+            if (!stop.stop_requested()) begin(read);
+        });
 }
 
 void MyEventsListViewController::pageArrived(MyEventList page) {

@@ -54,6 +54,9 @@ public:
         // cannot be told), read on the background queue before `all`: the list shows them while
         // `all` runs, then takes `all` in their place, the rows in view and the marked one kept.
         std::function<std::optional<MyEventList>()> firstPage;
+        // When set, the task of `all` is handed to it instead of the background queue: it
+        // posts the task there once what `all` reads is all there (a year still being stored).
+        std::function<void(platform::Task)> start;
     };
     MyEventsListViewController(Source source, QString titlePage, const std::string& typeFilter);
     // The most events a `few` read gives: a read that small takes well under a frame.
@@ -129,7 +132,8 @@ private:
     void startLoading();
     // Reads on the background queue and hands the answer to eventsArrived.
     void readAside(std::function<MyEventList(std::stop_token)> load, bool everyKind,
-                   std::function<std::optional<MyEventList>()> firstPage = nullptr);
+                   std::function<std::optional<MyEventList>()> firstPage = nullptr,
+                   std::function<void(platform::Task)> start = nullptr);
     // The first page of a read under way, shown until the read answers.
     void pageArrived(MyEventList page);
     // Starts the read of every kind's events, once; the list waits for it.

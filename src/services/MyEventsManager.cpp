@@ -2,6 +2,7 @@
 
 #include "model/RecordConversion.h"
 #include "platform/Log.h"
+#include "platform/Platform.h"
 #include "services/MyApp.h"
 #include "services/MyConstantsManager.h"
 #include "services/MyDataManager.h"
@@ -92,6 +93,14 @@ std::vector<MyEvent> MyEventsManager::storedYear(int year) const {
     return MyApp::dbManager()->eventsDBManager()->getAllEventsByYear(year);
 }
 
+std::optional<MyEventList>
+MyEventsManager::getListedEventsByYearFirst(int year, const std::string& eventTypeId,
+                                            std::size_t count) const {
+    MyUtils::logCurrentMethod("MyEventsManager:getListedEventsByYearFirst");
+    return MyApp::dbManager()->eventsDBManager()->getListedEventsByYearFirst(year, eventTypeId,
+                                                                             count);
+}
+
 void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
     MyUtils::logCurrentMethod("MyEventsManager:getAllEventsByYear");
     {
@@ -101,19 +110,49 @@ void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
             return;
         }
     }
+    readFromCloud(year, {}, [self = shared_from_this(), year, completion](bool ok) {
+        if (!completion) return;
+        // The answer always comes from the store, not from the list the read returned; an
+        // empty year is answered too, but asked again next time.
+        if (ok)
+            completion(self->storedYear(year), std::nullopt);
+        else
+            completion(std::nullopt, MyUtils::createGenericErrorWithCode(0));
+    });
+}
+
+void MyEventsManager::readYear(int year, const std::string& eventTypeId, std::size_t count,
+                               std::function<void()> firstStored, std::function<void(bool)> done) {
+    MyUtils::logCurrentMethod("MyEventsManager:readYear");
+    MyEventsNetworkManager::FirstStored first;
+    // The courses the year's list shows, as its read and its kind selection pick them.
+    first.shows = [eventTypeId, now = platform::current().clock->now()](const MyEvent& event) {
+        return MyEventsDBManager::isListedStatus(event.details.status) &&
+               MyEventsDBManager::isOver(event, now) &&
+               event.customFields.event_type.find(eventTypeId) != std::string::npos;
+    };
+    first.count = count;
+    first.then = std::move(firstStored);
+    readFromCloud(year, std::move(first), [done = std::move(done)](bool ok) {
+        if (done) done(ok);
+    });
+}
+
+void MyEventsManager::readFromCloud(int year, MyEventsNetworkManager::FirstStored first,
+                                    std::function<void(bool)> done) {
     // A store replaced while the year is read has lost what the read stored.
     const auto generation = MyApp::coreDataManager()->storeGeneration();
     MyApp::networkManager()->eventsNetworkManager()->getEvents_ByYear(
         year,
-        [self = shared_from_this(), year, completion, generation](
+        [self = shared_from_this(), year, done = std::move(done), generation](
             std::optional<std::vector<MyEvent>> read, std::optional<platform::GenericError> error) {
             if (error) {
-                if (completion) completion(std::nullopt, MyUtils::createGenericErrorWithCode(0));
+                done(false);
                 return;
             }
             if (read && read->empty()) {
                 // Nothing in the cloud for that year: answered, but asked again next time.
-                if (completion) completion(self->storedYear(year), std::nullopt);
+                done(true);
                 return;
             }
             {
@@ -125,9 +164,9 @@ void MyEventsManager::getAllEventsByYear(int year, YearCompletion completion) {
                     MyEventConstantsManager::setDownloadedEventByYear(year);
                 });
             }
-            // The answer always comes from the store, not from the list the read returned.
-            if (completion) completion(self->storedYear(year), std::nullopt);
-        });
+            done(true);
+        },
+        std::move(first));
 }
 
 std::vector<MyEvent> MyEventsManager::getLastMinuteSubscripitionEventRES() const {

@@ -2,6 +2,7 @@
 
 #include "model/MyEvent.h"
 #include "platform/GenericError.h"
+#include "sync/MyEventsNetworkManager.h"
 
 #include <functional>
 #include <memory>
@@ -47,11 +48,24 @@ public:
     // reads them.
     MyEventList getListedEventsByYear(int year, std::stop_token stop = {}) const;
     std::optional<MyEventList> getListedEventsByYear(int year, std::size_t atMost) const;
+    // The first `count` of them of one kind (all kinds for an empty id) in the lists' order,
+    // read as such; none when they cannot be told without the whole read.
+    std::optional<MyEventList> getListedEventsByYearFirst(int year, const std::string& eventTypeId,
+                                                          std::size_t count) const;
     // The year's events that are over, from the store. The first request for a year reads that
     // year once from the cloud; a failed or empty read answers an error with code 0 and leaves
     // the year unread. The year counts as read once its rows are in the store file, so a read
     // whose rows never got there is made again. The completion may be empty.
     void getAllEventsByYear(int year, YearCompletion completion);
+    // The first read of a year from the cloud for a screen that shows the year while it is
+    // stored: `firstStored` once the store holds the first `count` courses of the kind (all
+    // kinds for an empty id) that the year's list shows, or the whole year; then `done` with
+    // true once the whole year is stored, or with false when the read failed or was cut short
+    // (the year is left unread). Both come on the background queue, or on the thread that
+    // delivers a failed read. A year found empty is done without `firstStored`, and is asked
+    // for again next time.
+    void readYear(int year, const std::string& eventTypeId, std::size_t count,
+                  std::function<void()> firstStored, std::function<void(bool)> done);
     // The events listed in "EVENT_RES_LAST_MINUTE" that are stored and not started, in the
     // constant's order.
     std::vector<MyEvent> getLastMinuteSubscripitionEventRES() const;
@@ -67,6 +81,10 @@ public:
 
 private:
     std::vector<MyEvent> storedYear(int year) const;
+    // Reads the year from the cloud and, when it found courses, marks it read once their rows
+    // are in the store file; `done` tells whether the read went through.
+    void readFromCloud(int year, MyEventsNetworkManager::FirstStored first,
+                       std::function<void(bool)> done);
 
     // Guards the year flags while the archive tests and answers (re-entrant: a completion may
     // ask again).

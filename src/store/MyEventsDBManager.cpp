@@ -498,6 +498,27 @@ std::optional<MyEventList> MyEventsDBManager::getListedEventsByYear(int year, st
         yearPredicate(year), [now](const MyEvent& e) { return isOver(e, now); }, atMost, {}, false);
 }
 
+std::optional<MyEventList>
+MyEventsDBManager::getListedEventsByYearFirst(int year, const std::string& eventTypeId,
+                                              std::size_t count) {
+    MyUtils::logCurrentMethod("MyEventsDBManager:getListedEventsByYearFirst");
+    if (!count) return MyEventList{};
+    Predicate predicate = yearPredicate(year);
+    if (!eventTypeId.empty())
+        predicate = predicate &&
+                    (isPieceable(eventTypeId) ? Predicate::pieceContains("eventTypeId", eventTypeId)
+                                              : Predicate::contains("eventTypeId", eventTypeId));
+    auto page = listedFirst(predicate, count);
+    if (!page) return std::nullopt;
+    const auto now = platform::current().clock->now();
+    MyEventList over;
+    for (auto& event : *page) {
+        if (!event->customFields.getStartDate_asDate()) return std::nullopt;
+        if (isOver(*event, now)) over.push_back(std::move(event));
+    }
+    return over;
+}
+
 bool MyEventsDBManager::isOver(const MyEvent& event, platform::TimePoint now) {
     // Over from 00:00 of the last day (the first day without an end date). A date text that
     // does not read gives no day to compare with: such an event is not listed.

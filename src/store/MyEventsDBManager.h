@@ -77,6 +77,11 @@ public:
     // The same events in their list form, as getListedEventsAvailable reads them.
     MyEventList getListedEventsByYear(int year, std::stop_token stop = {});
     std::optional<MyEventList> getListedEventsByYear(int year, std::size_t atMost);
+    // The events of the first `count` rows of that read whose kind holds `eventTypeId` (all
+    // kinds for an empty id), read as such (fewer: those not over, or not listed, are left
+    // out); none as getListedEventsAvailableOfKindFirst.
+    std::optional<MyEventList> getListedEventsByYearFirst(int year, const std::string& eventTypeId,
+                                                          std::size_t count);
     // Over from 00:00 of its last day (its start day without an end date); never when that date
     // does not read.
     static bool isOver(const MyEvent& event, platform::TimePoint now);

@@ -7,8 +7,14 @@
 #include "store/MyCoreDataManager.h"
 #include "store/MyDBManager.h"
 #include "store/MyEventsDBManager.h"
+#include "store/StoreLock.h"
 #include "sync/MyUpdateManager.h"
 #include "util/MyUtils.h"
+
+#include <algorithm>
+#include <memory>
+#include <tuple>
+#include <utility>
 
 using platform::Json;
 using platform::rtdb::DatabaseError;
@@ -62,7 +68,38 @@ void MyEventsNetworkManager::synchEvents_ByLastUpdate() {
                "MyEventsNetworkManager:synchEvents_01");
 }
 
+// A year's records on their way to the store, in the lists' order, a batch per task. Whatever
+// ends it answers once: the last batch, a stop between records, or the task that holds it
+// being dropped by a pool that stops.
+struct MyEventsNetworkManager::YearRead {
+    std::weak_ptr<MyEventsNetworkManager> owner;
+    YearCompletion completion;
+    FirstStored first;
+    std::size_t shown = 0; // stored courses that `first` accepts
+    std::vector<DataSnapshot> records;
+    std::size_t next = 0;
+    std::vector<MyEvent> events;
+    bool answered = false;
+
+    void answer(std::optional<std::vector<MyEvent>> stored) {
+        answered = true;
+        if (!completion) return;
+        if (stored)
+            completion(std::move(stored), std::nullopt);
+        else
+            completion(std::nullopt, genericError());
+    }
+    ~YearRead() {
+        if (!answered) answer(std::nullopt);
+    }
+};
+
 void MyEventsNetworkManager::getEvents_ByYear(int year, YearCompletion completion) {
+    getEvents_ByYear(year, std::move(completion), FirstStored{});
+}
+
+void MyEventsNetworkManager::getEvents_ByYear(int year, YearCompletion completion,
+                                              FirstStored first) {
     logMethod("MyEventsNetworkManager:getEvents_ByYear");
     std::unique_lock lock(synchObject_);
     auto query = getEvents()
@@ -72,56 +109,112 @@ void MyEventsNetworkManager::getEvents_ByYear(int year, YearCompletion completio
     std::weak_ptr<MyEventsNetworkManager> weak =
         std::static_pointer_cast<MyEventsNetworkManager>(shared_from_this());
     query.observeSingleValue(
-        [weak, completion](const DataSnapshot& snapshot) {
-            onBackground([weak, completion, snapshot] {
+        [weak, completion, first](const DataSnapshot& snapshot) {
+            onBackground([weak, completion, first, snapshot] {
                 logMethod("MyEventsNetworkManager:getAllEvents:response");
-                const Json& value = snapshot.value();
-                auto self = weak.lock();
-                if (self && value.is_null()) {
-                    // The year holds no events: an answer, not a failure.
-                    if (completion) completion(std::vector<MyEvent>{}, std::nullopt);
+                auto read = std::make_shared<YearRead>();
+                read->owner = weak;
+                read->completion = completion;
+                read->first = first;
+                auto children = snapshot.children();
+                if (weak.expired() || !children) {
+                    read->answer(std::nullopt);
                     return;
                 }
-                if (!self || !value.is_object() || value.empty()) {
-                    if (completion) completion(std::nullopt, genericError());
+                if (children->empty()) {
+                    // The year holds no events: an answer, not a failure; an empty object is
+                    // no answer the database gives.
+                    if (snapshot.value().is_null())
+                        read->answer(std::vector<MyEvent>{});
+                    else
+                        read->answer(std::nullopt);
                     return;
                 }
-                std::vector<MyEvent> events;
-                // A commit per batch, so that a quit waits for one batch at most; a year cut
-                // short is told as a failure and is never marked read.
-                constexpr std::size_t kBatch = 64;
-                const auto items = value.items();
-                auto next = items.begin();
-                bool stopped = false;
-                while (next != items.end() && !stopped) {
-                    MyCoreDataManager::SaveGroup group;
-                    for (std::size_t stored = 0; stored < kBatch && next != items.end(); ++next) {
-                        if (platform::ThreadPoolQueue::stopRequested()) {
-                            stopped = true;
-                            break;
-                        }
-                        const auto& key = next.key();
-                        const auto& record = next.value();
-                        if (!isRecord(record)) {
-                            if (!record.is_null()) logSkipped(self->texts_, key);
-                            continue;
-                        }
-                        events.push_back(storeEvent(key, record, false));
-                        ++stored;
-                    }
-                }
-                self->post("EVENT_EVENTS_ADDED");
-                if (stopped) {
-                    if (completion) completion(std::nullopt, genericError());
-                    return;
-                }
-                if (completion) completion(std::move(events), std::nullopt);
+                // In the lists' order, so that the first batch holds the year's first courses;
+                // equal dates keep the keys' order, the order they were stored in before.
+                struct Keyed {
+                    std::string start, end;
+                    DataSnapshot record;
+                };
+                auto text = [](const Json& value) {
+                    return value.is_string() ? value.get<std::string>()
+                           : value.is_null() ? std::string()
+                                             : platform::json::dump(value);
+                };
+                std::vector<Keyed> keyed;
+                keyed.reserve(children->size());
+                for (auto& child : *children)
+                    keyed.push_back({text(child.childValue("fields/data_inizio")),
+                                     text(child.childValue("fields/data_fine")), std::move(child)});
+                std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+                    return std::tie(a.start, a.end) < std::tie(b.start, b.end);
+                });
+                read->records.reserve(keyed.size());
+                for (auto& k : keyed)
+                    read->records.push_back(std::move(k.record));
+                storeYearBatch(std::move(read));
             });
         },
         [completion](const DatabaseError& error) {
             logError("MyEventsNetworkManager:getAllEvents", error);
             if (completion) completion(std::nullopt, genericError());
         });
+}
+
+void MyEventsNetworkManager::storeYearBatch(std::shared_ptr<YearRead> read) {
+    auto self = read->owner.lock();
+    if (!self) {
+        read->answer(std::nullopt);
+        return;
+    }
+    // A commit per batch, so that a quit waits for one batch at most; a year cut short is told
+    // as a failure and is never marked read.
+    constexpr std::size_t kBatch = 64;
+    bool stopped = false;
+    {
+        MyCoreDataManager::SaveGroup group;
+        for (std::size_t stored = 0; stored < kBatch && read->next < read->records.size();
+             ++read->next) {
+            if (platform::ThreadPoolQueue::stopRequested()) {
+                stopped = true;
+                break;
+            }
+            // Each record is made a Json here, and let go once stored.
+            DataSnapshot record = std::move(read->records[read->next]);
+            const Json& value = record.value();
+            if (!isRecord(value)) {
+                if (!value.is_null()) logSkipped(self->texts_, record.key());
+                continue;
+            }
+            read->events.push_back(storeEvent(record.key(), value, false));
+            if (read->first.shows && read->first.shows(read->events.back())) ++read->shown;
+            ++stored;
+            // A screen waiting for the store (a card's picture, a list's read) goes first.
+            if (store::StoreLock::wanted()) {
+                ++read->next;
+                break;
+            }
+        }
+    }
+    if (!stopped) {
+        if (read->first.then &&
+            (read->shown >= read->first.count || read->next >= read->records.size())) {
+            std::exchange(read->first.then, nullptr)();
+        }
+        if (read->next < read->records.size()) {
+            // Other background work goes on between batches.
+            onBackground([read = std::move(read)]() mutable {
+                store::StoreLock::giveWay();
+                storeYearBatch(std::move(read));
+            });
+            return;
+        }
+    }
+    self->post("EVENT_EVENTS_ADDED");
+    if (stopped)
+        read->answer(std::nullopt);
+    else
+        read->answer(std::move(read->events));
 }
 
 void MyEventsNetworkManager::getAllEvents() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -37,6 +38,17 @@ public:
     // Reads the events starting in the year once and stores them. A failed read, or one that
     // finds nothing, answers the generic error.
     void getEvents_ByYear(int year, YearCompletion completion);
+    // What a screen that shows a year while it is stored waits for: `then` is called (on the
+    // background queue) once the courses in the store hold `count` that `shows` accepts, or the
+    // whole year.
+    struct FirstStored {
+        std::function<bool(const MyEvent&)> shows;
+        std::size_t count = 0;
+        std::function<void()> then;
+    };
+    // The same, stored in the lists' order (start date, end date, then key) a batch at a time,
+    // so that a screen can show the year's first courses while the rest are stored.
+    void getEvents_ByYear(int year, YearCompletion completion, FirstStored first);
     void getAllEvents();
     void checkEvent(const std::string& id, Completion completion);
 
@@ -49,6 +61,9 @@ protected:
     void runStored() override;
 
 private:
+    struct YearRead;
+    // Stores the next batch of the year's records, then hands the rest to a task of its own.
+    static void storeYearBatch(std::shared_ptr<YearRead> read);
     static MyEvent storeEvent(const std::string& key, const platform::Json& value, bool live,
                               const MyEventsDBManager::PreparedPost* prepared = nullptr);
 

@@ -56,6 +56,35 @@ bool DataSnapshot::exists() const {
     return value_ && !value_->is_null();
 }
 
+std::optional<std::vector<DataSnapshot>> DataSnapshot::children() const {
+    std::vector<DataSnapshot> out;
+    if (lazy_) {
+        auto object = Node::asObject(lazy_->node);
+        if (!object) return std::nullopt;
+        out.reserve(object->members().size());
+        for (const auto& member : object->members())
+            out.emplace_back(member.key, member.node);
+        return out;
+    }
+    if (!value_ || value_->is_null()) return out;
+    if (!value_->is_object()) return std::nullopt;
+    out.reserve(value_->size());
+    for (auto it = value_->begin(); it != value_->end(); ++it)
+        out.emplace_back(it.key(), std::shared_ptr<const Json>(value_, &it.value()));
+    return out;
+}
+
+Json DataSnapshot::childValue(std::string_view childPath) const {
+    if (lazy_) return Node::valueAt(lazy_->node, childPath);
+    const Json* at = value_.get();
+    for (const auto& segment : path::split(childPath)) {
+        if (!at || !at->is_object()) return Json();
+        auto it = at->find(segment);
+        at = it == at->end() ? nullptr : &*it;
+    }
+    return at ? *at : Json();
+}
+
 std::string QuerySpec::identifier() const {
     Json parts = Json::array(
         {path, orderByChild, startAt ? Json(*startAt) : Json(), endAt ? Json(*endAt) : Json()});

@@ -53,6 +53,13 @@ public:
     const std::string& key() const { return key_; }
     const Json& value() const;
     bool exists() const;
+    // The children of an object value in key order, each a snapshot of its own; none for null,
+    // nullopt for any other value. A value read from a tree is not made a Json whole: each child
+    // becomes one when it is asked for.
+    std::optional<std::vector<DataSnapshot>> children() const;
+    // The value at a child path ("fields/data_inizio"), null when there is none; only that part
+    // is read.
+    Json childValue(std::string_view childPath) const;
 
 private:
     struct Lazy {
