@@ -240,7 +240,9 @@ TEST_F(HomeScreenTest, AKindTileIsHeardAsItsTwoLinesAtEveryWidth) {
         QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(tile);
         ASSERT_NE(heard, nullptr);
         // Not the spaced, wrapped lines drawn beside the badge.
-        EXPECT_EQ(heard->text(QAccessible::Name), "Corsi FAD, Formazione a distanza") << width;
+        EXPECT_EQ(heard->text(QAccessible::Name),
+                  ui::loc("strlocHome_EventsFAD") + ", " + ui::loc("strlocHome_EventsFAD_Detail"))
+            << width;
     }
 }
 
