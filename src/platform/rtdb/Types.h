@@ -53,6 +53,9 @@ public:
     const std::string& key() const { return key_; }
     const Json& value() const;
     bool exists() const;
+    // The part of the tree the value is read from, when it is: two snapshots with the same
+    // source hold the same value (the tree never changes in place), without reading either.
+    std::shared_ptr<const void> source() const;
 
 private:
     struct Lazy {
