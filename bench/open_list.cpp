@@ -6,8 +6,8 @@
 //   a picture of a screen transition), over a raw SQLite read of the same rows and columns,
 //   copied out as texts, without JSON parsing; with screen transitions off and on (the list
 //   then slides in while its courses are read);
-// - one search keystroke (the key sent to the field, the filter and the repaint), over a plain
-//   substring scan of the same six fields of the same courses;
+// - one search keystroke (the key sent to the field, the filter and the repaint) in the list
+//   once it has slid in, over a plain substring scan of the same six fields of the same courses;
 // - the peak resident memory added by opening the list, over the stored text of the events it
 //   shows.
 // Beside them, from the click to the first frame with rows (its first page when the courses are
@@ -264,6 +264,16 @@ void BM_BigKindList(benchmark::State& state) {
             }
             auto list =
                 std::dynamic_pointer_cast<MyEventsListViewController>(nav->topViewController());
+            // The keys come once the list has slid in: a key typed during the slide waits for
+            // a frame of the whole slide, which is not the keystroke's own cost.
+            auto sliding = [&window = shown.window] {
+                for (auto* t : window.findChildren<ui::Transition*>())
+                    if (t->isVisible()) return true;
+                return false;
+            };
+            for (const auto slid = Clock::now() + std::chrono::seconds(10);
+                 sliding() && Clock::now() < slid;)
+                pump(loop);
             QLineEdit* field = list->searchBar()->textField();
             field->setFocus();
             QTest::keyClicks(field, "Cors");
