@@ -5,35 +5,22 @@
 // - the main thread's time from the click to the list's first painted frame with rows, over the
 //   same without pictures, as a ratio, and over one 16 ms frame;
 // - beside them, the time from the click until every card in view shows its picture.
-#include "BenchSupport.h"
+#include "ScreensBench.h"
 #include "model/MyMedia.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
-#include "platform/Platform.h"
 #include "screens/MyEventTableViewCell.h"
 #include "screens/MyEventsListViewController.h"
-#include "screens/MyHomeViewController.h"
-#include "screens/ScreensSetup.h"
-#include "services/MyApp.h"
-#include "services/MyDataManager.h"
 #include "store/MyCoreDataManager.h"
-#include "store/MyDBManager.h"
-#include "store/MyEventTypesDBManager.h"
-#include "store/MyEventsDBManager.h"
-#include "store/MyMediaDBManager.h"
-#include "sync/MyMediaManager.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
-#include "ui/Strings.h"
 #include "ui/Style.h"
 #include "ui/TableView.h"
-#include "ui/Window.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QWidget>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -41,17 +28,14 @@
 #include <optional>
 #include <vector>
 
-using platform::Json;
 using Clock = std::chrono::steady_clock;
 using bench::kFrameMs;
 using bench::median;
 using bench::millis;
+using bench::pump;
 
 namespace {
 
-constexpr const char* kFAD = "4a33b233b0f34ca67343ae014441ec4b";
-constexpr const char* kFSC = "438c96a1f18d16e2ddaad3686d53ae41";
-constexpr const char* kRES = "59a2104ef3237945cd8378a51f853ca8";
 constexpr int kCourses = 200;
 
 struct Figures {
@@ -101,60 +85,27 @@ private:
     ui::NavigationController& nav_;
 };
 
-void pump(platform::ManualMainLoop& loop) {
-    QCoreApplication::processEvents();
-    loop.runPending();
-}
-
 void BM_ListPictures(benchmark::State& state) {
-    bench::Home home;
-    platform::ScopedPlatform scoped(
-        platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome"));
-    platform::setLogEnabled(false);
-    auto& loop = *platform::current().manualLoop();
-    ui::Strings::shared().load("it");
-    platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
-    MyApp::resetForTests();
-    MyApp::dataManager()->initialize();
-    MyApp::dbManager()->initialize();
-    screens_setup::install();
-
-    auto types = MyApp::dbManager()->eventTypesDBManager();
-    for (auto [id, name] : {std::pair{kFAD, "FAD"}, {kFSC, "FSC"}, {kRES, "RES"}})
-        types->insertUpdateEventType(id, Json{{"details", {{"id", id}, {"name", name}}}});
-    auto events = MyApp::dbManager()->eventsDBManager();
-    auto media = MyApp::dbManager()->mediaDBManager();
+    bench::AppScene scene(false);
+    auto& loop = scene.loop;
+    bench::AppScene::addKinds();
     {
         MyCoreDataManager::SaveGroup group;
         // The same courses twice: FAD ones with their pictures, RES ones whose pictures have not
         // come.
         for (int i = 1; i <= 2 * kCourses; ++i) {
             const bool fad = i <= kCourses;
-            Json post = bench::coursePost(i, bench::dayText(i % 100), bench::dayText(i % 100 + 2));
-            post["fields"]["categoria"] = Json::array({fad ? kFAD : kRES});
-            events->insertUpdateEvent(std::to_string(i), post);
-            MyMedia picture;
-            picture.mediaId = MyMediaManager::getMediaIdEventImageMediumLarge(std::to_string(i));
-            picture.data_url = post["image"]["medium_large"].get<std::string>();
-            if (fad) {
-                picture.setNewData(coursePicture(i));
-                picture.setDataValid();
-            }
-            media->insertUpdateMedia(picture);
+            bench::AppScene::addCourse(i, bench::dayText(i % 100), bench::dayText(i % 100 + 2),
+                                       fad ? bench::kFAD : bench::kRES,
+                                       fad ? coursePicture(i) : nullptr);
         }
     }
 
     {
-        ui::Window window;
-        auto homeScreen = std::make_shared<MyHomeViewController>();
-        auto nav = std::make_shared<ui::NavigationController>(homeScreen);
-        window.setRootViewController(nav);
-        window.makeKeyAndVisible();
-        nav->setNavigationBarHidden(true);
-        for (int i = 0; i < 5; ++i)
-            pump(loop);
-        auto* fad = homeScreen->view()->findChild<QPushButton*>("btnEventiFAD");
-        auto* res = homeScreen->view()->findChild<QPushButton*>("btnEventiRES");
+        bench::HomeWindow shown(scene);
+        auto& nav = shown.nav;
+        auto* fad = shown.button("btnEventiFAD");
+        auto* res = shown.button("btnEventiRES");
         if (!fad || !res) {
             state.SkipWithError("the home screen has no FAD or RES button");
             return;
@@ -221,9 +172,6 @@ void BM_ListPictures(benchmark::State& state) {
         }
         qApp->removeEventFilter(&paints);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MyApp::resetForTests();
-    loop.runPending();
     state.counters["first_frame_ms"] = median(gFigures.withPictures);
     state.counters["without_pictures_ms"] = median(gFigures.without);
     state.counters["pictures_shown_ms"] = median(gFigures.picturesShown);

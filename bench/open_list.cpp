@@ -6,8 +6,8 @@
 //   a picture of a screen transition), over a raw SQLite read of the same rows and columns,
 //   copied out as texts, without JSON parsing; with screen transitions off and on (the list
 //   then slides in while its courses are read);
-// - one search keystroke (the key sent to the field, the filter and the repaint), over a plain
-//   substring scan of the same six fields of the same courses;
+// - one search keystroke (the key sent to the field, the filter and the repaint) in the list
+//   once it has slid in, over a plain substring scan of the same six fields of the same courses;
 // - the peak resident memory added by opening the list, over the stored text of the events it
 //   shows.
 // Beside them, from the click to the first frame with rows (its first page when the courses are
@@ -24,28 +24,16 @@
 //   that takes them in, which the first ratio's kind already pays, left out).
 // The cards' pictures are not in the store (their entries have an address and no bytes): they
 // are asked for and never arrive, so no frame waits for them.
-#include "BenchSupport.h"
-#include "model/MyMedia.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
+#include "ScreensBench.h"
+#include "model/MyEvent.h"
 #include "platform/Platform.h"
 #include "screens/MyEventsArchiveViewController.h"
 #include "screens/MyEventsListViewController.h"
-#include "screens/MyHomeViewController.h"
-#include "screens/ScreensSetup.h"
-#include "services/MyApp.h"
-#include "services/MyDataManager.h"
 #include "services/MyEventConstantsManager.h"
 #include "services/MyEventsManager.h"
 #include "store/MyCoreDataManager.h"
-#include "store/MyDBManager.h"
-#include "store/MyEventTypesDBManager.h"
-#include "store/MyEventsDBManager.h"
-#include "store/MyMediaDBManager.h"
-#include "sync/MyMediaManager.h"
 #include "ui/NavigationController.h"
 #include "ui/SearchBar.h"
-#include "ui/Strings.h"
 #include "ui/Style.h"
 #include "ui/TableView.h"
 #include "ui/Transition.h"
@@ -67,17 +55,14 @@
 #include <thread>
 #include <vector>
 
-using platform::Json;
 using Clock = std::chrono::steady_clock;
 using bench::kFrameMs;
 using bench::median;
 using bench::millis;
+using bench::pump;
 
 namespace {
 
-constexpr const char* kFAD = "4a33b233b0f34ca67343ae014441ec4b";
-constexpr const char* kFSC = "438c96a1f18d16e2ddaad3686d53ae41";
-constexpr const char* kRES = "59a2104ef3237945cd8378a51f853ca8";
 // Resident and peak resident memory of the process, in bytes.
 std::size_t statusBytes(const char* field) {
     std::ifstream in("/proc/self/status");
@@ -133,11 +118,6 @@ private:
     ui::NavigationController& nav_;
 };
 
-void pump(platform::ManualMainLoop& loop) {
-    QCoreApplication::processEvents();
-    loop.runPending();
-}
-
 // The raw read: the rows the list reads (available from today), every column copied out.
 struct RawRow {
     std::int64_t rowId = 0, start = 0, end = 0;
@@ -182,39 +162,19 @@ void BM_BigKindList(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool animated = state.range(1) != 0;
     Figures& f = gFigures[{count, static_cast<int>(animated)}];
-    bench::Home home;
-    platform::ScopedPlatform scoped(
-        platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome"));
-    platform::setLogEnabled(false);
-    auto& loop = *platform::current().manualLoop();
-    ui::Strings::shared().load("it");
-    platform::current().settings->setString("KEY_UI_ANIMATIONS", animated ? "ENABLED" : "DISABLED");
-    MyApp::resetForTests();
-    MyApp::dataManager()->initialize();
-    MyApp::dbManager()->initialize();
-    screens_setup::install();
-
-    auto types = MyApp::dbManager()->eventTypesDBManager();
-    for (auto [id, name] : {std::pair{kFAD, "FAD"}, {kFSC, "FSC"}, {kRES, "RES"}})
-        types->insertUpdateEventType(id, Json{{"details", {{"id", id}, {"name", name}}}});
+    bench::AppScene scene(animated);
+    auto& loop = scene.loop;
+    bench::AppScene::addKinds();
     // Courses running now or starting within the next 200 days, all of the FAD kind.
     std::vector<std::string> days;
     for (int d = -21; d <= 230; ++d)
         days.push_back(bench::dayText(d));
     auto day = [&days](int offset) { return days[static_cast<std::size_t>(offset + 21)]; };
-    auto events = MyApp::dbManager()->eventsDBManager();
-    auto media = MyApp::dbManager()->mediaDBManager();
     for (int first = 1; first <= count; first += 1000) {
         MyCoreDataManager::SaveGroup group;
         for (int i = first; i < first + 1000 && i <= count; ++i) {
             const int start = i % 4 == 0 ? -(i % 20) - 1 : i % 200;
-            Json post = bench::coursePost(i, day(start), day(start + 30));
-            post["fields"]["categoria"] = Json::array({kFAD});
-            events->insertUpdateEvent(std::to_string(i), post);
-            MyMedia picture;
-            picture.mediaId = MyMediaManager::getMediaIdEventImageMediumLarge(std::to_string(i));
-            picture.data_url = post["image"]["medium_large"].get<std::string>();
-            media->insertUpdateMedia(picture);
+            bench::AppScene::addCourse(i, day(start), day(start + 30), bench::kFAD);
         }
     }
     const std::string storeFile = MyApp::coreDataManager()->storeFile().string();
@@ -224,15 +184,9 @@ void BM_BigKindList(benchmark::State& state) {
     const auto all = MyApp::dataManager()->eventsManager()->getAllEventsAvailable();
 
     {
-        ui::Window window;
-        auto homeScreen = std::make_shared<MyHomeViewController>();
-        auto nav = std::make_shared<ui::NavigationController>(homeScreen);
-        window.setRootViewController(nav);
-        window.makeKeyAndVisible();
-        nav->setNavigationBarHidden(true);
-        for (int i = 0; i < 5; ++i)
-            pump(loop);
-        auto* button = homeScreen->view()->findChild<QPushButton*>("btnEventiFAD");
+        bench::HomeWindow shown(scene);
+        auto& nav = shown.nav;
+        auto* button = shown.button("btnEventiFAD");
         if (!button) {
             state.SkipWithError("the home screen has no FAD button");
             return;
@@ -310,6 +264,16 @@ void BM_BigKindList(benchmark::State& state) {
             }
             auto list =
                 std::dynamic_pointer_cast<MyEventsListViewController>(nav->topViewController());
+            // The keys come once the list has slid in: a key typed during the slide waits for
+            // a frame of the whole slide, which is not the keystroke's own cost.
+            auto sliding = [&window = shown.window] {
+                for (auto* t : window.findChildren<ui::Transition*>())
+                    if (t->isVisible()) return true;
+                return false;
+            };
+            for (const auto slid = Clock::now() + std::chrono::seconds(10);
+                 sliding() && Clock::now() < slid;)
+                pump(loop);
             QLineEdit* field = list->searchBar()->textField();
             field->setFocus();
             QTest::keyClicks(field, "Cors");
@@ -355,9 +319,6 @@ void BM_BigKindList(benchmark::State& state) {
         nav->popToRootViewControllerAnimated(false);
         pump(loop);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MyApp::resetForTests();
-    loop.runPending();
     state.counters["first_frame_ms"] = median(f.firstFrame);
     state.counters["shown_ms"] = median(f.shown);
     state.counters["key_ms"] = median(f.key);
@@ -373,78 +334,31 @@ BENCHMARK(BM_BigKindList)
 
 // The app's services on a scratch folder, with `count` FAD courses available from today; every
 // course i with i % 32 in {3, 13, 23} instead ran in 2023, a year marked read.
-struct Scene {
-    bench::Home home;
-    platform::ScopedPlatform scoped{
-        platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome")};
-    platform::ManualMainLoop& loop = *platform::current().manualLoop();
-
+struct Scene : bench::AppScene {
     // `fadEvery`: one course in that many is FAD, the others FSC.
-    explicit Scene(int count, int fadEvery = 1) {
-        platform::setLogEnabled(false);
-        ui::Strings::shared().load("it");
-        platform::current().settings->setString("KEY_UI_ANIMATIONS", "DISABLED");
-        MyApp::resetForTests();
-        MyApp::dataManager()->initialize();
-        MyApp::dbManager()->initialize();
-        screens_setup::install();
-        auto types = MyApp::dbManager()->eventTypesDBManager();
-        for (auto [id, name] : {std::pair{kFAD, "FAD"}, {kFSC, "FSC"}, {kRES, "RES"}})
-            types->insertUpdateEventType(id, Json{{"details", {{"id", id}, {"name", name}}}});
-        auto events = MyApp::dbManager()->eventsDBManager();
-        auto media = MyApp::dbManager()->mediaDBManager();
+    explicit Scene(int count, int fadEvery = 1) : AppScene(false) {
+        addKinds();
         // 2023 runs from 500 to 138 days before the pinned day.
         for (int first = 1; first <= count; first += 1000) {
             MyCoreDataManager::SaveGroup group;
             for (int i = first; i < first + 1000 && i <= count; ++i) {
                 const bool past = i % 32 == 3 || i % 32 == 13 || i % 32 == 23;
                 const int start = past ? -500 + i % 360 : (i % 4 == 0 ? -(i % 20) - 1 : i % 200);
-                Json post = bench::coursePost(i, bench::dayText(start), bench::dayText(start + 2));
-                post["fields"]["categoria"] = Json::array({i % fadEvery == 0 ? kFAD : kFSC});
-                events->insertUpdateEvent(std::to_string(i), post);
-                MyMedia picture;
-                picture.mediaId =
-                    MyMediaManager::getMediaIdEventImageMediumLarge(std::to_string(i));
-                picture.data_url = post["image"]["medium_large"].get<std::string>();
-                media->insertUpdateMedia(picture);
+                addCourse(i, bench::dayText(start), bench::dayText(start + 2),
+                          i % fadEvery == 0 ? bench::kFAD : bench::kFSC);
             }
         }
         MyEventConstantsManager::setDownloadedEventByYear(2023);
     }
-    ~Scene() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (auto pool = std::dynamic_pointer_cast<platform::ThreadPoolQueue>(
-                platform::current().background))
-            pool->waitIdle();
-        MyApp::resetForTests();
-        loop.runPending();
-    }
-    void pump() { ::pump(loop); }
 };
 
 // The home screen in a window, with the list paints noted.
-struct Shown {
-    ui::Window window;
-    std::shared_ptr<MyHomeViewController> home = std::make_shared<MyHomeViewController>();
-    std::shared_ptr<ui::NavigationController> nav =
-        std::make_shared<ui::NavigationController>(home);
+struct Shown : bench::HomeWindow {
     Paints paints{*nav};
-    explicit Shown(Scene& scene) {
-        window.setRootViewController(nav);
-        window.makeKeyAndVisible();
-        nav->setNavigationBarHidden(true);
-        for (int i = 0; i < 5; ++i)
-            scene.pump();
-        qApp->installEventFilter(&paints);
-    }
-    ~Shown() {
-        qApp->removeEventFilter(&paints);
-        nav->popToRootViewControllerAnimated(false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QPushButton* button(const char* name) const {
-        return home->view()->findChild<QPushButton*>(name);
-    }
+    explicit Shown(Scene& scene) : HomeWindow(scene) { qApp->installEventFilter(&paints); }
+    ~Shown() { qApp->removeEventFilter(&paints); }
+    Shown(const Shown&) = delete;
+    Shown& operator=(const Shown&) = delete;
     std::shared_ptr<MyEventsListViewController> list() const {
         return std::dynamic_pointer_cast<MyEventsListViewController>(nav->topViewController());
     }

@@ -2,20 +2,9 @@
 // from the click on a home button ("Archivio", "Corsi FAD", "Notizie") to the first frame of the
 // slide that shows the new screen moving in, over one 16 ms frame (goal <= 1). A small catalogue
 // (five courses): the wait is the slide's own, not the catalogue's.
-#include "BenchSupport.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
-#include "platform/Platform.h"
-#include "screens/MyHomeViewController.h"
-#include "screens/ScreensSetup.h"
-#include "services/MyApp.h"
-#include "services/MyDataManager.h"
+#include "ScreensBench.h"
 #include "store/MyCoreDataManager.h"
-#include "store/MyDBManager.h"
-#include "store/MyEventTypesDBManager.h"
-#include "store/MyEventsDBManager.h"
 #include "ui/NavigationController.h"
-#include "ui/Strings.h"
 #include "ui/Style.h"
 #include "ui/Transition.h"
 #include "ui/Window.h"
@@ -31,15 +20,14 @@
 #include <string>
 #include <vector>
 
-using platform::Json;
 using Clock = std::chrono::steady_clock;
 using bench::kFrameMs;
 using bench::median;
 using bench::millis;
+using bench::pump;
 
 namespace {
 
-constexpr const char* kFAD = "4a33b233b0f34ca67343ae014441ec4b";
 const char* const kButtons[] = {"btnArchive", "btnEventiFAD", "btnNews"};
 
 std::map<std::string, std::vector<double>> gFirstFrame, gHandled;
@@ -68,45 +56,22 @@ private:
     ui::Window& window_;
 };
 
-void pump(platform::ManualMainLoop& loop) {
-    QCoreApplication::processEvents();
-    loop.runPending();
-}
-
 void BM_PushFirstFrame(benchmark::State& state) {
     const std::string buttonName = kButtons[state.range(0)];
-    bench::Home home;
-    platform::ScopedPlatform scoped(
-        platform::Platform::makeForTests(home.root, bench::benchNow(), "Europe/Rome"));
-    platform::setLogEnabled(false);
-    auto& loop = *platform::current().manualLoop();
-    ui::Strings::shared().load("it");
-    platform::current().settings->setString(ui::Transition::kAnimationsKey, "ENABLED");
-    MyApp::resetForTests();
-    MyApp::dataManager()->initialize();
-    MyApp::dbManager()->initialize();
-    screens_setup::install();
-    MyApp::dbManager()->eventTypesDBManager()->insertUpdateEventType(
-        kFAD, Json{{"details", {{"id", kFAD}, {"name", "FAD"}}}});
+    bench::AppScene scene(true);
+    auto& loop = scene.loop;
+    bench::AppScene::addKind(bench::kFAD, "FAD");
     {
         MyCoreDataManager::SaveGroup group;
-        for (int i = 1; i <= 5; ++i) {
-            Json post = bench::coursePost(i, bench::dayText(i), bench::dayText(i + 30));
-            post["fields"]["categoria"] = Json::array({kFAD});
-            MyApp::dbManager()->eventsDBManager()->insertUpdateEvent(std::to_string(i), post);
-        }
+        for (int i = 1; i <= 5; ++i)
+            bench::AppScene::addCourseOnly(i, bench::dayText(i), bench::dayText(i + 30),
+                                           bench::kFAD);
     }
     {
-        ui::Window window;
-        auto homeScreen = std::make_shared<MyHomeViewController>();
-        auto nav = std::make_shared<ui::NavigationController>(homeScreen);
-        window.setRootViewController(nav);
-        window.makeKeyAndVisible();
-        nav->setNavigationBarHidden(true);
-        for (int i = 0; i < 5; ++i)
-            pump(loop);
-        auto* button =
-            homeScreen->view()->findChild<QPushButton*>(QString::fromStdString(buttonName));
+        bench::HomeWindow shown(scene);
+        auto& nav = shown.nav;
+        auto& window = shown.window;
+        auto* button = shown.button(buttonName.c_str());
         if (!button) {
             state.SkipWithError("the home screen has no such button");
             return;
@@ -146,9 +111,6 @@ void BM_PushFirstFrame(benchmark::State& state) {
         }
         qApp->removeEventFilter(&frames);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MyApp::resetForTests();
-    loop.runPending();
     state.counters["first_frame_ms"] = median(gFirstFrame[buttonName]);
 }
 BENCHMARK(BM_PushFirstFrame)

@@ -228,26 +228,48 @@ void MyEventsNetworkManager::checkEvent(const std::string& id, Completion comple
 }
 
 void MyEventsNetworkManager::store(const std::string& key, const Json& value, bool live) {
-    storePrepared(key, value, live, nullptr);
+    storeReported(
+        key, [&value]() -> const Json& { return value; }, live, nullptr);
 }
 
-std::shared_ptr<const void> MyEventsNetworkManager::prepare(const std::string& key,
-                                                            const Json& value) {
-    // Both windows report every coming event: only the first report of a key is likely to be
-    // a new event; for the others the digest tells whether anything changed.
-    const bool full = preparedKeys_.insert(key).second;
-    return std::make_shared<const MyEventsDBManager::PreparedPost>(
+std::shared_ptr<const void> MyEventsNetworkManager::prepare(const DataSnapshot& snapshot) {
+    const std::string& key = snapshot.key();
+    auto source = snapshot.source();
+    auto seen = prepared_.find(key);
+    // Both windows report every coming event: the second report of the very record prepared
+    // before (the tree never changes in place) has its digest, and is not read again.
+    if (source && seen != prepared_.end() && seen->second.source.lock() == source) {
+        MyEventsDBManager::PreparedPost post;
+        post.eventId = key;
+        post.digest = seen->second.digest;
+        return std::make_shared<const MyEventsDBManager::PreparedPost>(std::move(post));
+    }
+    const Json& value = snapshot.value();
+    if (!isRecord(value)) return nullptr;
+    // Only the first report of a key is likely to be a new event; for the others the digest
+    // tells whether anything changed.
+    const bool full = seen == prepared_.end();
+    auto post = std::make_shared<const MyEventsDBManager::PreparedPost>(
         MyEventsDBManager::preparePost(key, value, full));
+    prepared_[key] = {source, post->digest};
+    return post;
 }
 
-void MyEventsNetworkManager::storePrepared(const std::string& key, const Json& value, bool live,
+void MyEventsNetworkManager::storePrepared(const DataSnapshot& snapshot, bool live,
                                            const std::shared_ptr<const void>& prepared) {
-    const auto* post = static_cast<const MyEventsDBManager::PreparedPost*>(prepared.get());
+    storeReported(
+        snapshot.key(), [&snapshot]() -> const Json& { return snapshot.value(); }, live,
+        static_cast<const MyEventsDBManager::PreparedPost*>(prepared.get()));
+}
+
+void MyEventsNetworkManager::storeReported(const std::string& key,
+                                           const std::function<const Json&()>& value, bool live,
+                                           const MyEventsDBManager::PreparedPost* post) {
     auto events = MyApp::dbManager()->eventsDBManager();
     // Both windows report every coming event: the second report holds what the row holds.
-    if (live && (post ? events->holdsPost(key, post->digest) : events->holdsPost(key, value)))
+    if (live && (post ? events->holdsPost(key, post->digest) : events->holdsPost(key, value())))
         return;
-    MyEvent event = storeEvent(key, value, false, post);
+    MyEvent event = storeEvent(key, value(), false, post);
     if (!live) return;
     // Under the store lock of the run: the store the row went into.
     if (runStamps_.empty()) runGeneration_ = MyApp::coreDataManager()->storeGeneration();

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 // Keeps the store's current and coming events in step with "prod"/"wp/posts/post": two listener
@@ -54,9 +54,8 @@ public:
 
 protected:
     void store(const std::string& key, const platform::Json& value, bool live) override;
-    std::shared_ptr<const void> prepare(const std::string& key,
-                                        const platform::Json& value) override;
-    void storePrepared(const std::string& key, const platform::Json& value, bool live,
+    std::shared_ptr<const void> prepare(const platform::rtdb::DataSnapshot& snapshot) override;
+    void storePrepared(const platform::rtdb::DataSnapshot& snapshot, bool live,
                        const std::shared_ptr<const void>& prepared) override;
     void runStored() override;
 
@@ -64,11 +63,19 @@ private:
     struct YearRead;
     // Stores the next batch of the year's records, then hands the rest to a task of its own.
     static void storeYearBatch(std::shared_ptr<YearRead> read);
+    // Stores a reported record, read through `value` only when it must be.
+    void storeReported(const std::string& key, const std::function<const platform::Json&()>& value,
+                       bool live, const MyEventsDBManager::PreparedPost* post);
     static MyEvent storeEvent(const std::string& key, const platform::Json& value, bool live,
                               const MyEventsDBManager::PreparedPost* prepared = nullptr);
 
-    // Keys prepared before; used by prepare() only, one report at a time.
-    std::unordered_set<std::string> preparedKeys_;
+    // The last report prepared of each key: where its value was read from (not kept alive
+    // here), and its digest; used by prepare() only, one report at a time.
+    struct Prepared {
+        std::weak_ptr<const void> source;
+        std::size_t digest = 0;
+    };
+    std::unordered_map<std::string, Prepared> prepared_;
     // The modification stamps of the live records stored in the current run: the last-update
     // stamp moves once the run's rows are in the store file (MyCoreDataManager::whenCommitted).
     std::vector<std::string> runStamps_;

@@ -91,13 +91,14 @@ void MySynchManager::schedulePreparingLocked() {
     });
 }
 
-std::shared_ptr<const void> MySynchManager::prepare(const std::string&, const Json&) {
+std::shared_ptr<const void> MySynchManager::prepare(const platform::rtdb::DataSnapshot& snapshot) {
+    (void)snapshot.value();
     return nullptr;
 }
 
-void MySynchManager::storePrepared(const std::string& key, const Json& value, bool live,
+void MySynchManager::storePrepared(const platform::rtdb::DataSnapshot& snapshot, bool live,
                                    const std::shared_ptr<const void>&) {
-    store(key, value, live);
+    store(snapshot.key(), snapshot.value(), live);
 }
 
 void MySynchManager::prepareAhead() {
@@ -113,8 +114,7 @@ void MySynchManager::prepareAhead() {
             report = std::move(inbox_.front());
             inbox_.pop_front();
         }
-        if (isRecord(report.snapshot.value()))
-            report.prepared = prepare(report.snapshot.key(), report.snapshot.value());
+        report.prepared = prepare(report.snapshot);
         std::lock_guard lock(inboxLock_);
         ready_.push_back(std::move(report));
         if (!draining_) {
@@ -146,6 +146,10 @@ void MySynchManager::drain() {
             return report;
         };
         std::vector<const std::string*> announcements;
+        // The run's reports once stored: freeing their records is left to another thread, so
+        // that the next run starts at once (the stores go one after the other; freeing need not).
+        auto spent = std::make_shared<std::vector<Report>>();
+        spent->reserve(kRunLength);
         std::shared_ptr<store::PersistentStoreCoordinator::Checkpointer> checkpoints;
         {
             // Each record is saved when it is stored; the run reaches the file in one commit,
@@ -160,18 +164,21 @@ void MySynchManager::drain() {
                 const auto& [snapshot, added, prepared] = *report;
                 logMethod(texts_.className + ":" + texts_.synchOperation +
                           (added ? ":ChildAdded" : ":ChildUpdated"));
-                if (snapshot.value().is_null()) continue;
-                if (!isRecord(snapshot.value())) {
-                    logSkipped(texts_, snapshot.key());
-                    continue;
+                if (!prepared) {
+                    if (snapshot.value().is_null()) continue;
+                    if (!isRecord(snapshot.value())) {
+                        logSkipped(texts_, snapshot.key());
+                        continue;
+                    }
                 }
                 {
                     MyCoreDataManager::SaveGroup record;
-                    storePrepared(snapshot.key(), snapshot.value(), true, prepared);
+                    storePrepared(snapshot, true, prepared);
                 }
                 ++stored;
                 announcements.push_back(added ? &texts_.addedNotification
                                               : &texts_.updatedNotification);
+                spent->push_back(std::move(*report));
             }
             if (auto coordinator = MyApp::coreDataManager()->persistentStoreCoordinator())
                 checkpoints = coordinator->checkpointer();
@@ -179,6 +186,7 @@ void MySynchManager::drain() {
         runStored();
         for (const auto* name : announcements)
             post(*name);
+        if (!spent->empty()) onBackground([spent = std::move(spent)] { spent->clear(); });
         if (platform::ThreadPoolQueue::stopRequested()) return;
         // Checkpoints copy the log beside the runs; one that has fallen far behind is let
         // finish, so that the log starts over.

@@ -60,10 +60,12 @@ protected:
     // Stores one record (a dictionary) under its key; runs on the background queue.
     virtual void store(const std::string& key, const platform::Json& value, bool live) = 0;
     // Work on a reported record that needs no store, done on another thread while earlier
-    // reports are stored, then handed to storePrepared with the record. None by default.
-    virtual std::shared_ptr<const void> prepare(const std::string& key,
-                                                const platform::Json& value);
-    virtual void storePrepared(const std::string& key, const platform::Json& value, bool live,
+    // reports are stored, then handed to storePrepared with the report. Only a record is
+    // prepared: a report with a preparation is one. By default none is, and the report's value
+    // is only read there, so that the thread that stores finds it read.
+    virtual std::shared_ptr<const void> prepare(const platform::rtdb::DataSnapshot& snapshot);
+    // Stores a reported record; its value is read only if the store needs it.
+    virtual void storePrepared(const platform::rtdb::DataSnapshot& snapshot, bool live,
                                const std::shared_ptr<const void>& prepared);
     // After a run of stored reports is committed, without the store lock, before the run is
     // announced.

@@ -51,6 +51,10 @@ const Json& DataSnapshot::value() const {
     return value_ ? *value_ : nullJson();
 }
 
+std::shared_ptr<const void> DataSnapshot::source() const {
+    return lazy_ ? lazy_->node : nullptr;
+}
+
 bool DataSnapshot::exists() const {
     if (lazy_) return !value().is_null();
     return value_ && !value_->is_null();

@@ -60,6 +60,9 @@ public:
     // The value at a child path ("fields/data_inizio"), null when there is none; only that part
     // is read.
     Json childValue(std::string_view childPath) const;
+    // The part of the tree the value is read from, when it is: two snapshots with the same
+    // source hold the same value (the tree never changes in place), without reading either.
+    std::shared_ptr<const void> source() const;
 
 private:
     struct Lazy {
