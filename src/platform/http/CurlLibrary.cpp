@@ -127,6 +127,15 @@ CURL* curl_easy_init(void) {
     return api().loaded ? api().easy_init() : nullptr;
 }
 
+// libcurl's own functions start their argument lists after the enumerated option as these do:
+// the enumeration is an int's size and no value of it is negative, so it passes as the int it
+// is promoted to, which Clang cannot tell from the declaration.
+static_assert(sizeof(CURLoption) == sizeof(int) && sizeof(CURLINFO) == sizeof(int));
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The one argument after the option has the type its number says; it is read as that type and
 // handed on as that type.
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
@@ -160,6 +169,10 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
     va_end(args);
     return api().easy_getinfo(curl, info, out);
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 void curl_easy_cleanup(CURL* curl) {
     if (api().loaded) api().easy_cleanup(curl);
