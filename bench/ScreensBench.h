@@ -23,8 +23,12 @@
 #include "ui/Window.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
+#include <QWidget>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace bench {
@@ -32,6 +36,29 @@ namespace bench {
 inline constexpr const char* kFAD = "4a33b233b0f34ca67343ae014441ec4b";
 inline constexpr const char* kFSC = "438c96a1f18d16e2ddaad3686d53ae41";
 inline constexpr const char* kRES = "59a2104ef3237945cd8378a51f853ca8";
+
+// Notes the first paint of the window while a slide is on it: the slide's first frame.
+class SlideFrames : public QObject {
+public:
+    explicit SlideFrames(ui::Window& window) : window_(window) {}
+    std::optional<std::chrono::steady_clock::time_point> first;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (first || event->type() != QEvent::Paint) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != &window_) return false;
+        for (auto* t : window_.findChildren<ui::Transition*>())
+            if (t->isVisible()) {
+                first = std::chrono::steady_clock::now();
+                break;
+            }
+        return false;
+    }
+
+private:
+    ui::Window& window_;
+};
 
 inline void pump(platform::ManualMainLoop& loop) {
     QCoreApplication::processEvents();

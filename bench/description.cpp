@@ -6,6 +6,7 @@
 // parsed and laid out in the rationale's view at 320 px, as when its tab is opened (goal: one
 // frame).
 #include "BenchSupport.h"
+#include "ScreensBench.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -68,28 +69,6 @@ std::vector<double> gShown[2][2];
 
 // Notes the first frame painted after the click that shows the slide: a paint of the running
 // transition, or of the screen that comes in while a transition runs.
-class SlideFrames : public QObject {
-public:
-    explicit SlideFrames(ui::Window& window) : window_(window) {}
-    std::optional<Clock::time_point> first;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (first || event->type() != QEvent::Paint) return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w->window() != &window_) return false;
-        for (auto* t : window_.findChildren<ui::Transition*>())
-            if (t->isVisible()) {
-                first = Clock::now();
-                break;
-            }
-        return false;
-    }
-
-private:
-    ui::Window& window_;
-};
-
 void pump(platform::ManualMainLoop& loop) {
     QCoreApplication::processEvents();
     loop.runPending();
@@ -156,7 +135,7 @@ void BM_OpenCourse(benchmark::State& state) {
             state.SkipWithError("the list does not show the course");
             return;
         }
-        SlideFrames frames(window);
+        bench::SlideFrames frames(window);
         qApp->installEventFilter(&frames);
         // Clicks the course, waits for the slide's first frame, goes back: that frame's time
         // after the click, or nothing.

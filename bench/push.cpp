@@ -34,28 +34,6 @@ std::map<std::string, std::vector<double>> gFirstFrame, gHandled;
 
 // Notes the first frame painted after the click that shows the slide: a paint of the running
 // transition, or of the screen that comes in while a transition runs.
-class SlideFrames : public QObject {
-public:
-    explicit SlideFrames(ui::Window& window) : window_(window) {}
-    std::optional<Clock::time_point> first;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (first || event->type() != QEvent::Paint) return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w->window() != &window_) return false;
-        for (auto* t : window_.findChildren<ui::Transition*>())
-            if (t->isVisible()) {
-                first = Clock::now();
-                break;
-            }
-        return false;
-    }
-
-private:
-    ui::Window& window_;
-};
-
 void BM_PushFirstFrame(benchmark::State& state) {
     const std::string buttonName = kButtons[state.range(0)];
     bench::AppScene scene(true);
@@ -76,7 +54,7 @@ void BM_PushFirstFrame(benchmark::State& state) {
             state.SkipWithError("the home screen has no such button");
             return;
         }
-        SlideFrames frames(window);
+        bench::SlideFrames frames(window);
         qApp->installEventFilter(&frames);
         auto& figures = gFirstFrame[buttonName];
         // One push first, uncounted: the process's first screen of a kind also loads its fonts
